@@ -1,0 +1,46 @@
+# Shared compile options and the two helpers every folder uses.
+
+add_library(vantor_options INTERFACE)
+target_compile_options(vantor_options INTERFACE
+  -Wall -Wextra -ffp-contract=off -fno-fast-math)
+target_include_directories(vantor_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(VANTOR_SANITIZE OR VANTOR_FUZZ)
+  set(VANTOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(vantor_options INTERFACE ${VANTOR_SANITIZER_FLAGS})
+  target_link_options(vantor_options INTERFACE ${VANTOR_SANITIZER_FLAGS})
+endif()
+
+find_package(Threads REQUIRED)
+
+# vantor_module(<target> [DEPENDS <targets>...])
+# One static library from every .cpp below the calling folder.
+function(vantor_module target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_link_libraries(${target} PUBLIC vantor_options Threads::Threads ${ARG_DEPENDS})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE vantor_options Threads::Threads ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# vantor_test(<target> [DEPENDS <targets>...] [SOURCES <files>...] [NO_MAIN])
+# One GoogleTest executable from the given sources, or from every .cpp of the calling folder.
+function(vantor_test target)
+  cmake_parse_arguments(ARG "NO_MAIN" "" "DEPENDS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  find_package(GTest REQUIRED)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE vantor_options ${ARG_DEPENDS} GTest::gmock)
+  if(NOT ARG_NO_MAIN)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "VANTOR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()

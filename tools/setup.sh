@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every system package the build, the tests, the fuzzers and the benchmarks need.
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+APT="$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300"
+PACKAGES=(
+  juce-modules-source libzip-dev
+  libjack-jackd2-dev jackd2 libasound2-dev libfreetype-dev libfontconfig1-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+  xvfb xauth xdotool x11-utils imagemagick
+  libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "jackd2 jackd/tweak-rt-limits boolean false" | $SUDO debconf-set-selections
+  $APT update
+  $APT install -y --no-install-recommends "${missing[@]}"
+fi

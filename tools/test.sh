@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test: the normal build,
+# the JUCE-free code again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and each fuzz target for FUZZ_SECONDS (default 60).
+#   tools/test.sh            all three
+#   tools/test.sh normal     only the normal build and its tests (also: sanitize, fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(normal sanitize fuzz)
+jobs=$(nproc)
+
+bash tools/setup.sh
+
+# Tests never touch the real home: settings, banks and caches go to a scratch folder.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+export XDG_CACHE_HOME="$scratch/home/.cache" XDG_DOCUMENTS_DIR="$scratch/home/Documents" TMPDIR="$scratch/tmp"
+mkdir -p "$HOME" "$TMPDIR"
+
+run_ctest() {
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 900 --no-tests=error
+}
+
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    normal)
+      cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      cmake --build "$root/build" -j "$jobs"
+      run_ctest "$root/build"
+      ;;
+    sanitize)
+      cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_SANITIZE=ON
+      cmake --build "$root/build-sanitize" -j "$jobs"
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_ctest "$root/build-sanitize"
+      ;;
+    fuzz)
+      cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON
+      cmake --build "$root/build-fuzz" -j "$jobs"
+      bash tools/fuzz.sh "$root/build-fuzz" "${FUZZ_SECONDS:-60}"
+      ;;
+    *) echo "unknown stage: $stage" >&2; exit 2 ;;
+  esac
+done
