@@ -1,0 +1,188 @@
+#pragma once
+
+namespace Vantor
+{
+
+/** Plate-current law of a triode as a function of absolute grid, cathode and plate
+    voltages (only Vgk and Vpk matter). Laws are immutable once built and shared by
+    every stage that uses them.
+*/
+class TriodePlateCurrentModel
+{
+public:
+    virtual ~TriodePlateCurrentModel() = default;
+
+    /** The law's own parameter record; its first value is always mu. */
+    virtual const double* getParameters() const noexcept = 0;
+
+    virtual double current (double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVp (double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVg (double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVk (double vg, double vk, double vp) const noexcept = 0;
+
+    /** Current and its three partial derivatives from shared subexpressions; this is
+        the call every Newton iteration makes. */
+    virtual void currentAndDerivatives (double vg, double vk, double vp,
+                                        double& i, double& didVg, double& didVk, double& didVp) const noexcept = 0;
+};
+
+/** Grid-current law of a triode, plus the closed-form solve of a grid fed through a
+    series resistance.
+*/
+class TriodeGridCurrentModel
+{
+public:
+    virtual ~TriodeGridCurrentModel() = default;
+
+    virtual const double* getParameters() const noexcept = 0;
+
+    virtual double current (double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVp (double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVg (double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVk (double vg, double vk, double vp) const noexcept = 0;
+    virtual void currentAndDerivatives (double vg, double vk, double vp,
+                                        double& i, double& didVg, double& didVk, double& didVp) const noexcept = 0;
+
+    /** v holds the open-circuit voltage of the source that drives the grid through R
+        (g = 1/R); it is replaced by the grid voltage, and the grid current is returned. */
+    virtual double solveGridNode (double& v, double vk, double r, double g) const noexcept = 0;
+};
+
+//==============================================================================
+/** Koren's law; record {mu, Ex, Kg1, Kp, Kvb, Vct}. The fused call guards its
+    exponential, the single slots do not. */
+class KorenTriodePlateCurrentModel final : public TriodePlateCurrentModel
+{
+public:
+    explicit KorenTriodePlateCurrentModel (const double* parameters) noexcept;
+
+    const double* getParameters() const noexcept override { return &mu; }
+    double current (double vg, double vk, double vp) const noexcept override;
+    double dIdVp (double vg, double vk, double vp) const noexcept override;
+    double dIdVg (double vg, double vk, double vp) const noexcept override;
+    double dIdVk (double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vp,
+                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
+
+private:
+    double mu, ex, kg1, kp, kvb, vct;
+    double invMu, invKg1, invKp;
+};
+
+/** Koren's law with a linear term under the square root; record
+    {mu, Ex, Kg1, Kp, Kvb, Vct, Kvb2}. */
+class CohenTriodePlateCurrentModel final : public TriodePlateCurrentModel
+{
+public:
+    explicit CohenTriodePlateCurrentModel (const double* parameters) noexcept;
+
+    const double* getParameters() const noexcept override { return &mu; }
+    double current (double vg, double vk, double vp) const noexcept override;
+    double dIdVp (double vg, double vk, double vp) const noexcept override;
+    double dIdVg (double vg, double vk, double vp) const noexcept override;
+    double dIdVk (double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vp,
+                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
+
+private:
+    double mu, ex, kg1, kp, kvb, vct, kvb2;
+};
+
+/** A 3/2-power law with a plate-voltage knee and a grid-dependent perveance;
+    record {mu, Gs, Vn, G0, V0, Kq}. */
+class VantorTriodePlateCurrentModel final : public TriodePlateCurrentModel
+{
+public:
+    explicit VantorTriodePlateCurrentModel (const double* parameters) noexcept;
+
+    const double* getParameters() const noexcept override { return &mu; }
+    double current (double vg, double vk, double vp) const noexcept override;
+    double dIdVp (double vg, double vk, double vp) const noexcept override;
+    double dIdVg (double vg, double vk, double vp) const noexcept override;
+    double dIdVk (double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vp,
+                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
+
+private:
+    double mu, gs, vn, g0, v0, kq;
+};
+
+//==============================================================================
+/** Softplus grid law with a plate-voltage factor; record {Cg, Kpv, K, Xi, Vth}. */
+class CohenTriodeGridCurrentModel final : public TriodeGridCurrentModel
+{
+public:
+    explicit CohenTriodeGridCurrentModel (const double* parameters) noexcept;
+
+    const double* getParameters() const noexcept override { return &cg; }
+    double current (double vg, double vk, double vp) const noexcept override;
+    double dIdVp (double vg, double vk, double vp) const noexcept override;
+    double dIdVg (double vg, double vk, double vp) const noexcept override;
+    double dIdVk (double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vp,
+                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
+    double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
+
+private:
+    double cg, kpv, k, xi, vth;
+};
+
+/** Softplus grid law independent of the plate; record {Xi, Gg, Cg, Ig0}. */
+class ZoelzerTriodeGridCurrentModel final : public TriodeGridCurrentModel
+{
+public:
+    explicit ZoelzerTriodeGridCurrentModel (const double* parameters) noexcept;
+
+    const double* getParameters() const noexcept override { return &xi; }
+    double current (double vg, double vk, double vp) const noexcept override;
+    double dIdVp (double vg, double vk, double vp) const noexcept override;
+    double dIdVg (double vg, double vk, double vp) const noexcept override;
+    double dIdVk (double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vp,
+                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
+    double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
+
+private:
+    double xi, gg, cg, ig0;
+};
+
+/** Constant below 0 V, quadratic up to a knee, linear beyond it; record
+    {c2, c1, c0, Vknee}. */
+class QuadraticToLinearTriodeGridCurrentModel final : public TriodeGridCurrentModel
+{
+public:
+    explicit QuadraticToLinearTriodeGridCurrentModel (const double* parameters) noexcept;
+
+    const double* getParameters() const noexcept override { return &c2; }
+    double current (double vg, double vk, double vp) const noexcept override;
+    double dIdVp (double vg, double vk, double vp) const noexcept override;
+    double dIdVg (double vg, double vk, double vp) const noexcept override;
+    double dIdVk (double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vp,
+                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
+    double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
+
+    double getKneeSlope() const noexcept { return kneeSlope; }
+    double getKneeCurrent() const noexcept { return kneeCurrent; }
+
+private:
+    double c2, c1, c0, vKnee;
+    double kneeSlope, kneeCurrent;
+};
+
+//==============================================================================
+/** One triode type: its two laws (not owned) with internal plate resistance and
+    inter-electrode capacitances. */
+struct TriodeModel
+{
+    const TriodeGridCurrentModel* gridCurrentModel;
+    const TriodePlateCurrentModel* plateCurrentModel;
+    double plateResistance;          // rp
+    double gridCathodeCapacitance;   // Cgk
+    double gridPlateCapacitance;     // Cgp
+    double plateCathodeCapacitance;  // Cpk
+
+    double getMu() const noexcept { return plateCurrentModel->getParameters()[0]; }
+};
+
+} // namespace Vantor
