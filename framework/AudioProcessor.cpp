@@ -1,0 +1,664 @@
+#include "framework/AudioProcessor.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace Vantor {
+
+namespace {
+
+constexpr int tailPieceLength = 32;
+
+template <typename T>
+void copySamples(const T* source, T* destination, int numSamples)
+{
+    if (source != destination && numSamples > 0)
+        std::memmove(destination, source, sizeof(T) * static_cast<size_t>(numSamples));
+}
+
+template <typename T>
+void clearSamples(T* destination, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] = T(0);
+}
+
+template <typename T>
+void addSamples(const T* source, T* destination, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] += source[i];
+}
+
+// Runs `respond` (left, right, length) on zeroed local buffers, in place, for each
+// 32-sample piece of the block and once for the remainder, and adds the result
+// to the outputs. outputRight is null for mono shapes.
+template <typename T, typename Respond>
+void addResponseToSilence(T* outputLeft, T* outputRight, int numSamples, Respond respond)
+{
+    T left[tailPieceLength];
+    T right[tailPieceLength];
+    for (int start = 0; start < numSamples; start += tailPieceLength)
+    {
+        const int length = numSamples - start < tailPieceLength ? numSamples - start : tailPieceLength;
+        clearSamples(left, tailPieceLength);
+        clearSamples(right, tailPieceLength);
+        respond(left, right, length);
+        addSamples(left, outputLeft + start, length);
+        if (outputRight != nullptr)
+            addSamples(right, outputRight + start, length);
+    }
+}
+
+} // namespace
+
+AudioProcessor::AudioProcessor(int numInputs_, int numOutputs_, float sampleRate_)
+    : sampleRate(sampleRate_),
+      numInputs(numInputs_),
+      numOutputs(numOutputs_),
+      transitionLength(static_cast<int>(std::ceil(static_cast<double>(sampleRate_) * 250.0 / 1000.0))),
+      transitionSampleRate(sampleRate_)
+{
+    pointGenericEntriesAtLayout<float>();
+    pointGenericEntriesAtLayout<double>();
+    selectShapeEntries<float>(Active);
+    selectShapeEntries<double>(Active);
+}
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+void AudioProcessor::setSampleRate(float rate)
+{
+    // The transition keeps its duration in milliseconds at the new rate.
+    const double milliseconds = static_cast<double>(transitionLength) * 1000.0 / transitionSampleRate;
+    transitionLength = static_cast<int>(std::ceil(static_cast<double>(rate) * milliseconds / 1000.0));
+    transitionSampleRate = rate;
+
+    if (rate == sampleRate || !validateSampleRate(rate).wasOk())
+        return;
+    const float oldRate = sampleRate;
+    sampleRate = rate;
+    updateSampleRate(rate);
+    sampleRateChanged(oldRate, rate);
+}
+
+void AudioProcessor::setBlockSize(int newBlockSize)
+{
+    if (newBlockSize == blockSize || !validateBlockSize(newBlockSize).wasOk())
+        return;
+    const int oldSize = blockSize;
+    blockSize = newBlockSize;
+    updateBlockSize(newBlockSize);
+    blockSizeChanged(oldSize, newBlockSize);
+}
+
+void AudioProcessor::reset() { resetState(); }
+void AudioProcessor::flush() { flushState(); }
+
+Result AudioProcessor::validateSampleRate(float) { return Result::ok(); }
+Result AudioProcessor::validateBlockSize(int) { return Result::ok(); }
+void AudioProcessor::sampleRateChanged(float, float) {}
+void AudioProcessor::updateSampleRate(float) {}
+void AudioProcessor::blockSizeChanged(int, int) {}
+void AudioProcessor::updateBlockSize(int) {}
+void AudioProcessor::resetState() {}
+void AudioProcessor::flushState() {}
+void AudioProcessor::reserveInputBuffers(int) {}
+void AudioProcessor::reserveOutputBuffers(int) {}
+
+// ---------------------------------------------------------------------------
+// States, layout, tempo
+
+void AudioProcessor::setProcessingState(int state)
+{
+    if (state == processingState)
+        return;
+    processingStateAboutToChange(state);
+    processingState = state;
+    updateProcessEntries();
+    processingStateChanged(state);
+}
+
+void AudioProcessor::setOverrideProcessingState(int state, bool force)
+{
+    if (state == overrideProcessingState)
+        return;
+    overrideProcessingStateAboutToChange(state, force);
+    overrideProcessingState = state;
+    // A running warm-up or tail finishes first unless forced; its end rebuilds the table.
+    if (force || (processingState != WarmUp && processingState != Tail))
+        updateProcessEntries();
+    overrideProcessingStateChanged(state);
+}
+
+void AudioProcessor::setTransition(float milliseconds, int targetState, bool restart)
+{
+    transitionLength = static_cast<int>(std::ceil(milliseconds * transitionSampleRate / 1000.0f));
+    transitionTargetState = targetState;
+    if (restart)
+        transitionPosition = 0;
+}
+
+void AudioProcessor::setChannelLayout(int layout)
+{
+    channelLayout = layout;
+    if (processingState == Bypassed || processingState == Muted)
+        return;
+    pointGenericEntriesAtLayoutAndNotify();
+}
+
+void AudioProcessor::setTempo(float bpm)
+{
+    if (bpm == tempo)
+        return;
+    tempo = bpm;
+    tempoChanged(bpm);
+}
+
+void AudioProcessor::tempoChanged(float) {}
+void AudioProcessor::overrideProcessingStateAboutToChange(int, bool) {}
+void AudioProcessor::overrideProcessingStateChanged(int) {}
+void AudioProcessor::processingStateAboutToChange(int) {}
+void AudioProcessor::processingStateChanged(int) {}
+void AudioProcessor::processEntriesChanged(int, ProcessEntries<double>::Generic, ProcessEntries<float>::Generic) {}
+
+void AudioProcessor::updateProcessEntries()
+{
+    const int state = getEffectiveProcessingState();
+    if (state < Active || state > Tail)
+        return;
+
+    selectShapeEntries<float>(state);
+    selectShapeEntries<double>(state);
+
+    switch (state)
+    {
+        case Bypassed:
+            floatEntries.generic = &AudioProcessor::genericBypassed<float>;
+            doubleEntries.generic = &AudioProcessor::genericBypassed<double>;
+            return;
+        case Muted:
+            floatEntries.generic = &AudioProcessor::genericMuted<float>;
+            doubleEntries.generic = &AudioProcessor::genericMuted<double>;
+            return;
+        case WarmUp:
+        case Tail:
+            transitionPosition = 0;
+            break;
+        default:
+            break;
+    }
+    if (processingState == Bypassed || processingState == Muted)
+        return;
+    pointGenericEntriesAtLayoutAndNotify();
+}
+
+template <typename T>
+void AudioProcessor::selectShapeEntries(int state)
+{
+    ProcessEntries<T>& e = processEntries<T>();
+    switch (state)
+    {
+        case Active:
+            e.mono = &AudioProcessor::processMonoImpl;
+            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1Impl;
+            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2Impl;
+            e.stereo1 = &AudioProcessor::processStereo1Impl;
+            e.stereo2 = &AudioProcessor::processStereo2Impl;
+            break;
+        case Bypassed:
+            e.mono = &AudioProcessor::processMonoBypassed;
+            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1Bypassed;
+            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2Bypassed;
+            e.stereo1 = &AudioProcessor::processStereo1Bypassed;
+            e.stereo2 = &AudioProcessor::processStereo2Bypassed;
+            break;
+        case Muted:
+            e.mono = &AudioProcessor::processMonoMuted;
+            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1Muted;
+            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2Muted;
+            e.stereo1 = &AudioProcessor::processStereo1Muted;
+            e.stereo2 = &AudioProcessor::processStereo2Muted;
+            break;
+        case WarmUp:
+            e.mono = &AudioProcessor::processMonoWarmUp;
+            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1WarmUp;
+            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2WarmUp;
+            e.stereo1 = &AudioProcessor::processStereo1WarmUp;
+            e.stereo2 = &AudioProcessor::processStereo2WarmUp;
+            break;
+        case Tail:
+            e.mono = &AudioProcessor::processMonoTail;
+            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1Tail;
+            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2Tail;
+            e.stereo1 = &AudioProcessor::processStereo1Tail;
+            e.stereo2 = &AudioProcessor::processStereo2Tail;
+            break;
+        default:
+            break;
+    }
+}
+
+template <typename T>
+void AudioProcessor::pointGenericEntriesAtLayout()
+{
+    typename ProcessEntries<T>::Generic entry;
+    switch (channelLayout)
+    {
+        case Mono: entry = &AudioProcessor::genericMono<T>; break;
+        case MonoToStereo1: entry = &AudioProcessor::genericMonoToStereo1<T>; break;
+        case MonoToStereo2: entry = &AudioProcessor::genericMonoToStereo2<T>; break;
+        case Stereo1: entry = &AudioProcessor::genericStereo1<T>; break;
+        case Stereo2: entry = &AudioProcessor::genericStereo2<T>; break;
+        default: entry = &AudioProcessor::genericMuted<T>; break;
+    }
+    processEntries<T>().generic = entry;
+}
+
+void AudioProcessor::pointGenericEntriesAtLayoutAndNotify()
+{
+    pointGenericEntriesAtLayout<float>();
+    pointGenericEntriesAtLayout<double>();
+    processEntriesChanged(channelLayout, doubleEntries.generic, floatEntries.generic);
+}
+
+void AudioProcessor::advanceTransition(int numSamples)
+{
+    transitionPosition = numSamples > INT_MAX - transitionPosition ? INT_MAX : transitionPosition + numSamples;
+    if (transitionPosition < transitionLength || transitionTargetState == processingState)
+        return;
+    const int target = transitionTargetState;
+    processingStateAboutToChange(target);
+    processingState = target;
+    updateProcessEntries();
+    processingStateChanged(target);
+}
+
+// ---------------------------------------------------------------------------
+// Latency and layouts
+
+float AudioProcessor::getLatency()
+{
+    if (overrideProcessingState == Bypassed || processingState == Bypassed)
+        return getBypassedLatency();
+    return getProcessingLatency();
+}
+
+float AudioProcessor::getProcessingLatency() { return 0.0f; }
+float AudioProcessor::getBypassedLatency() { return 0.0f; }
+
+bool AudioProcessor::supportsChannelLayout(int layout)
+{
+    if (numInputs < 1 || numOutputs < 1)
+        return false;
+    switch (layout)
+    {
+        case Mono: return true;
+        case MonoToStereo1:
+        case MonoToStereo2: return numOutputs >= 2;
+        case Stereo1:
+        case Stereo2: return numInputs >= 2 && numOutputs >= 2;
+        default: return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Public entries: one jump through the table each
+
+void AudioProcessor::process(double** in, double** out, int numIn, int numOut, int n)
+{
+    (this->*doubleEntries.generic)(in, out, numIn, numOut, n);
+}
+void AudioProcessor::process(float** in, float** out, int numIn, int numOut, int n)
+{
+    (this->*floatEntries.generic)(in, out, numIn, numOut, n);
+}
+void AudioProcessor::processMono(const double* in, double* out, int n) { (this->*doubleEntries.mono)(in, out, n); }
+void AudioProcessor::processMono(const float* in, float* out, int n) { (this->*floatEntries.mono)(in, out, n); }
+void AudioProcessor::processMonoToStereo1(const double* in, double* l, double* r, int n)
+{
+    (this->*doubleEntries.monoToStereo1)(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo1(const float* in, float* l, float* r, int n)
+{
+    (this->*floatEntries.monoToStereo1)(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo2(const double* in, double* l, double* r, int n)
+{
+    (this->*doubleEntries.monoToStereo2)(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo2(const float* in, float* l, float* r, int n)
+{
+    (this->*floatEntries.monoToStereo2)(in, l, r, n);
+}
+void AudioProcessor::processStereo1(const double* il, const double* ir, double* ol, double* or_, int n)
+{
+    (this->*doubleEntries.stereo1)(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo1(const float* il, const float* ir, float* ol, float* or_, int n)
+{
+    (this->*floatEntries.stereo1)(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo2(const double* il, const double* ir, double* ol, double* or_, int n)
+{
+    (this->*doubleEntries.stereo2)(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo2(const float* il, const float* ir, float* ol, float* or_, int n)
+{
+    (this->*floatEntries.stereo2)(il, ir, ol, or_, n);
+}
+
+// ---------------------------------------------------------------------------
+// Generic entries
+
+template <typename T>
+void AudioProcessor::genericMono(T** in, T** out, int, int, int n)
+{
+    processMono(in[inputChannelIndex], out[outputChannelIndex], n);
+}
+template <typename T>
+void AudioProcessor::genericMonoToStereo1(T** in, T** out, int, int, int n)
+{
+    processMonoToStereo1(in[inputChannelIndex], out[0], out[1], n);
+}
+template <typename T>
+void AudioProcessor::genericMonoToStereo2(T** in, T** out, int, int, int n)
+{
+    processMonoToStereo2(in[inputChannelIndex], out[0], out[1], n);
+}
+template <typename T>
+void AudioProcessor::genericStereo1(T** in, T** out, int, int, int n)
+{
+    processStereo1(in[0], in[1], out[0], out[1], n);
+}
+template <typename T>
+void AudioProcessor::genericStereo2(T** in, T** out, int, int, int n)
+{
+    processStereo2(in[0], in[1], out[0], out[1], n);
+}
+template <typename T>
+void AudioProcessor::genericBypassed(T** in, T** out, int numIn, int numOut, int n)
+{
+    for (int channel = 0; channel < numIn && channel < numOut; ++channel)
+        copySamples(in[channel], out[channel], n);
+}
+template <typename T>
+void AudioProcessor::genericMuted(T**, T** out, int, int numOut, int n)
+{
+    for (int channel = 0; channel < numOut; ++channel)
+        clearSamples(out[channel], n);
+}
+
+// ---------------------------------------------------------------------------
+// Implementations (Active)
+
+void AudioProcessor::processMonoImpl(const double*, double*, int) {}
+void AudioProcessor::processMonoImpl(const float*, float*, int) {}
+
+template <typename T>
+void AudioProcessor::monoToStereoDefault(const T* in, T* l, T* r, int n)
+{
+    processMonoImpl(in, l, n);
+    copySamples(l, r, n);
+}
+
+void AudioProcessor::processMonoToStereo2Impl(const double* in, double* l, double* r, int n)
+{
+    monoToStereoDefault(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo2Impl(const float* in, float* l, float* r, int n)
+{
+    monoToStereoDefault(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo1Impl(const double* in, double* l, double* r, int n)
+{
+    monoToStereoDefault(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo1Impl(const float* in, float* l, float* r, int n)
+{
+    monoToStereoDefault(in, l, r, n);
+}
+void AudioProcessor::processStereo1Impl(const double*, const double*, double*, double*, int) {}
+void AudioProcessor::processStereo1Impl(const float*, const float*, float*, float*, int) {}
+void AudioProcessor::processStereo2Impl(const double*, const double*, double*, double*, int) {}
+void AudioProcessor::processStereo2Impl(const float*, const float*, float*, float*, int) {}
+
+// ---------------------------------------------------------------------------
+// Muted
+
+void AudioProcessor::processMonoMuted(const double*, double* out, int n) { clearSamples(out, n); }
+void AudioProcessor::processMonoMuted(const float*, float* out, int n) { clearSamples(out, n); }
+void AudioProcessor::processMonoToStereo1Muted(const double*, double* l, double* r, int n)
+{
+    clearSamples(l, n);
+    clearSamples(r, n);
+}
+void AudioProcessor::processMonoToStereo1Muted(const float*, float* l, float* r, int n)
+{
+    clearSamples(l, n);
+    clearSamples(r, n);
+}
+void AudioProcessor::processMonoToStereo2Muted(const double*, double* l, double* r, int n)
+{
+    clearSamples(l, n);
+    clearSamples(r, n);
+}
+void AudioProcessor::processMonoToStereo2Muted(const float*, float* l, float* r, int n)
+{
+    clearSamples(l, n);
+    clearSamples(r, n);
+}
+void AudioProcessor::processStereo1Muted(const double*, const double*, double* l, double* r, int n)
+{
+    clearSamples(l, n);
+    clearSamples(r, n);
+}
+void AudioProcessor::processStereo1Muted(const float*, const float*, float* l, float* r, int n)
+{
+    clearSamples(l, n);
+    clearSamples(r, n);
+}
+void AudioProcessor::processStereo2Muted(const double*, const double*, double* l, double* r, int n)
+{
+    clearSamples(l, n);
+    clearSamples(r, n);
+}
+void AudioProcessor::processStereo2Muted(const float*, const float*, float* l, float* r, int n)
+{
+    clearSamples(l, n);
+    clearSamples(r, n);
+}
+
+// ---------------------------------------------------------------------------
+// Warm-up
+
+template <typename T>
+void AudioProcessor::monoWarmUp(const T* in, T* out, int n)
+{
+    processMonoImpl(in, out, n);
+    clearSamples(out, n);
+    advanceTransition(n);
+}
+
+template <typename T, bool second>
+void AudioProcessor::monoToStereoWarmUp(const T* in, T* l, T* r, int n)
+{
+    if (second)
+        processMonoToStereo2Impl(in, l, r, n);
+    else
+        processMonoToStereo1Impl(in, l, r, n);
+    clearSamples(l, n);
+    clearSamples(r, n);
+    advanceTransition(n);
+}
+
+template <typename T, bool second>
+void AudioProcessor::stereoWarmUp(const T* il, const T* ir, T* ol, T* or_, int n)
+{
+    if (second)
+        processStereo2Impl(il, ir, ol, or_, n);
+    else
+        processStereo1Impl(il, ir, ol, or_, n);
+    clearSamples(ol, n);
+    clearSamples(or_, n);
+    advanceTransition(n);
+}
+
+void AudioProcessor::processMonoWarmUp(const double* in, double* out, int n) { monoWarmUp(in, out, n); }
+void AudioProcessor::processMonoWarmUp(const float* in, float* out, int n) { monoWarmUp(in, out, n); }
+void AudioProcessor::processMonoToStereo1WarmUp(const double* in, double* l, double* r, int n)
+{
+    monoToStereoWarmUp<double, false>(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo1WarmUp(const float* in, float* l, float* r, int n)
+{
+    monoToStereoWarmUp<float, false>(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo2WarmUp(const double* in, double* l, double* r, int n)
+{
+    monoToStereoWarmUp<double, true>(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo2WarmUp(const float* in, float* l, float* r, int n)
+{
+    monoToStereoWarmUp<float, true>(in, l, r, n);
+}
+void AudioProcessor::processStereo1WarmUp(const double* il, const double* ir, double* ol, double* or_, int n)
+{
+    stereoWarmUp<double, false>(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo1WarmUp(const float* il, const float* ir, float* ol, float* or_, int n)
+{
+    stereoWarmUp<float, false>(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo2WarmUp(const double* il, const double* ir, double* ol, double* or_, int n)
+{
+    stereoWarmUp<double, true>(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo2WarmUp(const float* il, const float* ir, float* ol, float* or_, int n)
+{
+    stereoWarmUp<float, true>(il, ir, ol, or_, n);
+}
+
+// ---------------------------------------------------------------------------
+// Tail
+
+template <typename T>
+void AudioProcessor::monoTail(const T* in, T* out, int n)
+{
+    copySamples(in, out, n);
+    addResponseToSilence<T>(out, nullptr, n, [this](T* left, T*, int length) { processMonoImpl(left, left, length); });
+    advanceTransition(n);
+}
+
+template <typename T, bool second>
+void AudioProcessor::monoToStereoTail(const T* in, T* l, T* r, int n)
+{
+    copySamples(in, r, n);
+    copySamples(in, l, n);
+    addResponseToSilence<T>(l, r, n, [this](T* left, T* right, int length) {
+        if (second)
+            processMonoToStereo2Impl(left, left, right, length);
+        else
+            processMonoToStereo1Impl(left, left, right, length);
+    });
+    advanceTransition(n);
+}
+
+template <typename T, bool second>
+void AudioProcessor::stereoTail(const T* il, const T* ir, T* ol, T* or_, int n)
+{
+    copySamples(il, ol, n);
+    copySamples(ir, or_, n);
+    addResponseToSilence<T>(ol, or_, n, [this](T* left, T* right, int length) {
+        if (second)
+            processStereo2Impl(left, right, left, right, length);
+        else
+            processStereo1Impl(left, right, left, right, length);
+    });
+    advanceTransition(n);
+}
+
+void AudioProcessor::processMonoTail(const double* in, double* out, int n) { monoTail(in, out, n); }
+void AudioProcessor::processMonoTail(const float* in, float* out, int n) { monoTail(in, out, n); }
+void AudioProcessor::processMonoToStereo1Tail(const double* in, double* l, double* r, int n)
+{
+    monoToStereoTail<double, false>(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo1Tail(const float* in, float* l, float* r, int n)
+{
+    monoToStereoTail<float, false>(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo2Tail(const double* in, double* l, double* r, int n)
+{
+    monoToStereoTail<double, true>(in, l, r, n);
+}
+void AudioProcessor::processMonoToStereo2Tail(const float* in, float* l, float* r, int n)
+{
+    monoToStereoTail<float, true>(in, l, r, n);
+}
+void AudioProcessor::processStereo1Tail(const double* il, const double* ir, double* ol, double* or_, int n)
+{
+    stereoTail<double, false>(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo1Tail(const float* il, const float* ir, float* ol, float* or_, int n)
+{
+    stereoTail<float, false>(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo2Tail(const double* il, const double* ir, double* ol, double* or_, int n)
+{
+    stereoTail<double, true>(il, ir, ol, or_, n);
+}
+void AudioProcessor::processStereo2Tail(const float* il, const float* ir, float* ol, float* or_, int n)
+{
+    stereoTail<float, true>(il, ir, ol, or_, n);
+}
+
+// ---------------------------------------------------------------------------
+// Bypassed
+
+void AudioProcessor::processMonoBypassed(const double* in, double* out, int n) { copySamples(in, out, n); }
+void AudioProcessor::processMonoBypassed(const float* in, float* out, int n) { copySamples(in, out, n); }
+void AudioProcessor::processMonoToStereo1Bypassed(const double* in, double* l, double* r, int n)
+{
+    copySamples(in, r, n);
+    copySamples(in, l, n);
+}
+void AudioProcessor::processMonoToStereo1Bypassed(const float* in, float* l, float* r, int n)
+{
+    copySamples(in, r, n);
+    copySamples(in, l, n);
+}
+void AudioProcessor::processMonoToStereo2Bypassed(const double* in, double* l, double* r, int n)
+{
+    copySamples(in, r, n);
+    copySamples(in, l, n);
+}
+void AudioProcessor::processMonoToStereo2Bypassed(const float* in, float* l, float* r, int n)
+{
+    copySamples(in, r, n);
+    copySamples(in, l, n);
+}
+void AudioProcessor::processStereo1Bypassed(const double* il, const double* ir, double* ol, double* or_, int n)
+{
+    copySamples(il, ol, n);
+    copySamples(ir, or_, n);
+}
+void AudioProcessor::processStereo1Bypassed(const float* il, const float* ir, float* ol, float* or_, int n)
+{
+    copySamples(il, ol, n);
+    copySamples(ir, or_, n);
+}
+void AudioProcessor::processStereo2Bypassed(const double* il, const double* ir, double* ol, double* or_, int n)
+{
+    copySamples(il, ol, n);
+    copySamples(ir, or_, n);
+}
+void AudioProcessor::processStereo2Bypassed(const float* il, const float* ir, float* ol, float* or_, int n)
+{
+    copySamples(il, ol, n);
+    copySamples(ir, or_, n);
+}
+
+} // namespace Vantor

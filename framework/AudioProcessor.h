@@ -1,0 +1,337 @@
+#pragma once
+
+#include "foundation/Result.h"
+#include "framework/AudioComponent.h"
+
+namespace Vantor {
+
+// Base of every signal-processing unit: rate, block size, channel counts, tempo,
+// processing states and a per-object table of process entries.
+//
+// The table is rebuilt whenever a state or the layout is set, so a process call
+// jumps straight to the behaviour of the effective state without testing it.
+// A unit overrides the *Impl operations for its processing and may override the
+// per-state variants (muted, warm-up, tail, bypassed).
+//
+// Threads: a unit takes no lock and uses no atomic. All of its operations -
+// prepare (setBlockSize, setSampleRate), reset, the state, layout, tempo and
+// transition setters and every process call - must come from one thread at a
+// time; in practice the owner calls the setters between audio blocks on the
+// audio thread, or while audio is stopped. State hooks run synchronously, from
+// the setter or from the process call that ends a warm-up or tail.
+//
+// Calling order: construct; setBlockSize; setSampleRate; then process calls of
+// at most the prepared block size each. Inputs and outputs of the same channel
+// may be the same buffer.
+class AudioProcessor : public AudioComponent
+{
+public:
+    enum ProcessingState
+    {
+        Active = 10,
+        Bypassed = 11,
+        Muted = 12,
+        WarmUp = 13,
+        Tail = 14
+    };
+
+    enum ChannelLayout
+    {
+        Mono = 0,
+        MonoToStereo1 = 1,
+        MonoToStereo2 = 2,
+        Stereo1 = 3,
+        Stereo2 = 4
+    };
+
+    // One sample type's half of the process-entry table.
+    template <typename T>
+    struct ProcessEntries
+    {
+        using Generic = void (AudioProcessor::*)(T** inputs, T** outputs, int numInputChannels,
+                                                 int numOutputChannels, int numSamples);
+        using Mono = void (AudioProcessor::*)(const T* input, T* output, int numSamples);
+        using MonoToStereo = void (AudioProcessor::*)(const T* input, T* outputLeft, T* outputRight,
+                                                      int numSamples);
+        using Stereo = void (AudioProcessor::*)(const T* inputLeft, const T* inputRight, T* outputLeft,
+                                                T* outputRight, int numSamples);
+
+        Generic generic = nullptr;
+        Mono mono = nullptr;
+        MonoToStereo monoToStereo1 = nullptr;
+        MonoToStereo monoToStereo2 = nullptr;
+        Stereo stereo1 = nullptr;
+        Stereo stereo2 = nullptr;
+    };
+
+    AudioProcessor(int numInputs, int numOutputs, float sampleRate);
+    ~AudioProcessor() override = default;
+
+    // Preparation. An unchanged value, or one the validator refuses, runs no hook.
+    virtual void setSampleRate(float rate);
+    virtual void setBlockSize(int blockSize);
+
+    // Clears the signal state (resetState); states and transition are kept.
+    virtual void reset();
+    virtual void flush();
+
+    // Generic entries: route channels by the channel layout.
+    virtual void process(double** inputs, double** outputs, int numInputChannels, int numOutputChannels,
+                         int numSamples);
+    virtual void process(float** inputs, float** outputs, int numInputChannels, int numOutputChannels,
+                         int numSamples);
+
+    // Shape entries: each jumps through the table to the effective state's behaviour.
+    virtual void processMono(const double* input, double* output, int numSamples);
+    virtual void processMono(const float* input, float* output, int numSamples);
+    virtual void processMonoToStereo1(const double* input, double* outputLeft, double* outputRight,
+                                      int numSamples);
+    virtual void processMonoToStereo1(const float* input, float* outputLeft, float* outputRight,
+                                      int numSamples);
+    virtual void processMonoToStereo2(const double* input, double* outputLeft, double* outputRight,
+                                      int numSamples);
+    virtual void processMonoToStereo2(const float* input, float* outputLeft, float* outputRight,
+                                      int numSamples);
+    virtual void processStereo1(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                double* outputRight, int numSamples);
+    virtual void processStereo1(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                float* outputRight, int numSamples);
+    virtual void processStereo2(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                double* outputRight, int numSamples);
+    virtual void processStereo2(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                float* outputRight, int numSamples);
+
+    virtual bool supportsChannelLayout(int layout);
+
+    // Latency in samples at the unit's rate: the bypassed one while either state is Bypassed.
+    virtual float getLatency();
+    virtual float getProcessingLatency();
+    virtual float getBypassedLatency();
+
+    // Grow the scratch-buffer arrays of the sample-type layers; nothing here.
+    virtual void reserveInputBuffers(int count);
+    virtual void reserveOutputBuffers(int count);
+
+    void setProcessingState(int state);
+    // force = false lets a running warm-up or tail finish before the override applies.
+    void setOverrideProcessingState(int state, bool force);
+    // Length and target of the next or current warm-up or tail.
+    void setTransition(float milliseconds, int targetState, bool restart);
+    void setChannelLayout(int layout);
+    void setTempo(float bpm);
+    void updateProcessEntries();
+
+    float getSampleRate() const { return sampleRate; }
+    int getBlockSize() const { return blockSize; }
+    int getProcessingState() const { return processingState; }
+    int getOverrideProcessingState() const { return overrideProcessingState; }
+    // The override state unless it is Active, else the unit's own state.
+    int getEffectiveProcessingState() const
+    {
+        return overrideProcessingState != Active ? overrideProcessingState : processingState;
+    }
+    int getChannelLayout() const { return channelLayout; }
+    int getNumInputs() const { return numInputs; }
+    int getNumOutputs() const { return numOutputs; }
+    float getTempo() const { return tempo; }
+    int getTransitionLength() const { return transitionLength; }
+    int getTransitionPosition() const { return transitionPosition; }
+    int getTransitionTargetState() const { return transitionTargetState; }
+
+protected:
+    virtual Result validateSampleRate(float rate);
+    virtual Result validateBlockSize(int blockSize);
+    virtual void sampleRateChanged(float oldRate, float newRate);
+    virtual void updateSampleRate(float rate);
+    virtual void blockSizeChanged(int oldSize, int newSize);
+    virtual void updateBlockSize(int blockSize);
+    virtual void resetState();
+    virtual void flushState();
+
+    virtual void tempoChanged(float bpm);
+    virtual void overrideProcessingStateAboutToChange(int newState, bool force);
+    virtual void overrideProcessingStateChanged(int newState);
+    virtual void processingStateAboutToChange(int newState);
+    virtual void processingStateChanged(int newState);
+    virtual void processEntriesChanged(int layout, ProcessEntries<double>::Generic doubleEntry,
+                                       ProcessEntries<float>::Generic floatEntry);
+
+    // The unit's processing (state Active). Mono-to-stereo defaults run the mono
+    // implementation into the left output and copy it to the right; the stereo
+    // defaults do nothing.
+    virtual void processMonoImpl(const double* input, double* output, int numSamples);
+    virtual void processMonoImpl(const float* input, float* output, int numSamples);
+    virtual void processMonoToStereo2Impl(const double* input, double* outputLeft, double* outputRight,
+                                          int numSamples);
+    virtual void processMonoToStereo2Impl(const float* input, float* outputLeft, float* outputRight,
+                                          int numSamples);
+    virtual void processMonoToStereo1Impl(const double* input, double* outputLeft, double* outputRight,
+                                          int numSamples);
+    virtual void processMonoToStereo1Impl(const float* input, float* outputLeft, float* outputRight,
+                                          int numSamples);
+    virtual void processStereo1Impl(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                    double* outputRight, int numSamples);
+    virtual void processStereo1Impl(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                    float* outputRight, int numSamples);
+    virtual void processStereo2Impl(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                    double* outputRight, int numSamples);
+    virtual void processStereo2Impl(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                    float* outputRight, int numSamples);
+
+    // State Muted: outputs cleared.
+    virtual void processMonoMuted(const double* input, double* output, int numSamples);
+    virtual void processMonoMuted(const float* input, float* output, int numSamples);
+    virtual void processMonoToStereo1Muted(const double* input, double* outputLeft, double* outputRight,
+                                           int numSamples);
+    virtual void processMonoToStereo1Muted(const float* input, float* outputLeft, float* outputRight,
+                                           int numSamples);
+    virtual void processMonoToStereo2Muted(const double* input, double* outputLeft, double* outputRight,
+                                           int numSamples);
+    virtual void processMonoToStereo2Muted(const float* input, float* outputLeft, float* outputRight,
+                                           int numSamples);
+    virtual void processStereo1Muted(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                     double* outputRight, int numSamples);
+    virtual void processStereo1Muted(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                     float* outputRight, int numSamples);
+    virtual void processStereo2Muted(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                     double* outputRight, int numSamples);
+    virtual void processStereo2Muted(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                     float* outputRight, int numSamples);
+
+    // State WarmUp: the implementation runs but the outputs are cleared.
+    virtual void processMonoWarmUp(const double* input, double* output, int numSamples);
+    virtual void processMonoWarmUp(const float* input, float* output, int numSamples);
+    virtual void processMonoToStereo1WarmUp(const double* input, double* outputLeft, double* outputRight,
+                                            int numSamples);
+    virtual void processMonoToStereo1WarmUp(const float* input, float* outputLeft, float* outputRight,
+                                            int numSamples);
+    virtual void processMonoToStereo2WarmUp(const double* input, double* outputLeft, double* outputRight,
+                                            int numSamples);
+    virtual void processMonoToStereo2WarmUp(const float* input, float* outputLeft, float* outputRight,
+                                            int numSamples);
+    virtual void processStereo1WarmUp(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                      double* outputRight, int numSamples);
+    virtual void processStereo1WarmUp(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                      float* outputRight, int numSamples);
+    virtual void processStereo2WarmUp(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                      double* outputRight, int numSamples);
+    virtual void processStereo2WarmUp(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                      float* outputRight, int numSamples);
+
+    // State Tail: the dry input passes and the implementation's response to
+    // silence, run in 32-sample pieces, is added.
+    virtual void processMonoTail(const double* input, double* output, int numSamples);
+    virtual void processMonoTail(const float* input, float* output, int numSamples);
+    virtual void processMonoToStereo1Tail(const double* input, double* outputLeft, double* outputRight,
+                                          int numSamples);
+    virtual void processMonoToStereo1Tail(const float* input, float* outputLeft, float* outputRight,
+                                          int numSamples);
+    virtual void processMonoToStereo2Tail(const double* input, double* outputLeft, double* outputRight,
+                                          int numSamples);
+    virtual void processMonoToStereo2Tail(const float* input, float* outputLeft, float* outputRight,
+                                          int numSamples);
+    virtual void processStereo1Tail(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                    double* outputRight, int numSamples);
+    virtual void processStereo1Tail(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                    float* outputRight, int numSamples);
+    virtual void processStereo2Tail(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                    double* outputRight, int numSamples);
+    virtual void processStereo2Tail(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                    float* outputRight, int numSamples);
+
+    // State Bypassed: inputs copied to their outputs.
+    virtual void processMonoBypassed(const double* input, double* output, int numSamples);
+    virtual void processMonoBypassed(const float* input, float* output, int numSamples);
+    virtual void processMonoToStereo1Bypassed(const double* input, double* outputLeft, double* outputRight,
+                                              int numSamples);
+    virtual void processMonoToStereo1Bypassed(const float* input, float* outputLeft, float* outputRight,
+                                              int numSamples);
+    virtual void processMonoToStereo2Bypassed(const double* input, double* outputLeft, double* outputRight,
+                                              int numSamples);
+    virtual void processMonoToStereo2Bypassed(const float* input, float* outputLeft, float* outputRight,
+                                              int numSamples);
+    virtual void processStereo1Bypassed(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                        double* outputRight, int numSamples);
+    virtual void processStereo1Bypassed(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                        float* outputRight, int numSamples);
+    virtual void processStereo2Bypassed(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                        double* outputRight, int numSamples);
+    virtual void processStereo2Bypassed(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                        float* outputRight, int numSamples);
+
+    template <typename T>
+    ProcessEntries<T>& processEntries();
+
+private:
+    template <typename T>
+    void selectShapeEntries(int effectiveState);
+    template <typename T>
+    void pointGenericEntriesAtLayout();
+    void pointGenericEntriesAtLayoutAndNotify();
+
+    template <typename T>
+    void genericMono(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
+    template <typename T>
+    void genericMonoToStereo1(T** inputs, T** outputs, int numInputChannels, int numOutputChannels,
+                              int numSamples);
+    template <typename T>
+    void genericMonoToStereo2(T** inputs, T** outputs, int numInputChannels, int numOutputChannels,
+                              int numSamples);
+    template <typename T>
+    void genericStereo1(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
+    template <typename T>
+    void genericStereo2(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
+    template <typename T>
+    void genericBypassed(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
+    template <typename T>
+    void genericMuted(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
+
+    template <typename T>
+    void monoToStereoDefault(const T* input, T* outputLeft, T* outputRight, int numSamples);
+    template <typename T>
+    void monoWarmUp(const T* input, T* output, int numSamples);
+    template <typename T, bool second>
+    void monoToStereoWarmUp(const T* input, T* outputLeft, T* outputRight, int numSamples);
+    template <typename T, bool second>
+    void stereoWarmUp(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples);
+    template <typename T>
+    void monoTail(const T* input, T* output, int numSamples);
+    template <typename T, bool second>
+    void monoToStereoTail(const T* input, T* outputLeft, T* outputRight, int numSamples);
+    template <typename T, bool second>
+    void stereoTail(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples);
+
+    // Counts samples of a warm-up or tail and enters the target state at its end.
+    void advanceTransition(int numSamples);
+
+    float sampleRate;
+    int blockSize = 0;
+    ProcessEntries<float> floatEntries;
+    ProcessEntries<double> doubleEntries;
+    int overrideProcessingState = Active;
+    int processingState = Active;
+    int channelLayout = Mono;
+    int numInputs;
+    int numOutputs;
+    float tempo = 120.0f;
+    int transitionPosition = 0;
+    int transitionTargetState = Active;
+    int transitionLength;
+    float transitionSampleRate;
+    int inputChannelIndex = 0;
+    int outputChannelIndex = 0;
+};
+
+template <>
+inline AudioProcessor::ProcessEntries<float>& AudioProcessor::processEntries<float>()
+{
+    return floatEntries;
+}
+
+template <>
+inline AudioProcessor::ProcessEntries<double>& AudioProcessor::processEntries<double>()
+{
+    return doubleEntries;
+}
+
+} // namespace Vantor

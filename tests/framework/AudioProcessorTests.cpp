@@ -1,0 +1,561 @@
+#include "tests/framework/RecordingUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+
+using Vantor::AudioProcessor;
+
+namespace {
+
+enum class Shape
+{
+    Mono,
+    MonoToStereo1,
+    MonoToStereo2,
+    Stereo1,
+    Stereo2
+};
+
+const Shape allShapes[] = { Shape::Mono, Shape::MonoToStereo1, Shape::MonoToStereo2, Shape::Stereo1,
+                            Shape::Stereo2 };
+const int allStates[] = { AudioProcessor::Active, AudioProcessor::Bypassed, AudioProcessor::Muted,
+                          AudioProcessor::WarmUp, AudioProcessor::Tail };
+
+const char* shapeName(Shape shape)
+{
+    switch (shape)
+    {
+        case Shape::Mono: return "mono";
+        case Shape::MonoToStereo1: return "monoToStereo1";
+        case Shape::MonoToStereo2: return "monoToStereo2";
+        case Shape::Stereo1: return "stereo1";
+        case Shape::Stereo2: return "stereo2";
+    }
+    return "";
+}
+
+// The recording unit's active transfer of one sample pair, in its own type T.
+template <typename T>
+std::pair<T, T> activeTransfer(Shape shape, T left, T right)
+{
+    switch (shape)
+    {
+        case Shape::Mono: return { T(2) * left + T(1), T(0) };
+        case Shape::MonoToStereo1: return { T(2) * left + T(1), T(2) * left + T(1) };
+        case Shape::MonoToStereo2: return { T(2) * left + T(1), -(T(2) * left + T(1)) };
+        case Shape::Stereo1: return { T(2) * left + T(1), T(3) * right + T(1) };
+        case Shape::Stereo2: return { left + T(10), right + T(20) };
+    }
+    return {};
+}
+
+bool isMonoInput(Shape shape) { return shape != Shape::Stereo1 && shape != Shape::Stereo2; }
+
+// What a unit of type T in `state` gives for one sample pair, before conversion to the caller's type.
+template <typename T>
+std::pair<T, T> expectedTransfer(int state, Shape shape, T left, T right)
+{
+    const T dryRight = isMonoInput(shape) ? left : right;
+    switch (state)
+    {
+        case AudioProcessor::Active: return activeTransfer(shape, left, right);
+        case AudioProcessor::Bypassed: return { left, dryRight };
+        case AudioProcessor::Tail:
+        {
+            const auto response = activeTransfer(shape, T(0), T(0));
+            return { left + response.first, dryRight + response.second };
+        }
+        default: return { T(0), T(0) };
+    }
+}
+
+template <typename U, typename Unit>
+void runShape(Unit& unit, Shape shape, const U* left, const U* right, U* outLeft, U* outRight, int n)
+{
+    switch (shape)
+    {
+        case Shape::Mono: unit.processMono(left, outLeft, n); break;
+        case Shape::MonoToStereo1: unit.processMonoToStereo1(left, outLeft, outRight, n); break;
+        case Shape::MonoToStereo2: unit.processMonoToStereo2(left, outLeft, outRight, n); break;
+        case Shape::Stereo1: unit.processStereo1(left, right, outLeft, outRight, n); break;
+        case Shape::Stereo2: unit.processStereo2(left, right, outLeft, outRight, n); break;
+    }
+}
+
+constexpr int blockLength = 40; // one whole 32-sample tail piece and a remainder
+
+// Every state through every shape entry, with the unit in type T driven in type U.
+template <typename T, typename U>
+void checkEveryStateAndShape()
+{
+    for (int state : allStates)
+        for (Shape shape : allShapes)
+        {
+            SCOPED_TRACE(std::string(shapeName(shape)) + " in state " + std::to_string(state));
+            RecordingUnit<T> unit;
+            unit.setBlockSize(64);
+            unit.setProcessingState(state);
+
+            U left[blockLength], right[blockLength], outLeft[blockLength], outRight[blockLength];
+            for (int i = 0; i < blockLength; ++i)
+            {
+                left[i] = U(0.1) * U(i) - U(1.3);
+                right[i] = U(0.7) - U(0.05) * U(i);
+                outLeft[i] = outRight[i] = U(99);
+            }
+            runShape(unit, shape, left, right, outLeft, outRight, blockLength);
+
+            for (int i = 0; i < blockLength; ++i)
+            {
+                const auto expected = expectedTransfer<T>(state, shape, static_cast<T>(left[i]),
+                                                          static_cast<T>(right[i]));
+                ASSERT_EQ(outLeft[i], static_cast<U>(expected.first)) << "sample " << i;
+                const U expectedRight = shape == Shape::Mono ? U(99) : static_cast<U>(expected.second);
+                ASSERT_EQ(outRight[i], expectedRight) << "sample " << i;
+            }
+        }
+}
+
+TEST(AudioProcessor, EveryStateThroughEveryShapeEntryOfBothTypes)
+{
+    checkEveryStateAndShape<double, double>();
+    checkEveryStateAndShape<double, float>();
+    checkEveryStateAndShape<float, float>();
+    checkEveryStateAndShape<float, double>();
+}
+
+TEST(AudioProcessor, ShapeEntriesWorkInPlace)
+{
+    for (int state : allStates)
+        for (Shape shape : { Shape::Mono, Shape::MonoToStereo2, Shape::Stereo1 })
+        {
+            SCOPED_TRACE(std::string(shapeName(shape)) + " in state " + std::to_string(state));
+            RecordingUnit<double> unit;
+            unit.setBlockSize(64);
+            unit.setProcessingState(state);
+            double left[blockLength], right[blockLength];
+            for (int i = 0; i < blockLength; ++i)
+            {
+                left[i] = 0.25 * i;
+                right[i] = 1.0 - 0.5 * i;
+            }
+            const double* inRight = shape == Shape::Stereo1 ? right : nullptr;
+            runShape(unit, shape, left, inRight, left, right, blockLength);
+            for (int i = 0; i < blockLength; ++i)
+            {
+                const auto expected = expectedTransfer<double>(state, shape, 0.25 * i, 1.0 - 0.5 * i);
+                ASSERT_EQ(left[i], expected.first);
+                if (shape != Shape::Mono)
+                {
+                    ASSERT_EQ(right[i], expected.second);
+                }
+            }
+        }
+}
+
+TEST(AudioProcessor, DoubleUnitDrivenInFloatGivesTheRoundingOfItsDoubleResult)
+{
+    RecordingUnit<double> unit;
+    unit.setBlockSize(64);
+    for (Shape shape : allShapes)
+    {
+        float left[blockLength], right[blockLength], outLeft[blockLength], outRight[blockLength];
+        double leftD[blockLength], rightD[blockLength], outLeftD[blockLength], outRightD[blockLength];
+        for (int i = 0; i < blockLength; ++i)
+        {
+            left[i] = 0.1f * static_cast<float>(i) + 1e-3f;
+            right[i] = -0.3f * static_cast<float>(i);
+            leftD[i] = left[i];
+            rightD[i] = right[i];
+        }
+        runShape(unit, shape, left, right, outLeft, outRight, blockLength);
+        runShape(unit, shape, leftD, rightD, outLeftD, outRightD, blockLength);
+        for (int i = 0; i < blockLength; ++i)
+        {
+            ASSERT_EQ(outLeft[i], static_cast<float>(outLeftD[i])) << shapeName(shape);
+            if (shape != Shape::Mono)
+            {
+                ASSERT_EQ(outRight[i], static_cast<float>(outRightD[i])) << shapeName(shape);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Generic entries
+
+TEST(AudioProcessor, GenericEntryFollowsTheChannelLayout)
+{
+    struct Case
+    {
+        int layout;
+        double left0, right0; // expected first samples of both outputs for inputs (1, 2)
+    };
+    const Case cases[] = {
+        { AudioProcessor::Mono, 3.0, 99.0 },           { AudioProcessor::MonoToStereo1, 3.0, 3.0 },
+        { AudioProcessor::MonoToStereo2, 3.0, -3.0 }, { AudioProcessor::Stereo1, 3.0, 7.0 },
+        { AudioProcessor::Stereo2, 11.0, 22.0 },       { 5, 0.0, 0.0 },
+        { -1, 0.0, 0.0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.layout);
+        for (bool viaFloat : { false, true })
+        {
+            RecordingUnit<double> unit;
+            unit.setBlockSize(8);
+            unit.setChannelLayout(c.layout);
+            if (viaFloat)
+            {
+                float inL = 1, inR = 2, outL = 99, outR = 99;
+                float* ins[] = { &inL, &inR };
+                float* outs[] = { &outL, &outR };
+                unit.process(ins, outs, 2, 2, 1);
+                EXPECT_EQ(outL, static_cast<float>(c.left0));
+                EXPECT_EQ(outR, static_cast<float>(c.right0));
+            }
+            else
+            {
+                double inL = 1, inR = 2, outL = 99, outR = 99;
+                double* ins[] = { &inL, &inR };
+                double* outs[] = { &outL, &outR };
+                unit.process(ins, outs, 2, 2, 1);
+                EXPECT_EQ(outL, c.left0);
+                EXPECT_EQ(outR, c.right0);
+            }
+        }
+    }
+}
+
+TEST(AudioProcessor, GenericEntryCopiesOrClearsChannelsWhenBypassedOrMuted)
+{
+    struct Case
+    {
+        int state, numIn, numOut;
+        double expected[3];
+    };
+    // Inputs 1, 2, 3; outputs start at 99.
+    const Case cases[] = {
+        { AudioProcessor::Bypassed, 3, 2, { 1, 2, 99 } },
+        { AudioProcessor::Bypassed, 1, 3, { 1, 99, 99 } },
+        { AudioProcessor::Muted, 3, 2, { 0, 0, 99 } },
+        { AudioProcessor::Muted, 1, 3, { 0, 0, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        RecordingUnit<double> unit;
+        unit.setChannelLayout(AudioProcessor::Stereo1);
+        unit.setProcessingState(c.state);
+        double in[3] = { 1, 2, 3 }, out[3] = { 99, 99, 99 };
+        double* ins[] = { &in[0], &in[1], &in[2] };
+        double* outs[] = { &out[0], &out[1], &out[2] };
+        unit.process(ins, outs, c.numIn, c.numOut, 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(out[i], c.expected[i]) << "state " << c.state << " channel " << i;
+    }
+}
+
+TEST(AudioProcessor, LayoutSetWhileBypassedTakesEffectWhenActiveAgain)
+{
+    RecordingUnit<double> unit;
+    unit.setProcessingState(AudioProcessor::Bypassed);
+    unit.takeEvents();
+    unit.setChannelLayout(AudioProcessor::Stereo1);
+    EXPECT_EQ(unit.getChannelLayout(), AudioProcessor::Stereo1);
+    EXPECT_TRUE(unit.takeEvents().empty());
+
+    double inL = 1, inR = 2, outL = 0, outR = 0;
+    double* ins[] = { &inL, &inR };
+    double* outs[] = { &outL, &outR };
+    unit.process(ins, outs, 2, 2, 1);
+    EXPECT_EQ(outL, 1.0);
+    EXPECT_EQ(outR, 2.0);
+
+    unit.setProcessingState(AudioProcessor::Active);
+    EXPECT_EQ(unit.takeEvents(),
+              (std::vector<std::string>{ "stateAboutToChange 10", "entriesChanged 3", "stateChanged 10" }));
+    unit.process(ins, outs, 2, 2, 1);
+    EXPECT_EQ(outL, 3.0);
+    EXPECT_EQ(outR, 7.0);
+}
+
+TEST(AudioProcessor, SettingTheLayoutRepointsAndNotifiesEveryTime)
+{
+    RecordingUnit<double> unit;
+    unit.setChannelLayout(AudioProcessor::Mono);
+    unit.setChannelLayout(AudioProcessor::Mono);
+    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "entriesChanged 0", "entriesChanged 0" }));
+}
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+TEST(AudioProcessor, SampleRateRescalesTheTransitionAndRunsHooksOnlyOnChange)
+{
+    RecordingUnit<double> unit;
+    EXPECT_EQ(unit.getTransitionLength(), 11025);
+    EXPECT_EQ(unit.getTransitionTargetState(), AudioProcessor::Active);
+
+    unit.setSampleRate(48000.0f);
+    EXPECT_EQ(unit.getSampleRate(), 48000.0f);
+    EXPECT_EQ(unit.getTransitionLength(), 12000);
+    EXPECT_EQ(unit.takeEvents(),
+              (std::vector<std::string>{ "updateSampleRate 48000", "sampleRateChanged 44100 48000" }));
+
+    unit.setSampleRate(48000.0f);
+    EXPECT_EQ(unit.getTransitionLength(), 12000);
+    EXPECT_TRUE(unit.takeEvents().empty());
+}
+
+TEST(AudioProcessor, RefusedSampleRateKeepsTheRateButRescalesTheTransition)
+{
+    RecordingUnit<double> unit;
+    unit.refuseRates = true;
+    unit.setSampleRate(88200.0f);
+    EXPECT_EQ(unit.getSampleRate(), 44100.0f);
+    EXPECT_EQ(unit.getTransitionLength(), 22050);
+    EXPECT_TRUE(unit.takeEvents().empty());
+}
+
+TEST(AudioProcessor, SetTransitionUsesTheTransitionRateAndKeepsThePosition)
+{
+    RecordingUnit<double> unit;
+    unit.setBlockSize(512);
+    unit.setSampleRate(48000.0f);
+    unit.setProcessingState(AudioProcessor::Tail);
+    double buffer[100] = {};
+    unit.processMono(buffer, buffer, 100);
+    ASSERT_EQ(unit.getTransitionPosition(), 100);
+
+    unit.setTransition(2000.0f, AudioProcessor::Bypassed, false);
+    EXPECT_EQ(unit.getTransitionLength(), 96000);
+    EXPECT_EQ(unit.getTransitionTargetState(), AudioProcessor::Bypassed);
+    EXPECT_EQ(unit.getTransitionPosition(), 100);
+
+    unit.setTransition(2000.0f, AudioProcessor::Bypassed, true);
+    EXPECT_EQ(unit.getTransitionPosition(), 0);
+}
+
+TEST(AudioProcessor, TempoHookRunsOnlyForANewTempo)
+{
+    RecordingUnit<double> unit;
+    unit.setTempo(120.0f);
+    EXPECT_TRUE(unit.takeEvents().empty());
+    unit.setTempo(90.0f);
+    EXPECT_EQ(unit.getTempo(), 90.0f);
+    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "tempoChanged 90" }));
+}
+
+TEST(AudioProcessor, ResetClearsStateWithoutTouchingStates)
+{
+    RecordingUnit<double> unit;
+    unit.setProcessingState(AudioProcessor::Tail);
+    unit.takeEvents();
+    unit.reset();
+    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "resetState" }));
+    EXPECT_EQ(unit.getProcessingState(), AudioProcessor::Tail);
+}
+
+// ---------------------------------------------------------------------------
+// States and transitions
+
+TEST(AudioProcessor, StateChangesRunTheirHooksAroundTheRebuild)
+{
+    RecordingUnit<double> unit;
+    unit.setProcessingState(AudioProcessor::Active);
+    EXPECT_TRUE(unit.takeEvents().empty());
+
+    unit.setProcessingState(AudioProcessor::Muted);
+    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "stateAboutToChange 12", "stateChanged 12" }));
+    unit.setProcessingState(AudioProcessor::Tail);
+    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "stateAboutToChange 14", "entriesChanged 0",
+                                                            "stateChanged 14" }));
+}
+
+TEST(AudioProcessor, UnknownEffectiveStateKeepsTheTable)
+{
+    RecordingUnit<double> unit;
+    unit.setBlockSize(8);
+    unit.setProcessingState(AudioProcessor::Muted);
+    unit.setProcessingState(99);
+    EXPECT_EQ(unit.getProcessingState(), 99);
+    double sample = 4.0;
+    unit.processMono(&sample, &sample, 1);
+    EXPECT_EQ(sample, 0.0);
+}
+
+TEST(AudioProcessor, OverrideWinsUnlessActive)
+{
+    RecordingUnit<double> unit;
+    unit.setBlockSize(8);
+    unit.setProcessingState(AudioProcessor::Muted);
+    unit.setOverrideProcessingState(AudioProcessor::Bypassed, true);
+    EXPECT_EQ(unit.getEffectiveProcessingState(), AudioProcessor::Bypassed);
+    double sample = 4.0;
+    unit.processMono(&sample, &sample, 1);
+    EXPECT_EQ(sample, 4.0);
+
+    unit.setOverrideProcessingState(AudioProcessor::Active, true);
+    EXPECT_EQ(unit.getEffectiveProcessingState(), AudioProcessor::Muted);
+    unit.processMono(&sample, &sample, 1);
+    EXPECT_EQ(sample, 0.0);
+}
+
+TEST(AudioProcessor, WarmUpIsSilentForItsLengthThenSwitchesAtTheEndOfABlock)
+{
+    RecordingUnit<double> unit(2, 2, 1000.0f); // one sample per millisecond
+    unit.setBlockSize(512);
+    unit.setTransition(1000.0f, AudioProcessor::Active, true);
+    ASSERT_EQ(unit.getTransitionLength(), 1000);
+    unit.setProcessingState(AudioProcessor::WarmUp);
+    unit.takeEvents();
+
+    std::vector<double> block(512);
+    for (int b = 0; b < 2; ++b)
+    {
+        std::fill(block.begin(), block.end(), 1.0);
+        unit.processMono(block.data(), block.data(), 512);
+        for (double v : block)
+            ASSERT_EQ(v, 0.0) << "block " << b;
+    }
+    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "mono 512", "mono 512", "stateAboutToChange 10",
+                                                            "entriesChanged 0", "stateChanged 10" }));
+    EXPECT_EQ(unit.getProcessingState(), AudioProcessor::Active);
+
+    std::fill(block.begin(), block.end(), 1.0);
+    unit.processMono(block.data(), block.data(), 512);
+    EXPECT_EQ(block[0], 3.0);
+}
+
+TEST(AudioProcessor, TailFeedsSilenceInPiecesOf32AndTheRemainder)
+{
+    struct Case
+    {
+        int numSamples;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        { 100, { "mono 32", "mono 32", "mono 32", "mono 4" } },
+        { 20, { "mono 20" } },
+        { 64, { "mono 32", "mono 32" } },
+    };
+    for (const Case& c : cases)
+    {
+        RecordingUnit<double> unit;
+        unit.setBlockSize(128);
+        unit.setProcessingState(AudioProcessor::Tail);
+        unit.takeEvents();
+        std::vector<double> block(static_cast<size_t>(c.numSamples), 0.5);
+        unit.processMono(block.data(), block.data(), c.numSamples);
+        EXPECT_EQ(unit.takeEvents(), c.calls);
+        for (double v : block)
+            ASSERT_EQ(v, 1.5);
+        EXPECT_EQ(unit.getTransitionPosition(), c.numSamples);
+    }
+}
+
+TEST(AudioProcessor, TailEndsInItsTargetState)
+{
+    RecordingUnit<float> unit;
+    unit.setBlockSize(256);
+    unit.setTransition(250.0f, AudioProcessor::Bypassed, false);
+    unit.setProcessingState(AudioProcessor::Tail);
+    float block[256];
+    int blocks = 0;
+    while (unit.getProcessingState() == AudioProcessor::Tail && blocks < 100)
+    {
+        unit.processMono(block, block, 256);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 44); // 11025 samples need 44 blocks of 256
+    EXPECT_EQ(unit.getProcessingState(), AudioProcessor::Bypassed);
+}
+
+TEST(AudioProcessor, TailTargetEqualToTheStateContinues)
+{
+    RecordingUnit<double> unit;
+    unit.setBlockSize(64);
+    unit.setTransition(1.0f, AudioProcessor::Tail, false);
+    unit.setProcessingState(AudioProcessor::Tail);
+    double block[64] = {};
+    for (int i = 0; i < 4; ++i)
+        unit.processMono(block, block, 64);
+    EXPECT_EQ(unit.getProcessingState(), AudioProcessor::Tail);
+    EXPECT_EQ(unit.getTransitionPosition(), 256);
+}
+
+TEST(AudioProcessor, UnforcedOverrideWaitsForTheTailForcedOneDoesNot)
+{
+    for (bool force : { false, true })
+    {
+        SCOPED_TRACE(force);
+        RecordingUnit<double> unit(2, 2, 1000.0f);
+        unit.setBlockSize(64);
+        unit.setTransition(64.0f, AudioProcessor::Active, false);
+        ASSERT_EQ(unit.getTransitionLength(), 64);
+        unit.setProcessingState(AudioProcessor::Tail);
+        unit.takeEvents();
+
+        unit.setOverrideProcessingState(AudioProcessor::Bypassed, force);
+        EXPECT_EQ(unit.takeEvents()[0], "overrideAboutToChange 11 " + std::to_string(force ? 1 : 0));
+
+        double block[32];
+        std::fill(block, block + 32, 0.5);
+        unit.processMono(block, block, 32);
+        EXPECT_EQ(block[0], force ? 0.5 : 1.5);
+
+        unit.processMono(block, block, 32); // the tail reaches its length here
+        std::fill(block, block + 32, 0.5);
+        unit.processMono(block, block, 32);
+        EXPECT_EQ(block[0], 0.5);
+        EXPECT_EQ(unit.getProcessingState(), force ? AudioProcessor::Tail : AudioProcessor::Active);
+    }
+}
+
+TEST(AudioProcessor, LatencyIsTheBypassedOneWhileEitherStateIsBypassed)
+{
+    struct Case
+    {
+        int own, override_;
+        float latency;
+    };
+    const Case cases[] = {
+        { 10, 10, 5.0f }, { 11, 10, 2.0f }, { 12, 10, 5.0f }, { 13, 10, 5.0f },
+        { 14, 10, 5.0f }, { 10, 11, 2.0f }, { 12, 11, 2.0f },
+    };
+    for (const Case& c : cases)
+    {
+        RecordingUnit<double> unit;
+        unit.setProcessingState(c.own);
+        unit.setOverrideProcessingState(c.override_, true);
+        EXPECT_EQ(unit.getLatency(), c.latency) << c.own << " " << c.override_;
+    }
+}
+
+TEST(AudioProcessor, SupportedLayoutsFollowTheChannelCounts)
+{
+    struct Case
+    {
+        int numIn, numOut;
+        bool supported[7]; // layouts -1, 0 .. 5
+    };
+    const Case cases[] = {
+        { 1, 1, { false, true, false, false, false, false, false } },
+        { 1, 2, { false, true, true, true, false, false, false } },
+        { 2, 2, { false, true, true, true, true, true, false } },
+        { 2, 1, { false, true, false, false, false, false, false } },
+        { 0, 2, { false, false, false, false, false, false, false } },
+        { 2, 0, { false, false, false, false, false, false, false } },
+    };
+    for (const Case& c : cases)
+    {
+        RecordingUnit<float> unit(c.numIn, c.numOut);
+        for (int layout = -1; layout <= 5; ++layout)
+            EXPECT_EQ(unit.supportsChannelLayout(layout), c.supported[layout + 1])
+                << c.numIn << " in, " << c.numOut << " out, layout " << layout;
+    }
+}
+
+} // namespace
