@@ -1,0 +1,167 @@
+#include "standalone/StandalonePluginHolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Just enough of a device to start the holder's callback without a sound card.
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice() : AudioIODevice("Fake", "Fake") {}
+
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return { "L", "R" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    int getDefaultBufferSize() override { return blockSize; }
+    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start(juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    static constexpr int blockSize = 256;
+};
+
+void runMessageLoop()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
+using InOuts = StandalonePluginHolder::PluginInOuts;
+const juce::Array<InOuts> windowChannels { InOuts { 2, 2 }, InOuts { 1, 2 }, InOuts { 1, 1 } };
+
+// Drives one block of a loud sine through the holder's callback; returns the output's peak.
+float peakOfOneBlock(StandalonePluginHolder& holder, FakeDevice& device)
+{
+    constexpr int n = FakeDevice::blockSize;
+    juce::AudioBuffer<float> input(2, n), output(2, n);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            input.setSample(ch, i, 0.5f * std::sin(0.05f * (float) i));
+    output.clear();
+
+    float peak = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        holder.getAudioCallback().audioDeviceIOCallbackWithContext(
+            input.getArrayOfReadPointers(), 2, output.getArrayOfWritePointers(), 2, n, {});
+        peak = juce::jmax(peak, output.getMagnitude(0, n));
+    }
+    juce::ignoreUnused(device);
+    return peak;
+}
+} // namespace
+
+TEST(StandalonePluginHolder, MutedInputReachesTheProcessorAsSilence)
+{
+    juce::PropertySet settings;
+    StandalonePluginHolder holder(&settings, false, {}, nullptr, windowChannels);
+    holder.getDeviceManager().closeAudioDevice();
+
+    FakeDevice device;
+    holder.getAudioCallback().audioDeviceAboutToStart(&device);
+
+    EXPECT_TRUE(holder.hasFeedbackRisk());
+    EXPECT_TRUE(holder.isInputMuted());
+    EXPECT_LT(peakOfOneBlock(holder, device), 1.0e-4f);
+
+    holder.getShouldMuteInput().setValue(false);
+    runMessageLoop();
+    EXPECT_FALSE(holder.isInputMuted());
+    EXPECT_GT(peakOfOneBlock(holder, device), 1.0e-3f);
+
+    holder.getAudioCallback().audioDeviceStopped();
+}
+
+TEST(StandalonePluginHolder, SettingsKeepDeviceSetupMuteFlagAndProcessorState)
+{
+    juce::PropertySet settings;
+    const juce::String deviceSetup = "<DEVICESETUP deviceType=\"Nonexistent\" audioOutputDeviceName=\"Nowhere\"/>";
+    settings.setValue(StandalonePluginHolder::audioSetupKey, juce::parseXML(deviceSetup).get());
+
+    juce::MemoryBlock savedState;
+    {
+        StandalonePluginHolder holder(&settings, false, {}, nullptr, windowChannels);
+        holder.getShouldMuteInput().setValue(false);
+
+        auto& parameters = holder.getProcessor()->getParameters();
+        if (! parameters.isEmpty())
+            parameters[0]->setValueNotifyingHost(0.25f);
+
+        holder.savePluginState();
+        holder.getProcessor()->getStateInformation(savedState);
+    }
+
+    EXPECT_FALSE(settings.getBoolValue(StandalonePluginHolder::shouldMuteInputKey, true));
+    auto storedSetup = settings.getXmlValue(StandalonePluginHolder::audioSetupKey);
+    ASSERT_NE(storedSetup, nullptr);
+    EXPECT_EQ(storedSetup->getStringAttribute("deviceType"), "Nonexistent");
+    EXPECT_EQ(storedSetup->getStringAttribute("audioOutputDeviceName"), "Nowhere");
+
+    StandalonePluginHolder restored(&settings, false, {}, nullptr, windowChannels);
+    runMessageLoop();
+    EXPECT_FALSE(restored.isInputMuted());
+
+    juce::MemoryBlock restoredState;
+    restored.getProcessor()->getStateInformation(restoredState);
+    EXPECT_EQ(restoredState, savedState);
+
+    auto& parameters = restored.getProcessor()->getParameters();
+    if (! parameters.isEmpty())
+    {
+        EXPECT_NEAR(parameters[0]->getValue(), 0.25f, 1.0e-6f);
+    }
+}
+
+TEST(StandalonePluginHolder, BrokenOrEmptyStoredStateLeavesTheInitialProgram)
+{
+    for (const char* stored : { "", "not memory block text", "0.", "-4.AAAA", "4000000000.AAAA" })
+    {
+        juce::PropertySet settings;
+        settings.setValue(StandalonePluginHolder::filterStateKey, stored);
+
+        juce::MemoryBlock fresh;
+        {
+            juce::PropertySet empty;
+            StandalonePluginHolder reference(&empty, false, {}, nullptr, windowChannels);
+            reference.getProcessor()->getStateInformation(fresh);
+        }
+
+        StandalonePluginHolder holder(&settings, false, {}, nullptr, windowChannels);
+        juce::MemoryBlock state;
+        holder.getProcessor()->getStateInformation(state);
+        EXPECT_EQ(state, fresh) << stored;
+    }
+}
+
+TEST(StandalonePluginHolder, StoredStateDecodesOnlyWhatItsCharactersCarry)
+{
+    juce::MemoryBlock original("\x01\x02\x03\xff", 4);
+    juce::MemoryBlock decoded;
+    EXPECT_TRUE(StandalonePluginHolder::decodeStoredState(original.toBase64Encoding(), decoded));
+    EXPECT_EQ(decoded, original);
+
+    EXPECT_FALSE(StandalonePluginHolder::decodeStoredState("5.AAAA", decoded));
+    EXPECT_FALSE(StandalonePluginHolder::decodeStoredState("x.AAAA", decoded));
+}
+
+TEST(StandalonePluginHolder, FirstConfigurationDecidesTheDeviceChannels)
+{
+    juce::PropertySet settings;
+    const juce::Array<InOuts> outputsOnly { InOuts { 0, 2 } };
+    StandalonePluginHolder holder(&settings, false, {}, nullptr, outputsOnly);
+    EXPECT_FALSE(holder.hasFeedbackRisk());
+}
