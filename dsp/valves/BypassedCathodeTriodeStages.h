@@ -1,0 +1,107 @@
+#pragma once
+
+#include "dsp/valves/BaseTriodeStage.h"
+#include "dsp/valves/TransferCurve.h"
+
+#include <memory>
+
+namespace Vantor
+{
+
+/** Marks a stage that integrates a capacitor state sample by sample. */
+class TriodeModelODESolver
+{
+};
+
+/** A triode stage whose cathode resistor is bridged, wholly or in part, by a bypass
+    capacitor. At construction it tabulates the plate current against the grid-cathode
+    voltage along the loaded plate line; per sample it solves the grid network in closed
+    form, reads the plate current, integrates the cathode capacitor by one Euler step
+    and maps the current to a plate voltage through the load line.
+*/
+class BaseBypassedCathodeTriodeStage : public BaseTriodeStage, public TriodeModelODESolver
+{
+public:
+    /** Reads circuit fields 0 to 6 and 9 (the bypass capacitor). */
+    BaseBypassedCathodeTriodeStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+
+    const TransferCurve& getPlateCurrentCurve() const noexcept { return *plateCurrentCurve; }
+
+protected:
+    /** Static stage with Vg - Vk imposed; on failure rec is left as it was. */
+    bool solveAtGridCathodeVoltage (double vgk, TriodeStageState& rec) const;
+    /** Walks from x in steps until the plate voltage stops moving; returns the limit. */
+    double findTableLimit (double x, TriodeStageState& rec, double step) const;
+    void tabulatePlateCurrent (double lower, double upper, double step);
+
+    double plateVoltageFromCurrent (double plateCurrent, double cathodeVoltage) const noexcept
+    {
+        return plateCurrent * inverseLoadLineSlope + cutoffPlateCathodeVoltage + cathodeVoltage;
+    }
+
+    std::unique_ptr<TransferCurve> plateCurrentCurve;
+    double cathodeCapacitance, inverseCathodeCapacitance;
+};
+
+/** Bypass capacitor across the whole cathode resistor. */
+class FullyBypassedCathodeTriodeStage final : public BaseBypassedCathodeTriodeStage
+{
+public:
+    /** A 10-value circuit record. */
+    FullyBypassedCathodeTriodeStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+
+    double processSampleSolved (double x) noexcept
+    {
+        double v = x;
+        double vk = state.cathodeVoltage;
+        const double ig = triode->gridCurrentModel->solveGridNode (v, vk, gridResistance, inverseGridResistance);
+        const double ip = (*plateCurrentCurve) (v - vk);
+        state.gridVoltage = v;
+        state.plateCurrent = ip;
+        state.gridCurrent = ig;
+        vk = vk + samplePeriod * (ip + ig - vk * inverseCathodeResistance) * inverseCathodeCapacitance;
+        state.cathodeVoltage = vk;
+        return finishSample (plateVoltageFromCurrent (ip, vk));
+    }
+
+protected:
+    void computeGain() override;
+    void computeInputCapacitance() override { computeMillerInputCapacitance(); }
+    void computeOutputScale() override;
+};
+
+/** Bypass capacitor across one part of the cathode resistor; the other part stays in
+    series, unbypassed. */
+class HalfBypassedCathodeTriodeStage final : public BaseBypassedCathodeTriodeStage
+{
+public:
+    /** A 12-value circuit record: cathodeResistance is the sum of fields 10 and 11. */
+    HalfBypassedCathodeTriodeStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+
+    double processSampleSolved (double x) noexcept
+    {
+        double v = x;
+        double vk = state.cathodeVoltage;
+        const double ig = triode->gridCurrentModel->solveGridNode (v, vk, gridResistance, inverseGridResistance);
+        const double ip = (*plateCurrentCurve) (v - vk);
+        state.gridVoltage = v;
+        state.plateCurrent = ip;
+        state.gridCurrent = ig;
+        // Integrated as if Vk moved with the voltage across the bypassed part, Vk - Ru (Ip + Ig).
+        vk = vk + samplePeriod * ((1.0 + unbypassedResistance * inverseBypassedResistance) * (ip + ig)
+                                  - vk * inverseBypassedResistance) * inverseCathodeCapacitance;
+        state.cathodeVoltage = vk;
+        return finishSample (plateVoltageFromCurrent (ip, vk));
+    }
+
+protected:
+    void computeGain() override;
+    void computeInputCapacitance() override { computeMillerInputCapacitance(); }
+    void computeOutputScale() override;
+
+private:
+    double bypassedResistance, inverseBypassedResistance;
+    double unbypassedResistance;
+};
+
+} // namespace Vantor

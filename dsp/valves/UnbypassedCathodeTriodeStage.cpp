@@ -1,0 +1,101 @@
+#include "dsp/valves/UnbypassedCathodeTriodeStage.h"
+
+#include "dsp/valves/NewtonSolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Vantor
+{
+
+BaseUnbypassedCathodeTriodeStage::BaseUnbypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
+                                                                    int selector, double newSampleRate)
+    : BaseTriodeStage (triodeModel, circuit, newSampleRate),
+      outputSelector (std::clamp (selector, 0, 1))
+{
+}
+
+void BaseUnbypassedCathodeTriodeStage::computeGain()
+{
+    const double rp = triode->plateResistance;
+    gain = mu * plateResistance / ((mu + 1.0) * cathodeResistance + plateResistance + rp);
+}
+
+void BaseUnbypassedCathodeTriodeStage::computeOutputScale()
+{
+    const double rp = triode->plateResistance;
+    const double cathodeTerm = (mu + 1.0) * cathodeResistance + rp;
+    plateOutputResistance = plateResistance * cathodeTerm / (cathodeTerm + plateResistance);
+    const double r = (rp + plateResistance) / (mu + 1.0);
+    cathodeOutputResistance = cathodeResistance * r / (r + cathodeResistance);
+
+    outputScale = outputSelector != 0 ? (cathodeOutputResistance + cathodeLoadResistance) / cathodeLoadResistance
+                                      : (plateOutputResistance + plateLoadResistance) / plateLoadResistance;
+}
+
+void BaseUnbypassedCathodeTriodeStage::prepareTransferCurve()
+{
+    computeGain();
+    computeInputCapacitance();
+    computeOutputScale();
+
+    lowerWalkState = operatingPoint;
+    upperWalkState = operatingPoint;
+
+    const double lower = walkToLimit (lowerWalkState, -0.1);
+    const double upper = walkToLimit (upperWalkState, 0.1);
+    tabulateTransferCurve (lower, upper, 0.1);
+}
+
+// Steps the source voltage from 0 until the output settles exactly (cut-off or
+// saturation), the plate leaves the supply, or the input passes the supply either way.
+double BaseUnbypassedCathodeTriodeStage::walkToLimit (TriodeStageState& rec, double step) const
+{
+    if (! (supplyVoltage >= 0.0 && supplyVoltage >= rec.plateVoltage))
+        return 0.0;
+
+    double x = 0.0, previous = 0.0;
+    for (int steps = 0; steps < maxWalkSteps; ++steps)
+    {
+        solveStaticLoaded (x, rec);
+        const double out = selectedOutput (rec);
+        if (out == previous)
+            break;
+        previous = out;
+        x += step;
+        if (std::isnan (out) || ! (x <= supplyVoltage) || ! (x >= -supplyVoltage) || ! (rec.plateVoltage <= supplyVoltage))
+            break;
+    }
+    return x;
+}
+
+void BaseUnbypassedCathodeTriodeStage::tabulateTransferCurve (double lower, double upper, double step)
+{
+    const int intervals = static_cast<int> (std::nearbyint (std::abs (upper - lower) / step));
+    std::vector<double> xs, outputs;
+    xs.reserve (static_cast<size_t> (intervals) + 1);
+    outputs.reserve (static_cast<size_t> (intervals) + 1);
+
+    TriodeStageState rec = lowerWalkState;
+    double x = lower;
+    for (int i = 0; i <= intervals; ++i, x += step)
+    {
+        xs.push_back (x);
+        solveStaticLoaded (x, rec);
+        outputs.push_back (selectedOutput (rec));
+    }
+
+    transferCurve = std::make_unique<TransferCurve> (std::move (xs), std::move (outputs));
+}
+
+//==============================================================================
+UnbypassedCathodeTriodeStage::UnbypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
+                                                            int selector, double newSampleRate)
+    : BaseUnbypassedCathodeTriodeStage (triodeModel, circuit, selector, newSampleRate)
+{
+    prepareTransferCurve();
+    primeOutputFilter (outputSelector == 1 ? operatingPoint.cathodeVoltage : operatingPoint.plateVoltage);
+}
+
+} // namespace Vantor
