@@ -130,17 +130,21 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::tempoChanged (f
 }
 
 template <typename SampleType, int Implementation>
+int PolyphaseIIROversamplerWrapper<SampleType, Implementation>::getPieceLength (int numSamples) const noexcept
+{
+    // Without a block size there are no stage buffers; only factor 1 can run then.
+    const int blockSize = this->getBlockSize();
+    if (blockSize > 0)
+        return blockSize;
+    return oversamplingFactor == 1 ? numSamples : 0;
+}
+
+template <typename SampleType, int Implementation>
 void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processMonoImpl (const SampleType* input,
                                                                                   SampleType* output,
                                                                                   int numSamples)
 {
-    if (oversamplingFactor == 1)
-    {
-        processors[0]->processMono (input, output, numSamples);
-        return;
-    }
-
-    const int piece = this->getBlockSize();
+    const int piece = getPieceLength (numSamples);
     if (piece <= 0)
     {
         std::fill (output, output + numSamples, SampleType (0));
@@ -158,14 +162,7 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processStereo1I
                                                                                      SampleType* outputRight,
                                                                                      int numSamples)
 {
-    if (oversamplingFactor == 1)
-    {
-        processors[0]->processMono (inputLeft, outputLeft, numSamples);
-        processors[1]->processMono (inputRight, outputRight, numSamples);
-        return;
-    }
-
-    const int piece = this->getBlockSize();
+    const int piece = getPieceLength (numSamples);
     if (piece <= 0)
     {
         std::fill (outputLeft, outputLeft + numSamples, SampleType (0));
@@ -183,15 +180,18 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processOversamp
                                                                                      SampleType* out, int n,
                                                                                      int factor, int stage)
 {
+    if (factor == 1)
+    {
+        processors[0]->processMono (in, out, n);
+        return;
+    }
+
     auto& buffers = stageBuffers[(size_t) stage];
     SampleType* const upsampled = buffers.upsampled[0].getData();
     SampleType* const nextLevel = buffers.nextLevel[0].getData();
 
     upsamplers[(size_t) stage]->processBlock (in, upsampled, n);
-    if (factor == 2)
-        processors[0]->processMono (upsampled, nextLevel, 2 * n);
-    else
-        processOversampled (upsampled, nextLevel, 2 * n, factor / 2, stage + 1);
+    processOversampled (upsampled, nextLevel, 2 * n, factor / 2, stage + 1);
     downsamplers[(size_t) stage]->processBlock (nextLevel, out, 2 * n);
 }
 
@@ -199,6 +199,13 @@ template <typename SampleType, int Implementation>
 void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processOversampledStereo (
     const SampleType* inL, const SampleType* inR, SampleType* outL, SampleType* outR, int n, int factor, int stage)
 {
+    if (factor == 1)
+    {
+        processors[0]->processMono (inL, outL, n);
+        processors[1]->processMono (inR, outR, n);
+        return;
+    }
+
     auto& buffers = stageBuffers[(size_t) stage];
     SampleType* const upL = buffers.upsampled[0].getData();
     SampleType* const upR = buffers.upsampled[1].getData();
@@ -206,15 +213,7 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processOversamp
     SampleType* const nextR = buffers.nextLevel[1].getData();
 
     upsamplers[(size_t) stage]->processBlock (inL, inR, upL, upR, n);
-    if (factor == 2)
-    {
-        processors[0]->processMono (upL, nextL, 2 * n);
-        processors[1]->processMono (upR, nextR, 2 * n);
-    }
-    else
-    {
-        processOversampledStereo (upL, upR, nextL, nextR, 2 * n, factor / 2, stage + 1);
-    }
+    processOversampledStereo (upL, upR, nextL, nextR, 2 * n, factor / 2, stage + 1);
     downsamplers[(size_t) stage]->processBlock (nextL, nextR, outL, outR, 2 * n);
 }
 

@@ -71,6 +71,7 @@ private:
 
     void createResamplers (const Array<PolyphaseIIRPrototype<double>>& prototypes);
     void clearStages() noexcept;
+    int getPieceLength (int numSamples) const noexcept;
     void processOversampled (const SampleType* in, SampleType* out, int n, int factor, int stage);
     void processOversampledStereo (const SampleType* inL, const SampleType* inR, SampleType* outL, SampleType* outR,
                                    int n, int factor, int stage);

@@ -248,6 +248,29 @@ TEST (PolyphaseIIROversamplerWrapper, SmallerBlockSizeIsForwardedWithoutShrinkin
     EXPECT_LE (f.left->largestBlock, 64);
 }
 
+TEST (PolyphaseIIROversamplerWrapper, WithoutBlockSizeOnlyFactorOneRuns)
+{
+    Wrapper wrapper (systemPrototypes(), 44100.0f);
+    auto* unit = new ProbeUnit ([] (double x) { return x + 1.0; });
+    wrapper.getProcessors().add (unit);
+    std::vector<double> in (16, 0.5), out (16, 7.0);
+    wrapper.processMono (in.data(), out.data(), 16);
+    EXPECT_EQ (out, std::vector<double> (16, 0.0));
+    EXPECT_TRUE (unit->received.empty());
+
+    wrapper.setOversamplingFactor (1);
+    wrapper.processMono (in.data(), out.data(), 16);
+    EXPECT_EQ (out, std::vector<double> (16, 1.5));
+}
+
+TEST (PolyphaseIIROversamplerWrapper, DerivedCoefficientCountsBuildSameStages)
+{
+    Wrapper given ({ { 0.05, 0.0, 2 }, { 0.025, 0.0, 4 } }, 44100.0f);
+    Wrapper derived ({ { 0.05, 50.0, 0 }, { 0.025, 80.0, 0 } }, 44100.0f);
+    EXPECT_EQ (derived.getMaximumOversamplingFactor(), 4);
+    EXPECT_EQ (derived.getLatency(), given.getLatency());
+}
+
 TEST (PolyphaseIIROversamplerWrapper, TempoReachesEveryUnit)
 {
     Fixture f (2);
