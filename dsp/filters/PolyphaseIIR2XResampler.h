@@ -46,8 +46,6 @@ public:
             channel.assign ((std::size_t) numCoefficients, SectionState {});
     }
 
-    int getNumCoefficients() const noexcept { return numCoefficients; }
-
     void clearState() noexcept
     {
         for (auto& channel : channels)

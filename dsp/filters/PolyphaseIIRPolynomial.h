@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -21,10 +20,6 @@ public:
         if (coefficients.empty())
             coefficients.push_back (T (0));
     }
-
-    virtual ~Polynomial() = default;
-    Polynomial (const Polynomial&) = default;
-    Polynomial& operator= (const Polynomial&) = default;
 
     static const Polynomial& one()
     {
