@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/PointersArray.h"
+#include "foundation/String.h"
 
 #include <algorithm>
 #include <iterator>
@@ -10,7 +11,7 @@ namespace Vantor
 {
 
 /** Hash and equality of map keys: an int hashes to its absolute value, any other key to its
-    hashCode(); keys are equal by their ==.
+    hashCode(); keys are equal by their ==, so a null String key equals no key.
 */
 struct DefaultHashGenerator
 {
@@ -18,6 +19,12 @@ struct DefaultHashGenerator
     {
         // Negated in unsigned arithmetic: the most negative int keeps its (negative) value.
         return key < 0 ? static_cast<int> (0u - static_cast<unsigned> (key)) : key;
+    }
+
+    /** A null String has no text to hash; as it equals no key, any bucket serves. */
+    static int generateHash (const String& key) noexcept
+    {
+        return key.isNull() ? 0 : key.hashCode();
     }
 
     template <typename Key>
