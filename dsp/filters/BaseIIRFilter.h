@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "foundation/PointersArray.h"
 
 namespace Vantor
 {
@@ -23,7 +23,7 @@ public:
                                           int order) = 0;
     };
 
-    explicit BaseIIRFilter (float rate) : sampleRate (rate) { listeners.reserve (16); }
+    explicit BaseIIRFilter (float rate) : listeners (16), sampleRate (rate) {}
     virtual ~BaseIIRFilter() = default;
 
     BaseIIRFilter (const BaseIIRFilter&) = delete;
@@ -47,17 +47,8 @@ public:
     virtual void computeImpulseResponse (T* output, int count, float rate) = 0;
 
     /** Listeners are not owned; add them while the filter is not in use on another thread. */
-    void addListener (CoefficentsChangeListener* listener) { listeners.push_back (listener); }
-
-    void removeListener (CoefficentsChangeListener* listener)
-    {
-        for (auto it = listeners.begin(); it != listeners.end(); ++it)
-            if (*it == listener)
-            {
-                listeners.erase (it);
-                return;
-            }
-    }
+    void addListener (CoefficentsChangeListener* listener) { listeners.add (listener); }
+    void removeListener (CoefficentsChangeListener* listener) { listeners.removeFirst (listener); }
 
 protected:
     void notifyListeners (const T* analogDenominator, const T* analogNumerator,
@@ -69,7 +60,7 @@ protected:
     }
 
 private:
-    std::vector<CoefficentsChangeListener*> listeners;
+    PointersArray<CoefficentsChangeListener> listeners;
     float sampleRate;
 };
 
