@@ -56,7 +56,9 @@ public:
     {
     }
 
-    /** An empty array with a zero-filled block of initialCapacity elements (none when 0 or less). */
+    /** An empty array with a zero-filled block of initialCapacity elements (none when 0 or less).
+        Use parentheses: as with std::vector, Array<int> { 16 } is the list [16].
+    */
     explicit Array (int initialCapacity) noexcept
         : block (initialCapacity)
     {

@@ -2,8 +2,6 @@
 
 #include "foundation/Array.h"
 
-#include <initializer_list>
-
 namespace Vantor
 {
 

@@ -1,6 +1,8 @@
 #include "foundation/OwnedPointersArray.h"
 #include "foundation/PointersArray.h"
 
+#include "tests/foundation/ArrayTestElements.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 using Vantor::OwnedPointersArray;
 using Vantor::PointersArray;
+using ArrayTestElements::arrayOf;
 
 namespace
 {
@@ -132,8 +135,8 @@ TEST (OwnedPointersArrayTest, PointersLeavingTheArrayAreDeleted)
         { "removeFirst by value", [] (Array& a, Owned* const* p) { EXPECT_TRUE (a.removeFirst (p[3])); }, "d", "abce" },
         { "removeLast", [] (Array& a, Owned* const*) { a.removeLast(); }, "e", "abcd" },
         { "removeAll by value", [] (Array& a, Owned* const* p) { EXPECT_TRUE (a.removeAll (p[0])); }, "a", "bcde" },
-        { "removeAll of array", [] (Array& a, Owned* const* p) { a.removeAll (PointersArray<Owned> { p[1], p[4] }); }, "be", "acd" },
-        { "retainAll", [] (Array& a, Owned* const* p) { a.retainAll (PointersArray<Owned> { p[0], p[2] }); }, "bde", "ac" },
+        { "removeAll of array", [] (Array& a, Owned* const* p) { a.removeAll (arrayOf<PointersArray<Owned>> (p[1], p[4])); }, "be", "acd" },
+        { "retainAll", [] (Array& a, Owned* const* p) { a.retainAll (arrayOf<PointersArray<Owned>> (p[0], p[2])); }, "bde", "ac" },
         { "removeRange", [] (Array& a, Owned* const*) { a.removeRange (1, 3, false); }, "bc", "ade" },
         { "resetElements", [] (Array& a, Owned* const*) { a.resetElements(); }, "abcde", "_____" },
         { "resize smaller", [] (Array& a, Owned* const*) { a.resize (2); }, "cde", "ab" },
@@ -177,7 +180,7 @@ TEST (OwnedPointersArrayTest, ClearKeepsTheBlockAndAddAllTakesOwnership)
         EXPECT_EQ (array.capacity(), capacity);
 
         EXPECT_TRUE (array.addAll (PointersArray<Owned>()));
-        EXPECT_TRUE (array.addAll (PointersArray<Owned> { new Owned ('x'), new Owned ('y') }));
+        EXPECT_TRUE (array.addAll (arrayOf<PointersArray<Owned>> (new Owned ('x'), new Owned ('y'))));
         EXPECT_EQ (namesOf (array), "xy");
     }
     EXPECT_EQ (deletedNames(), "xy");

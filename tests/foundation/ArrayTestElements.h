@@ -5,6 +5,15 @@
 namespace ArrayTestElements
 {
 
+/** An array of the given elements, added in order. */
+template <typename ArrayType, typename... Elements>
+ArrayType arrayOf (const Elements&... elements)
+{
+    ArrayType array;
+    (array.add (elements), ...);
+    return array;
+}
+
 /** A value that knows its own address: a copy made by moving bytes instead of constructing
     is caught by valid(), and liveCount catches leaked or doubly destroyed instances.
 */

@@ -268,7 +268,7 @@ TEST_F (ArrayTest, GrowingTheSizeExposesZeroElements)
     EXPECT_EQ (pointers[1], nullptr);
     EXPECT_EQ (pointers[2], nullptr);
 
-    Array<double> numbers = { 1.5, 2.5 };
+    Array<double> numbers = ArrayTestElements::arrayOf<Array<double>> (1.5, 2.5);
     numbers.removeLast();
     numbers.setSize (2);
     EXPECT_EQ (numbers[1], 0.0);

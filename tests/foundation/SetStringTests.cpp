@@ -1,6 +1,7 @@
 #include "foundation/Array.h"
 #include "foundation/Set.h"
 #include "foundation/String.h"
+#include "tests/foundation/ArrayTestElements.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST (SetStringTest, NullStringsAreNeverDuplicates)
     EXPECT_EQ (names.size(), 4);
 
     // A null String matches nothing in the other array, so retainAll removes it (and ends).
-    names.retainAll (Array<String> { String ("Greenback"), String() });
+    names.retainAll (ArrayTestElements::arrayOf<Array<String>> (String ("Greenback"), String()));
     ASSERT_EQ (names.size(), 1);
     EXPECT_EQ (names[0], String ("Greenback"));
 }

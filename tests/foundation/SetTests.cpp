@@ -11,6 +11,7 @@
 #include <vector>
 
 using ArrayTestElements::Tracked;
+using ArrayTestElements::arrayOf;
 using Vantor::Array;
 using Vantor::OwnedPointersSet;
 using Vantor::PointersArray;
@@ -151,7 +152,7 @@ TEST (OwnedPointersSetTest, HeldPointersAreRefusedAndNothingIsDeletedTwice)
         EXPECT_TRUE (set.add (a));
         EXPECT_TRUE (set.insertFirst (b));
         EXPECT_FALSE (set.insert (1, a));
-        EXPECT_FALSE (set.addAll (PointersArray<Owned> { a }));
+        EXPECT_FALSE (set.addAll (arrayOf<PointersArray<Owned>> (a)));
         EXPECT_FALSE (set.set (0, a)) << "a held at another index would be deleted twice";
         EXPECT_FALSE (set.set (1, a));
         EXPECT_EQ (deletedNames(), "");
@@ -179,8 +180,8 @@ TEST (OwnedPointersSetTest, RemovalsDeleteAndClearKeepsTheBlock)
         { "remove", [] (Owning& s, Owned* const*) { EXPECT_EQ (s.remove (1), nullptr); }, "b", "acd" },
         { "removeFirst by value", [] (Owning& s, Owned* const* p) { EXPECT_TRUE (s.removeFirst (p[2])); }, "c", "abd" },
         { "removeLast", [] (Owning& s, Owned* const*) { s.removeLast(); }, "d", "abc" },
-        { "removeAll of array", [] (Owning& s, Owned* const* p) { s.removeAll (PointersArray<Owned> { p[0], p[3] }); }, "ad", "bc" },
-        { "retainAll", [] (Owning& s, Owned* const* p) { s.retainAll (PointersArray<Owned> { p[1] }); }, "acd", "b" },
+        { "removeAll of array", [] (Owning& s, Owned* const* p) { s.removeAll (arrayOf<PointersArray<Owned>> (p[0], p[3])); }, "ad", "bc" },
+        { "retainAll", [] (Owning& s, Owned* const* p) { s.retainAll (arrayOf<PointersArray<Owned>> (p[1])); }, "acd", "b" },
         { "setSize", [] (Owning& s, Owned* const*) { s.setSize (1); }, "bcd", "a" },
         { "removeRange", [] (Owning& s, Owned* const*) { s.removeRange (0, 1, true); }, "ab", "cd" },
         { "clear", [] (Owning& s, Owned* const*) { s.clear(); }, "abcd", "" },

@@ -92,7 +92,7 @@ TEST (SortTest, AgreesWithTheStandardSortOnLongRunsWithRepeats)
 
 TEST (SortTest, SortsOnlyTheGivenRange)
 {
-    Vantor::Array<Tracked> array = { "d", "c", "b", "a", "e" };
+    auto array = ArrayTestElements::arrayOf<Vantor::Array<Tracked>> ("d", "c", "b", "a", "e");
     array.quickSort (ByText (array), 1, 3, true);
 
     std::string result;
