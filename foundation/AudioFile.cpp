@@ -1,7 +1,8 @@
 #include "foundation/AudioFile.h"
 
+#include "foundation/Platform.h"
+
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -69,20 +70,17 @@ namespace Vantor
         class FileSource final : public AudioFile::Source
         {
         public:
-            explicit FileSource (const char* path) : file (std::fopen (path, "rb"))
+            explicit FileSource (const char* path) : descriptor (Platform::openForReading (path))
             {
-                if (file == nullptr || std::fseek (file, 0, SEEK_END) != 0)
-                    return;
-
-                const long length = std::ftell (file);
-                valid = length >= 0 && std::fseek (file, 0, SEEK_SET) == 0;
+                const std::int64_t length = descriptor >= 0 ? Platform::seekFileToEnd (descriptor) : -1;
+                valid = length >= 0;
                 size = valid ? static_cast<std::uint64_t> (length) : 0;
             }
 
             ~FileSource() override
             {
-                if (file != nullptr)
-                    std::fclose (file);
+                if (descriptor >= 0)
+                    Platform::closeFile (descriptor);
             }
 
             bool isValid() const { return valid; }
@@ -90,11 +88,11 @@ namespace Vantor
         private:
             bool readAt (std::uint64_t offset, void* destination, std::uint64_t count) override
             {
-                return std::fseek (file, static_cast<long> (offset), SEEK_SET) == 0
-                    && std::fread (destination, 1, count, file) == count;
+                return Platform::seekFile (descriptor, static_cast<std::int64_t> (offset)) >= 0
+                    && Platform::readFile (descriptor, destination, static_cast<std::int64_t> (count)) == static_cast<std::int64_t> (count);
             }
 
-            std::FILE* file;
+            int descriptor;
             bool valid = false;
         };
 

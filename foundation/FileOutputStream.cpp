@@ -109,9 +109,8 @@ namespace Vantor
 
     bool FileOutputStream::flush()
     {
-        writeWaitingBytes();
-
-        if (descriptor >= 0 && ! Platform::syncFile (descriptor))
+        // After a failed write the sync has nothing to add, and its error would hide the real one.
+        if (writeWaitingBytes() && descriptor >= 0 && ! Platform::syncFile (descriptor))
             status = getLastErrorResult();
 
         return status.wasOk();
@@ -139,13 +138,11 @@ namespace Vantor
         if (descriptor < 0)
             return failWithoutFile();
 
+        // A refused position loses no data, so it is no failure of the stream.
         const int64_t reached = Platform::seekFile (descriptor, newPosition);
 
         if (reached < 0)
-        {
-            status = getLastErrorResult();
             return false;
-        }
 
         position = reached;
         return reached == newPosition;

@@ -1,5 +1,7 @@
 #include "foundation/AudioFile.h"
 
+#include "tests/foundation/FileTestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using Vantor::AudioFile;
@@ -352,21 +353,22 @@ TEST (AudioFileTest, FailedLoadBeforeReadingKeepsThePreviousSamples)
     EXPECT_EQ (file.getChannelData (0, false), nullptr);
 }
 
-TEST (AudioFileTest, LoadsFromAPath)
+class AudioFilePathTest : public FileTestFolder {};
+
+TEST_F (AudioFilePathTest, LoadsFromAPathLikeFromMemory)
 {
-    char path[] = "/tmp/audiofile-XXXXXX";
-    const int fd = mkstemp (path);
-    ASSERT_GE (fd, 0);
     const Bytes bytes = rampAiff (50);
-    ASSERT_EQ (write (fd, bytes.data(), bytes.size()), ssize_t (bytes.size()));
-    close (fd);
+    writeFile ("ramp.aiff", std::string (bytes.begin(), bytes.end()));
 
     AudioFile fromPath, fromMemory;
-    EXPECT_EQ (fromPath.load (path, 5, 10, false), AudioFile::ok);
+    EXPECT_EQ (fromPath.load (path ("ramp.aiff").c_str(), 5, 10, false), AudioFile::ok);
     EXPECT_EQ (load (fromMemory, bytes, 5, 10), AudioFile::ok);
+    EXPECT_EQ (fromPath.getNumFrames(), 10);
     EXPECT_EQ (channel (fromPath, 0), channel (fromMemory, 0));
     EXPECT_EQ (channel (fromPath, 1), channel (fromMemory, 1));
-    unlink (path);
+
+    makeFolder ("folder.wav");
+    EXPECT_EQ (fromPath.load (path ("folder.wav").c_str(), 0, 0, false), AudioFile::cannotOpen);
 }
 
 TEST (AudioFileTest, LoadWaitsUntilAHeldBufferIsGivenBack)
