@@ -318,7 +318,7 @@ public:
         if (other.numUsed == 0)
             return false;
 
-        return insertAll (numUsed, other);
+        return Array::insertAll (numUsed, other);
     }
 
     /** Moves the element at from to to; the elements between shift by one toward from. */
