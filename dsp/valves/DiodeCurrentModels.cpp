@@ -5,10 +5,6 @@
 namespace Vantor
 {
 
-ShockleySymmetricAntiparallelDiodesCurrentModel::ShockleySymmetricAntiparallelDiodesCurrentModel (const double* p) noexcept
-    : is (p[0]), k (p[1]), g (p[2])
-{
-}
 
 double ShockleySymmetricAntiparallelDiodesCurrentModel::current (double v1, double v2) const noexcept
 {
@@ -32,10 +28,6 @@ void ShockleySymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives (dou
 }
 
 //==============================================================================
-ShockleyAsymmetricAntiparallelDiodesCurrentModel::ShockleyAsymmetricAntiparallelDiodesCurrentModel (const double* p) noexcept
-    : is (p[0]), k (p[1]), g (p[2]), halfK (p[1] / 2.0), oneAndHalfG (1.5 * p[2])
-{
-}
 
 double ShockleyAsymmetricAntiparallelDiodesCurrentModel::current (double v1, double v2) const noexcept
 {
@@ -60,9 +52,5 @@ void ShockleyAsymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives (do
 }
 
 //==============================================================================
-ShockleyAntiparallelDiodesCurrentModel::ShockleyAntiparallelDiodesCurrentModel (const double* p) noexcept
-    : symmetric (p), asymmetric (p)
-{
-}
 
 } // namespace Vantor

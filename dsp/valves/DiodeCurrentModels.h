@@ -23,7 +23,10 @@ public:
 class ShockleySymmetricAntiparallelDiodesCurrentModel final : public DiodeCurrentModel
 {
 public:
-    explicit ShockleySymmetricAntiparallelDiodesCurrentModel (const double* parameters) noexcept;
+    constexpr explicit ShockleySymmetricAntiparallelDiodesCurrentModel (const double* p) noexcept
+        : is (p[0]), k (p[1]), g (p[2])
+    {
+    }
 
     const double* getParameters() const noexcept override { return &is; }
     double current (double v1, double v2) const noexcept override;
@@ -38,7 +41,10 @@ private:
 class ShockleyAsymmetricAntiparallelDiodesCurrentModel final : public DiodeCurrentModel
 {
 public:
-    explicit ShockleyAsymmetricAntiparallelDiodesCurrentModel (const double* parameters) noexcept;
+    constexpr explicit ShockleyAsymmetricAntiparallelDiodesCurrentModel (const double* p) noexcept
+        : is (p[0]), k (p[1]), g (p[2]), halfK (p[1] / 2.0), oneAndHalfG (1.5 * p[2])
+    {
+    }
 
     const double* getParameters() const noexcept override { return &is; }
     double current (double v1, double v2) const noexcept override;
@@ -66,7 +72,10 @@ class ShockleyAntiparallelDiodesCurrentModel final : public AntiparallelDiodesCu
 {
 public:
     /** Both members are built from the one record {Is, k, G}. */
-    explicit ShockleyAntiparallelDiodesCurrentModel (const double* parameters) noexcept;
+    constexpr explicit ShockleyAntiparallelDiodesCurrentModel (const double* p) noexcept
+        : symmetric (p), asymmetric (p)
+    {
+    }
 
     const double* getParameters() const noexcept override { return symmetric.getParameters(); }
 

@@ -42,11 +42,6 @@ namespace
 }
 
 //==============================================================================
-KorenTriodePlateCurrentModel::KorenTriodePlateCurrentModel (const double* p) noexcept
-    : mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]),
-      invMu (1.0 / p[0]), invKg1 (1.0 / p[2]), invKp (1.0 / p[3])
-{
-}
 
 double KorenTriodePlateCurrentModel::current (double vg, double vk, double vp) const noexcept
 {
@@ -126,10 +121,6 @@ void KorenTriodePlateCurrentModel::currentAndDerivatives (double vg, double vk, 
 }
 
 //==============================================================================
-CohenTriodePlateCurrentModel::CohenTriodePlateCurrentModel (const double* p) noexcept
-    : mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]), kvb2 (p[6])
-{
-}
 
 double CohenTriodePlateCurrentModel::current (double vg, double vk, double vp) const noexcept
 {
@@ -179,10 +170,6 @@ void CohenTriodePlateCurrentModel::currentAndDerivatives (double vg, double vk, 
 }
 
 //==============================================================================
-VantorTriodePlateCurrentModel::VantorTriodePlateCurrentModel (const double* p) noexcept
-    : mu (p[0]), gs (p[1]), vn (p[2]), g0 (p[3]), v0 (p[4]), kq (p[5])
-{
-}
 
 double VantorTriodePlateCurrentModel::current (double vg, double vk, double vp) const noexcept
 {
@@ -251,10 +238,6 @@ void VantorTriodePlateCurrentModel::currentAndDerivatives (double vg, double vk,
 }
 
 //==============================================================================
-CohenTriodeGridCurrentModel::CohenTriodeGridCurrentModel (const double* p) noexcept
-    : cg (p[0]), kpv (p[1]), k (p[2]), xi (p[3]), vth (p[4])
-{
-}
 
 double CohenTriodeGridCurrentModel::current (double vg, double vk, double vp) const noexcept
 {
@@ -305,10 +288,6 @@ double CohenTriodeGridCurrentModel::solveGridNode (double& v, double vk, double 
 }
 
 //==============================================================================
-ZoelzerTriodeGridCurrentModel::ZoelzerTriodeGridCurrentModel (const double* p) noexcept
-    : xi (p[0]), gg (p[1]), cg (p[2]), ig0 (p[3])
-{
-}
 
 double ZoelzerTriodeGridCurrentModel::current (double vg, double vk, double) const noexcept
 {
@@ -351,12 +330,6 @@ double ZoelzerTriodeGridCurrentModel::solveGridNode (double& v, double vk, doubl
 }
 
 //==============================================================================
-QuadraticToLinearTriodeGridCurrentModel::QuadraticToLinearTriodeGridCurrentModel (const double* p) noexcept
-    : c2 (p[0]), c1 (p[1]), c0 (p[2]), vKnee (p[3]),
-      kneeSlope (2.0 * p[0] * p[3] + p[1]),
-      kneeCurrent (p[0] * p[3] * p[3] + p[1] * p[3] + p[2])
-{
-}
 
 double QuadraticToLinearTriodeGridCurrentModel::current (double vg, double vk, double) const noexcept
 {

@@ -54,7 +54,11 @@ public:
 class KorenTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
-    explicit KorenTriodePlateCurrentModel (const double* parameters) noexcept;
+    constexpr explicit KorenTriodePlateCurrentModel (const double* p) noexcept
+        : mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]),
+          invMu (1.0 / p[0]), invKg1 (1.0 / p[2]), invKp (1.0 / p[3])
+    {
+    }
 
     const double* getParameters() const noexcept override { return &mu; }
     double current (double vg, double vk, double vp) const noexcept override;
@@ -74,7 +78,10 @@ private:
 class CohenTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
-    explicit CohenTriodePlateCurrentModel (const double* parameters) noexcept;
+    constexpr explicit CohenTriodePlateCurrentModel (const double* p) noexcept
+        : mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]), kvb2 (p[6])
+    {
+    }
 
     const double* getParameters() const noexcept override { return &mu; }
     double current (double vg, double vk, double vp) const noexcept override;
@@ -93,7 +100,10 @@ private:
 class VantorTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
-    explicit VantorTriodePlateCurrentModel (const double* parameters) noexcept;
+    constexpr explicit VantorTriodePlateCurrentModel (const double* p) noexcept
+        : mu (p[0]), gs (p[1]), vn (p[2]), g0 (p[3]), v0 (p[4]), kq (p[5])
+    {
+    }
 
     const double* getParameters() const noexcept override { return &mu; }
     double current (double vg, double vk, double vp) const noexcept override;
@@ -112,7 +122,10 @@ private:
 class CohenTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
-    explicit CohenTriodeGridCurrentModel (const double* parameters) noexcept;
+    constexpr explicit CohenTriodeGridCurrentModel (const double* p) noexcept
+        : cg (p[0]), kpv (p[1]), k (p[2]), xi (p[3]), vth (p[4])
+    {
+    }
 
     const double* getParameters() const noexcept override { return &cg; }
     double current (double vg, double vk, double vp) const noexcept override;
@@ -131,7 +144,10 @@ private:
 class ZoelzerTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
-    explicit ZoelzerTriodeGridCurrentModel (const double* parameters) noexcept;
+    constexpr explicit ZoelzerTriodeGridCurrentModel (const double* p) noexcept
+        : xi (p[0]), gg (p[1]), cg (p[2]), ig0 (p[3])
+    {
+    }
 
     const double* getParameters() const noexcept override { return &xi; }
     double current (double vg, double vk, double vp) const noexcept override;
@@ -151,7 +167,12 @@ private:
 class QuadraticToLinearTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
-    explicit QuadraticToLinearTriodeGridCurrentModel (const double* parameters) noexcept;
+    constexpr explicit QuadraticToLinearTriodeGridCurrentModel (const double* p) noexcept
+        : c2 (p[0]), c1 (p[1]), c0 (p[2]), vKnee (p[3]),
+          kneeSlope (2.0 * p[0] * p[3] + p[1]),
+          kneeCurrent (p[0] * p[3] * p[3] + p[1] * p[3] + p[2])
+    {
+    }
 
     const double* getParameters() const noexcept override { return &c2; }
     double current (double vg, double vk, double vp) const noexcept override;

@@ -1,0 +1,264 @@
+#include "dsp/valves/TriodeStageSolvers.h"
+
+#include "dsp/valves/NewtonSolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace Vantor
+{
+
+using C = TriodeStageCircuit;
+
+TriodeStageSolver::TriodeStageSolver (const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
+    : triode (triodeModel),
+      sampleRate (newSampleRate), samplePeriod (1.0 / newSampleRate),
+      supplyVoltage (circuit[C::supplyVoltage]),
+      gridResistance (circuit[C::gridResistance]), inverseGridResistance (1.0 / circuit[C::gridResistance]),
+      plateResistance (circuit[C::plateResistance]), inversePlateResistance (1.0 / circuit[C::plateResistance]),
+      cathodeResistance (circuit[C::cathodeResistance]), inverseCathodeResistance (1.0 / circuit[C::cathodeResistance]),
+      loadResistance (circuit[C::plateLoadResistance]), inverseLoadResistance (1.0 / circuit[C::plateLoadResistance]),
+      cathodeCapacitance (circuit[C::cathodeCapacitance]),
+      couplingCapacitance (circuit[C::couplingCapacitance]),
+      gridPlateCapacitance (triodeModel->gridPlateCapacitance),
+      outputResistance (circuit[C::plateResistance] * triodeModel->plateResistance
+                        / (circuit[C::plateResistance] + triodeModel->plateResistance))
+{
+    std::copy (start, start + numNodes, present);
+    std::copy (start, start + numNodes, previous);
+}
+
+double TriodeStageSolver::setSampleRate (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    samplePeriod = 1.0 / newSampleRate;
+    return samplePeriod;
+}
+
+void TriodeStageSolver::reset()
+{
+    std::copy (start, start + numNodes, present);
+    std::copy (start, start + numNodes, previous);
+    std::fill (std::begin (currents), std::end (currents), 0.0);
+}
+
+void TriodeStageSolver::storeState (bool alsoPrevious)
+{
+    std::copy (present, present + numNodes, start);
+    if (alsoPrevious)
+    {
+        std::copy (present, present + numNodes, previous);
+        std::fill (std::begin (currents), std::end (currents), 0.0);
+    }
+}
+
+double TriodeStageSolver::setLoadCompensation (bool on)
+{
+    outputScale = on ? (outputResistance + loadResistance) / loadResistance : 1.0;
+    return outputScale;
+}
+
+double TriodeStageSolver::processSample (double u) noexcept
+{
+    const double twoFs = 2.0 * sampleRate;
+    const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance, gC = twoFs * couplingCapacitance;
+    const double gR1 = inverseGridResistance, gRp = inversePlateResistance, gRk = inverseCathodeResistance, gRL = inverseLoadResistance;
+
+    // Companion sources from the last committed sample: i = g (v - v') - i'.
+    const double vGP0 = present[0] - present[1], vK0 = present[2], vC0 = present[1] - present[3];
+    const double iGP0 = currents[0], iK0 = currents[1], iC0 = currents[2];
+
+    double x[numNodes];
+    for (int k = 0; k < numNodes; ++k)
+        x[k] = 2.0 * present[k] - previous[k];
+
+    const NewtonOutcome outcome = solveNewton (x, 100, [&] (const double (&v)[numNodes], double (&f)[numNodes], double (&j)[numNodes][numNodes])
+    {
+        const double vg = v[0], vp = v[1], vk = v[2], vo = v[3];
+        double ig, igG, igK, igP, ip, ipG, ipK, ipP;
+        triode->gridCurrentModel->currentAndDerivatives (vg, vk, vp, ig, igG, igK, igP);
+        triode->plateCurrentModel->currentAndDerivatives (vg, vk, vp, ip, ipG, ipK, ipP);
+
+        const double iGP = gGP * ((vg - vp) - vGP0) - iGP0;
+        const double iK = gK * (vk - vK0) - iK0;
+        const double iC = gC * ((vp - vo) - vC0) - iC0;
+
+        f[0] = (u - vg) * gR1 - ig - iGP;
+        f[1] = (supplyVoltage - vp) * gRp - ip + iGP - iC;
+        f[2] = ip + ig - vk * gRk - iK;
+        f[3] = iC - vo * gRL;
+
+        j[0][0] = -gR1 - igG - gGP;  j[0][1] = -igP + gGP;              j[0][2] = -igK;                  j[0][3] = 0.0;
+        j[1][0] = -ipG + gGP;        j[1][1] = -gRp - ipP - gGP - gC;   j[1][2] = -ipK;                  j[1][3] = gC;
+        j[2][0] = ipG + igG;         j[2][1] = ipP + igP;               j[2][2] = ipK + igK - gRk - gK;  j[2][3] = 0.0;
+        j[3][0] = 0.0;               j[3][1] = gC;                      j[3][2] = 0.0;                   j[3][3] = -gC - gRL;
+    });
+    lastIterations = outcome.iterations;
+
+    const double iGP = gGP * ((x[0] - x[1]) - vGP0) - iGP0;
+    const double iK = gK * (x[2] - vK0) - iK0;
+    const double iC = gC * ((x[1] - x[3]) - vC0) - iC0;
+
+    std::copy (present, present + numNodes, previous);
+    std::copy (x, x + numNodes, present);
+    currents[0] = iGP;
+    currents[1] = iK;
+    currents[2] = iC;
+
+    return present[3] * outputScale;
+}
+
+//==============================================================================
+LoadedTriodeStageSolver::LoadedTriodeStageSolver (const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
+    : triode (triodeModel),
+      sampleRate (newSampleRate), samplePeriod (1.0 / newSampleRate),
+      supplyVoltage (circuit[C::supplyVoltage]), idleSupplyVoltage (circuit[C::idleSupplyVoltage]),
+      gridResistance (circuit[C::gridResistance]), inverseGridResistance (1.0 / circuit[C::gridResistance]),
+      plateResistance (circuit[C::plateResistance]), inversePlateResistance (1.0 / circuit[C::plateResistance]),
+      idlePlateResistance (circuit[C::idlePlateResistance]), inverseIdlePlateResistance (1.0 / circuit[C::idlePlateResistance]),
+      cathodeResistance (circuit[C::cathodeResistance]), inverseCathodeResistance (1.0 / circuit[C::cathodeResistance]),
+      loadResistance (circuit[C::plateLoadResistance]), inverseLoadResistance (1.0 / circuit[C::plateLoadResistance]),
+      idleLoadResistance (circuit[C::idleLoadResistance]), inverseIdleLoadResistance (1.0 / circuit[C::idleLoadResistance]),
+      cathodeCapacitance (circuit[C::cathodeCapacitance]),
+      couplingCapacitance (circuit[C::couplingCapacitance]),
+      idleCouplingCapacitance (circuit[C::idleCouplingCapacitance]),
+      gridPlateCapacitance (triodeModel->gridPlateCapacitance),
+      outputResistance (circuit[C::plateResistance] * triodeModel->plateResistance
+                        / (circuit[C::plateResistance] + triodeModel->plateResistance))
+{
+    std::copy (start, start + numNodes, present);
+    std::copy (start, start + numNodes, previous);
+}
+
+double LoadedTriodeStageSolver::setSampleRate (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    samplePeriod = 1.0 / newSampleRate;
+    return samplePeriod;
+}
+
+void LoadedTriodeStageSolver::reset()
+{
+    std::copy (start, start + numNodes, present);
+    std::copy (start, start + numNodes, previous);
+    std::fill (std::begin (currents), std::end (currents), 0.0);
+}
+
+void LoadedTriodeStageSolver::storeState()
+{
+    std::copy (present, present + numNodes, start);
+}
+
+double LoadedTriodeStageSolver::setLoadCompensation (bool on)
+{
+    outputScale = on ? (outputResistance + loadResistance) / loadResistance : 1.0;
+    return outputScale;
+}
+
+void LoadedTriodeStageSolver::evaluate (const double (&v)[numNodes], double u, double (&f)[numNodes],
+                                        double (&j)[numNodes][numNodes]) const noexcept
+{
+    const double twoFs = 2.0 * sampleRate;
+    const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance;
+    const double gC = twoFs * couplingCapacitance, gC2 = twoFs * idleCouplingCapacitance;
+    const double gR1 = inverseGridResistance, gRp = inversePlateResistance, gRp2 = inverseIdlePlateResistance;
+    const double gRk = inverseCathodeResistance, gRL = inverseLoadResistance, gRL2 = inverseIdleLoadResistance;
+
+    const double vg = v[0], vp = v[1], vk = v[2], vo = v[3], vp2 = v[4], vo2 = v[5];
+    double ig, igG, igK, igP, ip, ipG, ipK, ipP, ip2, ip2G, ip2K, ip2P;
+    triode->gridCurrentModel->currentAndDerivatives (vg, vk, vp, ig, igG, igK, igP);
+    triode->plateCurrentModel->currentAndDerivatives (vg, vk, vp, ip, ipG, ipK, ipP);
+    triode->plateCurrentModel->currentAndDerivatives (0.0, vk, vp2, ip2, ip2G, ip2K, ip2P);
+
+    const double iGP = gGP * ((vg - vp) - (present[0] - present[1])) - currents[0];
+    const double iK = gK * (vk - present[2]) - currents[1];
+    const double iC = gC * ((vp - vo) - (present[1] - present[3])) - currents[2];
+    const double iGP2 = gGP * ((0.0 - vp2) - (0.0 - present[4])) - currents[3];
+    const double iC2 = gC2 * ((vp2 - vo2) - (present[4] - present[5])) - currents[4];
+
+    f[0] = (u - vg) * gR1 - ig - iGP;
+    f[1] = (supplyVoltage - vp) * gRp - ip + iGP - iC;
+    f[2] = ip + ig + ip2 - vk * gRk - iK;
+    f[3] = iC - vo * gRL;
+    f[4] = (idleSupplyVoltage - vp2) * gRp2 - ip2 + iGP2 - iC2;
+    f[5] = iC2 - vo2 * gRL2;
+
+    for (auto& row : j)
+        std::fill (std::begin (row), std::end (row), 0.0);
+
+    j[0][0] = -gR1 - igG - gGP;  j[0][1] = -igP + gGP;             j[0][2] = -igK;
+    j[1][0] = -ipG + gGP;        j[1][1] = -gRp - ipP - gGP - gC;  j[1][2] = -ipK;  j[1][3] = gC;
+    j[2][0] = ipG + igG;         j[2][1] = ipP + igP;              j[2][2] = ipK + igK + ip2K - gRk - gK;  j[2][4] = ip2P;
+    j[3][1] = gC;                j[3][3] = -gC - gRL;
+    j[4][2] = -ip2K;             j[4][4] = -gRp2 - ip2P - gGP - gC2;  j[4][5] = gC2;
+    j[5][4] = gC2;               j[5][5] = -gC2 - gRL2;
+}
+
+double LoadedTriodeStageSolver::processSample (double u) noexcept
+{
+    double x[numNodes];
+    for (int k = 0; k < numNodes; ++k)
+        x[k] = 2.0 * present[k] - previous[k];
+
+    // Rounds of growing length, each restarting from the last committed sample with a
+    // smaller step factor, until the steps settle or the last round gives up.
+    int limit = 5, count = 0, total = 0;
+    double alpha = 1.0;
+
+    for (;;)
+    {
+        if (count > limit)
+        {
+            alpha *= 0.73;
+            std::copy (present, present + numNodes, x);
+            limit *= 2;
+            count = 0;
+        }
+
+        double f[numNodes], j[numNodes][numNodes];
+        evaluate (x, u, f, j);
+        ++count;
+        ++total;
+
+        if (! solveLinearSystem (j, f))
+            break;
+
+        double next[numNodes];
+        bool finite = true, settled = true;
+        for (int k = 0; k < numNodes; ++k)
+        {
+            next[k] = x[k] - alpha * f[k];
+            finite = finite && std::isfinite (next[k]);
+            settled = settled && std::abs (next[k] - x[k]) <= 1e-6;
+        }
+
+        if (! finite)
+            break;   // keep the last finite iterate
+
+        std::copy (next, next + numNodes, x);
+
+        if (settled || limit >= 100)
+            break;
+    }
+    lastIterations = total;
+
+    const double twoFs = 2.0 * sampleRate;
+    const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance;
+    const double gC = twoFs * couplingCapacitance, gC2 = twoFs * idleCouplingCapacitance;
+    const double newCurrents[5] = {
+        gGP * ((x[0] - x[1]) - (present[0] - present[1])) - currents[0],
+        gK * (x[2] - present[2]) - currents[1],
+        gC * ((x[1] - x[3]) - (present[1] - present[3])) - currents[2],
+        gGP * ((0.0 - x[4]) - (0.0 - present[4])) - currents[3],
+        gC2 * ((x[4] - x[5]) - (present[4] - present[5])) - currents[4],
+    };
+
+    std::copy (present, present + numNodes, previous);
+    std::copy (x, x + numNodes, present);
+    std::copy (newCurrents, newCurrents + 5, currents);
+
+    return present[3] * outputScale;
+}
+
+} // namespace Vantor

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "dsp/valves/TriodeCurrentModels.h"
+#include "dsp/valves/TriodeStageCircuit.h"
+
+namespace Vantor
+{
+
+/** A common-cathode triode solved sample by sample as a small circuit: grid series
+    resistor, plate resistor, cathode resistor with bypass capacitor, and an output
+    coupling capacitor into a load. Capacitors (including the valve's grid-plate
+    capacitance) are trapezoidal companion models; Newton-Raphson on the four node
+    voltages starts each sample from the linear prediction 2 x[n] - x[n-1].
+
+    Built on the thread that builds the amp model, then used by the audio thread only.
+*/
+class TriodeStageSolver
+{
+public:
+    /** A 10-value circuit record (fields 0 to 4, 7 and 9 are read). */
+    TriodeStageSolver (const TriodeModel* triode, const double* circuit, double sampleRate);
+
+    /** Returns the sample period. Nothing else changes. */
+    double setSampleRate (double newSampleRate);
+
+    /** Back to the start state with every capacitor current cleared. */
+    void reset();
+
+    /** The present voltages become the start state; alsoPrevious also makes them the
+        previous sample and clears the capacitor currents. */
+    void storeState (bool alsoPrevious);
+
+    /** On: the output is scaled by (Rout + RL) / RL. Returns the new scale. */
+    double setLoadCompensation (bool on);
+
+    double getOutputResistance() const noexcept { return outputResistance; }
+    double getOutputScale() const noexcept { return outputScale; }
+
+    /** u is the source voltage in front of the grid resistor. */
+    double processSample (double u) noexcept;
+
+    /** Node voltages in the order grid, plate, cathode, output. */
+    const double* getVoltages() const noexcept { return present; }
+    const double* getPreviousVoltages() const noexcept { return previous; }
+    const double* getCapacitorCurrents() const noexcept { return currents; }
+    int getLastIterationCount() const noexcept { return lastIterations; }
+
+private:
+    static constexpr int numNodes = 4;
+
+    const TriodeModel* triode;
+    double sampleRate, samplePeriod;
+    double supplyVoltage;
+    double gridResistance, inverseGridResistance;
+    double plateResistance, inversePlateResistance;
+    double cathodeResistance, inverseCathodeResistance;
+    double loadResistance, inverseLoadResistance;
+    double cathodeCapacitance, couplingCapacitance;
+    double gridPlateCapacitance;
+    double outputResistance;
+    double outputScale = 1.0;
+
+    double present[numNodes], previous[numNodes];
+    double currents[3] = {};   // grid-plate, cathode bypass, output coupling
+    double start[numNodes] = { 0.0, 300.0, 2.0, 0.0 };
+    int lastIterations = 0;
+};
+
+/** TriodeStageSolver with the idle second triode of the same envelope: its grid at 0 V,
+    its plate fed through its own resistor and coupled into its own load, its cathode
+    sharing the active stage's cathode network. The stiffer circuit is solved by damped
+    Newton with restarts from the last committed sample.
+*/
+class LoadedTriodeStageSolver
+{
+public:
+    /** A 14-value circuit record: the 10 of TriodeStageSolver, then the idle triode's
+        supply, plate resistor, load and coupling capacitor. */
+    LoadedTriodeStageSolver (const TriodeModel* triode, const double* circuit, double sampleRate);
+
+    double setSampleRate (double newSampleRate);
+    void reset();
+    /** The present voltages become the start state; nothing else changes. */
+    void storeState();
+    double setLoadCompensation (bool on);
+
+    double getOutputResistance() const noexcept { return outputResistance; }
+    double getOutputScale() const noexcept { return outputScale; }
+
+    double processSample (double u) noexcept;
+
+    /** Node voltages in the order grid, plate, cathode, output, idle plate, idle output. */
+    const double* getVoltages() const noexcept { return present; }
+    const double* getPreviousVoltages() const noexcept { return previous; }
+    const double* getCapacitorCurrents() const noexcept { return currents; }
+    int getLastIterationCount() const noexcept { return lastIterations; }
+
+    /** Rounds of at most 6, 11, 21, 41, 81 and 1 iterations, each damped by a further 0.73. */
+    static constexpr int maxIterationsPerSample = 161;
+
+private:
+    static constexpr int numNodes = 6;
+
+    void evaluate (const double (&x)[numNodes], double u, double (&f)[numNodes], double (&j)[numNodes][numNodes]) const noexcept;
+
+    const TriodeModel* triode;
+    double sampleRate, samplePeriod;
+    double supplyVoltage, idleSupplyVoltage;
+    double gridResistance, inverseGridResistance;
+    double plateResistance, inversePlateResistance;
+    double idlePlateResistance, inverseIdlePlateResistance;
+    double cathodeResistance, inverseCathodeResistance;
+    double loadResistance, inverseLoadResistance;
+    double idleLoadResistance, inverseIdleLoadResistance;
+    double cathodeCapacitance, couplingCapacitance, idleCouplingCapacitance;
+    double gridPlateCapacitance;
+    double outputResistance;
+    double outputScale = 1.0;
+
+    double present[numNodes], previous[numNodes];
+    double currents[5] = {};   // grid-plate, cathode bypass, output coupling, idle grid-plate, idle coupling
+    double start[numNodes] = { 0.0, 300.0, 2.0, 0.0, 300.0, 0.0 };
+    int lastIterations = 0;
+};
+
+} // namespace Vantor
