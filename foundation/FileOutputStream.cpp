@@ -78,7 +78,7 @@ namespace Vantor
         if (numBytes < 0)
             return false;
 
-        if (bytesWaiting + numBytes >= bufferSize)
+        if (numBytes >= bufferSize - bytesWaiting) // bytesWaiting + numBytes >= bufferSize, without overflow
         {
             if (! writeWaitingBytes())
                 return false;
