@@ -1,5 +1,6 @@
 #include "dsp/resampler/LowPassFilter.h"
 #include "dsp/resampler/RealFFT.h"
+#include "tests/dsp/resampler/ResamplerTestKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -54,22 +55,7 @@ TEST (ResamplerFFTPool, TransformUsesThePackedLayoutWithAnUnscaledInverse)
         EXPECT_NEAR (y[(std::size_t) j] * fft->inverseScale, x[(std::size_t) j], 1e-14);
 }
 
-// The kernel back from its stored spectrum, centred (linear phase) or causal.
-std::vector<double> kernelOf (const LowPassFilter& filter)
-{
-    const int n = 1 << (filter.blockSizeBits + 1);
-    std::vector<double> s (filter.spectrum.get(), filter.spectrum.get() + n);
-    if (filter.zeroPhase)
-        for (int k = 1; k < n / 2; ++k)
-            s[(std::size_t) (2 * k + 1)] = 0.0;
-    FFTHolder fft (filter.blockSizeBits + 1);
-    fft->inverse (s.data());
-    std::vector<double> kernel ((std::size_t) filter.kernelLength);
-    const int h = filter.zeroPhase ? filter.kernelLength / 2 : 0;
-    for (int k = 0; k < filter.kernelLength; ++k)
-        kernel[(std::size_t) k] = s[(std::size_t) ((k - h + n) % n)];
-    return kernel;
-}
+using resamplertest::kernelOf;
 
 double magnitudeDb (const std::vector<double>& kernel, double omega)
 {
