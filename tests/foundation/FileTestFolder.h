@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
-// Gives each test its own folder and points HOME, XDG_* and TMPDIR into it, so nothing
-// touches the real home; the previous environment and working folder come back afterwards.
+// Gives each test its own folder and points HOME, XDG_* and TMPDIR into it (XDG_DOCUMENTS_DIR
+// and XDG_RUNTIME_DIR are unset), so nothing touches the real home; the previous environment
+// and working folder come back afterwards.
 class FileTestFolder : public ::testing::Test
 {
 protected:
@@ -32,8 +33,13 @@ protected:
 
         makeFolder ("home");
         makeFolder ("tmp");
+        makeFolder ("share");
         setenv ("HOME", path ("home").c_str(), 1);
         setenv ("TMPDIR", path ("tmp").c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", path ("home/.config").c_str(), 1);
+        setenv ("XDG_DATA_HOME", path ("home/.local/share").c_str(), 1);
+        setenv ("XDG_CACHE_HOME", path ("home/.cache").c_str(), 1);
+        setenv ("XDG_DATA_DIRS", path ("share").c_str(), 1);
     }
 
     void TearDown() override

@@ -103,9 +103,11 @@ TEST_F (FileTest, CommonApplicationDataIsTheDataFolderHoldingTheProduct)
     setenv ("XDG_DATA_DIRS", (":" + path ("share1") + ":" + path ("share3")).c_str(), 1);
     EXPECT_EQ (pathOf (file ("${common_application_data}")), path ("share1"));
 
-    unsetenv ("XDG_DATA_DIRS");
-    EXPECT_TRUE (pathOf (file ("${common_application_data}")) == "/usr/local/share"
-                 || pathOf (file ("${common_application_data}")) == "/usr/share");
+    setenv ("XDG_DATA_DIRS", path ("share1").c_str(), 1);
+    EXPECT_EQ (pathOf (file ("${common_application_data}")), path ("share1"));
+
+    setenv ("XDG_DATA_DIRS", "relative:", 1);
+    EXPECT_EQ (pathOf (file ("${common_application_data}")), "/usr/local/share");
 }
 
 TEST_F (FileTest, SpecialLocationsByType)
