@@ -10,6 +10,16 @@ namespace {
 
 constexpr int tailPieceLength = 32;
 
+// A transition length in whole samples, rounded up; a value that is not a
+// positive number (a unit built at rate 0) gives 0, a huge one the largest int.
+int samplesRoundedUp(double samples)
+{
+    const double rounded = std::ceil(samples);
+    if (!(rounded > 0.0))
+        return 0;
+    return rounded >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(rounded);
+}
+
 template <typename T>
 void copySamples(const T* source, T* destination, int numSamples)
 {
@@ -57,7 +67,7 @@ AudioProcessor::AudioProcessor(int numInputs_, int numOutputs_, float sampleRate
     : sampleRate(sampleRate_),
       numInputs(numInputs_),
       numOutputs(numOutputs_),
-      transitionLength(static_cast<int>(std::ceil(static_cast<double>(sampleRate_) * 250.0 / 1000.0))),
+      transitionLength(samplesRoundedUp(static_cast<double>(sampleRate_) * 250.0 / 1000.0)),
       transitionSampleRate(sampleRate_)
 {
     pointGenericEntriesAtLayout<float>();
@@ -73,7 +83,7 @@ void AudioProcessor::setSampleRate(float rate)
 {
     // The transition keeps its duration in milliseconds at the new rate.
     const double milliseconds = static_cast<double>(transitionLength) * 1000.0 / transitionSampleRate;
-    transitionLength = static_cast<int>(std::ceil(static_cast<double>(rate) * milliseconds / 1000.0));
+    transitionLength = samplesRoundedUp(static_cast<double>(rate) * milliseconds / 1000.0);
     transitionSampleRate = rate;
 
     if (rate == sampleRate || !validateSampleRate(rate).wasOk())
@@ -135,7 +145,7 @@ void AudioProcessor::setOverrideProcessingState(int state, bool force)
 
 void AudioProcessor::setTransition(float milliseconds, int targetState, bool restart)
 {
-    transitionLength = static_cast<int>(std::ceil(milliseconds * transitionSampleRate / 1000.0f));
+    transitionLength = samplesRoundedUp(std::ceil(milliseconds * transitionSampleRate / 1000.0f));
     transitionTargetState = targetState;
     if (restart)
         transitionPosition = 0;

@@ -338,6 +338,20 @@ TEST(AudioProcessor, SetTransitionUsesTheTransitionRateAndKeepsThePosition)
     EXPECT_EQ(unit.getTransitionPosition(), 0);
 }
 
+TEST(AudioProcessor, TransitionLengthsStayWithinWholeSamples)
+{
+    RecordingUnit<double> unbuilt(2, 2, 0.0f);
+    EXPECT_EQ(unbuilt.getTransitionLength(), 0);
+    unbuilt.setSampleRate(48000.0f);
+    EXPECT_EQ(unbuilt.getTransitionLength(), 0);
+
+    RecordingUnit<double> unit;
+    unit.setTransition(1e30f, AudioProcessor::Bypassed, false);
+    EXPECT_EQ(unit.getTransitionLength(), INT32_MAX);
+    unit.setTransition(-5.0f, AudioProcessor::Bypassed, false);
+    EXPECT_EQ(unit.getTransitionLength(), 0);
+}
+
 TEST(AudioProcessor, TempoHookRunsOnlyForANewTempo)
 {
     RecordingUnit<double> unit;
