@@ -2,16 +2,12 @@
 
 #include "dsp/valves/BaseTriodeStage.h"
 #include "dsp/valves/TransferCurve.h"
+#include "dsp/valves/TriodeModelODESolver.h"
 
 #include <memory>
 
 namespace Vantor
 {
-
-/** Marks a stage that integrates a capacitor state sample by sample. */
-class TriodeModelODESolver
-{
-};
 
 /** A triode stage whose cathode resistor is bridged, wholly or in part, by a bypass
     capacitor. At construction it tabulates the plate current against the grid-cathode

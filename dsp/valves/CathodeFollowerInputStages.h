@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/filters/RCHighPassFilter.h"
-#include "dsp/valves/BypassedCathodeTriodeStages.h"
 #include "dsp/valves/TransferCurve.h"
 #include "dsp/valves/TriodeCurrentModels.h"
+#include "dsp/valves/TriodeModelODESolver.h"
 #include "dsp/valves/TriodeStageCircuit.h"
 
 #include <memory>

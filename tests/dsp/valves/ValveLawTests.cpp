@@ -133,6 +133,34 @@ TEST (TriodeCurrentModels, NonConductionGivesZeroCurrentAndDerivatives)
     EXPECT_EQ (0.0, i + std::abs (dg) + std::abs (dk) + std::abs (dp));
 }
 
+TEST (TriodeCurrentModels, KorenGuardMeetsTheExponentialAt400)
+{
+    // Kp 1, Kvb 0, Vct 0, Vpk 1 and a vanishing 1/mu make the exponent h equal to Vgk.
+    const double record[] = { 1e300, 1.4, 1.0, 1.0, 0.0, 0.0 };
+    const KorenTriodePlateCurrentModel law (record);
+    const auto fusedCurrent = [&law] (double h)
+    {
+        double i, dg, dk, dp;
+        law.currentAndDerivatives (h, 0.0, 1.0, i, dg, dk, dp);
+        return i;
+    };
+    const auto expected = [] (double logOnePlusE) { return 2.0 * std::pow (logOnePlusE, 1.4); };
+
+    const struct { double h, logOnePlusE; } cases[] = {
+        { 400.0, 400.0 },                          // plain exponential
+        { 401.0, 400.0 + std::log (2.0) },         // tangent line: exp(400) (1 + (h - 400))
+        { 450.0, 400.0 + std::log (51.0) },
+        { 10.0, std::log (1.0 + std::exp (10.0)) },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (fusedCurrent (c.h), expected (c.logOnePlusE), 1e-12 * expected (c.logOnePlusE)) << c.h;
+
+    EXPECT_DOUBLE_EQ (law.current (400.0, 0.0, 1.0), fusedCurrent (400.0));
+    EXPECT_LT (fusedCurrent (-400.0), 1e-100);
+    EXPECT_LT (fusedCurrent (-401.0), 1e-100);
+    EXPECT_GE (fusedCurrent (-401.0), 0.0);
+}
+
 TEST (TriodeCurrentModels, SoftplusGridLawsStayFiniteFarIntoConduction)
 {
     for (double vgk : { 50.0, 100.0, 250.0 })
