@@ -1,0 +1,78 @@
+#pragma once
+
+#include "foundation/String.h"
+#include "framework/ParameterRange.h"
+#include "framework/ProgrammableSpecializedAudioProcessor.h"
+
+#include <algorithm>
+
+namespace Vantor {
+
+// One parameter of a unit's table: name, normalised default and plain range.
+struct UnitParameterSpec
+{
+    const char* name;
+    float defaultValue;
+    float min;
+    float max;
+};
+
+// A programmable unit that defines its parameters from a table and passes audio
+// through unchanged while active. Its status parameter switches the processing
+// state (at least 0.5 active, else bypassed); a negative status index means none. Units whose signal processing is
+// not written yet derive from it, so that the processor can already address
+// their parameters, states and metadata.
+template <typename T>
+class PassThroughUnit : public ProgrammableSpecializedAudioProcessor<T>
+{
+public:
+    template <int numParameters>
+    PassThroughUnit(const String& name, const UnitParameterSpec (&specs)[numParameters], int numInputs,
+                    int numOutputs, float sampleRate, int statusIndex = 0)
+        : ProgrammableSpecializedAudioProcessor<T>(name, numParameters, numInputs, numOutputs, sampleRate),
+          statusParameter(statusIndex)
+    {
+        for (int i = 0; i < numParameters; ++i)
+        {
+            ParameterRange range;
+            range.min = specs[i].min;
+            range.max = specs[i].max;
+            this->defineParameter(i, specs[i].name, specs[i].defaultValue, range);
+        }
+        parameterChanged(statusParameter, this->getParameterValue(statusParameter));
+    }
+
+protected:
+    void parameterChanged(int index, float value) override
+    {
+        if (index == statusParameter)
+            this->setProcessingState(value >= 0.5f ? AudioProcessor::Active : AudioProcessor::Bypassed);
+    }
+
+    void processMonoImpl(const T* input, T* output, int numSamples) override
+    {
+        copy(input, output, numSamples);
+    }
+
+    void processStereo1Impl(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
+                            int numSamples) override
+    {
+        copy(inputLeft, outputLeft, numSamples);
+        copy(inputRight, outputRight, numSamples);
+    }
+
+    using AudioProcessor::processMonoImpl;
+    using AudioProcessor::processStereo1Impl;
+
+private:
+    // Processing may run in place.
+    static void copy(const T* input, T* output, int numSamples)
+    {
+        if (input != output)
+            std::copy(input, input + numSamples, output);
+    }
+
+    int statusParameter;
+};
+
+} // namespace Vantor
