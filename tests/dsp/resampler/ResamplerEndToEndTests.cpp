@@ -182,3 +182,25 @@ TEST (ResamplerEndToEnd, SweptSineFollowsTheIdealSweepInThePassBand)
 }
 
 } // namespace
+
+namespace
+{
+TEST (ResamplerEndToEnd, MinimumPhaseChainKeepsFrequencyAndLevel)
+{
+    const std::size_t inputLength = 32768; // the causal kernels ring on after the abrupt start
+    for (const auto& pair : { RatePair { 44100, 48000 }, RatePair { 48000, 44100 }, RatePair { 44100, 88200 }, RatePair { 192000, 44100 } })
+    {
+        Vantor::r8b::CDSPResampler resampler (pair.source, pair.destination, (int) inputLength, 2.0, 180.15, Vantor::r8b::minimumPhase);
+        const double frequency = 5000.0;
+        const auto input = sample ([&] (double t) { return std::sin (2 * pi * frequency * t); }, pair.source, inputLength);
+        double* out = nullptr;
+        const int produced = resampler.process (input.data(), (int) inputLength, out);
+        const std::vector<double> output (out, out + produced);
+        const auto fit = fitSine (output, frequency, pair.destination, output.size() / 4, output.size() * 3 / 4, 1.0);
+        std::printf ("%6.0f -> %6.0f Hz, minimum phase, sine %.1f Hz: level %+.2e dB, images and aliases %.1f dB\n", pair.source,
+                     pair.destination, frequency, fit.gainDb, fit.residualDb);
+        EXPECT_LT (std::fabs (fit.gainDb), 0.1);
+        EXPECT_LT (fit.residualDb, -requiredRejectionDb);
+    }
+}
+} // namespace
