@@ -15,10 +15,11 @@ namespace Vantor {
 //
 // Threads: a unit takes no lock and uses no atomic. All of its operations -
 // prepare (setBlockSize, setSampleRate), reset, the state, layout, tempo and
-// transition setters and every process call - must come from one thread at a
-// time; in practice the owner calls the setters between audio blocks on the
-// audio thread, or while audio is stopped. State hooks run synchronously, from
-// the setter or from the process call that ends a warm-up or tail.
+// transition setters and every process call - must not overlap: rebuilding the
+// table while another thread processes through it is not allowed. An owner that
+// changes states from another thread than the audio thread hands the change
+// across itself. State hooks run synchronously, from the setter or from the
+// process call that ends a warm-up or tail. Process calls never allocate.
 //
 // Calling order: construct; setBlockSize; setSampleRate; then process calls of
 // at most the prepared block size each. Inputs and outputs of the same channel
