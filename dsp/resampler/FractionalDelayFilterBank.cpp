@@ -190,7 +190,7 @@ void releaseFilterBank (FractionalDelayFilterBank& bank)
     --bank.referenceCount;
 }
 
-int getFilterBankCount (bool isStatic)
+int getFilterBankBuildCount (bool isStatic)
 {
     auto& state = converterState();
     std::lock_guard<std::mutex> lock (state.filterBankLock);

@@ -34,7 +34,7 @@ FractionalDelayFilterBank& getFilterBank (int phaseCount, int elementSize, int i
 /** Drops one reference of a bank. */
 void releaseFilterBank (FractionalDelayFilterBank& bank);
 
-/** Number of banks built so far for the given list, for tests. */
-int getFilterBankCount (bool isStatic);
+/** How many banks of the given list have been built so far. */
+int getFilterBankBuildCount (bool isStatic);
 
 } // namespace Vantor::r8b

@@ -153,12 +153,12 @@ TEST (ResamplerFracInterpolator, PreviousLatencyIsConsumedAndPassedOn)
 
 TEST (ResamplerFracInterpolator, WholeSteppingBankIsBuiltOncePerRatio)
 {
-    const int before = getFilterBankCount (false);
+    const int before = getFilterBankBuildCount (false);
     CDSPFracInterpolator a (99000, 48000, 170, false, 0.0);
     CDSPFracInterpolator b (198000, 96000, 170, false, 0.0);
     EXPECT_EQ (&a.getFilterBank(), &b.getFilterBank());
     EXPECT_EQ (a.getFilterBank().referenceCount, 2);
-    EXPECT_EQ (getFilterBankCount (false), before + 1);
+    EXPECT_EQ (getFilterBankBuildCount (false), before + 1);
 }
 
 } // namespace
