@@ -12,7 +12,7 @@ namespace Vantor::r8b
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr int maxUnusedDynamicBanks = 12;
+constexpr int maxCachedDynamicBanks = 12;
 
 struct BankRow
 {
@@ -139,7 +139,7 @@ FractionalDelayFilterBank& getFilterBank (int phaseCount, int elementSize, int i
                 }
                 return *bank;
             }
-            if (bank->next == nullptr && previous != nullptr && state.dynamicBankCount >= maxUnusedDynamicBanks)
+            if (bank->next == nullptr && previous != nullptr && state.dynamicBankCount >= maxCachedDynamicBanks)
             {
                 previous->next = nullptr;
                 if (bank->referenceCount != 0)

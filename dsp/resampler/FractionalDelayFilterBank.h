@@ -27,7 +27,7 @@ struct FractionalDelayFilterBank : public CStdClassAllocator
 };
 
 /** The cached or new bank. Static banks (without whole stepping) live for the process;
-    dynamic ones are reference-counted, at most 12 kept unused. */
+    dynamic ones are reference-counted; beyond 12 a new one replaces the last if it is unused. */
 FractionalDelayFilterBank& getFilterBank (int phaseCount, int elementSize, int interpolationPoints, double attenuation,
                                           bool thirdBand, bool isStatic);
 
