@@ -259,11 +259,10 @@ namespace Vantor
             return missingData;
 
         const std::uint32_t available = dataSize / bytesPerSample / channels;
-        const std::uint32_t skipped = startFrame < available ? startFrame : available;
-        const std::uint32_t remaining = available - skipped;
+        const std::uint32_t remaining = startFrame < available ? available - startFrame : 0;
         const std::uint32_t frames = maxFrames != 0 && maxFrames < remaining ? maxFrames : remaining;
 
-        if (! in.skip (std::uint64_t (skipped) * blockAlign)
+        if ((remaining > 0 && ! in.skip (std::uint64_t (startFrame) * blockAlign))
             || std::uint64_t (frames) * blockAlign > in.getRemaining())
             return missingData;
 
@@ -326,11 +325,10 @@ namespace Vantor
                 return missingData;
 
             const std::uint64_t frameBytes = std::uint64_t (channels) * bytesPerSample;
-            const std::uint32_t skipped = startFrame < totalFrames ? startFrame : totalFrames;
-            const std::uint32_t remaining = totalFrames - skipped;
+            const std::uint32_t remaining = startFrame < totalFrames ? totalFrames - startFrame : 0;
             frames = maxFrames != 0 && maxFrames < remaining ? maxFrames : remaining;
 
-            if (! in.skip (skipped * frameBytes) || frames * frameBytes > in.getRemaining())
+            if ((remaining > 0 && ! in.skip (startFrame * frameBytes)) || frames * frameBytes > in.getRemaining())
                 return missingData;
         }
 

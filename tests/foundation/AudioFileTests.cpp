@@ -320,6 +320,17 @@ TEST (AudioFileTest, StartAndMaximumSelectTheFrames)
     }
 }
 
+TEST (AudioFileTest, StartingBeyondTheFramesReadsNothingEvenWhenTheDataIsCutShort)
+{
+    const Bytes cutShort = riff ("WAVE", { fmt (1, 1, 16), chunk ("data", le (0x1234, 2), false, 4000) });
+    AudioFile file;
+    EXPECT_EQ (load (file, cutShort, 2000, 0), AudioFile::ok);
+    EXPECT_EQ (file.getNumFrames(), 0);
+    EXPECT_EQ (load (file, cutShort, 1999, 0), AudioFile::missingData);
+    EXPECT_EQ (load (file, cutShort, 0, 1), AudioFile::ok);
+    EXPECT_EQ (channel (file, 0), std::vector<float> { float (0x1234) / 32768.0f });
+}
+
 TEST (AudioFileTest, HeaderOnlyGivesNumbersWithoutSamples)
 {
     AudioFile file;
