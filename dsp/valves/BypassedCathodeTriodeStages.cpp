@@ -127,7 +127,6 @@ void FullyBypassedCathodeTriodeStage::computeOutputScale()
 HalfBypassedCathodeTriodeStage::HalfBypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
                                                                 double newSampleRate)
     : BaseBypassedCathodeTriodeStage (triodeModel, circuit, newSampleRate),
-      bypassedResistance (circuit[C::bypassedCathodeResistance]),
       inverseBypassedResistance (1.0 / circuit[C::bypassedCathodeResistance]),
       unbypassedResistance (circuit[C::unbypassedCathodeResistance])
 {

@@ -96,7 +96,7 @@ protected:
     void computeOutputScale() override;
 
 private:
-    double bypassedResistance, inverseBypassedResistance;
+    double inverseBypassedResistance;
     double unbypassedResistance;
 };
 

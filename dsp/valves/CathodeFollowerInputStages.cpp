@@ -239,7 +239,6 @@ void CathodeFollowerUnbypassedCathodeInputStage::tabulate (double lower, double 
 CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputStage (const TriodeModel* triodeModel,
                                                                                     const double* circuit, double newSampleRate)
     : BaseCathodeFollowerCoupledStage (triodeModel, circuit, newSampleRate),
-      cathodeCapacitance (circuit[C::cathodeCapacitance]),
       inverseCathodeCapacitance (1.0 / circuit[C::cathodeCapacitance])
 {
     computeGain();

@@ -160,7 +160,7 @@ private:
     void tabulate (double lower, double upper, double step);
 
     std::unique_ptr<TransferCurve> outputCurve, plateCurrentCurve;
-    double cathodeCapacitance, inverseCathodeCapacitance;
+    double inverseCathodeCapacitance;
 };
 
 } // namespace Vantor

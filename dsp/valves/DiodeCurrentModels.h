@@ -24,16 +24,17 @@ class ShockleySymmetricAntiparallelDiodesCurrentModel final : public DiodeCurren
 {
 public:
     constexpr explicit ShockleySymmetricAntiparallelDiodesCurrentModel (const double* p) noexcept
-        : is (p[0]), k (p[1]), g (p[2])
+        : record { p[0], p[1], p[2] }, is (p[0]), k (p[1]), g (p[2])
     {
     }
 
-    const double* getParameters() const noexcept override { return &is; }
+    const double* getParameters() const noexcept override { return record; }
     double current (double v1, double v2) const noexcept override;
     double dIdV2 (double v1, double v2) const noexcept override;
     void currentAndDerivatives (double v1, double v2, double& i, double& didV1, double& didV2) const noexcept override;
 
 private:
+    double record[3];
     double is, k, g;
 };
 
@@ -42,17 +43,18 @@ class ShockleyAsymmetricAntiparallelDiodesCurrentModel final : public DiodeCurre
 {
 public:
     constexpr explicit ShockleyAsymmetricAntiparallelDiodesCurrentModel (const double* p) noexcept
-        : is (p[0]), k (p[1]), g (p[2]), halfK (p[1] / 2.0), oneAndHalfG (1.5 * p[2])
+        : record { p[0], p[1], p[2] }, is (p[0]), k (p[1]), halfK (p[1] / 2.0), oneAndHalfG (1.5 * p[2])
     {
     }
 
-    const double* getParameters() const noexcept override { return &is; }
+    const double* getParameters() const noexcept override { return record; }
     double current (double v1, double v2) const noexcept override;
     double dIdV2 (double v1, double v2) const noexcept override;
     void currentAndDerivatives (double v1, double v2, double& i, double& didV1, double& didV2) const noexcept override;
 
 private:
-    double is, k, g;
+    double record[3];
+    double is, k;
     double halfK, oneAndHalfG;
 };
 

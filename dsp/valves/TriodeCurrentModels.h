@@ -55,12 +55,13 @@ class KorenTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
     constexpr explicit KorenTriodePlateCurrentModel (const double* p) noexcept
-        : mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]),
+        : record { p[0], p[1], p[2], p[3], p[4], p[5] },
+          mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]),
           invMu (1.0 / p[0]), invKg1 (1.0 / p[2]), invKp (1.0 / p[3])
     {
     }
 
-    const double* getParameters() const noexcept override { return &mu; }
+    const double* getParameters() const noexcept override { return record; }
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
@@ -69,6 +70,7 @@ public:
                                 double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
 
 private:
+    double record[6];
     double mu, ex, kg1, kp, kvb, vct;
     double invMu, invKg1, invKp;
 };
@@ -79,11 +81,12 @@ class CohenTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
     constexpr explicit CohenTriodePlateCurrentModel (const double* p) noexcept
-        : mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]), kvb2 (p[6])
+        : record { p[0], p[1], p[2], p[3], p[4], p[5], p[6] },
+          mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]), kvb2 (p[6])
     {
     }
 
-    const double* getParameters() const noexcept override { return &mu; }
+    const double* getParameters() const noexcept override { return record; }
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
@@ -92,6 +95,7 @@ public:
                                 double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
 
 private:
+    double record[7];
     double mu, ex, kg1, kp, kvb, vct, kvb2;
 };
 
@@ -101,11 +105,12 @@ class VantorTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
     constexpr explicit VantorTriodePlateCurrentModel (const double* p) noexcept
-        : mu (p[0]), gs (p[1]), vn (p[2]), g0 (p[3]), v0 (p[4]), kq (p[5])
+        : record { p[0], p[1], p[2], p[3], p[4], p[5] },
+          mu (p[0]), gs (p[1]), vn (p[2]), g0 (p[3]), v0 (p[4]), kq (p[5])
     {
     }
 
-    const double* getParameters() const noexcept override { return &mu; }
+    const double* getParameters() const noexcept override { return record; }
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
@@ -114,6 +119,7 @@ public:
                                 double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
 
 private:
+    double record[6];
     double mu, gs, vn, g0, v0, kq;
 };
 
@@ -123,11 +129,12 @@ class CohenTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
     constexpr explicit CohenTriodeGridCurrentModel (const double* p) noexcept
-        : cg (p[0]), kpv (p[1]), k (p[2]), xi (p[3]), vth (p[4])
+        : record { p[0], p[1], p[2], p[3], p[4] },
+          cg (p[0]), kpv (p[1]), k (p[2]), xi (p[3]), vth (p[4])
     {
     }
 
-    const double* getParameters() const noexcept override { return &cg; }
+    const double* getParameters() const noexcept override { return record; }
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
@@ -137,6 +144,7 @@ public:
     double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
 
 private:
+    double record[5];
     double cg, kpv, k, xi, vth;
 };
 
@@ -145,11 +153,12 @@ class ZoelzerTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
     constexpr explicit ZoelzerTriodeGridCurrentModel (const double* p) noexcept
-        : xi (p[0]), gg (p[1]), cg (p[2]), ig0 (p[3])
+        : record { p[0], p[1], p[2], p[3] },
+          xi (p[0]), gg (p[1]), cg (p[2]), ig0 (p[3])
     {
     }
 
-    const double* getParameters() const noexcept override { return &xi; }
+    const double* getParameters() const noexcept override { return record; }
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
@@ -159,6 +168,7 @@ public:
     double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
 
 private:
+    double record[4];
     double xi, gg, cg, ig0;
 };
 
@@ -168,13 +178,14 @@ class QuadraticToLinearTriodeGridCurrentModel final : public TriodeGridCurrentMo
 {
 public:
     constexpr explicit QuadraticToLinearTriodeGridCurrentModel (const double* p) noexcept
-        : c2 (p[0]), c1 (p[1]), c0 (p[2]), vKnee (p[3]),
+        : record { p[0], p[1], p[2], p[3] },
+          c2 (p[0]), c1 (p[1]), c0 (p[2]), vKnee (p[3]),
           kneeSlope (2.0 * p[0] * p[3] + p[1]),
           kneeCurrent (p[0] * p[3] * p[3] + p[1] * p[3] + p[2])
     {
     }
 
-    const double* getParameters() const noexcept override { return &c2; }
+    const double* getParameters() const noexcept override { return record; }
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
@@ -187,6 +198,7 @@ public:
     double getKneeCurrent() const noexcept { return kneeCurrent; }
 
 private:
+    double record[4];
     double c2, c1, c0, vKnee;
     double kneeSlope, kneeCurrent;
 };

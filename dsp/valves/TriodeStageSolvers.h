@@ -51,9 +51,7 @@ private:
     const TriodeModel* triode;
     double sampleRate, samplePeriod;
     double supplyVoltage;
-    double gridResistance, inverseGridResistance;
-    double plateResistance, inversePlateResistance;
-    double cathodeResistance, inverseCathodeResistance;
+    double inverseGridResistance, inversePlateResistance, inverseCathodeResistance;
     double loadResistance, inverseLoadResistance;
     double cathodeCapacitance, couplingCapacitance;
     double gridPlateCapacitance;
@@ -106,12 +104,8 @@ private:
     const TriodeModel* triode;
     double sampleRate, samplePeriod;
     double supplyVoltage, idleSupplyVoltage;
-    double gridResistance, inverseGridResistance;
-    double plateResistance, inversePlateResistance;
-    double idlePlateResistance, inverseIdlePlateResistance;
-    double cathodeResistance, inverseCathodeResistance;
-    double loadResistance, inverseLoadResistance;
-    double idleLoadResistance, inverseIdleLoadResistance;
+    double inverseGridResistance, inversePlateResistance, inverseIdlePlateResistance, inverseCathodeResistance;
+    double loadResistance, inverseLoadResistance, inverseIdleLoadResistance;
     double cathodeCapacitance, couplingCapacitance, idleCouplingCapacitance;
     double gridPlateCapacitance;
     double outputResistance;
