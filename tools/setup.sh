@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
+  locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -21,4 +22,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "jackd2 jackd/tweak-rt-limits boolean false" | $SUDO debconf-set-selections
   $APT update
   $APT install -y --no-install-recommends "${missing[@]}"
+fi
+
+# A decimal-comma locale, so that the tests can show that number text ignores the process locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
