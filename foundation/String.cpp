@@ -39,6 +39,8 @@ String String::copyOfBytes (const char* begin, const char* end)
 
 static String normalised (const char* utf8)
 {
+    if (Utf::isNormalised (utf8))
+        return String (utf8, 0, static_cast<int64_t> (std::strlen (utf8)));
     const std::string bytes = Utf::encode (Utf::decode (utf8));
     return String (bytes.c_str(), 0, static_cast<int64_t> (bytes.size()));
 }

@@ -1,5 +1,7 @@
 #include "foundation/Utf.h"
 
+#include <cstddef>
+
 namespace Vantor::Utf
 {
 namespace
@@ -84,6 +86,24 @@ std::u32string decode (const char* text)
         out += static_cast<char32_t> (cp);
     }
     return out;
+}
+
+bool isNormalised (const char* text) noexcept
+{
+    for (const char* p = text; *p != 0;)
+    {
+        const uint32_t cp = codePointAt (p);
+        const char* next = nextCodePoint (p);
+        const std::ptrdiff_t numBytes = next - p;
+        const std::ptrdiff_t shortest = cp == 0 || cp > 0x10FFFF ? 0 : cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+        if (numBytes != shortest || numBytes != continuationBytesAfter (static_cast<unsigned char> (*p)) + 1)
+            return false;
+        for (const char* c = p + 1; c != next; ++c)
+            if (! isContinuation (static_cast<unsigned char> (*c)))
+                return false;
+        p = next;
+    }
+    return true;
 }
 
 std::string encode (const std::u32string& codePoints)

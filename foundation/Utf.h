@@ -50,6 +50,10 @@ uint32_t codePointAt (const char* p) noexcept;
 // overlong NUL); overlong forms come out in shortest form.
 std::u32string decode (const char* text);
 
+// Whether decoding and encoding again would give the same bytes: every code point in
+// shortest form, complete and at most U+10FFFF, no stray continuation bytes.
+bool isNormalised (const char* text) noexcept;
+
 // Encodes up to the first 0 code point. A value above 0x10FFFF has no encoding
 // and becomes '?'.
 std::string encode (const std::u32string& codePoints);
