@@ -1,6 +1,8 @@
 #include "foundation/JSON.h"
 #include "foundation/NamedVariant.h"
 
+#include "tests/foundation/StringDecimalCommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -251,4 +253,16 @@ TEST (JSONWriterTest, WrittenTextReadsBack)
     expected.getObjectRef().setValue (String ("Zero"), 0);
     EXPECT_EQ (reread, expected);
     EXPECT_TRUE (reread.getObjectRef().getValue (String ("Zero")).isInt());
+}
+
+TEST (JSONTest, DecimalCommaLocaleChangesNeitherReadingNorWriting)
+{
+    const DecimalCommaLocale locale;
+    if (! locale.isActive())
+        GTEST_SKIP() << "no decimal-comma locale could be installed or made";
+
+    Variant v;
+    ASSERT_TRUE (JSON::parse (String ("[0.75, 1e-1]"), v).wasOk());
+    EXPECT_EQ (v.getArrayRef()[0].getDouble(), 0.75);
+    EXPECT_EQ (written (v), "[ 0.750000, 0.100000 ]");
 }

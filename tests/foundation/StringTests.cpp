@@ -1,8 +1,9 @@
 #include "foundation/String.h"
 
+#include "tests/foundation/StringDecimalCommaLocale.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -470,30 +471,19 @@ TEST (StringTest, NumbersAreReadAsAStreamReadsThem)
 
 TEST (StringTest, NumberTextIgnoresTheProcessLocale)
 {
-    const char* candidates[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
-                                 "ru_RU.UTF-8", "pt_BR.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8" };
-    const std::string previous = std::setlocale (LC_ALL, nullptr);
-    const char* chosen = nullptr;
-    for (const char* name : candidates)
-        if (std::setlocale (LC_ALL, name) != nullptr && std::strcmp (std::localeconv()->decimal_point, ",") == 0)
-        {
-            chosen = name;
-            break;
-        }
-    if (chosen == nullptr)
-    {
-        std::setlocale (LC_ALL, previous.c_str());
-        GTEST_SKIP() << "no decimal-comma locale is installed";
-    }
+    const DecimalCommaLocale locale;
+    if (! locale.isActive())
+        GTEST_SKIP() << "no decimal-comma locale could be installed or made";
 
-    const std::string formatted = bytesOf (String (2.5, "%f"));
-    const double parsed = String ("2.5").getDoubleValue();
-    const std::string fixed = bytesOf (String (0.125, "%.2f"));
-    std::setlocale (LC_ALL, previous.c_str());
+    char printed[32];
+    std::snprintf (printed, sizeof (printed), "%.1f", 2.5);
+    ASSERT_STREQ (printed, "2,5"); // the C library itself now writes a comma
 
-    EXPECT_EQ (formatted, "2.500000") << chosen;
-    EXPECT_EQ (parsed, 2.5) << chosen;
-    EXPECT_EQ (fixed, "0.12") << chosen;
+    EXPECT_EQ (bytesOf (String (2.5, "%f")), "2.500000");
+    EXPECT_EQ (bytesOf (String (0.125, "%.2f")), "0.12");
+    EXPECT_EQ (bytesOf (String (1234.5, "%g")), "1234.5");
+    EXPECT_EQ (String ("2.5").getDoubleValue(), 2.5);
+    EXPECT_EQ (String ("2,5").getDoubleValue(), 2.0);
 }
 
 TEST (StringTest, Utf8ValidityIsStructural)
