@@ -40,7 +40,7 @@ Complex evaluate (const Coefficients& c, int order, Complex x)
 {
     Complex sum = 0.0;
     for (int i = order; i >= 0; --i)
-        sum = sum * x + c[i];
+        sum = sum * x + (double) c[i];
     return sum;
 }
 
@@ -299,6 +299,76 @@ TEST (SectionFactorisation, ProductOfSectionsIsTheTransferFunctionForRandomStabl
             // 192 kHz (about 1e-7); a wrong section, gain or transform is off by orders of magnitude more.
             EXPECT_LT (std::abs (f.analogResponse (s) - expected), 1e-10 * scale) << "trial " << trial << " order " << order << " f " << hz;
             EXPECT_LT (std::abs (f.digitalResponse (omegaDigital) - expected), 2e-6 * scale) << "trial " << trial << " order " << order << " f " << hz;
+        }
+    }
+}
+
+TEST (SectionFactorisation, MoreZerosThanPolesNeverLoadsASectionWithoutAPole)
+{
+    struct Case { Roots zeros, poles; };
+    const Case cases[] = {
+        { { -10.0, -200.0, -3000.0 }, { -500.0 } },
+        { { pair1, std::conj (pair1), -70.0 }, { -500.0 } },
+        { { pair1, std::conj (pair1), pair2, std::conj (pair2) }, { -40.0, -600.0 } },
+        { { -5.0, -6.0, -7.0, -8.0 }, {} },
+    };
+    for (int matching : { 0, 1 })
+        for (const auto& c : cases)
+        {
+            Factoriser<4> f (matching);
+            f.factorise (expand (c.zeros, 1e-6), expand (c.poles, 1e-3));
+            int totalOrder = 0;
+            for (auto* s : f.sections())
+            {
+                ASSERT_NE (nullptr, s);
+                EXPECT_NE (0.0, s->analogDenominator[s->order]);
+                totalOrder += s->order;
+            }
+            EXPECT_EQ ((int) c.poles.size(), totalOrder);
+        }
+}
+
+TEST (SectionFactorisation, FloatSectionsFollowTheTransferFunction)
+{
+    // The cabinet's order-4 resonance shape in float: a low resonance and a high roll-off.
+    const Roots poles { std::polar (2 * M_PI * 90.0, 2.9), std::polar (2 * M_PI * 90.0, -2.9), -2 * M_PI * 6000.0, -2 * M_PI * 15000.0 };
+    const Roots zeros { 0.0, 0.0 };
+    double product = 1.0;
+    for (const auto& p : poles)
+        product *= std::abs (p);
+    const auto den = expand (poles, 1.0 / product);
+    const auto num = expand (zeros, 1.0 / product * 4.0);
+
+    for (float fs : { 44100.0f, 192000.0f })
+    {
+        SectionFactorisation<float, 4> f (1, 0);
+        for (int i = 0; i <= 4; ++i)
+        {
+            f.numerator[i] = i < (int) num.size() ? float (num[(size_t) i]) : 0.0f;
+            f.denominator[i] = float (den[(size_t) i]);
+        }
+        f.findRoots();
+        f.recordRootMagnitudes();
+        f.matchRoots();
+        f.buildNextCascade (fs);
+        f.exchangeCascades();
+        ASSERT_EQ (3, f.currentSectionCount); // s^2 over the resonance pair, then the two roll-off poles
+
+        for (double hz : { 20.0, 90.0, 1000.0, 10000.0 })
+        {
+            const double omega = 2 * M_PI * hz / fs;
+            const Complex zInverse = std::polar (1.0, -omega);
+            Complex h = 1.0;
+            for (int s = 0; s < f.currentSectionCount; ++s)
+            {
+                const auto* section = f.currentSections[(size_t) s];
+                h *= evaluate (section->digitalNumerator.get(), section->order, zInverse)
+                     / evaluate (section->digitalDenominator.get(), section->order, zInverse);
+            }
+            const Complex s (0.0, 2.0 * fs * std::tan (omega / 2));
+            const Complex expected = evaluate (num, 2, s) / evaluate (den, 4, s);
+            // Float direct-form coefficients of a 90 Hz pair at 192 kHz hold its response to about 0.05 dB.
+            EXPECT_NEAR (0.0, std::abs (h - expected) / std::abs (expected), 1e-2) << fs << " " << hz;
         }
     }
 }
