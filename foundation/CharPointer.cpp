@@ -68,11 +68,6 @@ int64_t CharPointer<0>::lastIndexOf (const CharPointer& other) const noexcept
     return found;
 }
 
-int64_t CharPointer<0>::getLastIndex() const noexcept
-{
-    return Utf::countCodePoints (text) - 1;
-}
-
 uint32_t CharPointer<0>::getCodePointAt (int64_t index) const noexcept
 {
     return Utf::codePointAt (getPointerAt (index));

@@ -39,9 +39,6 @@ public:
     /** Greatest code-point index where other's text occurs; -1 when none or other is empty. */
     int64_t lastIndexOf (const CharPointer& other) const noexcept;
 
-    /** Number of code points minus 1. */
-    int64_t getLastIndex() const noexcept;
-
     uint32_t getCodePointAt (int64_t index) const noexcept;
 
     int64_t getNumBytes (bool includeTerminator) const noexcept;

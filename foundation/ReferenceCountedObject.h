@@ -34,8 +34,6 @@ public:
         }
     }
 
-    int32_t getReferenceCount() const noexcept { return referenceCount.load (std::memory_order_seq_cst); }
-
 protected:
     ReferenceCountedObject() noexcept = default;
 
