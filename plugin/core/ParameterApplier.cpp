@@ -1,0 +1,179 @@
+#include "plugin/core/ParameterApplier.h"
+
+#include "plugin/core/ProcessorParameters.h"
+
+namespace {
+using namespace ProcessorParameters;
+
+constexpr int statusUnitIndex = 0;
+constexpr int cabModelUnitIndex = 1;
+constexpr int earlyInstances = 2;
+
+bool isOn(float value)
+{
+    return value >= 0.5f;
+}
+
+int stateFor(bool active)
+{
+    return active ? Vantor::AudioProcessor::Active : Vantor::AudioProcessor::Bypassed;
+}
+
+Vantor::Result verdict(bool ok)
+{
+    return Vantor::Result(ok, Vantor::String::getEmpty(), 0);
+}
+} // namespace
+
+ParameterApplier::ParameterApplier(const ProcessorUnitHandles& unitHandles) : units(unitHandles) {}
+
+template <int n>
+void ParameterApplier::setOnAll(UnitHandle (&group)[n], int unitIndex, float value)
+{
+    for (UnitHandle& unit : group)
+        unit.parameters->setParameterValue(unitIndex, value);
+}
+
+template <int n>
+void ParameterApplier::applySectionStatus(UnitHandle (&group)[n], int unitIndex, float value, float currentStatus,
+                                          float position, std::atomic<bool>& resetPending)
+{
+    if (unitIndex != statusUnitIndex || !isOn(value))
+    {
+        setOnAll(group, unitIndex, value);
+        return;
+    }
+    if (isOn(currentStatus))
+        return;
+    const bool late = isOn(position);
+    for (int i = 0; i < n; ++i)
+        group[i].parameters->setParameterValue(statusUnitIndex, (i < earlyInstances) != late ? 1.0f : 0.0f);
+    resetPending.store(true, std::memory_order_release);
+}
+
+void ParameterApplier::applySectionPosition(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances],
+                                            float status, float position)
+{
+    const bool on = isOn(status);
+    const bool late = isOn(position);
+    for (int i = 0; i < ProcessorUnitHandles::numEffectInstances; ++i)
+        group[i].processing->setProcessingState(stateFor(on && ((i < earlyInstances) != late)));
+}
+
+void ParameterApplier::applyStompsStatus(float value)
+{
+    const int state = stateFor(isOn(value));
+    for (UnitHandle& delay : units.delays)
+        delay.processing->setOverrideProcessingState(state, true);
+    for (UnitHandle& reverb : units.reverbs)
+        reverb.processing->setOverrideProcessingState(state, true);
+    for (AmpSimulator* amp : units.ampSimulators)
+        amp->setOverdrivesActive(isOn(value));
+}
+
+void ParameterApplier::applyParameter(int index, float value, const Vantor::Program& program)
+{
+    if (tunerBindings.isBound(index))
+    {
+        units.tuner.parameters->setParameterValue(tunerBindings.getUnitIndex(index), value);
+    }
+    else if (noiseGateBindings.isBound(index))
+    {
+        setOnAll(units.noiseGates, noiseGateBindings.getUnitIndex(index), value);
+    }
+    else if (delayBindings.isBound(index))
+    {
+        applySectionStatus(units.delays, delayBindings.getUnitIndex(index), value,
+                           program.getParameterValue(delayStatus), program.getParameterValue(delayPosition),
+                           delayResetPending);
+    }
+    else if (reverbBindings.isBound(index))
+    {
+        applySectionStatus(units.reverbs, reverbBindings.getUnitIndex(index), value,
+                           program.getParameterValue(reverbStatus), program.getParameterValue(reverbPosition),
+                           reverbResetPending);
+    }
+    else if (ampSimBindings.isBound(index))
+    {
+        const int unitIndex = ampSimBindings.getUnitIndex(index);
+        for (AmpSimulator* amp : units.ampSimulators)
+            amp->setParameterValue(unitIndex, value);
+        const Vantor::Variant& locked = program.getMetadata(ProcessorMetadataKeys::ampCabinetLocked());
+        if (index == ampModel && locked.isBool() && locked.getBool())
+            pendingAmpCabinet.store(cabinetForAmpModel(value), std::memory_order_release);
+    }
+    else if (cabSimBindings.isBound(index))
+    {
+        setOnAll(units.cabinets, cabSimBindings.getUnitIndex(index), value);
+    }
+    else
+    {
+        switch (index)
+        {
+            case inputLevel: inputGain.store(2.0f * value, std::memory_order_relaxed); break;
+            case outputLevel: outputGain.store(2.0f * value, std::memory_order_relaxed); break;
+            case stompsStatus: applyStompsStatus(value); break;
+            case delayPosition: applySectionPosition(units.delays, program.getParameterValue(delayStatus), value); break;
+            case reverbPosition:
+                applySectionPosition(units.reverbs, program.getParameterValue(reverbStatus), value);
+                break;
+            default: break; // "Routing" is read by the processing block itself.
+        }
+    }
+}
+
+bool ParameterApplier::hasDeferredWork() const
+{
+    return delayResetPending.load(std::memory_order_acquire) || reverbResetPending.load(std::memory_order_acquire)
+           || pendingAmpCabinet.load(std::memory_order_acquire) != 0;
+}
+
+void ParameterApplier::runDeferredWork()
+{
+    if (delayResetPending.exchange(false, std::memory_order_acq_rel))
+        for (UnitHandle& delay : units.delays)
+            delay.processing->reset();
+    if (reverbResetPending.exchange(false, std::memory_order_acq_rel))
+        for (UnitHandle& reverb : units.reverbs)
+            reverb.processing->reset();
+
+    const int cabinet = pendingAmpCabinet.exchange(0, std::memory_order_acq_rel);
+    if (cabinet != 0)
+    {
+        const Vantor::String& key = cabSimBindings.getUnitKey(ProcessorMetadataKeys::internalCabinet());
+        const Vantor::Variant name(Vantor::String("Cab ") + cabinet);
+        for (UnitHandle& unit : units.cabinets)
+            unit.parameters->setMetadata(key, name);
+        setOnAll(units.cabinets, cabModelUnitIndex, 0.0f);
+    }
+}
+
+Vantor::Result ParameterApplier::validateMetadata(const Vantor::String& key, const Vantor::Variant& value)
+{
+    const bool internalCabinet = key == ProcessorMetadataKeys::internalCabinet();
+    if (!internalCabinet && key != ProcessorMetadataKeys::irPath())
+        return Vantor::Result::ok();
+    const Vantor::String& unitKey = internalCabinet ? cabSimBindings.getUnitKey(key) : key;
+    for (UnitHandle& unit : units.cabinets)
+        if (!unit.parameters->checkMetadata(unitKey, value).wasOk())
+            return verdict(false);
+    return verdict(true);
+}
+
+void ParameterApplier::applyMetadataToUnits(const Vantor::String& key, const Vantor::Variant& value)
+{
+    const bool internalCabinet = key == ProcessorMetadataKeys::internalCabinet();
+    if (!internalCabinet && key != ProcessorMetadataKeys::irPath())
+        return;
+    const Vantor::String& unitKey = internalCabinet ? cabSimBindings.getUnitKey(key) : key;
+    for (UnitHandle& unit : units.cabinets)
+        unit.parameters->setMetadata(unitKey, value);
+}
+
+int ParameterApplier::cabinetForAmpModel(float ampModel)
+{
+    const float scaled = 6.0f * ampModel;
+    if (!(scaled >= 0.0f))
+        return 1;
+    return scaled >= 5.0f ? 6 : static_cast<int>(scaled) + 1;
+}

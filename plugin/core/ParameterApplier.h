@@ -1,0 +1,79 @@
+#pragma once
+
+#include "foundation/Result.h"
+#include "foundation/String.h"
+#include "foundation/Variant.h"
+#include "framework/Program.h"
+#include "plugin/core/ProcessorParameterBindings.h"
+#include "plugin/core/ProcessorUnitHandles.h"
+
+#include <atomic>
+
+// Turns processor parameter values and program metadata into unit settings: through
+// the six bindings, and by its own rules for the gains, the pedal-board switch, the
+// positions of delay and reverb and the amp-to-cabinet lock.
+//
+// Threads: applyParameter may run on any thread, the audio thread included, so it
+// never allocates, locks or touches files. The work that could (resetting the delays
+// or reverbs when their section is switched on, loading the cabinet that matches the
+// amp) is only flagged there; runDeferredWork, on the message thread, does it. The
+// metadata operations are for the message thread only.
+class ParameterApplier
+{
+public:
+    explicit ParameterApplier(const ProcessorUnitHandles& units);
+
+    // One value to the units; program is the current program, which does not yet
+    // hold the value when a single change arrives and does when a whole program is
+    // applied. Changes neither the program nor a host parameter.
+    void applyParameter(int index, float value, const Vantor::Program& program);
+
+    bool hasDeferredWork() const;
+    void runDeferredWork();
+
+    // Asks both cabinet units; an empty message either way.
+    Vantor::Result validateMetadata(const Vantor::String& key, const Vantor::Variant& value);
+    // "IRPath" and "InternalCabinet" to both cabinet units; other keys are the
+    // processor's own.
+    void applyMetadataToUnits(const Vantor::String& key, const Vantor::Variant& value);
+
+    float getInputGain() const { return inputGain.load(std::memory_order_relaxed); }
+    float getOutputGain() const { return outputGain.load(std::memory_order_relaxed); }
+
+    const TunerParameterBindings& getTunerBindings() const { return tunerBindings; }
+    const NoiseGateParameterBindings& getNoiseGateBindings() const { return noiseGateBindings; }
+    const DelayParameterBindings& getDelayBindings() const { return delayBindings; }
+    const ReverbParameterBindings& getReverbBindings() const { return reverbBindings; }
+    const AmpSimParameterBindings& getAmpSimBindings() const { return ampSimBindings; }
+    const CabSimParameterBindings& getCabSimBindings() const { return cabSimBindings; }
+
+    // The built-in cabinet that matches an amp model: 1 to 6.
+    static int cabinetForAmpModel(float ampModel);
+
+private:
+    template <int n>
+    static void setOnAll(UnitHandle (&group)[n], int unitIndex, float value);
+    // Status switched on: the instances at the position become active, the others
+    // bypassed, and all are reset. Off, or already on: the value goes to all.
+    template <int n>
+    void applySectionStatus(UnitHandle (&group)[n], int unitIndex, float value, float currentStatus,
+                            float position, std::atomic<bool>& resetPending);
+    static void applySectionPosition(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float status,
+                                     float position);
+    void applyStompsStatus(float value);
+
+    ProcessorUnitHandles units;
+    TunerParameterBindings tunerBindings;
+    NoiseGateParameterBindings noiseGateBindings;
+    DelayParameterBindings delayBindings;
+    ReverbParameterBindings reverbBindings;
+    AmpSimParameterBindings ampSimBindings;
+    CabSimParameterBindings cabSimBindings;
+
+    std::atomic<float> inputGain { 1.0f };
+    std::atomic<float> outputGain { 1.0f };
+    std::atomic<bool> delayResetPending { false };
+    std::atomic<bool> reverbResetPending { false };
+    // The cabinet (1 to 6) to load for the amp model, 0 for none.
+    std::atomic<int> pendingAmpCabinet { 0 };
+};

@@ -1,0 +1,198 @@
+#include "ProcessorTestUnits.h"
+
+#include "plugin/core/ParameterApplier.h"
+#include "plugin/core/ProcessorParameters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using State = Vantor::AudioProcessor::ProcessingState;
+using Events = std::vector<std::string>;
+
+struct ApplierFixture : ::testing::Test
+{
+    RecordingRig rig;
+    ParameterApplier applier { rig.handles() };
+    Vantor::Program program = ProcessorParameters::createPrototypeProgram();
+
+    // What the processor does for one change: apply, then store in the program.
+    Events change(int index, float value)
+    {
+        rig.take();
+        applier.applyParameter(index, value, program);
+        program.setParameterValue(index, value);
+        return rig.take();
+    }
+
+    std::vector<int> delayStates() const
+    {
+        return { rig.delay1.getProcessingState(), rig.delay2.getProcessingState(), rig.delay3.getProcessingState() };
+    }
+};
+} // namespace
+
+TEST_F(ApplierFixture, BoundParametersReachEveryUnitOfTheirKindInOrder)
+{
+    const struct
+    {
+        int index;
+        Events events;
+    } cases[] = {
+        { 1, { "tuner set 0 0.7" } },
+        { 3, { "gateA set 1 0.7", "gateB set 1 0.7" } },
+        { 10, { "delay1 set 6 0.7", "delay2 set 6 0.7", "delay3 set 6 0.7" } },
+        { 15, { "reverb1 set 9 0.7", "reverb2 set 9 0.7", "reverb3 set 9 0.7" } },
+        { 24, { "ampA set 7 0.7", "ampB set 7 0.7" } },
+        { 72, { "cabA set 2 0.7", "cabB set 2 0.7" } },
+        { 70, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(change(c.index, 0.7f), c.events) << "index " << c.index;
+}
+
+TEST_F(ApplierFixture, GainsAreTwiceTheirLevels)
+{
+    for (const float level : { 0.0f, 0.5f, 1.0f })
+    {
+        change(ProcessorParameters::inputLevel, level);
+        change(ProcessorParameters::outputLevel, level / 2);
+        EXPECT_EQ(applier.getInputGain(), 2 * level);
+        EXPECT_EQ(applier.getOutputGain(), level);
+    }
+}
+
+TEST_F(ApplierFixture, SwitchingTheDelayOnActivatesTheInstancesAtItsPositionAndResetsThem)
+{
+    change(5, 0.0f);
+    program.setParameterValue(11, 0.3f);
+
+    EXPECT_EQ(change(5, 1.0f), (Events { "delay1 set 0 1", "delay2 set 0 1", "delay3 set 0 0" }));
+    EXPECT_EQ(delayStates(), (std::vector<int> { State::Active, State::Active, State::Bypassed }));
+    ASSERT_TRUE(applier.hasDeferredWork());
+    applier.runDeferredWork();
+    EXPECT_EQ(rig.take(), (Events { "delay1 reset", "delay2 reset", "delay3 reset" }));
+    EXPECT_FALSE(applier.hasDeferredWork());
+
+    // Already on: nothing at all.
+    EXPECT_EQ(change(5, 0.8f), Events {});
+    EXPECT_FALSE(applier.hasDeferredWork());
+
+    // Off switches all three off.
+    EXPECT_EQ(change(5, 0.2f), (Events { "delay1 set 0 0.2", "delay2 set 0 0.2", "delay3 set 0 0.2" }));
+}
+
+TEST_F(ApplierFixture, PositionsChooseTheRunningInstanceWithoutTouchingStatus)
+{
+    const struct
+    {
+        int status, position;
+        float statusValue, positionValue;
+        std::vector<int> states;
+    } cases[] = {
+        { 5, 11, 1.0f, 0.7f, { State::Bypassed, State::Bypassed, State::Active } },
+        { 5, 11, 1.0f, 0.2f, { State::Active, State::Active, State::Bypassed } },
+        { 5, 11, 0.0f, 0.2f, { State::Bypassed, State::Bypassed, State::Bypassed } },
+        { 12, 16, 1.0f, 0.7f, { State::Bypassed, State::Bypassed, State::Active } },
+        { 12, 16, 0.4f, 0.7f, { State::Bypassed, State::Bypassed, State::Bypassed } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "status " << c.statusValue << " position " << c.positionValue);
+        program.setParameterValue(c.status, c.statusValue);
+        EXPECT_EQ(change(c.position, c.positionValue), Events {});
+        RecordingUnit* group[3] = { &rig.delay1, &rig.delay2, &rig.delay3 };
+        if (c.status == 12)
+            group[0] = &rig.reverb1, group[1] = &rig.reverb2, group[2] = &rig.reverb3;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(group[i]->getProcessingState(), c.states[i]) << i;
+    }
+}
+
+TEST_F(ApplierFixture, ApplyingAProgramInIndexOrderLeavesTheInstanceOfItsPosition)
+{
+    program.setParameterValue(5, 1.0f);
+    program.setParameterValue(11, 0.8f);
+    for (int i = 0; i < ProcessorParameters::count; ++i)
+        applier.applyParameter(i, program.getParameterValue(i), program);
+    EXPECT_EQ(delayStates(), (std::vector<int> { State::Bypassed, State::Bypassed, State::Active }));
+    EXPECT_EQ(rig.delay1.getParameterValue(0), 0.0f); // the unit's own status value, untouched
+}
+
+TEST_F(ApplierFixture, StompsSwitchOverridesDelaysReverbsAndOverdrivesAndRestoresThem)
+{
+    program.setParameterValue(5, 1.0f);
+    change(11, 0.8f);
+
+    EXPECT_EQ(change(4, 0.0f), (Events { "ampA overdrives off", "ampB overdrives off" }));
+    for (Vantor::AudioProcessor* unit : std::initializer_list<Vantor::AudioProcessor*> {
+             &rig.delay1, &rig.delay2, &rig.delay3, &rig.reverb1, &rig.reverb2, &rig.reverb3 })
+        EXPECT_EQ(unit->getEffectiveProcessingState(), State::Bypassed);
+
+    EXPECT_EQ(change(4, 1.0f), (Events { "ampA overdrives on", "ampB overdrives on" }));
+    EXPECT_EQ(rig.delay3.getEffectiveProcessingState(), State::Active);
+    EXPECT_EQ(rig.delay1.getEffectiveProcessingState(), State::Bypassed);
+
+    change(4, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(rig.delay3.getEffectiveProcessingState(), State::Bypassed);
+}
+
+TEST_F(ApplierFixture, AmpModelLoadsTheMatchingCabinetOnlyWhileLocked)
+{
+    EXPECT_EQ(change(20, 0.9f), (Events { "ampA set 3 0.9", "ampB set 3 0.9" }));
+    ASSERT_TRUE(applier.hasDeferredWork());
+    applier.runDeferredWork();
+    EXPECT_EQ(rig.take(), (Events { "cabA meta InternalCabinet=Cab 6", "cabB meta InternalCabinet=Cab 6",
+                                    "cabA set 1 0", "cabB set 1 0" }));
+
+    program.setMetadata("AmpCabinetLocked", false);
+    change(20, 0.1f);
+    EXPECT_FALSE(applier.hasDeferredWork());
+
+    // Only the boolean true locks.
+    program.setMetadata("AmpCabinetLocked", 1);
+    change(20, 0.1f);
+    EXPECT_FALSE(applier.hasDeferredWork());
+}
+
+TEST(ParameterApplierCabinetChoice, FollowsTheSixAmps)
+{
+    const struct
+    {
+        float ampModel;
+        int cabinet;
+    } cases[] = { { 0.0f, 1 }, { 0.25f, 2 }, { 0.5f, 4 }, { 0.9f, 6 }, { 1.0f, 6 }, { -1.0f, 1 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParameterApplier::cabinetForAmpModel(c.ampModel), c.cabinet) << c.ampModel;
+}
+
+TEST_F(ApplierFixture, MetadataIsCheckedByBothCabinetsAndHandedToThem)
+{
+    rig.cabA.acceptedPaths = { "/ir/a.wav" };
+    rig.cabB.acceptedPaths = { "/ir/a.wav", "/ir/b.wav" };
+
+    const struct
+    {
+        const char* key;
+        const char* value;
+        bool ok;
+    } cases[] = {
+        { "InternalCabinet", "Cab 12", true }, { "InternalCabinet", "Nothing", false },
+        { "IRPath", "/ir/a.wav", true },       { "IRPath", "/ir/b.wav", false },
+        { "AmpCabinetLocked", "", true },
+    };
+    for (const auto& c : cases)
+    {
+        const Vantor::Result result = applier.validateMetadata(c.key, Vantor::String(c.value));
+        EXPECT_EQ(result.wasOk(), c.ok) << c.key << " " << c.value;
+        if (c.key != std::string("AmpCabinetLocked"))
+        {
+            EXPECT_TRUE(result.getMessage().isEmpty());
+        }
+    }
+
+    rig.take();
+    applier.applyMetadataToUnits("IRPath", Vantor::String("/ir/a.wav"));
+    applier.applyMetadataToUnits("AmpCabinetLocked", true);
+    EXPECT_EQ(rig.take(), (Events { "cabA meta IRPath=/ir/a.wav", "cabB meta IRPath=/ir/a.wav" }));
+    EXPECT_EQ(rig.cabB.getMetadata("IRPath"), Vantor::Variant("/ir/a.wav"));
+}
