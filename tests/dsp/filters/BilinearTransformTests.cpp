@@ -185,3 +185,18 @@ TEST (BilinearTransform, FloatFamilyAgreesWithinFloatPrecision)
         EXPECT_NEAR (n[i], nf[i], 1e-5 * nScale) << i;
     }
 }
+
+TEST (BilinearTransform, AnalogCornerLandsAtTheWarpedFrequency)
+{
+    // 1 / (1 + s / wc): half power at the analog corner, found digitally at (fs / pi) atan(pi fc / fs).
+    for (double fc : { 100.0, 5000.0, 15000.0 })
+    {
+        const double a[] = { 1.0, 1.0 / (2 * M_PI * fc) }, b[] = { 1.0, 0.0 };
+        double d[2], n[2];
+        bilinearTransform1<double> (rate, a, b, d, n, 1);
+        const double corner = (rate / M_PI) * std::atan (M_PI * fc / rate);
+        const auto zInverse = std::polar (1.0, -2 * M_PI * corner / rate);
+        const double magnitude = std::abs ((n[0] + n[1] * zInverse) / (d[0] + d[1] * zInverse));
+        EXPECT_NEAR (std::sqrt (0.5), magnitude, 1e-12) << fc;
+    }
+}

@@ -1,6 +1,7 @@
 #include "dsp/filters/FilterFactorizerWrapper.h"
 
 #include "dsp/filters/IIRFilter.h"
+#include "dsp/filters/ParametricIIRFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,16 @@
 #include <vector>
 
 using namespace Vantor;
+
+// Every member of the templates that the amplifier models and the cabinet use compiles.
+template class Vantor::FilterFactorizerWrapper<double, ParametricIIRFilter<double, 3, 3, TDFII, 0>, 3>;
+template class Vantor::FilterFactorizerWrapper<double, ParametricIIRFilter<double, 4, 2, TDFII, 0>, 4>;
+template class Vantor::FilterFactorizerWrapper<double, ParametricIIRFilter<double, 5, 5, TDFII, 0>, 5>;
+template class Vantor::FilterFactorizerWrapper<double, ParametricIIRFilter<double, 6, 4, TDFII, 0>, 6>;
+template class Vantor::FilterFactorizerWrapper<double, ParametricIIRFilter<double, 7, 2, TDFII, 0>, 7>;
+template class Vantor::FilterFactorizerWrapper<float, IIRFilter<float, 4, TDFII, 0>, 4>;
+template class Vantor::IIRFilter<double, 2, DFI, 0>;
+template class Vantor::IIRFilter<float, 4, TDFII, 0>;
 
 namespace
 {

@@ -11,6 +11,11 @@
 
 using namespace Vantor;
 
+// The smoothed filter types of the amplifier models compile.
+template class Vantor::FilterParameterChangeSmoother<double, ParametricIIRFilter<double, 2, 1, TDFII, 0>>;
+template class Vantor::FilterParameterChangeSmoother<double, ParametricIIRFilter<double, 4, 2, TDFII, 0>>;
+template class Vantor::FilterParameterChangeSmoother<double, ParametricIIRFilter<double, 5, 1, TDFII, 0>>;
+
 namespace
 {
 
