@@ -1,0 +1,99 @@
+#include "dsp/valves/DiodeClipperStage.h"
+
+#include <cmath>
+
+namespace Vantor
+{
+
+DiodeClipperStage::DiodeClipperStage (const AntiparallelDiodesCurrentModel* diodeModel, double newR1, double newR2,
+                                      double newC1, double newC2, double newSampleRate) noexcept
+    : diodes (diodeModel),
+      r1 (newR1), inverseR1 (1.0 / newR1), r2 (newR2), inverseR2 (1.0 / newR2),
+      c1 (newC1), c2 (newC2), sampleRate (newSampleRate)
+{
+    updateDerivedValues();
+}
+
+void DiodeClipperStage::reset() noexcept
+{
+    legVoltage = previousInput = previousOutput = 0.0;
+    feedbackCapacitorCurrent = legCapacitorCurrent = 0.0;
+    olderOutput = 0.0;
+}
+
+void DiodeClipperStage::setSampleRate (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    updateDerivedValues();
+}
+
+void DiodeClipperStage::setResistance (double newR1) noexcept
+{
+    r1 = newR1;
+    inverseR1 = 1.0 / newR1;
+    updateDerivedValues();
+}
+
+void DiodeClipperStage::setCapacitance (double newC1) noexcept
+{
+    c1 = newC1;
+    updateDerivedValues();
+}
+
+void DiodeClipperStage::setDiodePairKind (int kind) noexcept
+{
+    if (kind == 0 || kind == 1)
+        asymmetric = kind == 1;
+}
+
+void DiodeClipperStage::updateDerivedValues() noexcept
+{
+    legCapacitorConductance = 2.0 * sampleRate * c1;
+    feedbackCapacitorConductance = 2.0 * sampleRate * c2;
+    legFactor = 1.0 / (legCapacitorConductance + 1.0 / r2);
+}
+
+double DiodeClipperStage::processSample (double x) noexcept
+{
+    const double vm = (x / r2 + legCapacitorConductance * legVoltage + legCapacitorCurrent) * legFactor;
+    const double legCurrent = (x - vm) / r2;
+
+    const double previousDifference = previousOutput - previousInput;
+    const double linearSlope = inverseR1 + feedbackCapacitorConductance;
+
+    double y = 2.0 * previousOutput - olderOutput;
+    int iteration = 0;
+    while (iteration < maxIterations)
+    {
+        ++iteration;
+        double id, didV1, didV2;
+        if (asymmetric)
+            diodes->asymmetricCurrentAndDerivatives (x, y, id, didV1, didV2);
+        else
+            diodes->symmetricCurrentAndDerivatives (x, y, id, didV1, didV2);
+
+        const double feedbackCurrent = feedbackCapacitorConductance * ((y - x) - previousDifference) - feedbackCapacitorCurrent;
+        const double f = (y - x) * inverseR1 + feedbackCurrent + id - legCurrent;
+        const double delta = f / (linearSlope + didV2);
+        y -= delta;
+        if (std::abs (delta) <= 1e-6 || std::isnan (delta))
+            break;
+    }
+    lastIterations = iteration;
+
+    if (! std::isfinite (y))
+    {
+        reset();
+        return 0.0;
+    }
+
+    feedbackCapacitorCurrent = feedbackCapacitorConductance * ((y - x) - previousDifference) - feedbackCapacitorCurrent;
+    legCapacitorCurrent = legCapacitorConductance * (vm - legVoltage) - legCapacitorCurrent;
+    olderOutput = previousOutput;
+    legVoltage = vm;
+    previousInput = x;
+    previousOutput = y;
+    return y;
+}
+
+} // namespace Vantor
