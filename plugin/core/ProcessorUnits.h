@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/amps/AmpSimulator.h"
+#include "dsp/cabinet/CabSimulator.h"
+#include "dsp/effects/GuitarTuner.h"
+#include "dsp/effects/LongPlateReverb.h"
+#include "dsp/effects/NoiseGate.h"
+#include "dsp/effects/PeakDetector.h"
+#include "dsp/effects/PingPongDelayEffect.h"
+#include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
+#include "plugin/core/ProcessorUnitHandles.h"
+
+// Every processing unit of the processor, built for 44100 Hz in chain order: the
+// tuner, the two noise gates, the three delays and reverbs (two before the amp, one
+// after the cabinet), the oversampler that owns the two amp simulators, the four
+// level meters and the two cabinets. The constructor also narrows the ranges the
+// processor's parameters address (gate threshold in dB, delay time up to 2 s, reverb
+// wet level) and fixes the unit values no parameter reaches.
+class ProcessorUnits
+{
+public:
+    static constexpr float initialSampleRate = 44100.0f;
+
+    ProcessorUnits();
+
+    ProcessorUnitHandles getHandles();
+    AmpSimulator& getAmpSimulator(int index);
+
+    Vantor::GuitarTuner tuner;
+    Vantor::NoiseGate noiseGateLeft;
+    Vantor::NoiseGate noiseGateRight;
+    Vantor::PingPongDelayEffect<double> delays[3];
+    Vantor::LongPlateReverb reverbs[3];
+    Vantor::PolyphaseIIROversamplerWrapper<double, 1> oversampler;
+    Vantor::PeakDetector<float> inputMeterLeft;
+    Vantor::PeakDetector<float> inputMeterRight;
+    Vantor::PeakDetector<float> outputMeterLeft;
+    Vantor::PeakDetector<float> outputMeterRight;
+    CabSimulator cabinetLeft;
+    CabSimulator cabinetRight;
+
+private:
+    void createAmpSimulators();
+    void setUnitRanges();
+};
+
+// The oversampler's three 2x stages: (transition band, attenuation in dB, coefficients per path).
+const Vantor::Array<Vantor::PolyphaseIIRPrototype<double>>& getOversamplerPrototypes();
