@@ -3,6 +3,8 @@
 #include "foundation/NamedVariant.h"
 #include "foundation/StringBuilder.h"
 
+#include <cmath>
+
 namespace Vantor
 {
 namespace
@@ -19,7 +21,14 @@ void write (StringBuilder& out, const Variant& value)
     {
         case Variant::Type::Bool: out.append (value.getBool() ? "true" : "false"); return;
         case Variant::Type::Int: out.append (String (value.getInt(), "%i")); return;
-        case Variant::Type::Double: out.append (String (value.getDouble(), "%f")); return;
+        case Variant::Type::Double:
+            // JSON has no spelling for NaN or infinity; "nan" would make the whole text unreadable,
+            // so such a value is written as null and reads back as a missing value.
+            if (std::isfinite (value.getDouble()))
+                out.append (String (value.getDouble(), "%f"));
+            else
+                out.append ("null");
+            return;
         case Variant::Type::String:
         {
             const String& text = value.getStringRef();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -216,6 +217,8 @@ TEST (JSONWriterTest, WritesOneLineWithFixedSeparators)
         { 1e-7, "0.000000" },
         { 2.5, "2.500000" },
         { 1e10, "10000000000.000000" },
+        { std::nan (""), "null" },
+        { -HUGE_VAL, "null" },
         { Variant (Variant::Type::Object), "{  }" },
         { Variant (Variant::Type::Array), "[  ]" },
         { elementsOf ({ 1, true }), "[ 1, true ]" },
