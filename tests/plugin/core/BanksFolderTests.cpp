@@ -1,0 +1,204 @@
+#include "plugin/core/BanksFolder.h"
+#include "tests/plugin/core/BanksFolderTestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using Vantor::File;
+using Vantor::String;
+
+namespace {
+
+class BanksFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BanksFolderTestHome::emptyDocuments();
+        folder = BanksFolderTestHome::getHome() + "/write-test";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+
+    void TearDown() override
+    {
+        chmod(folder.c_str(), 0755);
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+
+    File file(const std::string& name) const { return File(String(path(name).c_str())); }
+
+    static std::string read(const std::string& name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static void write(const std::string& name, const std::string& content)
+    {
+        std::ofstream(name, std::ios::binary) << content;
+    }
+
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(BanksFolderTest, FolderIsTheProductsBanksFolderMadeOnce)
+{
+    const File& first = getBanksFolder();
+    const File& second = getBanksFolder();
+
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(first.getPath().toStdString(), BanksFolderTestHome::getDocuments() + "/Orvo/Sonorum/Tavish Orrin/Banks");
+    EXPECT_EQ(BanksFolder::getInstance().getFolder(), first);
+    EXPECT_EQ(&BanksFolder::getInstance(), &BanksFolder::getInstance());
+    EXPECT_FALSE(std::filesystem::exists(BanksFolderTestHome::getDocuments()));
+}
+
+TEST_F(BanksFolderTest, BankNamesBecomeNamesInsideTheFolder)
+{
+    struct Case
+    {
+        const char* bankName;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        { "Tavish Orrin", "Tavish Orrin" },
+        { "a.b", "a.b" },
+        { "a..b", "a__b" },
+        { "Live 2.0", "Live 2.0" },
+        { "Gr\xc3\xbc\xc3\x9f" "e", "Gr\xc3\xbc\xc3\x9f" "e" },
+        { "..", "__" },
+        { ".", "_" },
+        { "../../etc/passwd", "______etc_passwd" },
+        { ".hidden", "_hidden" },
+        { "a/b\\c", "a_b_c" },
+        { "C:*?\"<>|", "C_______" },
+        { "tab\there\n", "tab_here_" },
+        { "", "_" },
+        { "/", "_" },
+    };
+
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(makeLegalBankFileName(String(c.bankName)).toStdString(), c.fileName) << c.bankName;
+
+        const File bankFile = getBankFile(file(""), String(c.bankName));
+        EXPECT_EQ(bankFile.getParentDirectory().getPath().toStdString(), folder) << c.bankName;
+        EXPECT_EQ(bankFile.getFileName(true).toStdString(), std::string(c.fileName) + ".bank") << c.bankName;
+    }
+
+    EXPECT_EQ(makeLegalBankFileName(String()).toStdString(), "_");
+    EXPECT_EQ(getBankFile(String("x/../y")).getParentDirectory(), getBanksFolder());
+}
+
+TEST_F(BanksFolderTest, WritesTheBytesAsTheyAre)
+{
+    const std::string text = "{ \"Name\" : \"A\" }\nline\r\n";
+    ASSERT_TRUE(writeBankFile(file("A.bank"), String(text.c_str())));
+    EXPECT_EQ(read(path("A.bank")), text);
+
+    ASSERT_TRUE(writeBankFile(file("A.bank"), String("short")));
+    EXPECT_EQ(read(path("A.bank")), "short");
+
+    ASSERT_TRUE(writeBankFile(file("Empty.bank"), String("")));
+    EXPECT_EQ(read(path("Empty.bank")), "");
+    EXPECT_EQ(entries(), (std::vector<std::string> { "A.bank", "Empty.bank" }));
+}
+
+TEST_F(BanksFolderTest, FailedWritesReportFailureAndKeepTheOldFile)
+{
+    EXPECT_FALSE(writeBankFile(File(String((folder + "/missing/A.bank").c_str())), String("x")));
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+
+    std::filesystem::create_directories(path("Folder.bank/inside"));
+    EXPECT_FALSE(writeBankFile(file("Folder.bank"), String("x")));
+    EXPECT_TRUE(std::filesystem::is_directory(path("Folder.bank/inside")));
+
+    EXPECT_FALSE(writeBankFile(File(), String("x")));
+    EXPECT_EQ(entries(), (std::vector<std::string> { "Folder.bank" }));
+}
+
+// A full file system: the process may not grow a file past a few bytes, so the write fails part
+// way; the old file must stay whole and no temporary file may stay behind.
+TEST_F(BanksFolderTest, FullFileSystemLosesNoFile)
+{
+    write(path("A.bank"), "old content");
+    const std::string text(100000, 'x');
+
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 1000;
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const bool written = writeBankFile(file("A.bank"), String(text.c_str()));
+
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read(path("A.bank")), "old content");
+    EXPECT_EQ(entries(), (std::vector<std::string> { "A.bank" }));
+}
+
+// Root writes into read-only folders, so as root the write runs in a child process that has given
+// up its privileges.
+TEST_F(BanksFolderTest, ReadOnlyFolderLosesNoFile)
+{
+    write(path("A.bank"), "old content");
+    // Only the folder is read-only: a writer that rewrote the file in place would succeed.
+    ASSERT_EQ(chmod(path("A.bank").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+    bool written = true;
+    if (geteuid() != 0)
+    {
+        written = writeBankFile(file("A.bank"), String("new"));
+    }
+    else
+    {
+        // The unprivileged child must be able to reach the folder.
+        ASSERT_EQ(chmod(BanksFolderTestHome::getHome().c_str(), 0755), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            _exit(! dropped ? 2 : writeBankFile(file("A.bank"), String("new")) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        chmod(BanksFolderTestHome::getHome().c_str(), 0700);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "could not give up root";
+        written = WEXITSTATUS(status) == 1;
+    }
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read(path("A.bank")), "old content");
+    EXPECT_EQ(entries(), (std::vector<std::string> { "A.bank" }));
+}
