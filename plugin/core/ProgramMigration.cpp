@@ -77,3 +77,13 @@ Vantor::Result upgradeProgram(Vantor::Program& program, const ImpulseResponseCab
         migrate(program, currentVersion, [&] { toCabinetSwitch(program, builtInCabinets); });
     return Vantor::Result::ok();
 }
+
+void upgradeBank(Vantor::ProgramBank& bank, const ImpulseResponseCabinetMap& builtInCabinets, int32_t currentVersion)
+{
+    for (int i = 0; i < bank.getNumPrograms(); ++i)
+        upgradeProgram(*bank.getProgram(i), builtInCabinets, currentVersion);
+    const bool readOnly = bank.isReadOnly();
+    bank.setReadOnly(false);
+    bank.setVersion(currentVersion);
+    bank.setReadOnly(readOnly);
+}

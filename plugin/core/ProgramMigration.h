@@ -2,6 +2,7 @@
 
 #include "foundation/Result.h"
 #include "framework/Program.h"
+#include "framework/ProgramBank.h"
 #include "plugin/core/ImpulseResponseCabinetMap.h"
 
 #include <cstdint>
@@ -15,3 +16,7 @@
 // The read-only flag does not stop it. Always ok.
 Vantor::Result upgradeProgram(Vantor::Program& program, const ImpulseResponseCabinetMap& builtInCabinets,
                               int32_t currentVersion);
+
+// Migrates every program of the bank, then stamps the bank (and so every program)
+// with the present version; the read-only flag stays as it was. Files are not touched.
+void upgradeBank(Vantor::ProgramBank& bank, const ImpulseResponseCabinetMap& builtInCabinets, int32_t currentVersion);
