@@ -1,0 +1,103 @@
+#pragma once
+
+#include "dsp/amps/TS999ToneLevelCircuit.h"
+#include "dsp/filters/FilterParameterChangeSmoother.h"
+#include "dsp/filters/RCHighPassFilter.h"
+#include "dsp/valves/DiodeClipperStage.h"
+#include "framework/ProgrammableSpecializedAudioProcessor.h"
+
+#include <atomic>
+
+namespace Vantor
+{
+
+/** The overdrive pedal, solved sample by sample: emitter-follower input buffer, coupling high-pass,
+    op-amp diode clipper, tone and level network and emitter-follower output buffer. Voltages are in
+    volts; the circuit is biased at 4.5 V inside and AC-coupled at both ends.
+
+    Parameter slots (left as unnamed placeholders): 1 drive, 2 tone, 3 level, 4 diode pair (from 0.5
+    asymmetric), 5 clipper capacitance (from 0.5 doubled); slot 0 has no effect, the pedal being
+    switched by its processing state. Changes may come from another thread than processing: they
+    cross through atomics and take effect at the next block (drive, diodes, capacitance) or glide
+    from the next sample on (tone, level). */
+class TS999 : public ProgrammableSpecializedAudioProcessor<double>
+{
+public:
+    TS999 (const String& name, float sampleRate);
+
+    enum Slot { driveSlot = 1, toneSlot = 2, levelSlot = 3, diodePairSlot = 4, capacitanceSlot = 5 };
+
+    /** The clipper's feedback resistance for a drive value (log-taper 1M pot after 51k). */
+    static double driveResistance (float drive) noexcept;
+
+    double processInputBuffer (double x) noexcept;
+    double processOutputStage (double v) noexcept;
+
+    const FilterParameterChangeSmoother<double, TS999ToneLevelBase>& getToneLevelSmoother() const { return toneLevel; }
+    const DiodeClipperStage& getClipper() const { return clipper; }
+    double getAppliedDriveResistance() const noexcept { return appliedSettings.resistance; }
+
+protected:
+    void parameterChanged (int index, float value) override;
+    void updateSampleRate (float rate) override;
+    void resetState() override;
+    void processMonoImpl (const double* input, double* output, int numSamples) override;
+    using AudioProcessor::processMonoImpl;
+
+private:
+    static constexpr double biasVoltage = 4.5;
+    static constexpr double restingEmitterVoltage = 3.86075;
+
+    struct InputBuffer
+    {
+        static constexpr double C1 = 2.7e-8, C2 = 1e-6;
+        static constexpr double R1 = 1000.0, G1 = 1.0 / 1000.0, G2 = 1.0 / 510000.0, G3 = 1.0 / 10000.0,
+                                G4 = 1.0 / 10000.0;
+        double Gc1 = 0, Gc2 = 0, baseDenominator = 0, emitterLoad = 0, diodeFactor = 0;
+        double previousBase = biasVoltage, previousEmitter = restingEmitterVoltage, previousInput = 0.0,
+               previousOutput = biasVoltage;
+        double i1 = 0.0, i2 = 0.0;
+
+        void setSampleRate (double fs) noexcept;
+        void reset() noexcept;
+    };
+
+    struct OutputStage
+    {
+        static constexpr double C = 1e-5;
+        static constexpr double GE = 1.0 / 10000.0, Gs = 1.0 / 100.0, GL = 1.0 / 10000.0;
+        double Gc = 0, D = 0, emitterLoad = 0, sourceFactor = 0;
+        double capacitorVoltage = restingEmitterVoltage, capacitorCurrent = 0.0;
+
+        void setSampleRate (double fs) noexcept;
+        void reset() noexcept;
+    };
+
+    struct ClipperSettings
+    {
+        double resistance;
+        double capacitance;
+        int diodePair;
+        bool operator!= (const ClipperSettings& o) const noexcept
+        {
+            return resistance != o.resistance || capacitance != o.capacitance || diodePair != o.diodePair;
+        }
+    };
+
+    void applyClipperSettings() noexcept;
+    void presetCouplingFilter() noexcept;
+
+    double fs;
+    InputBuffer inputBuffer;
+    DiodeClipperStage clipper;
+    FilterParameterChangeSmoother<double, TS999ToneLevelBase> toneLevel;
+    OutputStage outputStage;
+    RCHighPassFilter couplingFilter;
+
+    std::atomic<double> pendingResistance;
+    std::atomic<double> pendingCapacitance;
+    std::atomic<int> pendingDiodePair;
+    ClipperSettings appliedSettings;
+};
+
+} // namespace Vantor
