@@ -23,6 +23,10 @@ public:
 
     ProcessorUnits();
 
+    // Every unit (the amp simulators through the oversampler) and the meters at the
+    // host's rate and largest block.
+    void prepare(float sampleRate, int blockSize);
+
     ProcessorUnitHandles getHandles();
     AmpSimulator& getAmpSimulator(int index);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(ProcessorUnits, HostValuesMeanTheNarrowedUnitRanges)
 {
     ProcessorUnits units;
@@ -59,4 +61,16 @@ TEST(ProcessorUnits, AmpSimulatorsRunAtTheOversampledRate)
     EXPECT_EQ(units.cabinetRight.getSampleRate(), 44100.0f);
     EXPECT_FLOAT_EQ(units.inputMeterLeft.releaseCoefficient, 4.5359134e-5f);
     EXPECT_EQ(units.outputMeterRight.level, 0.0f);
+}
+
+TEST(ProcessorUnits, PrepareReachesEveryUnitAndTheMeters)
+{
+    ProcessorUnits units;
+    units.prepare(48000.0f, 256);
+    EXPECT_EQ(units.tuner.getSampleRate(), 48000.0f);
+    EXPECT_EQ(units.reverbs[2].getBlockSize(), 256);
+    EXPECT_EQ(units.cabinetLeft.getSampleRate(), 48000.0f);
+    EXPECT_EQ(units.getAmpSimulator(1).getSampleRate(),
+              48000.0f * static_cast<float>(units.oversampler.getOversamplingFactor()));
+    EXPECT_FLOAT_EQ(units.outputMeterLeft.releaseCoefficient, 1.0f - std::exp(-1000.0f / (500.0f * 48000.0f)));
 }
