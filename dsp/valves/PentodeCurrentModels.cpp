@@ -145,26 +145,9 @@ double KorenPentodeScreenCurrentModel::dIdVk (double vg, double vk, double vg2, 
 }
 
 //==============================================================================
-namespace
-{
-    // ln(1 + exp (z)) with the logistic factor, finite where exp (z) overflows.
-    struct SoftPlus
-    {
-        double value, logistic;
-    };
-
-    SoftPlus softPlus (double z) noexcept
-    {
-        const double e = std::exp (z);
-        if (std::isinf (e))
-            return { z, 1.0 };
-        return { std::log (1.0 + e), e / (1.0 + e) };
-    }
-}
-
 double ZoelzerPentodeGridCurrentModel::current (double vg, double vk, double, double) const noexcept
 {
-    return gg * std::pow ((1.0 / cg) * softPlus (cg * (vg - vk)).value, xi) + ig0;
+    return gg * std::pow ((1.0 / cg) * std::log (1.0 + std::exp (cg * (vg - vk))), xi) + ig0;
 }
 
 double ZoelzerPentodeGridCurrentModel::dIdVp (double, double, double, double) const noexcept
@@ -179,8 +162,8 @@ double ZoelzerPentodeGridCurrentModel::dIdVg2 (double, double, double, double) c
 
 double ZoelzerPentodeGridCurrentModel::dIdVg (double vg, double vk, double, double) const noexcept
 {
-    const SoftPlus s = softPlus (cg * (vg - vk));
-    return gg * xi * std::pow (cg, 1.0 - xi) * std::pow (s.value, xi - 1.0) * s.logistic;
+    const double e = std::exp (cg * (vg - vk));
+    return gg * xi * std::pow (cg, 1.0 - xi) * std::pow (std::log (1.0 + e), xi - 1.0) * e / (1.0 + e);
 }
 
 double ZoelzerPentodeGridCurrentModel::dIdVk (double vg, double vk, double vg2, double vp) const noexcept

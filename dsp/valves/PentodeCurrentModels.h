@@ -107,7 +107,9 @@ private:
 };
 
 /** Soft-plus control-grid law of Vgk alone; record {Gg, Cg, Xi, Ig0} (note the order
-    differs from the triode grid law's). Stays finite where exp (Cg Vgk) overflows. */
+    differs from the triode grid law's). Deliberately unguarded: where exp (Cg Vgk)
+    overflows (Vgk near 60 V) the result is not finite, and that is where the power
+    stage's upward curve search ends. */
 class ZoelzerPentodeGridCurrentModel final : public PentodeGridCurrentModel
 {
 public:
