@@ -1,33 +1,208 @@
 #include "dsp/amps/AmpSimulator.h"
 
-namespace {
-constexpr float half = 0.5f;
-constexpr Vantor::UnitParameterSpec knob(const char* name) { return { name, half, 0.0f, 1.0f }; }
+#include "dsp/amps/AmplifierModel.h"
+#include "dsp/amps/ParameterValue.h"
+#include "dsp/amps/PassThroughAmpModel.h"
+#include "dsp/amps/TS999.h"
 
-#define AMP_CONTROLS(n) knob("Amp" #n " Mode"), knob("Amp" #n " Gain"), knob("Amp" #n " Bass"), \
-    knob("Amp" #n " Mids"), knob("Amp" #n " Treble"), knob("Amp" #n " Presence"), knob("Amp" #n " Volume")
+#include <string>
 
-const Vantor::UnitParameterSpec ampParameters[] = {
-    knob("OD Status"), knob("OD Model"), knob("Amp Status"), knob("Amp Model"),
-    knob("OD1 Drive"), knob("OD1 Tone"), knob("OD1 Level"),
-    AMP_CONTROLS(1), AMP_CONTROLS(2), AMP_CONTROLS(3), AMP_CONTROLS(4), AMP_CONTROLS(5),
-    knob("Amp6 Mode"), knob("Amp6 Gain"), knob("Amp6 UL"), knob("Amp6 UH"), knob("Amp6 Bass"),
-    knob("Amp6 Mids"), knob("Amp6 Midrange"), knob("Amp6 Treble"), knob("Amp6 Volume"),
-};
-#undef AMP_CONTROLS
-
-static_assert(sizeof(ampParameters) / sizeof(ampParameters[0]) == 51, "the amp slot has 51 parameters");
-
-// The amp and overdrive switches act inside the slot, never on its own state.
-constexpr int noStatusParameter = -1;
-} // namespace
-
-AmpSimulator::AmpSimulator(float sampleRate)
-    : Vantor::PassThroughUnit<double>("AmpSimulator", ampParameters, 1, 1, sampleRate, noStatusParameter)
+namespace
 {
+using Model = AmpSimulator::AmplifierModel::Model;
+using Vantor::makeFlatBand;
+using Vantor::makePeakBand;
+
+template <int numModelParameters>
+std::unique_ptr<Model> passThrough (const char* name, float rate)
+{
+    return std::make_unique<Vantor::PassThroughAmpModel> (name, numModelParameters, rate);
 }
 
-void AmpSimulator::setOverdrivesActive(bool active)
+/** The six slots: model, display name, output gain, and the model parameter the slot fixes. */
+struct SlotSpec
 {
-    overdriveOverrideState = active ? Vantor::AudioProcessor::Active : Vantor::AudioProcessor::Bypassed;
+    std::unique_ptr<Model> (*build) (const char* name, float rate);
+    const char* name;
+    double outputGain;
+    int fixedIndex;
+    float fixedValue;
+};
+
+const SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
+    { passThrough<19>, "Modern Rhythm", 0.666, 1, 1.0f }, // the lead channel, whose parameters are bound
+    { passThrough<12>, "Classic Rhythm", 1.0, 8, 0.27f },
+    { passThrough<12>, "Lead", 1.0, 8, 0.33f },
+    { passThrough<13>, "Clean 1", 1.0, -1, 0.0f },
+    { passThrough<12>, "Clean 2", 1.0, -1, 0.0f },
+    { passThrough<17>, "Bass", 1.0, -1, 0.0f },
+};
+
+Vantor::EqualiserBands preEQFor (int slot, float rate)
+{
+    switch (slot)
+    {
+        case 0: return { makePeakBand (rate, 1000.0f, 0.9f, 1.5848932f, 1.0f) };
+        case 1: return { makePeakBand (rate, 1200.0f, 1.3f, 1.9952624f, 8.912509f) };
+        case 2: return { makePeakBand (rate, 1100.0f, 0.75f, 1.9952624f, 3.1622777f) };
+        case 5: return { makePeakBand (44100.0f, 270.0f, 2.3f, 2.660725f, 1.4125376f),
+                         makePeakBand (44100.0f, 4000.0f, 0.55f, 0.5011872f, 1.0f) };
+        default: return { makeFlatBand() };
+    }
+}
+
+Vantor::EqualiserBands postEQFor (int slot)
+{
+    if (slot == 5)
+        return { makePeakBand (44100.0f, 5800.0f, 0.08f, 4.3651586f, 1.0f),
+                 makePeakBand (44100.0f, 170.0f, 0.19f, 0.23334579f, 1.0f) };
+    return { makeFlatBand() };
+}
+
+/** Unit indices that the seven parameters of amps 1 to 5 reach, in the order Mode, Gain, Bass, Mids,
+    Treble, Presence, Volume; amp 6 has nine, onto its indices 2 to 10. */
+constexpr int ampUnitIndices[5][7] = {
+    { 14, 8, 9, 10, 11, 12, 13 }, { 1, 2, 3, 4, 5, 6, 7 }, { 1, 2, 3, 4, 5, 6, 7 },
+    { 3, 2, 4, 5, 6, 7, 8 },      { 1, 2, 3, 4, 5, 6, 7 },
+};
+constexpr int numBassParameters = 9;
+constexpr int firstBassParameter = AmpSimulator::firstAmpParameter + 5 * 7;
+
+const char* const ampControlNames[7] = { "Mode", "Gain", "Bass", "Mids", "Treble", "Presence", "Volume" };
+const char* const bassControlNames[numBassParameters] = { "Mode", "Gain", "UL", "UH", "Bass", "Mids", "Midrange",
+                                                          "Treble", "Volume" };
+const char* const overdriveControlNames[3] = { " Drive", " Tone", " Level" };
+} // namespace
+
+AmpSimulator::AmpSimulator (float sampleRate)
+    : Vantor::ProgrammableSpecializedAudioProcessor<double> ("AmpSimulator", numParameters, 1, 1, sampleRate)
+{
+    buildAmplifiers (sampleRate);
+    for (int k = 0; k < numOverdrives; ++k)
+        overdrives[(size_t) k] = std::make_unique<Vantor::TS999> ("Overdrive", sampleRate);
+    bindParameters();
+    defineParameters();
+    sendAllParameters();
+    // Start every unit from rest with the defaults and fixed settings in force.
+    applySwitches();
+    resetState();
+}
+
+AmpSimulator::~AmpSimulator() = default;
+
+void AmpSimulator::buildAmplifiers (float sampleRate)
+{
+    for (int k = 0; k < numAmplifiers; ++k)
+    {
+        const SlotSpec& spec = slotSpecs[k];
+        amplifiers[(size_t) k] = std::make_unique<AmplifierModel> (spec.build (spec.name, sampleRate), preEQFor (k, sampleRate),
+                                                                   postEQFor (k), spec.outputGain, sampleRate);
+    }
+    for (int k = 0; k < numAmplifiers; ++k)
+        if (slotSpecs[k].fixedIndex >= 0)
+            amplifiers[(size_t) k]->setParameterValue (slotSpecs[k].fixedIndex, slotSpecs[k].fixedValue);
+}
+
+void AmpSimulator::bindParameters()
+{
+    for (int slot = 0; slot < 5; ++slot)
+        for (int c = 0; c < 7; ++c)
+            amplifierBinders[(size_t) slot].bind (firstAmpParameter + 7 * slot + c, ampUnitIndices[slot][c]);
+    for (int c = 0; c < numBassParameters; ++c)
+        amplifierBinders[5].bind (firstBassParameter + c, 2 + c);
+    for (int c = 0; c < 3; ++c)
+        overdriveBinders[0].bind (firstOverdriveParameter + c, 1 + c);
+}
+
+void AmpSimulator::defineParameters()
+{
+    const Vantor::ParameterRange range {};
+    defineParameter (odStatus, "OD Status", 0.0f, range);
+    defineParameter (odModel, "OD Model", 0.0f, range);
+    defineParameter (ampStatus, "Amp Status", 1.0f, range);
+    defineParameter (ampModel, "Amp Model", 0.0f, range);
+    for (int o = 0; o < numOverdrives; ++o)
+        for (int c = 0; c < 3; ++c)
+        {
+            const std::string name = "OD" + std::to_string (o + 1) + overdriveControlNames[c];
+            defineParameter (firstOverdriveParameter + 3 * o + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
+        }
+    for (int slot = 0; slot < 5; ++slot)
+        for (int c = 0; c < 7; ++c)
+        {
+            const std::string name = "Amp" + std::to_string (slot + 1) + " " + ampControlNames[c];
+            defineParameter (firstAmpParameter + 7 * slot + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
+        }
+    for (int c = 0; c < numBassParameters; ++c)
+    {
+        const std::string name = std::string ("Amp6 ") + bassControlNames[c];
+        defineParameter (firstBassParameter + c, name.c_str(), c == 0 || c == 2 || c == 3 ? 0.0f : 0.5f, range);
+    }
+}
+
+void AmpSimulator::setOverdrivesActive (bool active)
+{
+    overdrivesEnabled.store (active);
+}
+
+void AmpSimulator::parameterChanged (int index, float value)
+{
+    using Vantor::ParameterValue;
+    if (index == odStatus)
+        overdriveState.store (ParameterValue::processingState (value));
+    else if (index == odModel)
+        selectedOverdrive.store (ParameterValue::selection (value, numOverdrives));
+    else if (index == ampStatus)
+        amplifierState.store (ParameterValue::processingState (value));
+    else if (index == ampModel)
+        selectedAmplifier.store (ParameterValue::selection (value, numAmplifiers));
+    else if (index >= firstOverdriveParameter && index < firstAmpParameter)
+    {
+        const int o = (index - firstOverdriveParameter) / 3;
+        if (overdriveBinders[(size_t) o].isBound (index))
+            overdrives[(size_t) o]->setParameterValue (overdriveBinders[(size_t) o].getUnitIndex (index), value);
+    }
+    else if (index >= firstAmpParameter && index < numParameters)
+    {
+        const int slot = std::min ((index - firstAmpParameter) / 7, numAmplifiers - 1);
+        amplifiers[(size_t) slot]->setParameterValue (amplifierBinders[(size_t) slot].getUnitIndex (index), value);
+    }
+}
+
+void AmpSimulator::applySwitches()
+{
+    const int overrideState = overdrivesEnabled.load() ? Active : Bypassed;
+    const int ownState = overdriveState.load();
+    for (auto& overdrive : overdrives)
+    {
+        overdrive->setOverrideProcessingState (overrideState, true);
+        overdrive->setProcessingState (ownState);
+    }
+    const int slotState = amplifierState.load();
+    for (auto& amplifier : amplifiers)
+        amplifier->setProcessingState (slotState);
+}
+
+void AmpSimulator::updateSampleRate (float rate)
+{
+    for (auto& amplifier : amplifiers)
+        amplifier->setSampleRate (rate);
+    for (auto& overdrive : overdrives)
+        overdrive->setSampleRate (rate);
+}
+
+void AmpSimulator::resetState()
+{
+    applySwitches();
+    for (auto& amplifier : amplifiers)
+        amplifier->reset();
+    for (auto& overdrive : overdrives)
+        overdrive->reset();
+}
+
+void AmpSimulator::processMonoImpl (const double* input, double* output, int numSamples)
+{
+    applySwitches();
+    overdrives[(size_t) selectedOverdrive.load()]->processMono (input, output, numSamples);
+    amplifiers[(size_t) selectedAmplifier.load()]->processMono (output, output, numSamples);
 }
