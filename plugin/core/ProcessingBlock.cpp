@@ -1,0 +1,210 @@
+#include "plugin/core/ProcessingBlock.h"
+
+#include "plugin/core/ProcessingBlockChannel.h"
+#include "plugin/core/ProcessingBlockOversampling.h"
+
+#include <algorithm>
+#include <cmath>
+
+using Vantor::AudioProcessor;
+using namespace ProcessingBlockChannel;
+
+ProcessingBlock::ProcessingBlock(const ProcessingBlockUnits& chainUnits) : units(chainUnits) {}
+
+int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
+{
+    auto& oversampler = *units.oversampler;
+    const float rate = static_cast<float>(sampleRate);
+    const auto prepareUnit = [&](AudioProcessor* unit) {
+        unit->setBlockSize(maximumBlockSize);
+        unit->setSampleRate(rate);
+    };
+
+    for (AudioProcessor* unit : { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0],
+                                  units.delays[1], units.delays[2], units.reverbs[0], units.reverbs[1],
+                                  units.reverbs[2] })
+        prepareUnit(unit);
+
+    // The factor first, so that the amp simulators get their block size and rate once.
+    oversampler.setOversamplingFactor(
+        oversamplingFactorForRate(sampleRate, oversampler.getMaximumOversamplingFactor()));
+    prepareUnit(&oversampler);
+
+    prepareUnit(units.cabinets[0]);
+    prepareUnit(units.cabinets[1]);
+
+    // Like the units, keep the last block size when given none.
+    if (maximumBlockSize > 0)
+        blockSize = maximumBlockSize;
+
+    return static_cast<int>(std::lround(oversampler.getLatency()));
+}
+
+void ProcessingBlock::process(float* left, float* right, int numOutputChannels, int numSamples,
+                              const Controls& controls)
+{
+    handTempoToDelays(controls.hostTempo);
+
+    if (left == nullptr)
+        return;
+    if (right == nullptr)
+        numOutputChannels = std::min(numOutputChannels, 1);
+    numSamples = std::max(numSamples, 0);
+
+    const ProcessingRouting routing = chooseProcessingRouting(numOutputChannels, controls.routing);
+    if (routing == ProcessingRouting::none)
+        return;
+
+    if (blockSize == 0)
+    {
+        // Never prepared: the units have no scratch space to run in.
+        std::fill(left, left + numSamples, 0.0f);
+        if (numOutputChannels >= 2)
+            std::fill(right, right + numSamples, 0.0f);
+        return;
+    }
+
+    // At least one piece, so that a block of 0 samples still calls every unit.
+    int start = 0;
+    do
+    {
+        const int length = std::min(blockSize, numSamples - start);
+        processPiece(routing, left + start, right != nullptr ? right + start : nullptr, numOutputChannels, length,
+                     controls);
+        start += length;
+    } while (start < numSamples);
+}
+
+void ProcessingBlock::handTempoToDelays(const std::optional<double>& tempo)
+{
+    if (!tempo)
+        return;
+    const double previous = hostTempo;
+    hostTempo = *tempo;
+    // A NaN counts as a change.
+    if (!(hostTempo == previous))
+        for (AudioProcessor* delay : units.delays)
+            delay->setTempo(static_cast<float>(hostTempo));
+}
+
+void ProcessingBlock::processPiece(ProcessingRouting routing, float* left, float* right, int numOutputChannels,
+                                   int numSamples, const Controls& controls)
+{
+    switch (routing)
+    {
+    case ProcessingRouting::mono:
+        runMonoFront(left, numSamples, controls.inputGain);
+        runMonoBack(left, numSamples, controls.outputGain);
+        if (numOutputChannels >= 2)
+            std::copy(left, left + numSamples, right);
+        break;
+    case ProcessingRouting::monoIntoStereo:
+        if (numOutputChannels >= 2)
+            processMonoIntoStereo(left, right, numSamples, controls);
+        else
+        {
+            runMonoFront(left, numSamples, controls.inputGain);
+            runMonoBack(left, numSamples, controls.outputGain);
+        }
+        break;
+    case ProcessingRouting::dual:
+        processDual(left, right, numSamples, controls);
+        break;
+    case ProcessingRouting::none:
+        break;
+    }
+}
+
+void ProcessingBlock::runMonoFront(float* left, int numSamples, float inputGain)
+{
+    applyGain(left, numSamples, inputGain);
+    feedMeter(*units.inputMeters[0], left, numSamples);
+    units.inputMeters[1]->level = 0.0f;
+
+    for (AudioProcessor* unit : { units.tuner, units.noiseGates[0], units.delays[0], units.reverbs[0],
+                                  static_cast<AudioProcessor*>(units.oversampler), units.cabinets[0] })
+        unit->processMono(left, left, numSamples);
+}
+
+void ProcessingBlock::runMonoBack(float* left, int numSamples, float outputGain)
+{
+    units.delays[2]->processMono(left, left, numSamples);
+    units.reverbs[2]->processMono(left, left, numSamples);
+
+    applyGain(left, numSamples, outputGain);
+    feedMeter(*units.outputMeters[0], left, numSamples);
+    units.outputMeters[1]->level = units.outputMeters[0]->level;
+
+    guard(left, nullptr, numSamples);
+}
+
+void ProcessingBlock::processMonoIntoStereo(float* left, float* right, int numSamples, const Controls& controls)
+{
+    runMonoFront(left, numSamples, controls.inputGain);
+
+    // A post delay that is not active leaves the stereo image to the reverb.
+    if (units.delays[2]->getProcessingState() == AudioProcessor::Active)
+    {
+        units.delays[2]->processMonoToStereo2(left, left, right, numSamples);
+        units.reverbs[2]->processStereo1(left, right, left, right, numSamples);
+    }
+    else
+        units.reverbs[2]->processMonoToStereo2(left, left, right, numSamples);
+
+    applyOutputGainAndMeters(left, right, numSamples, controls.outputGain);
+    guard(left, right, numSamples);
+}
+
+void ProcessingBlock::processDual(float* left, float* right, int numSamples, const Controls& controls)
+{
+    applyGain(left, numSamples, controls.inputGain);
+    applyGain(right, numSamples, controls.inputGain);
+    feedMeter(*units.inputMeters[0], left, numSamples);
+    feedMeter(*units.inputMeters[1], right, numSamples);
+
+    // The two chains do not interact; the tuner hears the left one only.
+    units.tuner->processMono(left, left, numSamples);
+    for (AudioProcessor* const* pair : { units.noiseGates, units.delays, units.reverbs })
+    {
+        pair[0]->processMono(left, left, numSamples);
+        pair[1]->processMono(right, right, numSamples);
+    }
+
+    units.oversampler->processStereo1(left, right, left, right, numSamples);
+    units.cabinets[0]->processMono(left, left, numSamples);
+    units.cabinets[1]->processMono(right, right, numSamples);
+    units.delays[2]->processStereo1(left, right, left, right, numSamples);
+    units.reverbs[2]->processStereo1(left, right, left, right, numSamples);
+
+    applyOutputGainAndMeters(left, right, numSamples, controls.outputGain);
+    guard(left, right, numSamples);
+}
+
+void ProcessingBlock::applyOutputGainAndMeters(float* left, float* right, int numSamples, float outputGain)
+{
+    applyGain(left, numSamples, outputGain);
+    applyGain(right, numSamples, outputGain);
+    feedMeter(*units.outputMeters[0], left, numSamples);
+    feedMeter(*units.outputMeters[1], right, numSamples);
+}
+
+void ProcessingBlock::guard(float* left, float* right, int numSamples)
+{
+    const bool leftSilenced = silenceIfSumNotFinite(left, numSamples);
+    const bool rightSilenced = right != nullptr && silenceIfSumNotFinite(right, numSamples);
+    if (leftSilenced || rightSilenced)
+        resetUnits();
+}
+
+void ProcessingBlock::resetUnits()
+{
+    for (AudioProcessor* unit : { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0],
+                                  units.delays[1], units.delays[2], units.reverbs[0], units.reverbs[1],
+                                  units.reverbs[2], static_cast<AudioProcessor*>(units.oversampler),
+                                  units.cabinets[0], units.cabinets[1] })
+        unit->reset();
+
+    for (Vantor::PeakDetector<float>* meter :
+         { units.inputMeters[0], units.inputMeters[1], units.outputMeters[0], units.outputMeters[1] })
+        meter->level = 0.0f;
+}

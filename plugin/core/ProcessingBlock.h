@@ -1,0 +1,63 @@
+#pragma once
+
+#include "plugin/core/ProcessingBlockRouting.h"
+#include "plugin/core/ProcessingBlockUnits.h"
+
+#include <optional>
+
+// The processor's signal chain over one host block: input gain, input meters,
+// tuner, noise gate, pre-amp delay and reverb, the oversampled amp simulators,
+// cabinet, post delay and reverb, output gain, output meters and a guard against
+// non-finite output, in the layout the routing chooses.
+//
+// Threads: prepare runs while nothing processes. process runs on the audio thread;
+// it allocates nothing, takes no lock and never waits.
+class ProcessingBlock
+{
+public:
+    // What the processor reads from its host parameters once per block.
+    struct Controls
+    {
+        float inputGain = 1.0f;
+        float outputGain = 1.0f;
+        float routing = 0.0f;
+        // The host's tempo when its position was read for this block (a play head is
+        // there and "Delay BPM Sync" is at least 0.5); none keeps the last one.
+        std::optional<double> hostTempo;
+    };
+
+    explicit ProcessingBlock(const ProcessingBlockUnits& chainUnits);
+
+    // Picks the oversampling factor and gives every unit the block size and rate.
+    // Answers the chain's latency at the host rate, in whole samples.
+    int prepare(double sampleRate, int maximumBlockSize);
+
+    // left is channel 0; right is channel 1, or null when the buffer has only one.
+    // A block longer than the prepared size runs in pieces of at most that size,
+    // each a block of its own for the meters and the guard.
+    void process(float* left, float* right, int numOutputChannels, int numSamples, const Controls& controls);
+
+    int getPreparedBlockSize() const { return blockSize; }
+    // The tempo last read from the host, 120 until then.
+    double getHostTempo() const { return hostTempo; }
+
+private:
+    void handTempoToDelays(const std::optional<double>& tempo);
+    void processPiece(ProcessingRouting routing, float* left, float* right, int numOutputChannels, int numSamples,
+                      const Controls& controls);
+    void processMonoIntoStereo(float* left, float* right, int numSamples, const Controls& controls);
+    void processDual(float* left, float* right, int numSamples, const Controls& controls);
+
+    // Input gain and meters, then every unit of the left chain up to the cabinet.
+    void runMonoFront(float* left, int numSamples, float inputGain);
+    // Delay 3 and reverb 3 on the left channel, output gain, meters and the guard.
+    void runMonoBack(float* left, int numSamples, float outputGain);
+    void applyOutputGainAndMeters(float* left, float* right, int numSamples, float outputGain);
+
+    void guard(float* left, float* right, int numSamples);
+    void resetUnits();
+
+    ProcessingBlockUnits units;
+    int blockSize = 0;
+    double hostTempo = 120.0;
+};
