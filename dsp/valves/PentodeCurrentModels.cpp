@@ -112,6 +112,28 @@ double KorenPentodePlateCurrentModel::dIdVk (double vg, double vk, double vg2, d
     return -(dIdVg (vg, vk, vg2, vp) + dIdVg2 (vg, vk, vg2, vp) + dIdVp (vg, vk, vg2, vp));
 }
 
+void KorenPentodePlateCurrentModel::currentAndDerivatives (double vg, double vk, double vp, double vg2, double& i,
+                                                           double& didVg, double& didVk, double& didVp, double& didVg2) const noexcept
+{
+    const Terms t = terms (vg, vk, vg2);
+    if (! t.conducting)
+    {
+        i = didVg = didVk = didVp = didVg2 = 0.0;
+        return;
+    }
+
+    const double u = (vp - vk) / kvb;
+    const double power = std::pow (t.e1, ex);
+    const double angle = std::atan (u);
+    const double slope = (2.0 * ex / kg1) * std::pow (t.e1, ex - 1.0);
+
+    i = 2.0 * power / kg1 * angle;
+    didVp = 2.0 * power / (kg1 * kvb * (1.0 + u * u));
+    didVg2 = slope * t.screenBracket * angle;
+    didVg = slope * t.logistic * angle;
+    didVk = -(didVg + didVg2 + didVp);
+}
+
 //==============================================================================
 double KorenPentodeScreenCurrentModel::current (double vg, double vk, double vg2, double) const noexcept
 {
@@ -144,6 +166,23 @@ double KorenPentodeScreenCurrentModel::dIdVk (double vg, double vk, double vg2, 
     return -(1.0 + 1.0 / mu) * dIdVg (vg, vk, vg2, vp);
 }
 
+void KorenPentodeScreenCurrentModel::currentAndDerivatives (double vg, double vk, double vg2, double, double& i,
+                                                            double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept
+{
+    didVp = 0.0;
+    const double b = (vg2 - vk) / mu + (vg - vk);
+    if (b <= 0.0)
+    {
+        i = didVg = didVk = didVg2 = 0.0;
+        return;
+    }
+
+    i = std::exp (std::log (b) * ex) / kg2;
+    didVg = ex * std::pow (b, ex - 1.0) / kg2;
+    didVg2 = didVg / mu;
+    didVk = -(1.0 + 1.0 / mu) * didVg;
+}
+
 //==============================================================================
 double ZoelzerPentodeGridCurrentModel::current (double vg, double vk, double, double) const noexcept
 {
@@ -169,6 +208,17 @@ double ZoelzerPentodeGridCurrentModel::dIdVg (double vg, double vk, double, doub
 double ZoelzerPentodeGridCurrentModel::dIdVk (double vg, double vk, double vg2, double vp) const noexcept
 {
     return -dIdVg (vg, vk, vg2, vp);
+}
+
+void ZoelzerPentodeGridCurrentModel::currentAndDerivatives (double vg, double vk, double, double, double& i,
+                                                            double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept
+{
+    const double e = std::exp (cg * (vg - vk));
+    const double l = std::log (1.0 + e);
+    i = gg * std::pow ((1.0 / cg) * l, xi) + ig0;
+    didVg = gg * xi * std::pow (cg, 1.0 - xi) * std::pow (l, xi - 1.0) * e / (1.0 + e);
+    didVk = -didVg;
+    didVg2 = didVp = 0.0;
 }
 
 } // namespace Vantor

@@ -22,10 +22,10 @@ public:
     virtual double dIdVg (double vg, double vk, double vg2, double vp) const noexcept = 0;
     virtual double dIdVk (double vg, double vk, double vg2, double vp) const noexcept = 0;
 
-    /** The single operations gathered in one call; takes and gives the plate before the
-        screen. */
-    void currentAndDerivatives (double vg, double vk, double vp, double vg2,
-                                double& i, double& didVg, double& didVk, double& didVp, double& didVg2) const noexcept;
+    /** The single operations gathered in one call, bit for bit the same values; takes
+        and gives the plate before the screen. */
+    virtual void currentAndDerivatives (double vg, double vk, double vp, double vg2,
+                                        double& i, double& didVg, double& didVk, double& didVp, double& didVg2) const noexcept;
 };
 
 /** Screen-grid current of a pentode. */
@@ -40,8 +40,9 @@ public:
     virtual double dIdVk (double vg, double vk, double vg2, double vp) const noexcept = 0;
     virtual double dIdVg (double vg, double vk, double vg2, double vp) const noexcept = 0;
 
-    void currentAndDerivatives (double vg, double vk, double vg2, double vp,
-                                double& i, double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept;
+    /** The single operations gathered in one call, bit for bit the same values. */
+    virtual void currentAndDerivatives (double vg, double vk, double vg2, double vp,
+                                        double& i, double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept;
 };
 
 /** Control-grid current of a pentode. */
@@ -56,8 +57,9 @@ public:
     virtual double dIdVg (double vg, double vk, double vg2, double vp) const noexcept = 0;
     virtual double dIdVk (double vg, double vk, double vg2, double vp) const noexcept = 0;
 
-    void currentAndDerivatives (double vg, double vk, double vg2, double vp,
-                                double& i, double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept;
+    /** The single operations gathered in one call, bit for bit the same values. */
+    virtual void currentAndDerivatives (double vg, double vk, double vg2, double vp,
+                                        double& i, double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept;
 };
 
 //==============================================================================
@@ -79,6 +81,8 @@ public:
     double dIdVg2 (double vg, double vk, double vg2, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vg2, double vp) const noexcept override;
     double dIdVk (double vg, double vk, double vg2, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vp, double vg2,
+                                double& i, double& didVg, double& didVk, double& didVp, double& didVg2) const noexcept override;
 
 private:
     struct Terms;
@@ -101,6 +105,8 @@ public:
     double dIdVg2 (double vg, double vk, double vg2, double vp) const noexcept override;
     double dIdVk (double vg, double vk, double vg2, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vg2, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vg2, double vp,
+                                double& i, double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept override;
 
 private:
     double mu, ex, kg2;
@@ -123,6 +129,8 @@ public:
     double dIdVg2 (double vg, double vk, double vg2, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vg2, double vp) const noexcept override;
     double dIdVk (double vg, double vk, double vg2, double vp) const noexcept override;
+    void currentAndDerivatives (double vg, double vk, double vg2, double vp,
+                                double& i, double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept override;
 
 private:
     double gg, cg, xi, ig0;

@@ -71,17 +71,10 @@ NewtonOutcome BasePentodeStage::solveNodes (double vin, PentodeStageState& rec, 
     {
         const double vg = v[0], vk = v[1], vg2 = v[2], vp = v[3];
 
-        const double ig = gridLaw.current (vg, vk, vg2, vp);
-        const double igG = gridLaw.dIdVg (vg, vk, vg2, vp), igK = gridLaw.dIdVk (vg, vk, vg2, vp);
-        const double igS = gridLaw.dIdVg2 (vg, vk, vg2, vp), igP = gridLaw.dIdVp (vg, vk, vg2, vp);
-
-        const double is = screenLaw.current (vg, vk, vg2, vp);
-        const double isG = screenLaw.dIdVg (vg, vk, vg2, vp), isK = screenLaw.dIdVk (vg, vk, vg2, vp);
-        const double isS = screenLaw.dIdVg2 (vg, vk, vg2, vp), isP = screenLaw.dIdVp (vg, vk, vg2, vp);
-
-        const double ip = plateLaw.current (vg, vk, vg2, vp);
-        const double ipG = plateLaw.dIdVg (vg, vk, vg2, vp), ipK = plateLaw.dIdVk (vg, vk, vg2, vp);
-        const double ipS = plateLaw.dIdVg2 (vg, vk, vg2, vp), ipP = plateLaw.dIdVp (vg, vk, vg2, vp);
+        double ig, igG, igK, igS, igP, is, isG, isK, isS, isP, ip, ipG, ipK, ipS, ipP;
+        gridLaw.currentAndDerivatives (vg, vk, vg2, vp, ig, igG, igK, igS, igP);
+        screenLaw.currentAndDerivatives (vg, vk, vg2, vp, is, isG, isK, isS, isP);
+        plateLaw.currentAndDerivatives (vg, vk, vp, vg2, ip, ipG, ipK, ipP, ipS);
 
         f[0] = (vin - vg) / gridResistance - ig;
         f[1] = (screenSupplyVoltage - vg2) / screenResistance - is;
@@ -102,9 +95,9 @@ NewtonOutcome BasePentodeStage::solveNodes (double vin, PentodeStageState& rec, 
     rec.cathodeVoltage = x[1];
     rec.screenVoltage = x[2];
     rec.plateVoltage = x[3];
-    rec.screenCurrent = (screenSupplyVoltage - x[2]) * inverseScreenResistance;
-    rec.plateCurrent = (plateSupplyVoltage - x[3]) * inversePlateResistance - (x[3] - vpOp) * gp;
-    rec.gridCurrent = (vin - x[0]) * inverseGridResistance;
+    rec.screenCurrent = (screenSupplyVoltage - x[2]) / screenResistance;
+    rec.plateCurrent = (plateSupplyVoltage - x[3]) / plateResistance - (x[3] - vpOp) * gp;
+    rec.gridCurrent = (vin - x[0]) / gridResistance;
     return outcome;
 }
 
