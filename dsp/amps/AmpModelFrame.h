@@ -87,6 +87,17 @@ protected:
         wrapper.queueCoefficients (filter.analogNumerator.data(), filter.analogDenominator.data());
     }
 
+    /** A factorized network follows a rate change: its filter is retransformed and the sections are
+        rebuilt from the same analog set at the next sample. The crossfade length is taken from the
+        rate itself (10 ms, rounded up), not rescaled from the previous length, which would creep
+        upward with every round trip such as the settle step's. */
+    template <typename Wrapper>
+    static void setFactorizedSampleRate (Wrapper& wrapper, float rate)
+    {
+        wrapper.setSampleRate (rate);
+        wrapper.crossfadeLength = (int) std::ceil ((double) rate * 10.0 / 1000.0);
+    }
+
     /** Runs pass (which feeds silence through every input path once and returns true once the
         chain's output is at rest) at a quarter of the rate until it reports rest, a non-number, or
         the pass limit; then the caller's solvers store their state (storeStartState) and the rate

@@ -1,6 +1,7 @@
 #include "dsp/amps/AmpSimulator.h"
 
 #include "dsp/amps/AmplifierModel.h"
+#include "dsp/amps/Jcm800.h"
 #include "dsp/amps/ParameterValue.h"
 #include "dsp/amps/PassThroughAmpModel.h"
 #include "dsp/amps/TS999.h"
@@ -19,6 +20,11 @@ std::unique_ptr<Model> passThrough (const char* name, float rate)
     return std::make_unique<Vantor::PassThroughAmpModel> (name, numModelParameters, rate);
 }
 
+std::unique_ptr<Model> jcm800 (const char* name, float rate)
+{
+    return std::make_unique<Vantor::Jcm800> (name, rate);
+}
+
 /** The six slots: model, display name, output gain, and the model parameter the slot fixes. */
 struct SlotSpec
 {
@@ -31,7 +37,7 @@ struct SlotSpec
 
 const SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
     { passThrough<19>, "Modern Rhythm", 0.666, 1, 1.0f }, // the lead channel, whose parameters are bound
-    { passThrough<12>, "Classic Rhythm", 1.0, 8, 0.27f },
+    { jcm800, "Classic Rhythm", 1.0, 8, 0.27f },
     { passThrough<12>, "Lead", 1.0, 8, 0.33f },
     { passThrough<13>, "Clean 1", 1.0, -1, 0.0f },
     { passThrough<12>, "Clean 2", 1.0, -1, 0.0f },
