@@ -8,7 +8,7 @@ namespace Vantor
 DiodeClipperStage::DiodeClipperStage (const AntiparallelDiodesCurrentModel* diodeModel, double newR1, double newR2,
                                       double newC1, double newC2, double newSampleRate) noexcept
     : diodes (diodeModel),
-      r1 (newR1), inverseR1 (1.0 / newR1), r2 (newR2), inverseR2 (1.0 / newR2),
+      inverseR1 (1.0 / newR1), r2 (newR2),
       c1 (newC1), c2 (newC2), sampleRate (newSampleRate)
 {
     updateDerivedValues();
@@ -29,7 +29,6 @@ void DiodeClipperStage::setSampleRate (double newSampleRate) noexcept
 
 void DiodeClipperStage::setResistance (double newR1) noexcept
 {
-    r1 = newR1;
     inverseR1 = 1.0 / newR1;
     updateDerivedValues();
 }

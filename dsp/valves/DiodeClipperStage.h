@@ -46,7 +46,7 @@ private:
     const AntiparallelDiodesCurrentModel* diodes;
     bool asymmetric = false;
 
-    double r1, inverseR1, r2, inverseR2;
+    double inverseR1, r2;
     double c1, c2;
     double sampleRate;
 

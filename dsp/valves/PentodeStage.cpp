@@ -36,7 +36,6 @@ BasePentodeStage::BasePentodeStage (const PentodeModel* pentodeModel, const doub
 void BasePentodeStage::setSampleRate (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    samplePeriod = 1.0 / newSampleRate;
     outputFilter.setSampleRate (newSampleRate);
 }
 
@@ -116,7 +115,6 @@ void BaseUnbypassedCathodePentodeStage::computeSmallSignal (bool tabulateCurves)
 
     gain = mu * r4 / ((mu + 1.0) * r5 + r4 + rp);
     inputCapacitance = (gain + 1.0) * (pentode->gridPlateCapacitance + extraGridPlateCapacitance) + pentode->gridCathodeCapacitance;
-    inverseInputCapacitance = 1.0 / inputCapacitance;
 
     const double cathodeTerm = r5 * (mu + 1.0) + rp;
     plateOutputResistance = r4 * cathodeTerm / (cathodeTerm + r4);

@@ -85,7 +85,7 @@ public:
 protected:
     virtual void onReset() {}
 
-    double sampleRate = 0.0, samplePeriod = 0.0;
+    double sampleRate = 0.0;
 
     double plateSupplyVoltage, screenSupplyVoltage;
     double gridResistance, inverseGridResistance;
@@ -99,7 +99,7 @@ protected:
     const PentodeModel* pentode;
     PentodeStageState operatingPoint;
 
-    double inputCapacitance = 0.0, inverseInputCapacitance = 0.0;
+    double inputCapacitance = 0.0;
     double gain = 0.0, outputScale = 1.0;
 
     RCHighPassFilter outputFilter;

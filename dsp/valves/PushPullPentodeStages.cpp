@@ -16,7 +16,6 @@ BasePentodeCoupledStages::BasePentodeCoupledStages (double newSampleRate)
 void BasePentodeCoupledStages::setSampleRate (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    samplePeriod = 1.0 / newSampleRate;
     outputFilter.setSampleRate (newSampleRate);
 }
 

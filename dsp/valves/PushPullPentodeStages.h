@@ -30,7 +30,7 @@ public:
 protected:
     virtual void onReset() {}
 
-    double sampleRate = 0.0, samplePeriod = 0.0;
+    double sampleRate = 0.0;
     RCHighPassFilter outputFilter;
 };
 
