@@ -8,7 +8,9 @@
 import os
 import sys
 
-import programs as table
+sys.dont_write_bytecode = True
+
+import programs as table  # noqa: E402
 
 PRODUCT = "Orvo Sonorum - Tavish Orrin"
 VENDOR = "Orvo Duvaz"
