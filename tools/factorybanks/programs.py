@@ -241,7 +241,7 @@ VENDOR = {
         ("Big Clean", False, merged(
             amp(4, 1.0, 0.35, 0.55, 0.6, 0.55, 0.6, 0.42), reverb(0.35, 0.55))),
         ("Tweed Edge", False, merged(
-            amp(5, 1.0, 0.55, 0.4, 0.65, 0.6, 0.6, 0.42))),
+            amp(5, 1.0, 0.55, 0.4, 0.65, 0.6, 0.6, 0.48))),
         ("Modern Lead With Delay", False, merged(
             amp(1, 0.45, 0.88, 0.5, 0.6, 0.52, 0.55, 0.19, slot_value=0.1),
             overdrive(0.1, 0.55, 0.55), synced_delay(0.5, 0.4, 0.35), reverb(0.3, 0.6))),
@@ -253,13 +253,13 @@ VENDOR = {
         ("Clean Room Ambience", False, merged(
             amp(4, 0.0, 0.3, 0.5, 0.6, 0.55, 0.55, 0.44), reverb(0.45, 0.6), {"Routing": STEREO})),
         ("Warm Clean Jazz", False, merged(
-            amp(5, 0.0, 0.3, 0.55, 0.6, 0.35, 0.4, 0.5), reverb(0.2, 0.4))),
+            amp(5, 0.0, 0.3, 0.55, 0.6, 0.35, 0.4, 0.55), reverb(0.2, 0.4))),
         ("Round Bass Guitar", False, merged(
             amp(4, 0.0, 0.3, 0.7, 0.55, 0.35, 0.3, 0.44), {"Stomps Status": 0})),
         ("Growling Bass Guitar", False, merged(
             amp(2, 0.0, 0.5, 0.65, 0.6, 0.45, 0.4, 0.16), {"Stomps Status": 0})),
         ("Ambient Swell", False, merged(
-            amp(5, 0.0, 0.35, 0.5, 0.5, 0.55, 0.5, 0.44),
+            amp(5, 0.0, 0.35, 0.5, 0.5, 0.55, 0.5, 0.5),
             synced_delay(0.75, 0.6, 0.45), reverb(0.7, 0.95), {"Routing": STEREO})),
     ],
 }
