@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 using Vantor::ApplicationDescriptor;
@@ -157,27 +159,65 @@ TEST(AudioApplicationDescriptor, DefaultsAndSetters)
     EXPECT_EQ(text(descriptor.getFileType()), "bank");
 }
 
+namespace {
+
+// Points HOME, TMPDIR and the XDG folders into a fresh temporary folder for the test's lifetime.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        const char* outer = std::getenv("TMPDIR");
+        std::string pattern = std::string(outer != nullptr && outer[0] == '/' ? outer : "/tmp") + "/vantor-home-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+            root = std::filesystem::canonical(pattern).string();
+
+        for (const char* name : { "HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME",
+                                  "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR" })
+        {
+            const char* value = std::getenv(name);
+            saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+            unsetenv(name);
+        }
+
+        setenv("HOME", root.c_str(), 1);
+        setenv("TMPDIR", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/.local/share").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root + "/.cache").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root + "/share").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (root + "/Documents").c_str(), 1);
+    }
+
+    ~TemporaryHome()
+    {
+        for (const auto& [name, value] : saved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::string root;
+
+private:
+    std::map<std::string, std::optional<std::string>> saved;
+};
+
+} // namespace
+
 // The default folder is made once per process, from the first descriptor that asks; the override
 // wins only while it exists as a directory.
 TEST(AudioApplicationDescriptor, BanksFolderOverrideOnlyWhileItExists)
 {
-    const char* outer = std::getenv("TMPDIR");
-    std::string pattern = std::string(outer != nullptr && outer[0] == '/' ? outer : "/tmp") + "/vantor-banks-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string root = std::filesystem::canonical(pattern).string();
-    const std::string previousHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    const bool hadConfigHome = std::getenv("XDG_CONFIG_HOME") != nullptr;
-    const std::string previousConfigHome = hadConfigHome ? std::getenv("XDG_CONFIG_HOME") : "";
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+    const TemporaryHome home;
+    ASSERT_FALSE(home.root.empty());
+    const std::string root = home.root;
 
     AudioApplicationDescriptor descriptor;
     descriptor.setVendor(String("Some Vendor"));
     descriptor.setName(String("Some Name"));
     const Vantor::File defaultFolder = descriptor.getBanksFolder();
-    EXPECT_TRUE(text(defaultFolder.getPath()).size() > std::string("/Some Vendor/Some Name/Banks").size());
-    EXPECT_EQ(text(defaultFolder.getFileName(true)), "Banks");
-    EXPECT_EQ(text(defaultFolder.getParentDirectory().getFileName(true)), "Some Name");
+    EXPECT_EQ(text(defaultFolder.getPath()), root + "/Documents/Some Vendor/Some Name/Banks");
 
     descriptor.setBanksFolder(String((root + "/missing").c_str()));
     EXPECT_EQ(descriptor.getBanksFolder().getPath(), defaultFolder.getPath());
@@ -190,8 +230,4 @@ TEST(AudioApplicationDescriptor, BanksFolderOverrideOnlyWhileItExists)
     AudioApplicationDescriptor other;
     EXPECT_EQ(other.getBanksFolder().getPath(), defaultFolder.getPath());
     EXPECT_FALSE(std::filesystem::exists(text(defaultFolder.getPath())));
-
-    setenv("HOME", previousHome.c_str(), 1);
-    hadConfigHome ? setenv("XDG_CONFIG_HOME", previousConfigHome.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(root);
 }
