@@ -45,6 +45,18 @@ run_once() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
   WINDOW_X=$X WINDOW_Y=$Y
+  if [ "$shot" = first ]; then
+    # "Audio I/O" opens the settings dialog; Escape closes it.
+    xdotool mousemove $((X + 30)) $((Y + 12)) click 1
+    wait_for 10 xdotool search --name "^Audio Settings\$" || { echo "Audio I/O opened no settings dialog"; return 1; }
+    local dialog; dialog=$(xdotool search --name "^Audio Settings\$" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    echo "settings dialog ${WIDTH}x$HEIGHT"
+    import -window root "$artefacts/standalone-settings.png"
+    xdotool key --window "$dialog" Escape
+    wait_for 10 bash -c "! xdotool search --name '^Audio Settings\$'" || { echo "Escape did not close the dialog"; return 1; }
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+  fi
   xdotool mousemove $((X + WIDTH - 16)) $((Y + 12)) click 1
   wait_for 20 bash -c "! kill -0 $pid" || { echo "program did not quit on its close button"; kill "$pid"; return 1; }
   wait "$pid" || { echo "program failed"; cat "$work/app-$shot.log"; return 1; }
