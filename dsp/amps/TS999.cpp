@@ -38,7 +38,19 @@ double solveEmitter (double base, double start, double a, double b, double c) no
     }
     return e;
 }
+/** Both followers rest where the emitter current equals the current into the 10k emitter resistor. */
+double solveRestingEmitterVoltage() noexcept
+{
+    constexpr double emitterConductance = 1.0 / 10000.0;
+    return solveEmitter (4.5, 3.86075, 1.0, emitterConductance, 0.0);
+}
 } // namespace
+
+double TS999::restingEmitterVoltage() noexcept
+{
+    static const double voltage = solveRestingEmitterVoltage();
+    return voltage;
+}
 
 void TS999::InputBuffer::setSampleRate (double rate) noexcept
 {
@@ -52,7 +64,7 @@ void TS999::InputBuffer::setSampleRate (double rate) noexcept
 void TS999::InputBuffer::reset() noexcept
 {
     previousBase = biasVoltage;
-    previousEmitter = restingEmitterVoltage;
+    previousEmitter = restingEmitterVoltage();
     previousInput = 0.0;
     previousOutput = biasVoltage;
     i1 = i2 = 0.0;
@@ -68,7 +80,7 @@ void TS999::OutputStage::setSampleRate (double rate) noexcept
 
 void TS999::OutputStage::reset() noexcept
 {
-    capacitorVoltage = restingEmitterVoltage;
+    capacitorVoltage = restingEmitterVoltage();
     capacitorCurrent = 0.0;
 }
 

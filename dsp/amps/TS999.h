@@ -46,7 +46,13 @@ protected:
 
 private:
     static constexpr double biasVoltage = 4.5;
-    static constexpr double restingEmitterVoltage = 3.86075;
+
+public:
+    /** Emitter voltage of both followers at rest (about 3.86075 V), solved to full precision so
+        that a silent input leaves no transient for a high-gain amp to amplify. */
+    static double restingEmitterVoltage() noexcept;
+
+private:
 
     struct InputBuffer
     {
@@ -54,7 +60,7 @@ private:
         static constexpr double R1 = 1000.0, G1 = 1.0 / 1000.0, G2 = 1.0 / 510000.0, G3 = 1.0 / 10000.0,
                                 G4 = 1.0 / 10000.0;
         double Gc1 = 0, Gc2 = 0, baseDenominator = 0, emitterLoad = 0, diodeFactor = 0;
-        double previousBase = biasVoltage, previousEmitter = restingEmitterVoltage, previousInput = 0.0,
+        double previousBase = biasVoltage, previousEmitter = restingEmitterVoltage(), previousInput = 0.0,
                previousOutput = biasVoltage;
         double i1 = 0.0, i2 = 0.0;
 
@@ -67,7 +73,7 @@ private:
         static constexpr double C = 1e-5;
         static constexpr double GE = 1.0 / 10000.0, Gs = 1.0 / 100.0, GL = 1.0 / 10000.0;
         double Gc = 0, D = 0, emitterLoad = 0, sourceFactor = 0;
-        double capacitorVoltage = restingEmitterVoltage, capacitorCurrent = 0.0;
+        double capacitorVoltage = restingEmitterVoltage(), capacitorCurrent = 0.0;
 
         void setSampleRate (double fs) noexcept;
         void reset() noexcept;

@@ -16,19 +16,18 @@ std::vector<double> run (TS999& pedal, const std::vector<double>& input)
 }
 } // namespace
 
-// The rest point is given to five decimals, so a silent input leaves microvolts at most.
 TEST (TS999, SilenceStaysSilentFromTheFirstSampleAndAfterReset)
 {
     for (float rate : { 44100.0f, 176400.0f })
     {
         TS999 pedal ("Overdrive", rate);
         for (const double y : run (pedal, std::vector<double> (2000, 0.0)))
-            ASSERT_NEAR (y, 0.0, 1e-5) << rate;
+            ASSERT_NEAR (y, 0.0, 1e-12) << rate;
 
         run (pedal, std::vector<double> (500, 0.3));
         pedal.reset();
         for (const double y : run (pedal, std::vector<double> (100, 0.0)))
-            ASSERT_NEAR (y, 0.0, 1e-5) << rate;
+            ASSERT_NEAR (y, 0.0, 1e-12) << rate;
     }
 }
 
