@@ -33,7 +33,7 @@ TEST(ProcessingBlockPrepare, FactorAndLatencyFollowTheHostRate)
 
 TEST(ProcessingBlockPrepare, SetsBlockSizeThenRateUnitByUnitInChainOrder)
 {
-    ProcessingBlockRig rig(44100.0, 64);
+    ProcessingBlockRig rig(192000.0, 64);
     rig.block.prepare(48000.0, 256);
     BlockLog expected;
     for (const char* tag : { "tuner", "gateA", "gateB", "delay1", "delay2", "delay3", "reverb1", "reverb2", "reverb3" })
@@ -41,8 +41,10 @@ TEST(ProcessingBlockPrepare, SetsBlockSizeThenRateUnitByUnitInChainOrder)
         expected.push_back(std::string(tag) + " block 256");
         expected.push_back(std::string(tag) + " rate 48000");
     }
-    // The factor goes from 4 to 4: the amp simulators only follow the block size and rate.
-    expected.insert(expected.end(), { "ampA block 1024", "ampB block 1024", "ampA rate 192000", "ampB rate 192000",
+    // The factor (1 to 4) first, still at the old rate and block size; then the
+    // oversampler's block size and rate reach the amp simulators.
+    expected.insert(expected.end(), { "ampA rate 768000", "ampA block 256", "ampB rate 768000", "ampB block 256",
+                                      "ampA block 1024", "ampB block 1024", "ampA rate 192000", "ampB rate 192000",
                                       "cabA block 256", "cabA rate 48000", "cabB block 256", "cabB rate 48000" });
     EXPECT_EQ(rig.take(), expected);
     EXPECT_EQ(rig.block.getPreparedBlockSize(), 256);
