@@ -2,32 +2,35 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 
 namespace Vantor::r8b
 {
 
-/** A 32-byte aligned array on the C heap, sized once. */
+/** A 32-byte aligned array on the C heap, sized once. Like the foundation's AlignedBuffer it
+    never throws: a failed allocation aborts. */
 template <typename T>
 class AlignedBuffer
 {
 public:
-    AlignedBuffer() = default;
-    explicit AlignedBuffer (std::size_t count) { allocate (count); }
+    static constexpr std::size_t alignment = 32;
+
+    AlignedBuffer() noexcept = default;
+    explicit AlignedBuffer (std::size_t count) noexcept { allocate (count); }
     ~AlignedBuffer() { std::free (data); }
     AlignedBuffer (const AlignedBuffer&) = delete;
     AlignedBuffer& operator= (const AlignedBuffer&) = delete;
 
-    void allocate (std::size_t count)
+    /** Drops the old contents; the new ones are uninitialised. */
+    void allocate (std::size_t count) noexcept
     {
         std::free (data);
         data = nullptr;
         if (count == 0)
             return;
-        const std::size_t bytes = (count * sizeof (T) + 31) & ~std::size_t (31);
-        data = static_cast<T*> (std::aligned_alloc (32, bytes));
+        const std::size_t bytes = (count * sizeof (T) + alignment - 1) / alignment * alignment;
+        data = static_cast<T*> (std::aligned_alloc (alignment, bytes));
         if (data == nullptr)
-            throw std::bad_alloc();
+            std::abort(); // nowhere to report it; writing through null would be worse
     }
 
     T* get() const noexcept { return data; }

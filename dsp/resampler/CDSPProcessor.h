@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 
 namespace Vantor::r8b
 {
 
-/** Every object of the converter lives on the C heap. */
+/** Every object of the converter lives on the C heap. A failed allocation aborts rather than
+    throws, as the aligned buffers do. */
 class CStdClassAllocator
 {
 public:
@@ -15,7 +15,7 @@ public:
     {
         if (void* p = std::malloc (size))
             return p;
-        throw std::bad_alloc();
+        std::abort();
     }
     static void operator delete (void* p) noexcept { std::free (p); }
 };
