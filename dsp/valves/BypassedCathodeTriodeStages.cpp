@@ -3,7 +3,6 @@
 #include "dsp/valves/NewtonSolver.h"
 
 #include <cmath>
-#include <vector>
 
 namespace Vantor
 {
@@ -82,22 +81,13 @@ double BaseBypassedCathodeTriodeStage::findTableLimit (double x, TriodeStageStat
 
 void BaseBypassedCathodeTriodeStage::tabulatePlateCurrent (double lower, double upper, double step)
 {
-    const int intervals = static_cast<int> (std::nearbyint (std::abs (upper - lower) / step));
-    std::vector<double> xs, currents;
-    xs.reserve (static_cast<size_t> (intervals) + 1);
-    currents.reserve (static_cast<size_t> (intervals) + 1);
-
     TriodeStageState rec = lowerWalkState;
-    double x = lower;
-    for (int i = 0; i <= intervals; ++i, x += step)
+    plateCurrentCurve = TransferCurve::tabulate (lower, upper, step, [this, &rec] (double x)
     {
         solveAtGridCathodeVoltage (x, rec);   // a failed solve repeats the previous point
-        xs.push_back (x);
-        currents.push_back ((supplyVoltage - rec.plateVoltage) * inversePlateResistance
-                            - (rec.plateVoltage - operatingPoint.plateVoltage) * inversePlateLoadResistance);
-    }
-
-    plateCurrentCurve = std::make_unique<TransferCurve> (std::move (xs), std::move (currents));
+        return (supplyVoltage - rec.plateVoltage) * inversePlateResistance
+             - (rec.plateVoltage - operatingPoint.plateVoltage) * inversePlateLoadResistance;
+    });
 }
 
 //==============================================================================

@@ -216,23 +216,15 @@ double CathodeFollowerUnbypassedCathodeInputStage::sweep (CoupledStagesState& re
 
 void CathodeFollowerUnbypassedCathodeInputStage::tabulate (double lower, double upper, double step)
 {
-    const int intervals = static_cast<int> (std::nearbyint (std::abs (upper - lower) / step));
-    std::vector<double> xs, outputs;
-    xs.reserve (static_cast<size_t> (intervals) + 1);
-    outputs.reserve (static_cast<size_t> (intervals) + 1);
-
     CoupledStagesState rec = lowerWalkState;
-    double x = lower;
-    for (int k = 0; k <= intervals; ++k, x += step)
+    outputCurve = TransferCurve::tabulate (lower, upper, step, [this, &rec, step] (double x)
     {
         solveLoadedAtInput (x, rec);
-        xs.push_back (x);
-        outputs.push_back (rec.second.cathodeVoltage);
+        const double output = rec.second.cathodeVoltage;
         for (int j = 1; j <= 4; ++j)
             solveLoadedAtInput (x + step / 5.0 * j, rec);
-    }
-
-    outputCurve = std::make_unique<TransferCurve> (std::move (xs), std::move (outputs));
+        return output;
+    });
 }
 
 //==============================================================================
@@ -302,26 +294,20 @@ double CathodeFollowerBypassedCathodeInputStage::sweep (CoupledStagesState& rec,
 
 void CathodeFollowerBypassedCathodeInputStage::tabulate (double lower, double upper, double step)
 {
-    const int intervals = static_cast<int> (std::nearbyint (std::abs (upper - lower) / step));
-    std::vector<double> xs, outputs, currents;
-    xs.reserve (static_cast<size_t> (intervals) + 1);
-    outputs.reserve (static_cast<size_t> (intervals) + 1);
-    currents.reserve (static_cast<size_t> (intervals) + 1);
-
+    // The plate current is a second curve over the same inputs, gathered in the same walk.
+    std::vector<double> currentXs, currents;
     CoupledStagesState rec = lowerWalkState;
-    double x = lower;
-    for (int k = 0; k <= intervals; ++k, x += step)
+    outputCurve = TransferCurve::tabulate (lower, upper, step, [&, this] (double x)
     {
         solveLoadedAtGridCathodeVoltage (x, rec);   // a failed solve repeats the previous point
-        xs.push_back (x);
-        outputs.push_back (rec.second.cathodeVoltage);
+        currentXs.push_back (x);
         currents.push_back (triode->plateCurrentModel->current (rec.first.gridVoltage, rec.first.cathodeVoltage, rec.first.plateVoltage));
+        const double output = rec.second.cathodeVoltage;
         for (int j = 1; j <= 4; ++j)
             solveLoadedAtGridCathodeVoltage (x + step / 5.0 * j, rec);
-    }
+        return output;
+    });
 
-    std::vector<double> currentXs (xs);
-    outputCurve = std::make_unique<TransferCurve> (std::move (xs), std::move (outputs));
     plateCurrentCurve = std::make_unique<TransferCurve> (std::move (currentXs), std::move (currents));
 }
 

@@ -2,6 +2,9 @@
 
 #include "dsp/valves/CubicInterpolator.h"
 
+#include <cmath>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Vantor
@@ -19,6 +22,27 @@ public:
 
     /** Copies n points. */
     TransferCurve (const double* xValues, const double* yValues, int n);
+
+    /** Tabulates sampleAt (x) at x = lower, lower + step, ... over the whole steps that
+        span lower..upper. The inputs are accumulated step by step, in order, so a
+        sampler may carry its solver state from one point to the next. */
+    template <typename Sampler>
+    static std::unique_ptr<TransferCurve> tabulate (double lower, double upper, double step, Sampler&& sampleAt)
+    {
+        const int intervals = static_cast<int> (std::nearbyint (std::abs (upper - lower) / step));
+        std::vector<double> xs, ys;
+        xs.reserve (static_cast<size_t> (intervals) + 1);
+        ys.reserve (static_cast<size_t> (intervals) + 1);
+
+        double x = lower;
+        for (int i = 0; i <= intervals; ++i, x += step)
+        {
+            xs.push_back (x);
+            ys.push_back (sampleAt (x));
+        }
+
+        return std::make_unique<TransferCurve> (std::move (xs), std::move (ys));
+    }
 
     double operator() (double v) const noexcept
     {

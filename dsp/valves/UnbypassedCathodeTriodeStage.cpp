@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace Vantor
 {
@@ -72,21 +71,12 @@ double BaseUnbypassedCathodeTriodeStage::walkToLimit (TriodeStageState& rec, dou
 
 void BaseUnbypassedCathodeTriodeStage::tabulateTransferCurve (double lower, double upper, double step)
 {
-    const int intervals = static_cast<int> (std::nearbyint (std::abs (upper - lower) / step));
-    std::vector<double> xs, outputs;
-    xs.reserve (static_cast<size_t> (intervals) + 1);
-    outputs.reserve (static_cast<size_t> (intervals) + 1);
-
     TriodeStageState rec = lowerWalkState;
-    double x = lower;
-    for (int i = 0; i <= intervals; ++i, x += step)
+    transferCurve = TransferCurve::tabulate (lower, upper, step, [this, &rec] (double x)
     {
-        xs.push_back (x);
         solveStaticLoaded (x, rec);
-        outputs.push_back (selectedOutput (rec));
-    }
-
-    transferCurve = std::make_unique<TransferCurve> (std::move (xs), std::move (outputs));
+        return selectedOutput (rec);
+    });
 }
 
 //==============================================================================
