@@ -1,0 +1,127 @@
+#pragma once
+
+#include "plugin/core/EditHistory.h"
+#include "plugin/core/ImpulseResponseCabinetMap.h"
+#include "plugin/core/ParameterApplier.h"
+#include "plugin/core/ProcessorParameters.h"
+#include "plugin/core/ProcessorUnits.h"
+#include "plugin/core/ProgramStructureGuard.h"
+
+#include "framework/ProgramBankAggregator.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The product's audio processor, the same in the VST3 plug-in and the standalone
+// program: 79 host parameters over the current program of the current bank, the
+// units they drive, the plug-in state as program JSON, and the edit history.
+//
+// Threads: host parameter changes may arrive on any thread, the audio thread
+// included (see ParameterApplier); what they cannot do there waits for the
+// message thread's timer. Banks, programs, metadata, state and undo belong to the
+// message thread.
+class OrvoSonorumVxAudioProcessor : public juce::AudioProcessor, private juce::AudioProcessorParameter::Listener
+{
+public:
+    class UndoRedoHandler : public EditHistory, private EditHistory::Target
+    {
+    public:
+        explicit UndoRedoHandler(OrvoSonorumVxAudioProcessor& processor);
+
+    private:
+        bool hasHostParameter(int index) override;
+        float getHostParameterValue(int index) override;
+        void setHostParameterNotifyingHost(int index, float value) override;
+        Vantor::Result applyProgramMetadata(const Vantor::String& key, const Vantor::Variant& value) override;
+
+        OrvoSonorumVxAudioProcessor& processor;
+    };
+
+    OrvoSonorumVxAudioProcessor();
+    ~OrvoSonorumVxAudioProcessor() override;
+
+    // JUCE's processor interface.
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& name) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Programs and banks (message thread).
+    Vantor::ProgramBankAggregator& getBanks() { return banks; }
+    Vantor::Program& getCurrentProgramObject();
+    void selectProgram(int index, bool force);
+    void selectBank(int index);
+    // Every value to the host parameters (without telling the host) and the units,
+    // every metadata entry to the units; empties the edit history.
+    void applyCurrentProgram();
+    void upgradeBank(Vantor::ProgramBank& bank);
+    Vantor::Result upgradeProgram(Vantor::Program& program);
+
+    // Program metadata (message thread). set records an undo step, apply does not.
+    const Vantor::Variant& getProgramMetadata(const Vantor::String& key);
+    Vantor::Result setProgramMetadata(const Vantor::String& key, const Vantor::Variant& value);
+    Vantor::Result applyProgramMetadata(const Vantor::String& key, const Vantor::Variant& value);
+    Vantor::Result validateProgramMetadata(const Vantor::String& key, const Vantor::Variant& value);
+    void applyMetadataToUnits(const Vantor::String& key, const Vantor::Variant& value);
+
+    // One value to the units, as a host change or a program applies it.
+    void applyParameter(int index, float value);
+
+    UndoRedoHandler& getUndoRedoHandler() { return undoRedoHandler; }
+    ProcessorUnits& getUnits() { return units; }
+    const ParameterApplier& getParameterApplier() const { return applier; }
+    juce::AudioParameterFloat& getHostParameter(int index) { return *hostParameters[static_cast<size_t>(index)]; }
+    // Set when the current program has just become modified; the editor's timer takes it.
+    bool takeProgramBarRefreshRequest() { return programBarRefresh.exchange(false); }
+
+private:
+    // Runs the work a host change on another thread left for the message thread.
+    class DeferredWorkTimer : public juce::Timer
+    {
+    public:
+        explicit DeferredWorkTimer(ParameterApplier& applier) : applier(applier) {}
+        void timerCallback() override;
+
+    private:
+        ParameterApplier& applier;
+    };
+
+    // One stereo input and one stereo output, both off until the host turns them on.
+    static BusesProperties inactiveStereoBuses();
+
+    void parameterValueChanged(int index, float value) override;
+    void parameterGestureChanged(int index, bool gestureIsStarting) override;
+
+    void createHostParameters(const Vantor::Program& prototype);
+    void runDeferredWorkIfOnMessageThread();
+    void requestProgramBarRefresh() { programBarRefresh.store(true); }
+
+    ProcessorUnits units;
+    juce::AudioPlayHead::PositionInfo lastPlayHeadPosition;
+    Vantor::ProgramBankAggregator banks;
+    ParameterApplier applier;
+    UndoRedoHandler undoRedoHandler;
+    ImpulseResponseCabinetMap builtInCabinetFiles { 16, 0.75f };
+    ProgramStructureGuard programStructure;
+    std::array<juce::AudioParameterFloat*, ProcessorParameters::count> hostParameters {};
+    std::atomic<bool> programBarRefresh { false };
+    DeferredWorkTimer deferredWorkTimer { applier };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoSonorumVxAudioProcessor)
+};

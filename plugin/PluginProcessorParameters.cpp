@@ -1,0 +1,99 @@
+#include "plugin/PluginProcessor.h"
+
+void OrvoSonorumVxAudioProcessor::parameterValueChanged(int index, float value)
+{
+    // May run on the host's audio thread: nothing here allocates, locks or waits.
+    const ProgramStructureGuard::ScopedReader reader(programStructure);
+    if (!reader.entered())
+        return;
+    Vantor::Program* program = banks.getCurrentBank() != nullptr ? banks.getCurrentBank()->getCurrentProgram()
+                                                                  : nullptr;
+    // Equal values change nothing; a NaN never equals.
+    if (program == nullptr || program->getParameterValue(index) == value)
+        return;
+
+    applier.applyParameter(index, value, *program);
+    const bool wasModified = program->isModified();
+    program->setParameterValue(index, value);
+    if (!wasModified)
+        requestProgramBarRefresh();
+    runDeferredWorkIfOnMessageThread();
+}
+
+void OrvoSonorumVxAudioProcessor::parameterGestureChanged(int index, bool gestureIsStarting)
+{
+    if (gestureIsStarting)
+        undoRedoHandler.beginParameterChange(index);
+    else
+        undoRedoHandler.endParameterChange(index);
+}
+
+void OrvoSonorumVxAudioProcessor::applyParameter(int index, float value)
+{
+    applier.applyParameter(index, value, getCurrentProgramObject());
+    runDeferredWorkIfOnMessageThread();
+}
+
+void OrvoSonorumVxAudioProcessor::runDeferredWorkIfOnMessageThread()
+{
+    if (applier.hasDeferredWork() && juce::MessageManager::existsAndIsCurrentThread())
+        applier.runDeferredWork();
+}
+
+void OrvoSonorumVxAudioProcessor::DeferredWorkTimer::timerCallback()
+{
+    if (applier.hasDeferredWork())
+        applier.runDeferredWork();
+}
+
+const Vantor::Variant& OrvoSonorumVxAudioProcessor::getProgramMetadata(const Vantor::String& key)
+{
+    return getCurrentProgramObject().getMetadata(key);
+}
+
+Vantor::Result OrvoSonorumVxAudioProcessor::setProgramMetadata(const Vantor::String& key, const Vantor::Variant& value)
+{
+    const Vantor::Variant oldValue = getProgramMetadata(key);
+    Vantor::Result result = applyProgramMetadata(key, value);
+    if (result.wasOk())
+        undoRedoHandler.recordMetadataChange(key, oldValue, value);
+    return result;
+}
+
+Vantor::Result OrvoSonorumVxAudioProcessor::applyProgramMetadata(const Vantor::String& key,
+                                                                 const Vantor::Variant& value)
+{
+    Vantor::Result result = validateProgramMetadata(key, value);
+    if (result.failed())
+        return result;
+    applyMetadataToUnits(key, value);
+    Vantor::Program& program = getCurrentProgramObject();
+    const bool wasModified = program.isModified();
+    program.setMetadata(key, value);
+    if (!wasModified && program.isModified())
+        requestProgramBarRefresh();
+    return result;
+}
+
+Vantor::Result OrvoSonorumVxAudioProcessor::validateProgramMetadata(const Vantor::String& key,
+                                                                    const Vantor::Variant& value)
+{
+    return applier.validateMetadata(key, value);
+}
+
+void OrvoSonorumVxAudioProcessor::applyMetadataToUnits(const Vantor::String& key, const Vantor::Variant& value)
+{
+    if (key != ProcessorMetadataKeys::ampCabinetLocked())
+    {
+        applier.applyMetadataToUnits(key, value);
+        return;
+    }
+    if (!value.isBool() || !value.getBool())
+        return;
+
+    // The cabinet follows the amp: the built-in cabinet, the one matched to the model.
+    const float ampModel = getHostParameter(ProcessorParameters::ampModel).get();
+    getHostParameter(ProcessorParameters::cabModel).setValueNotifyingHost(0.0f);
+    setProgramMetadata(ProcessorMetadataKeys::internalCabinet(),
+                       Vantor::String("Cab ") + ParameterApplier::cabinetForAmpModel(ampModel));
+}

@@ -1,0 +1,108 @@
+#include "ProcessorTestSupport.h"
+
+#include "plugin/core/BanksFolder.h"
+
+#include <set>
+#include <string>
+
+TEST_F(ProcessorFixture, InstallsTheFactoryBanksAndStartsWithTheProductBank)
+{
+    std::set<std::string> files;
+    for (auto entry = getBanksFolder().iterateChildren(); entry.hasNext();)
+        files.insert(entry.next().getFileName(true).toStdString());
+    for (const char* name : { "Tavish Orrin.bank", "Orvo Duvaz.bank", "Rowan Kestell.bank" })
+        EXPECT_EQ(files.count(name), 1u) << name;
+    EXPECT_EQ(processor->getBanks().getCurrentBank()->getName(), Vantor::String("Tavish Orrin"));
+    for (int i = 0; i < processor->getBanks().getNumBanks(); ++i)
+        EXPECT_EQ(processor->getBanks().getBank(i)->getVersion(), 1500);
+}
+
+TEST_F(ProcessorFixture, SelectingBanksKeepsEachBanksProgram)
+{
+    auto& banks = processor->getBanks();
+    ASSERT_GE(banks.getNumBanks(), 2);
+    const int first = banks.getCurrentBankIndex();
+    const int second = first == 0 ? 1 : 0;
+
+    processor->selectBank(second);
+    ASSERT_GE(banks.getCurrentBank()->getNumPrograms(), 2);
+    processor->selectProgram(1, false);
+    processor->selectBank(first);
+    processor->selectBank(second);
+    EXPECT_EQ(banks.getCurrentBank()->getCurrentProgramIndex(), 1);
+
+    // Host parameters follow the applied program, without the host being told.
+    for (int i = 0; i < 79; ++i)
+        EXPECT_NEAR(host(i).get(), program().getParameterValue(i), 0.005f) << i;
+
+    processor->selectBank(banks.getNumBanks());
+    processor->selectProgram(-1, true);
+    EXPECT_EQ(banks.getCurrentBankIndex(), second);
+}
+
+// Values travel as text with six decimals.
+TEST_F(ProcessorFixture, StateRestoresTheSameProgramIntoAnotherProcessor)
+{
+    setFromHost(24, 0.37f);
+    setFromHost(72, 0.61f);
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    ASSERT_GE(state.getSize(), 2u);
+    EXPECT_EQ(static_cast<const char*>(state.getData())[state.getSize() - 1], '\0');
+    EXPECT_EQ(static_cast<const char*>(state.getData())[state.getSize() - 2], '}');
+
+    OrvoSonorumVxAudioProcessor other;
+    other.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(other.getCurrentProgramObject().getName(), program().getName());
+    EXPECT_EQ(other.getBanks().getCurrentBank()->getName(), processor->getBanks().getCurrentBank()->getName());
+    for (int i = 0; i < 79; ++i)
+        EXPECT_NEAR(other.getCurrentProgramObject().getParameterValue(i), program().getParameterValue(i), 5e-7f) << i;
+    EXPECT_FLOAT_EQ(other.getHostParameter(24).get(), 0.37f);
+    EXPECT_EQ(other.getUnits().cabinetLeft.getParameterValue(2), 0.61f);
+}
+
+TEST_F(ProcessorFixture, AStateThatIsNoProgramLeavesOneDefaultBank)
+{
+    for (const juce::String& block : { juce::String("x"), juce::String("{ \"Name\" : \"A\" }") })
+    {
+        processor->setStateInformation(block.toRawUTF8(), static_cast<int>(block.getNumBytesAsUTF8()));
+        ASSERT_EQ(processor->getBanks().getNumBanks(), 1);
+        EXPECT_EQ(processor->getBanks().getCurrentBank()->getName(), Vantor::String("Default"));
+        EXPECT_EQ(program().getName(), Vantor::String("Default"));
+        EXPECT_NEAR(host(72).get(), 0.3f, 0.005f);
+    }
+}
+
+TEST_F(ProcessorFixture, AnswersJucesPlainQuestions)
+{
+    EXPECT_EQ(processor->getName(), juce::String("Orvo Sonorum - Tavish Orrin"));
+    EXPECT_EQ(processor->getNumPrograms(), 1);
+    EXPECT_EQ(processor->getCurrentProgram(), 0);
+    EXPECT_EQ(processor->getProgramName(5), juce::String("Default"));
+    EXPECT_FALSE(processor->acceptsMidi());
+    EXPECT_FALSE(processor->producesMidi());
+    EXPECT_EQ(processor->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE(processor->hasEditor());
+
+    juce::AudioBuffer<double> buffer(2, 16);
+    for (int i = 0; i < 16; ++i)
+        buffer.setSample(1, i, 0.25 * i);
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    EXPECT_EQ(buffer.getSample(1, 15), 0.25 * 15);
+
+    const auto& input = *processor->getBus(true, 0);
+    EXPECT_EQ(input.getName(), juce::String("Input"));
+    EXPECT_EQ(input.getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_FALSE(input.isEnabledByDefault());
+    EXPECT_FALSE(processor->getBus(false, 0)->isEnabledByDefault());
+}
+
+TEST(ProcessorInstances, TwoLiveSideBySideWithTheirOwnPrograms)
+{
+    OrvoSonorumVxAudioProcessor first;
+    OrvoSonorumVxAudioProcessor second;
+    first.getHostParameter(3).setValueNotifyingHost(0.11f);
+    EXPECT_EQ(first.getCurrentProgramObject().getParameterValue(3), 0.11f);
+    EXPECT_NE(second.getCurrentProgramObject().getParameterValue(3), 0.11f);
+}

@@ -1,0 +1,48 @@
+#include "ProcessorTestSupport.h"
+
+TEST_F(ProcessorFixture, UndoAndRedoAGestureThroughTheHostParameter)
+{
+    setFromHost(25, 0.5f);
+    processor->getUndoRedoHandler().clear();
+    gesture(25, 0.8f);
+
+    auto& history = processor->getUndoRedoHandler();
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(host(25).get(), 0.5f);
+    EXPECT_EQ(program().getParameterValue(25), 0.5f);
+    EXPECT_EQ(processor->getUnits().getAmpSimulator(0).getParameterValue(8), 0.5f);
+    ASSERT_TRUE(history.redo());
+    EXPECT_FLOAT_EQ(program().getParameterValue(25), 0.8f);
+}
+
+TEST_F(ProcessorFixture, LoadingAnImpulseResponseIsOneStep)
+{
+    const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("cab.wav");
+    ASSERT_TRUE(file.replaceWithText("RIFF"));
+    const Vantor::String path(file.getFullPathName().toRawUTF8());
+    const Vantor::Variant before = program().getMetadata("IRPath");
+
+    ASSERT_TRUE(processor->setProgramMetadata("IRPath", path).wasOk());
+    EXPECT_EQ(processor->getUnits().cabinetRight.getMetadata("IRPath"), Vantor::Variant(path));
+
+    // A folder is no impulse-response file.
+    EXPECT_FALSE(processor->setProgramMetadata("IRPath", Vantor::String(file.getParentDirectory()
+                                                                             .getFullPathName().toRawUTF8()))
+                     .wasOk());
+
+    processor->getUndoRedoHandler().undo();
+    EXPECT_EQ(program().getMetadata("IRPath"), before);
+    EXPECT_EQ(processor->getUnits().cabinetLeft.getMetadata("IRPath"), before);
+    file.deleteFile();
+}
+
+TEST_F(ProcessorFixture, ApplyingAProgramEmptiesTheHistory)
+{
+    gesture(30, 0.2f);
+    const int current = processor->getBanks().getCurrentBank()->getCurrentProgramIndex();
+
+    processor->selectProgram(current, false);
+    EXPECT_TRUE(processor->getUndoRedoHandler().canUndo());
+    processor->selectProgram(current, true);
+    EXPECT_FALSE(processor->getUndoRedoHandler().canUndo());
+}

@@ -1,0 +1,190 @@
+// Loads the VST3 bundle named on the command line through JUCE's VST3 hosting and
+// checks what a host sees: the parameter list, processing, the state carried from
+// one instance to another, and two instances side by side. Prints "FAILED: ..." for
+// each fault and exits non-zero.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+int failures = 0;
+
+void check(bool condition, const juce::String& what)
+{
+    if (!condition)
+    {
+        ++failures;
+        std::cout << "FAILED: " << what << std::endl;
+    }
+}
+
+// The processor writes its banks into the documents folder: keep it in a scratch home.
+void useScratchHome()
+{
+    char pattern[] = "/tmp/vantor-vst3-home-XXXXXX";
+    const char* home = mkdtemp(pattern);
+    if (home == nullptr)
+        return;
+    const std::string root(home);
+    setenv("HOME", home, 1);
+    setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/.cache").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (root + "/Documents").c_str(), 1);
+    setenv("TMPDIR", root.c_str(), 1);
+}
+
+const char* const expectedNames[] = {
+    "Input Level", "Tuner Status", "Noise Gate Status", "Noise Gate Threshold", "Stomps Status", "Delay Status",
+    "Delay Delay Time", "Delay Delay Tempo", "Delay BPM Sync", "Delay Feedback", "Delay Mix", "Delay Position",
+    "Reverb Status", "Reverb Wet Level", "Reverb Pre Delay", "Reverb Time", "Reverb Position", "OD Status",
+    "OD Model", "Amp Status", "Amp Model", "OD1 Drive", "OD1 Tone", "OD1 Level",
+    "Amp1 Mode", "Amp1 Gain", "Amp1 Bass", "Amp1 Mids", "Amp1 Treble", "Amp1 Presence", "Amp1 Volume",
+    "Amp2 Mode", "Amp2 Gain", "Amp2 Bass", "Amp2 Mids", "Amp2 Treble", "Amp2 Presence", "Amp2 Volume",
+    "Amp3 Mode", "Amp3 Gain", "Amp3 Bass", "Amp3 Mids", "Amp3 Treble", "Amp3 Presence", "Amp3 Volume",
+    "Amp4 Mode", "Amp4 Gain", "Amp4 Bass", "Amp4 Mids", "Amp4 Treble", "Amp4 Presence", "Amp4 Volume",
+    "Amp5 Mode", "Amp5 Gain", "Amp5 Bass", "Amp5 Mids", "Amp5 Treble", "Amp5 Presence", "Amp5 Volume",
+    "Amp6 Mode", "Amp6 Gain", "Amp6 UltraLow", "Amp6 UltraHigh", "Amp6 Bass", "Amp6 Mids", "Amp6 Midrange",
+    "Amp6 Treble", "Amp6 Volume", "Cab Status", "Cab Model", "Routing", "Output Level", "Cab Mic X",
+    "Cab Mic Y", "Cab Mic Z", "Cab Mic W", "Cab HPF", "Cab LPF", "Cab Resonance",
+};
+constexpr int numParameters = 79;
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName(100) == name)
+            return parameter;
+    return nullptr;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load(juce::VST3PluginFormat& format,
+                                                const juce::PluginDescription& description)
+{
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(description, sampleRate, blockSize, error);
+    check(instance != nullptr, "instance created: " + error);
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay(sampleRate, blockSize);
+    }
+    return instance;
+}
+
+// One block of a ramp on both channels; true when it came back unchanged.
+bool processRamp(juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample(channel, i, 0.001f * static_cast<float>(i) * (channel == 0 ? 1.0f : -1.0f));
+    juce::MidiBuffer midi;
+    instance.processBlock(buffer, midi);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            if (buffer.getSample(channel, i) != 0.001f * static_cast<float>(i) * (channel == 0 ? 1.0f : -1.0f))
+                return false;
+    return true;
+}
+
+void checkParameterList(juce::AudioPluginInstance& instance)
+{
+    const auto& parameters = instance.getParameters();
+    int next = 0;
+    for (auto* parameter : parameters)
+    {
+        const juce::String name = parameter->getName(100);
+        if (name == "Bypass" && next == numParameters)
+            continue; // the wrapper's own
+        check(next < numParameters && name == expectedNames[next],
+              "parameter " + juce::String(next) + " is \"" + name + "\"");
+        ++next;
+    }
+    check(next == numParameters, "79 parameters, found " + juce::String(next));
+    check(parameters.size() == numParameters + 1, "the wrapper adds one bypass parameter");
+}
+
+const struct
+{
+    const char* name;
+    float value;
+} settings[] = { { "Amp1 Gain", 0.8f }, { "Delay Mix", 0.25f }, { "Cab Mic X", 0.6f }, { "Routing", 0.9f } };
+
+void run(const juce::String& bundlePath)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, bundlePath);
+    check(types.size() == 1, "one plug-in type in " + bundlePath);
+    if (types.isEmpty())
+        return;
+    check(types[0]->name == "Orvo Sonorum - Tavish Orrin", "plug-in name " + types[0]->name);
+    check(types[0]->version == "1.5.0", "version " + types[0]->version);
+
+    auto first = load(format, *types[0]);
+    auto second = load(format, *types[0]);
+    if (first == nullptr || second == nullptr)
+        return;
+
+    checkParameterList(*first);
+    // JUCE's VST3 wrapper lists no program list for a single program.
+    check(first->getNumPrograms() <= 1, "at most one host program, found " + juce::String(first->getNumPrograms()));
+
+    for (const auto& setting : settings)
+        if (auto* parameter = findParameter(*first, setting.name))
+            parameter->setValueNotifyingHost(setting.value);
+    check(processRamp(*first), "audio passes through");
+
+    // Two instances side by side keep their own values.
+    check(std::abs(findParameter(*second, "Amp1 Gain")->getValue() - 0.8f) > 0.005f,
+          "the second instance keeps its own Amp1 Gain");
+
+    juce::MemoryBlock state;
+    first->getStateInformation(state);
+    check(state.getSize() > 2, "state saved");
+
+    second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    check(processRamp(*second), "audio passes through after restore");
+    for (const auto& setting : settings)
+    {
+        auto* parameter = findParameter(*second, setting.name);
+        check(parameter != nullptr && std::abs(parameter->getValue() - setting.value) < 0.005f,
+              juce::String("restored ") + setting.name);
+    }
+    for (int i = 0; i < numParameters; ++i)
+        check(std::abs(findParameter(*first, expectedNames[i])->getValue()
+                       - findParameter(*second, expectedNames[i])->getValue())
+                  < 0.005f,
+              juce::String("same ") + expectedNames[i]);
+
+    juce::MemoryBlock restoredState;
+    second->getStateInformation(restoredState);
+    check(restoredState == state, "the restored instance saves the same program");
+
+    second->releaseResources();
+    first->releaseResources();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cout << "usage: vst3_host_check <bundle.vst3>" << std::endl;
+        return 2;
+    }
+    useScratchHome();
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        run(juce::String::fromUTF8(argv[1]));
+    }
+    std::cout << (failures == 0 ? "all checks passed" : "checks failed") << std::endl;
+    return failures == 0 ? 0 : 1;
+}
