@@ -32,6 +32,9 @@ public:
     int getSettlePasses() const noexcept { return settlePasses; }
     static constexpr float settleLimitSeconds = 10.0f;
 
+    /** True when an output sample of the settle step counts as rest (a non-number also ends it). */
+    static bool isAtRest (double y) noexcept { return ! (std::abs (y) > 1e-9); }
+
     /** The power-stage valve types a model installs curves for and can select. */
     static constexpr int numSelectableTubeTypes = 3;
 
@@ -122,8 +125,6 @@ protected:
         restPowerStage();
     }
 
-    /** True when an output sample of the settle step counts as rest (a non-number also ends it). */
-    static bool isAtRest (double y) noexcept { return ! (std::abs (y) > 1e-9); }
 
     /** Primes every selectable valve type's pair at the drive it gets from a silent chain, so that
         neither a reset nor a type change starts with a step. */

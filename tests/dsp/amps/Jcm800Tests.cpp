@@ -160,3 +160,14 @@ TEST_F (Jcm800Test, HighGainModeAddsTheFirstTriodesGain)
     EXPECT_GT (low, 0.0);
     EXPECT_GT (20.0 * std::log10 (high / low), 20.0);
 }
+
+TEST_F (Jcm800Test, NonNumberKnobsCountAsZero)
+{
+    for (int knob : { Jcm800::gain, Jcm800::bass, Jcm800::mids, Jcm800::treble, Jcm800::presence, Jcm800::volume })
+        amp().setParameterValue (knob, NAN);
+    EXPECT_EQ (amp().getTonestack().getFilter().getParameter (0), 0.0f);
+    EXPECT_EQ (amp().getPowerAmp().getFilter().getParameter (0), 0.0f);
+    EXPECT_EQ (amp().getHighGainNetwork().getTargetParameter (0), 0.0f);
+    for (const double y : run (sineWave (0.5, 300.0, 176400.0, 20000)))
+        ASSERT_TRUE (std::isfinite (y));
+}
