@@ -2,6 +2,7 @@
 
 #include "dsp/resampler/BesselI0.h"
 #include "dsp/resampler/ConverterState.h"
+#include "dsp/resampler/RecentlyUsedList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,36 +126,10 @@ FractionalDelayFilterBank& getFilterBank (int phaseCount, int elementSize, int i
     }
     else
     {
-        FractionalDelayFilterBank* previous = nullptr;
-        for (auto* bank = state.dynamicBanks; bank != nullptr; previous = bank, bank = bank->next)
-        {
-            if (matches (*bank, phaseCount, elementSize, interpolationPoints, row.attenuation, thirdBand))
-            {
-                ++bank->referenceCount;
-                if (previous != nullptr)
-                {
-                    previous->next = bank->next;
-                    bank->next = state.dynamicBanks;
-                    state.dynamicBanks = bank;
-                }
-                return *bank;
-            }
-            if (bank->next == nullptr && previous != nullptr && state.dynamicBankCount >= maxCachedDynamicBanks)
-            {
-                previous->next = nullptr;
-                if (bank->referenceCount != 0)
-                {
-                    bank->next = state.dynamicBanks;
-                    state.dynamicBanks = bank;
-                }
-                else
-                {
-                    delete bank;
-                    --state.dynamicBankCount;
-                }
-                break;
-            }
-        }
+        const auto matchesRequest = [&] (const FractionalDelayFilterBank& bank)
+        { return matches (bank, phaseCount, elementSize, interpolationPoints, row.attenuation, thirdBand); };
+        if (auto* cached = findRecentlyUsed (state.dynamicBanks, state.dynamicBankCount, maxCachedDynamicBanks, matchesRequest))
+            return *cached;
     }
 
     auto* bank = new FractionalDelayFilterBank();

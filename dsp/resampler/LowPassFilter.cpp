@@ -4,6 +4,7 @@
 #include "dsp/resampler/ConverterState.h"
 #include "dsp/resampler/LowPassCorrections.h"
 #include "dsp/resampler/RealFFT.h"
+#include "dsp/resampler/RecentlyUsedList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,44 +263,13 @@ LowPassFilter& getLowPassFilter (double normalisedFrequency, double transitionBa
     auto& state = converterState();
     std::lock_guard<std::mutex> lock (state.filterCacheLock);
 
-    LowPassFilter* previous = nullptr;
-    LowPassFilter* entry = state.filters;
-    while (entry != nullptr)
+    const auto matches = [&] (const LowPassFilter& entry)
     {
-        if (entry->normalisedFrequency == normalisedFrequency && entry->transitionBand == transitionBand
-            && entry->attenuation == attenuation && entry->phase == (int) phase && entry->gain == gain)
-        {
-            ++entry->referenceCount;
-            if (previous != nullptr)
-            {
-                previous->next = entry->next;
-                entry->next = state.filters;
-                state.filters = entry;
-            }
-            return *entry;
-        }
-
-        if (entry->next == nullptr && state.filterCount >= maxCachedFilters)
-        {
-            if (previous != nullptr)
-            {
-                previous->next = nullptr;
-                if (entry->referenceCount != 0)
-                {
-                    entry->next = state.filters;
-                    state.filters = entry;
-                }
-                else
-                {
-                    delete entry;
-                    --state.filterCount;
-                }
-            }
-            break;
-        }
-        previous = entry;
-        entry = entry->next;
-    }
+        return entry.normalisedFrequency == normalisedFrequency && entry.transitionBand == transitionBand
+            && entry.attenuation == attenuation && entry.phase == (int) phase && entry.gain == gain;
+    };
+    if (auto* cached = findRecentlyUsed (state.filters, state.filterCount, maxCachedFilters, matches))
+        return *cached;
 
     auto* filter = new LowPassFilter();
     filter->normalisedFrequency = normalisedFrequency;
