@@ -1,5 +1,7 @@
 #include "framework/Program.h"
 
+#include "framework/NamedCollections.h"
+
 #include <cmath>
 
 namespace Vantor {
@@ -9,13 +11,6 @@ namespace {
 Variant textOrNull(const String& text)
 {
     return text.isNullOrEmpty() ? Variant() : Variant(text);
-}
-
-NamedVariantArray& objectMembers(Variant& value)
-{
-    if (!value.isObject())
-        value = Variant(Variant::Type::Object);
-    return value.getObjectRef();
 }
 
 // A JSON parameter value as stored: finite numbers clamped to 0..1; false for
@@ -197,7 +192,7 @@ void Program::setBank(const String& bankName, int32_t bankVersion)
 
 void Program::toVariant(Variant& out) const
 {
-    NamedVariantArray& members = objectMembers(out);
+    NamedVariantArray& members = NamedCollections::objectMembers(out);
     members.setValue("Model", textOrNull(model));
     members.setValue("Name", Variant(name));
 

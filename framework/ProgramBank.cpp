@@ -1,17 +1,8 @@
 #include "framework/ProgramBank.h"
 
+#include "framework/NamedCollections.h"
+
 namespace Vantor {
-
-namespace {
-
-NamedVariantArray& objectMembers(Variant& value)
-{
-    if (! value.isObject())
-        value = Variant(Variant::Type::Object);
-    return value.getObjectRef();
-}
-
-} // namespace
 
 ProgramBank::ProgramBank(const String& bankName, const Program& prototypeProgram,
                          const ApplicationDescriptor& applicationDescriptor)
@@ -89,14 +80,7 @@ Program* ProgramBank::getCurrentProgram() const
 
 int ProgramBank::indexOfProgram(const String& programName) const
 {
-    if (programName.isNull())
-        return -1;
-
-    for (int i = 0; i < programs.size(); ++i)
-        if (programs[i]->getName().equalsIgnoreCase(programName))
-            return i;
-
-    return -1;
+    return NamedCollections::indexOfName(programs, programName);
 }
 
 bool ProgramBank::containsProgram(const String& programName) const
@@ -156,7 +140,7 @@ void ProgramBank::setMetadata(const String& key, const Variant& value)
 
 void ProgramBank::toVariant(Variant& out) const
 {
-    NamedVariantArray& members = objectMembers(out);
+    NamedVariantArray& members = NamedCollections::objectMembers(out);
     members.setValue("Name", Variant(name));
 
     NamedVariantArray application;
@@ -178,14 +162,7 @@ void ProgramBank::toVariant(Variant& out) const
         members.setValue("Metadata", Variant(values));
     }
 
-    Array<Variant> programValues(programs.size());
-    for (int i = 0; i < programs.size(); ++i)
-    {
-        Variant program;
-        programs[i]->toVariant(program);
-        programValues.add(program);
-    }
-    members.setValue("Programs", Variant(programValues));
+    members.setValue("Programs", NamedCollections::formsOf(programs));
     members.setValue("Default Program", Variant(currentProgramIndex));
 }
 
@@ -243,26 +220,17 @@ Result ProgramBank::fromVariant(const Variant& json, Program::UnknownEntryListen
     programs.clear();
 
     if (programValues.isArray())
-    {
-        const Array<Variant>& elements = programValues.getArrayRef();
-        for (int i = 0; i < elements.size(); ++i)
-        {
-            const Variant& element = elements[i];
-            if (! element.isObject() || ! element.getObjectRef().hasName("Name"))
-                continue;
-
+        NamedCollections::forEachNamedForm(programValues.getArrayRef(), [&](const Variant& element) {
             Program program(prototype);
             if (program.fromVariant(element, listener).wasOk())
                 programs.add(stampedCopy(program));
-        }
-    }
+        });
 
     if (programs.isEmpty())
         programs.add(stampedCopy(prototype));
 
     const Variant& defaultProgram = members.getValue("Default Program");
-    const int storedIndex = defaultProgram.isInt() ? defaultProgram.getInt() : 0;
-    currentProgramIndex = storedIndex < 0 ? 0 : storedIndex >= programs.size() ? programs.size() - 1 : storedIndex;
+    currentProgramIndex = NamedCollections::storedIndexWithin(defaultProgram, programs.size());
     return Result::ok();
 }
 

@@ -1,5 +1,7 @@
 #include "framework/ProgramBankAggregator.h"
 
+#include "framework/NamedCollections.h"
+
 namespace Vantor {
 
 ProgramBankAggregator::ProgramBankAggregator(const ApplicationDescriptor& applicationDescriptor)
@@ -21,14 +23,7 @@ ProgramBank* ProgramBankAggregator::getCurrentBank() const
 
 int ProgramBankAggregator::indexOfBank(const String& name) const
 {
-    if (name.isNull())
-        return -1;
-
-    for (int i = 0; i < banks.size(); ++i)
-        if (banks[i]->getName().equalsIgnoreCase(name))
-            return i;
-
-    return -1;
+    return NamedCollections::indexOfName(banks, name);
 }
 
 bool ProgramBankAggregator::containsBank(const String& name) const
@@ -71,19 +66,9 @@ void ProgramBankAggregator::clear()
 
 void ProgramBankAggregator::toVariant(Variant& out) const
 {
-    if (! out.isObject())
-        out = Variant(Variant::Type::Object);
-
-    Array<Variant> bankValues(banks.size());
-    for (int i = 0; i < banks.size(); ++i)
-    {
-        Variant bank;
-        banks[i]->toVariant(bank);
-        bankValues.add(bank);
-    }
-
-    out.getObjectRef().setValue("Program Banks", Variant(bankValues));
-    out.getObjectRef().setValue("Default Program Bank", Variant(currentBankIndex));
+    NamedVariantArray& members = NamedCollections::objectMembers(out);
+    members.setValue("Program Banks", NamedCollections::formsOf(banks));
+    members.setValue("Default Program Bank", Variant(currentBankIndex));
 }
 
 Result ProgramBankAggregator::fromVariant(const Variant& json)
@@ -97,24 +82,14 @@ Result ProgramBankAggregator::fromVariant(const Variant& json)
 
     banks.clear();
 
-    const Array<Variant>& elements = bankValues.getArrayRef();
-    for (int i = 0; i < elements.size(); ++i)
-    {
-        const Variant& element = elements[i];
-        if (! element.isObject() || ! element.getObjectRef().hasName("Name"))
-            continue;
-
+    NamedCollections::forEachNamedForm(bankValues.getArrayRef(), [&](const Variant& element) {
         ProgramBank bank(String("Default"), *descriptor);
         if (bank.fromVariant(element, nullptr).wasOk() && ! containsBank(bank.getName()))
             banks.add(new ProgramBank(bank));
-    }
+    });
 
     const Variant& defaultBank = json.getObjectRef().getValue("Default Program Bank");
-    const int storedIndex = defaultBank.isInt() ? defaultBank.getInt() : 0;
-    currentBankIndex = banks.isEmpty() ? -1
-                       : storedIndex < 0 ? 0
-                       : storedIndex >= banks.size() ? banks.size() - 1
-                                                     : storedIndex;
+    currentBankIndex = NamedCollections::storedIndexWithin(defaultBank, banks.size());
     return Result::ok();
 }
 
