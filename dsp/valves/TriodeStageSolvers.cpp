@@ -13,7 +13,7 @@ using C = TriodeStageCircuit;
 
 TriodeStageSolver::TriodeStageSolver (const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
     : triode (triodeModel),
-      sampleRate (newSampleRate), samplePeriod (1.0 / newSampleRate),
+      sampleRate (newSampleRate),
       supplyVoltage (circuit[C::supplyVoltage]),
       inverseGridResistance (1.0 / circuit[C::gridResistance]),
       inversePlateResistance (1.0 / circuit[C::plateResistance]),
@@ -32,8 +32,7 @@ TriodeStageSolver::TriodeStageSolver (const TriodeModel* triodeModel, const doub
 double TriodeStageSolver::setSampleRate (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    samplePeriod = 1.0 / newSampleRate;
-    return samplePeriod;
+    return 1.0 / newSampleRate;
 }
 
 void TriodeStageSolver::reset()
@@ -112,7 +111,7 @@ double TriodeStageSolver::processSample (double u) noexcept
 //==============================================================================
 LoadedTriodeStageSolver::LoadedTriodeStageSolver (const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
     : triode (triodeModel),
-      sampleRate (newSampleRate), samplePeriod (1.0 / newSampleRate),
+      sampleRate (newSampleRate),
       supplyVoltage (circuit[C::supplyVoltage]), idleSupplyVoltage (circuit[C::idleSupplyVoltage]),
       inverseGridResistance (1.0 / circuit[C::gridResistance]),
       inversePlateResistance (1.0 / circuit[C::plateResistance]),
@@ -134,8 +133,7 @@ LoadedTriodeStageSolver::LoadedTriodeStageSolver (const TriodeModel* triodeModel
 double LoadedTriodeStageSolver::setSampleRate (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    samplePeriod = 1.0 / newSampleRate;
-    return samplePeriod;
+    return 1.0 / newSampleRate;
 }
 
 void LoadedTriodeStageSolver::reset()

@@ -49,7 +49,7 @@ private:
     static constexpr int numNodes = 4;
 
     const TriodeModel* triode;
-    double sampleRate, samplePeriod;
+    double sampleRate;
     double supplyVoltage;
     double inverseGridResistance, inversePlateResistance, inverseCathodeResistance;
     double loadResistance, inverseLoadResistance;
@@ -102,7 +102,7 @@ private:
     void evaluate (const double (&x)[numNodes], double u, double (&f)[numNodes], double (&j)[numNodes][numNodes]) const noexcept;
 
     const TriodeModel* triode;
-    double sampleRate, samplePeriod;
+    double sampleRate;
     double supplyVoltage, idleSupplyVoltage;
     double inverseGridResistance, inversePlateResistance, inverseIdlePlateResistance, inverseCathodeResistance;
     double loadResistance, inverseLoadResistance, inverseIdleLoadResistance;
