@@ -38,6 +38,18 @@ namespace Vantor
             return folder.getPath() + text.substring (close + 1);
         }
 
+        // Makes the folder that holds file. A path that is its own parent (the root, an empty
+        // path) has no folder above it to make.
+        Result createParentDirectory (const File& file)
+        {
+            const File parent = file.getParentDirectory();
+
+            if (parent.getPath().equalsIgnoreCase (file.getPath()))
+                return Result::fail (String ("Cannot create parent directory"));
+
+            return parent.createDirectory();
+        }
+
         String withoutTrailingSeparators (const String& text)
         {
             const char* bytes = text.toRawUTF8();
@@ -177,12 +189,7 @@ namespace Vantor
         if (exists())
             return Result (true, String ("File already exists"), 0);
 
-        const File parent = getParentDirectory();
-
-        if (parent.path.equalsIgnoreCase (path))
-            return Result::fail (String ("Cannot create parent directory"));
-
-        const Result folder = parent.createDirectory();
+        const Result folder = createParentDirectory (*this);
         if (folder.failed())
             return folder;
 
@@ -196,14 +203,9 @@ namespace Vantor
         if (isDirectory())
             return Result (true, String ("Directory already exists"), 0);
 
-        const File parent = getParentDirectory();
-
-        if (parent.path.equalsIgnoreCase (path))
-            return Result::fail (String ("Cannot create parent directory"));
-
-        const Result parentResult = parent.createDirectory();
-        if (parentResult.failed())
-            return parentResult;
+        const Result parent = createParentDirectory (*this);
+        if (parent.failed())
+            return parent;
 
         return Platform::makeDirectory (path.toRawUTF8()) ? Result::ok() : getLastErrorResult();
     }
