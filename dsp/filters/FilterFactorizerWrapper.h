@@ -53,12 +53,7 @@ public:
         reads. */
     void queueCoefficients (const T* numeratorCoefficients, const T* denominatorCoefficients)
     {
-        auto& buffer = coefficientBuffers[(size_t) spareSet];
-        for (int i = 0; i <= N; ++i)
-        {
-            buffer[(size_t) i] = numeratorCoefficients[i];
-            buffer[(size_t) (N + 1 + i)] = denominatorCoefficients[i];
-        }
+        store (coefficientBuffers[(size_t) spareSet], numeratorCoefficients, denominatorCoefficients);
         spareSet = indexOf (publishedSet.exchange (spareSet | freshFlag, std::memory_order_acq_rel));
     }
 
@@ -86,13 +81,10 @@ public:
         if (! crossfadeActive)
             return runCascade (this->currentSections, this->currentSectionCount, x);
 
-        const T e = startCrossfadeSample();
-        const T yNew = runCascade (this->currentSections, this->currentSectionCount, x);
-        const T yOld = runCascade (this->nextSections, this->nextSectionCount, x);
-        crossfadePosition = std::min (T (1), crossfadePosition + T (1) / T (crossfadeLength));
+        const T y = crossfadedSample (x);
         if (crossfadePosition >= T (1))
             endCrossfade();
-        return yOld * (T (1) - e) + yNew * e;
+        return y;
     }
 
     /** input and output may be the same array. A crossfade ends only at a block boundary. */
@@ -107,15 +99,8 @@ public:
             return;
         }
 
-        const T step = T (1) / T (crossfadeLength);
         for (int i = 0; i < count; ++i)
-        {
-            const T e = startCrossfadeSample();
-            const T yNew = runCascade (this->currentSections, this->currentSectionCount, input[i]);
-            const T yOld = runCascade (this->nextSections, this->nextSectionCount, input[i]);
-            output[i] = yOld * (T (1) - e) + yNew * e;
-            crossfadePosition = std::min (T (1), crossfadePosition + step);
-        }
+            output[i] = crossfadedSample (input[i]);
         if (crossfadePosition >= T (1))
             endCrossfade();
     }
@@ -188,17 +173,23 @@ private:
     void createSections()
     {
         for (auto& buffer : coefficientBuffers)
-            for (int i = 0; i <= N; ++i)
-            {
-                buffer[(size_t) i] = filter->analogNumerator[(size_t) i];
-                buffer[(size_t) (N + 1 + i)] = filter->analogDenominator[(size_t) i];
-            }
+            store (buffer, filter->analogNumerator.data(), filter->analogDenominator.data());
         loadCurrentSet();
         this->findRoots();
         this->recordRootMagnitudes();
         this->matchRoots();
         this->buildNextCascade (filter->getSampleRate());
         exchange();
+    }
+
+    /** A set holds the numerator, then the denominator. */
+    static void store (CoefficientSet& buffer, const T* numeratorCoefficients, const T* denominatorCoefficients)
+    {
+        for (int i = 0; i <= N; ++i)
+        {
+            buffer[(size_t) i] = numeratorCoefficients[i];
+            buffer[(size_t) (N + 1 + i)] = denominatorCoefficients[i];
+        }
     }
 
     void loadCurrentSet()
@@ -233,12 +224,17 @@ private:
         }
     }
 
-    T startCrossfadeSample()
+    /** One sample through both cascades, weighted by the crossfade position, which then advances. */
+    T crossfadedSample (T x)
     {
         if (crossfadePosition == T (0) && stateTransferMode == 2)
             reset();
         const T p = crossfadePosition;
-        return crossfadeMode == 2 ? p / (T (9) - T (8) * p) : p;
+        const T e = crossfadeMode == 2 ? p / (T (9) - T (8) * p) : p;
+        const T yNew = runCascade (this->currentSections, this->currentSectionCount, x);
+        const T yOld = runCascade (this->nextSections, this->nextSectionCount, x);
+        crossfadePosition = std::min (T (1), crossfadePosition + T (1) / T (crossfadeLength));
+        return yOld * (T (1) - e) + yNew * e;
     }
 
     void endCrossfade()
