@@ -106,3 +106,29 @@ TEST(ProcessorInstances, TwoLiveSideBySideWithTheirOwnPrograms)
     EXPECT_EQ(first.getCurrentProgramObject().getParameterValue(3), 0.11f);
     EXPECT_NE(second.getCurrentProgramObject().getParameterValue(3), 0.11f);
 }
+
+// The product folder replaced by a plain file: the bank folder can be neither found
+// nor made.
+TEST(ProcessorWithoutBankFolder, StartsWithOneDefaultBankOfPrototypeValues)
+{
+    const juce::File productFolder = juce::File(getBanksFolder().getPath().toRawUTF8()).getParentDirectory();
+    const juce::File putAside = productFolder.getSiblingFile("put aside");
+    const bool moved = productFolder.isDirectory() && productFolder.moveFileTo(putAside);
+    ASSERT_TRUE(productFolder.replaceWithText("in the way"));
+    {
+        OrvoSonorumVxAudioProcessor processor;
+        auto& banks = processor.getBanks();
+        ASSERT_EQ(banks.getNumBanks(), 1);
+        EXPECT_EQ(banks.getCurrentBank()->getName(), Vantor::String("Default"));
+        ASSERT_EQ(banks.getCurrentBank()->getNumPrograms(), 1);
+        EXPECT_EQ(processor.getCurrentProgramObject().getName(), Vantor::String("Default"));
+        for (int i = 0; i < 79; ++i)
+        {
+            const float expected = i == 72 ? 0.3f : i == 77 ? 1.0f : (i >= 74 && i != 77) ? 0.0f : 0.5f;
+            EXPECT_FLOAT_EQ(processor.getParameters()[i]->getDefaultValue(), expected) << i;
+        }
+    }
+    productFolder.deleteFile();
+    if (moved)
+        putAside.moveFileTo(productFolder);
+}
