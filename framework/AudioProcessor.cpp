@@ -41,6 +41,28 @@ void addSamples(const T* source, T* destination, int numSamples)
         destination[i] += source[i];
 }
 
+template <typename T>
+void clearPair(T* left, T* right, int numSamples)
+{
+    clearSamples(left, numSamples);
+    clearSamples(right, numSamples);
+}
+
+// Right first: the input may be the left output.
+template <typename T>
+void copyToPair(const T* input, T* outputLeft, T* outputRight, int numSamples)
+{
+    copySamples(input, outputRight, numSamples);
+    copySamples(input, outputLeft, numSamples);
+}
+
+template <typename T>
+void copyPair(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples)
+{
+    copySamples(inputLeft, outputLeft, numSamples);
+    copySamples(inputRight, outputRight, numSamples);
+}
+
 // Runs `respond` (left, right, length) on zeroed local buffers, in place, for each
 // 32-sample piece of the block and once for the remainder, and adds the result
 // to the outputs. outputRight is null for mono shapes.
@@ -442,43 +464,35 @@ void AudioProcessor::processMonoMuted(const double*, double* out, int n) { clear
 void AudioProcessor::processMonoMuted(const float*, float* out, int n) { clearSamples(out, n); }
 void AudioProcessor::processMonoToStereo1Muted(const double*, double* l, double* r, int n)
 {
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
 }
 void AudioProcessor::processMonoToStereo1Muted(const float*, float* l, float* r, int n)
 {
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
 }
 void AudioProcessor::processMonoToStereo2Muted(const double*, double* l, double* r, int n)
 {
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
 }
 void AudioProcessor::processMonoToStereo2Muted(const float*, float* l, float* r, int n)
 {
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
 }
 void AudioProcessor::processStereo1Muted(const double*, const double*, double* l, double* r, int n)
 {
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
 }
 void AudioProcessor::processStereo1Muted(const float*, const float*, float* l, float* r, int n)
 {
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
 }
 void AudioProcessor::processStereo2Muted(const double*, const double*, double* l, double* r, int n)
 {
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
 }
 void AudioProcessor::processStereo2Muted(const float*, const float*, float* l, float* r, int n)
 {
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -499,8 +513,7 @@ void AudioProcessor::monoToStereoWarmUp(const T* in, T* l, T* r, int n)
         processMonoToStereo2Impl(in, l, r, n);
     else
         processMonoToStereo1Impl(in, l, r, n);
-    clearSamples(l, n);
-    clearSamples(r, n);
+    clearPair(l, r, n);
     advanceTransition(n);
 }
 
@@ -511,8 +524,7 @@ void AudioProcessor::stereoWarmUp(const T* il, const T* ir, T* ol, T* or_, int n
         processStereo2Impl(il, ir, ol, or_, n);
     else
         processStereo1Impl(il, ir, ol, or_, n);
-    clearSamples(ol, n);
-    clearSamples(or_, n);
+    clearPair(ol, or_, n);
     advanceTransition(n);
 }
 
@@ -565,8 +577,7 @@ void AudioProcessor::monoTail(const T* in, T* out, int n)
 template <typename T, bool second>
 void AudioProcessor::monoToStereoTail(const T* in, T* l, T* r, int n)
 {
-    copySamples(in, r, n);
-    copySamples(in, l, n);
+    copyToPair(in, l, r, n);
     addResponseToSilence<T>(l, r, n, [this](T* left, T* right, int length) {
         if (second)
             processMonoToStereo2Impl(left, left, right, length);
@@ -579,8 +590,7 @@ void AudioProcessor::monoToStereoTail(const T* in, T* l, T* r, int n)
 template <typename T, bool second>
 void AudioProcessor::stereoTail(const T* il, const T* ir, T* ol, T* or_, int n)
 {
-    copySamples(il, ol, n);
-    copySamples(ir, or_, n);
+    copyPair(il, ir, ol, or_, n);
     addResponseToSilence<T>(ol, or_, n, [this](T* left, T* right, int length) {
         if (second)
             processStereo2Impl(left, right, left, right, length);
@@ -632,43 +642,35 @@ void AudioProcessor::processMonoBypassed(const double* in, double* out, int n) {
 void AudioProcessor::processMonoBypassed(const float* in, float* out, int n) { copySamples(in, out, n); }
 void AudioProcessor::processMonoToStereo1Bypassed(const double* in, double* l, double* r, int n)
 {
-    copySamples(in, r, n);
-    copySamples(in, l, n);
+    copyToPair(in, l, r, n);
 }
 void AudioProcessor::processMonoToStereo1Bypassed(const float* in, float* l, float* r, int n)
 {
-    copySamples(in, r, n);
-    copySamples(in, l, n);
+    copyToPair(in, l, r, n);
 }
 void AudioProcessor::processMonoToStereo2Bypassed(const double* in, double* l, double* r, int n)
 {
-    copySamples(in, r, n);
-    copySamples(in, l, n);
+    copyToPair(in, l, r, n);
 }
 void AudioProcessor::processMonoToStereo2Bypassed(const float* in, float* l, float* r, int n)
 {
-    copySamples(in, r, n);
-    copySamples(in, l, n);
+    copyToPair(in, l, r, n);
 }
 void AudioProcessor::processStereo1Bypassed(const double* il, const double* ir, double* ol, double* or_, int n)
 {
-    copySamples(il, ol, n);
-    copySamples(ir, or_, n);
+    copyPair(il, ir, ol, or_, n);
 }
 void AudioProcessor::processStereo1Bypassed(const float* il, const float* ir, float* ol, float* or_, int n)
 {
-    copySamples(il, ol, n);
-    copySamples(ir, or_, n);
+    copyPair(il, ir, ol, or_, n);
 }
 void AudioProcessor::processStereo2Bypassed(const double* il, const double* ir, double* ol, double* or_, int n)
 {
-    copySamples(il, ol, n);
-    copySamples(ir, or_, n);
+    copyPair(il, ir, ol, or_, n);
 }
 void AudioProcessor::processStereo2Bypassed(const float* il, const float* ir, float* ol, float* or_, int n)
 {
-    copySamples(il, ol, n);
-    copySamples(ir, or_, n);
+    copyPair(il, ir, ol, or_, n);
 }
 
 } // namespace Vantor
