@@ -12,7 +12,6 @@ using C = TriodeStageCircuit;
 BaseBypassedCathodeTriodeStage::BaseBypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
                                                                 double newSampleRate)
     : BaseTriodeStage (triodeModel, circuit, newSampleRate),
-      cathodeCapacitance (circuit[C::cathodeCapacitance]),
       inverseCathodeCapacitance (1.0 / circuit[C::cathodeCapacitance])
 {
     lowerWalkState = operatingPoint;

@@ -30,13 +30,30 @@ protected:
     double findTableLimit (double x, TriodeStageState& rec, double step) const;
     void tabulatePlateCurrent (double lower, double upper, double step);
 
-    double plateVoltageFromCurrent (double plateCurrent, double cathodeVoltage) const noexcept
+    /** Solves the grid network for input x against the present cathode voltage, reads
+        the plate current off the table and records grid voltage and both currents in
+        the state; returns Ip + Ig, the current the cathode network takes. */
+    double solveGridAndPlateCurrents (double x) noexcept
     {
-        return plateCurrent * inverseLoadLineSlope + cutoffPlateCathodeVoltage + cathodeVoltage;
+        double v = x;
+        const double vk = state.cathodeVoltage;
+        const double ig = triode->gridCurrentModel->solveGridNode (v, vk, gridResistance, inverseGridResistance);
+        const double ip = (*plateCurrentCurve) (v - vk);
+        state.gridVoltage = v;
+        state.plateCurrent = ip;
+        state.gridCurrent = ig;
+        return ip + ig;
+    }
+
+    /** Finishes a sample from the cathode voltage the Euler step reached. */
+    double finishWithCathodeVoltage (double vk) noexcept
+    {
+        state.cathodeVoltage = vk;
+        return finishSample (state.plateCurrent * inverseLoadLineSlope + cutoffPlateCathodeVoltage + vk);
     }
 
     std::unique_ptr<TransferCurve> plateCurrentCurve;
-    double cathodeCapacitance, inverseCathodeCapacitance;
+    double inverseCathodeCapacitance;
 };
 
 /** Bypass capacitor across the whole cathode resistor. */
@@ -48,16 +65,10 @@ public:
 
     double processSampleSolved (double x) noexcept
     {
-        double v = x;
-        double vk = state.cathodeVoltage;
-        const double ig = triode->gridCurrentModel->solveGridNode (v, vk, gridResistance, inverseGridResistance);
-        const double ip = (*plateCurrentCurve) (v - vk);
-        state.gridVoltage = v;
-        state.plateCurrent = ip;
-        state.gridCurrent = ig;
-        vk = vk + samplePeriod * (ip + ig - vk * inverseCathodeResistance) * inverseCathodeCapacitance;
-        state.cathodeVoltage = vk;
-        return finishSample (plateVoltageFromCurrent (ip, vk));
+        const double cathodeCurrent = solveGridAndPlateCurrents (x);
+        const double vk = state.cathodeVoltage;
+        return finishWithCathodeVoltage (vk + samplePeriod * (cathodeCurrent - vk * inverseCathodeResistance)
+                                                * inverseCathodeCapacitance);
     }
 
 protected:
@@ -76,18 +87,11 @@ public:
 
     double processSampleSolved (double x) noexcept
     {
-        double v = x;
-        double vk = state.cathodeVoltage;
-        const double ig = triode->gridCurrentModel->solveGridNode (v, vk, gridResistance, inverseGridResistance);
-        const double ip = (*plateCurrentCurve) (v - vk);
-        state.gridVoltage = v;
-        state.plateCurrent = ip;
-        state.gridCurrent = ig;
+        const double cathodeCurrent = solveGridAndPlateCurrents (x);
+        const double vk = state.cathodeVoltage;
         // Integrated as if Vk moved with the voltage across the bypassed part, Vk - Ru (Ip + Ig).
-        vk = vk + samplePeriod * ((1.0 + unbypassedResistance * inverseBypassedResistance) * (ip + ig)
-                                  - vk * inverseBypassedResistance) * inverseCathodeCapacitance;
-        state.cathodeVoltage = vk;
-        return finishSample (plateVoltageFromCurrent (ip, vk));
+        return finishWithCathodeVoltage (vk + samplePeriod * ((1.0 + unbypassedResistance * inverseBypassedResistance) * cathodeCurrent
+                                                              - vk * inverseBypassedResistance) * inverseCathodeCapacitance);
     }
 
 protected:
