@@ -1,0 +1,74 @@
+// Counts heap allocations made on the calling thread while processing, to show that the amp slot's
+// audio side (switches, selections, glides, refactorised tone stacks, the valve chain) never allocates.
+
+#include "dsp/amps/AmpSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+thread_local bool counting = false;
+thread_local int allocations = 0;
+
+void* allocate (std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
+{
+    allocations = 0;
+    counting = true;
+    delete new int (3);
+    counting = false;
+    ASSERT_EQ (allocations, 1); // the counter sees allocations
+
+    AmpSimulator amp (44100.0f);
+    amp.setSampleRate (192000.0f);
+    amp.setBlockSize (512);
+    amp.reset();
+
+    // Parameter-thread changes between blocks: pedal, slot selection and switches, every knob of the
+    // classic rhythm amp in both modes, and the pedal's knobs.
+    const struct { int index; float value; } changes[] = {
+        { 3, 0.2f }, { 0, 1.0f }, { 14, 1.0f }, { 15, 0.9f }, { 16, 0.1f }, { 17, 0.8f }, { 18, 0.3f },
+        { 19, 1.0f }, { 20, 0.2f }, { 4, 0.7f }, { 5, 0.1f }, { 6, 0.9f }, { 14, 0.0f }, { 15, 0.2f },
+        { 2, 0.0f }, { 2, 1.0f }, { 3, 0.9f }, { 3, 0.2f }, { 0, 0.0f }, { 16, 0.9f }, { 20, 1.0f },
+    };
+    std::vector<double> input (512), output (512);
+    int total = 0;
+    int block = 0;
+    for (const auto& change : changes)
+    {
+        amp.setParameterValue (change.index, change.value);
+        amp.setOverdrivesActive (block % 3 != 2);
+        for (int repeat = 0; repeat < 4; ++repeat, ++block)
+        {
+            for (size_t i = 0; i < input.size(); ++i)
+                input[i] = 0.4 * std::sin (0.01 * (double) (block * 512 + (int) i));
+            allocations = 0;
+            counting = true;
+            amp.processMono (input.data(), output.data(), (int) input.size());
+            counting = false;
+            total += allocations;
+        }
+    }
+    EXPECT_EQ (total, 0);
+}
