@@ -1,4 +1,5 @@
 #include "dsp/filters/BilinearTransform.h"
+#include "tests/dsp/filters/PolynomialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,11 @@ namespace
 
 constexpr float rate = 44100.0f;
 constexpr double K = 2.0 * 44100.0;
+using filtertest::evaluate;
 
 void expectRelativelyNear (double expected, double actual, double tolerance = 1e-14)
 {
     EXPECT_NEAR (expected, actual, tolerance * std::max (1.0, std::abs (expected)));
-}
-
-template <typename T>
-std::complex<double> evaluate (const T* coefficients, int order, std::complex<double> x)
-{
-    std::complex<double> sum = 0.0;
-    for (int i = order; i >= 0; --i)
-        sum = sum * x + double (coefficients[i]);
-    return sum;
 }
 
 // Stable random denominators: coefficients of one sign never vanish at s = 2 fs.

@@ -2,6 +2,7 @@
 
 #include "dsp/filters/IIRFilter.h"
 #include "dsp/filters/ParametricIIRFilter.h"
+#include "tests/dsp/filters/PolynomialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +31,7 @@ namespace
 
 using Complex = std::complex<double>;
 using Polynomial = std::vector<double>;
-
-std::vector<double> expand (const std::vector<Complex>& roots, double leading)
-{
-    std::vector<Complex> p { leading };
-    for (const auto& r : roots)
-    {
-        std::vector<Complex> q (p.size() + 1, 0.0);
-        for (size_t i = 0; i < p.size(); ++i)
-        {
-            q[i + 1] += p[i];
-            q[i] -= r * p[i];
-        }
-        p = q;
-    }
-    std::vector<double> real;
-    for (const auto& c : p)
-        real.push_back (c.real());
-    return real;
-}
+using filtertest::expand;
 
 /** A fixed network whose analog set the test chooses. */
 template <typename T, int N>

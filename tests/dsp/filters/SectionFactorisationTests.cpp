@@ -1,4 +1,5 @@
 #include "dsp/filters/SectionFactorisation.h"
+#include "tests/dsp/filters/PolynomialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +16,8 @@ namespace
 using Complex = std::complex<double>;
 using Roots = std::vector<Complex>;
 constexpr float rate = 192000.0f;
-
-std::vector<double> expand (const Roots& roots, double leading)
-{
-    std::vector<Complex> p { leading };
-    for (const auto& r : roots)
-    {
-        std::vector<Complex> q (p.size() + 1, 0.0);
-        for (size_t i = 0; i < p.size(); ++i)
-        {
-            q[i + 1] += p[i];
-            q[i] -= r * p[i];
-        }
-        p = q;
-    }
-    std::vector<double> real;
-    for (const auto& c : p)
-        real.push_back (c.real());
-    return real;
-}
-
-template <typename Coefficients>
-Complex evaluate (const Coefficients& c, int order, Complex x)
-{
-    Complex sum = 0.0;
-    for (int i = order; i >= 0; --i)
-        sum = sum * x + (double) c[i];
-    return sum;
-}
+using filtertest::evaluate;
+using filtertest::expand;
 
 template <int N>
 struct Factoriser : SectionFactorisation<double, N>
