@@ -48,7 +48,6 @@ BaseTriodeStage::BaseTriodeStage (const TriodeModel* triodeModel, const double* 
 
 void BaseTriodeStage::setSampleRate (double newSampleRate)
 {
-    sampleRate = newSampleRate;
     samplePeriod = 1.0 / newSampleRate;
     outputFilter.setSampleRate (newSampleRate);
 }
@@ -63,7 +62,6 @@ void BaseTriodeStage::reset()
 void BaseTriodeStage::computeMillerInputCapacitance()
 {
     inputCapacitance = triode->gridCathodeCapacitance + (1.0 + gain) * (triode->gridPlateCapacitance + extraGridPlateCapacitance);
-    inverseInputCapacitance = 1.0 / inputCapacitance;
 }
 
 void BaseTriodeStage::primeOutputFilter (double restingVoltage)

@@ -62,7 +62,7 @@ protected:
 
     double finishSample (double stageVoltage) noexcept { return outputFilter.processSample (stageVoltage) * outputScale; }
 
-    double sampleRate = 0.0, samplePeriod = 0.0;
+    double samplePeriod = 0.0;
 
     double supplyVoltage;
     double gridResistance, inverseGridResistance;
@@ -72,7 +72,7 @@ protected:
     double cathodeLoadResistance, inverseCathodeLoadResistance;
     double extraGridPlateCapacitance;
 
-    double inputCapacitance = 0.0, inverseInputCapacitance = 0.0;
+    double inputCapacitance = 0.0;
     double gain = 0.0;
     double outputResistance = 0.0;
     double outputScale = 1.0;

@@ -31,7 +31,6 @@ BaseCoupledStages::BaseCoupledStages (const TriodeModel* triodeModel, const doub
       mu (triodeModel->getMu()),
       outputFilter (1.0, 44100.0)
 {
-    sampleRate = newSampleRate;
     samplePeriod = 1.0 / newSampleRate;
     outputFilter.setSampleRate (newSampleRate);
     outputFilter.setCutoffFrequency (10.0);
@@ -39,7 +38,6 @@ BaseCoupledStages::BaseCoupledStages (const TriodeModel* triodeModel, const doub
 
 void BaseCoupledStages::setSampleRate (double newSampleRate)
 {
-    sampleRate = newSampleRate;
     samplePeriod = 1.0 / newSampleRate;
     outputFilter.setSampleRate (newSampleRate);
 }
@@ -56,8 +54,6 @@ void BaseCoupledStages::computeInputCapacitance()
     const double cgk = triode->gridCathodeCapacitance, cgp = triode->gridPlateCapacitance;
     inputCapacitances[0] = cgk + (1.0 + gains[0]) * (cgp + gainExtraGridPlateCapacitance);
     inputCapacitances[1] = cgp + followerExtraGridPlateCapacitance + cgk * (1.0 - gains[1]);
-    inverseInputCapacitances[0] = 1.0 / inputCapacitances[0];
-    inverseInputCapacitances[1] = 1.0 / inputCapacitances[1];
 }
 
 void BaseCoupledStages::computeFollowerOutputAndScale()

@@ -76,7 +76,7 @@ protected:
 
     double finishSample (double y) noexcept { return outputFilter.processSample (y) * outputScale; }
 
-    double sampleRate = 0.0, samplePeriod = 0.0;
+    double samplePeriod = 0.0;
     double gainSupply, followerSupply;
     double gridResistance, inverseGridResistance;
     double gainPlateResistance, inverseGainPlateResistance;
@@ -85,7 +85,7 @@ protected:
     double followerLoadResistance, inverseFollowerLoadResistance;
     double gainExtraGridPlateCapacitance, followerExtraGridPlateCapacitance;
 
-    double inputCapacitances[2] = {}, inverseInputCapacitances[2] = {};
+    double inputCapacitances[2] = {};
     double gains[2] = {};
     double outputResistances[2] = {};
     double outputScale = 1.0;

@@ -41,8 +41,6 @@ BaseCathodyneStage::BaseCathodyneStage (const TriodeModel* triodeModel, const do
 
 void BaseCathodyneStage::setSampleRate (double newSampleRate)
 {
-    sampleRate = newSampleRate;
-    samplePeriod = 1.0 / newSampleRate;
     outputFilter.setSampleRate (newSampleRate);
 }
 
@@ -66,7 +64,6 @@ void BaseCathodyneStage::computeGain()
 void BaseCathodyneStage::computeInputCapacitance()
 {
     inputCapacitance = triode->gridCathodeCapacitance + (1.0 + gain) * (triode->gridPlateCapacitance + extraGridPlateCapacitance);
-    inverseInputCapacitance = 1.0 / inputCapacitance;
 }
 
 void BaseCathodyneStage::computeOutputScale()

@@ -74,7 +74,6 @@ protected:
 
     double finishSample (double stageVoltage) noexcept { return outputFilter.processSample (stageVoltage) * outputScale; }
 
-    double sampleRate = 0.0, samplePeriod = 0.0;
     double supplyVoltage;
     double gridResistance, inverseGridResistance;
     double gridLeakResistance, inverseGridLeakResistance;
@@ -86,7 +85,7 @@ protected:
     double junctionLoadResistance, inverseJunctionLoadResistance;
     double extraGridPlateCapacitance;
 
-    double inputCapacitance = 0.0, inverseInputCapacitance = 0.0;
+    double inputCapacitance = 0.0;
     double gain = 0.0;
     double plateOutputResistance = 0.0, cathodeOutputResistance = 0.0, junctionOutputResistance = 0.0;
 
