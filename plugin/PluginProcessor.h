@@ -113,7 +113,6 @@ private:
     void requestProgramBarRefresh() { programBarRefresh.store(true); }
 
     ProcessorUnits units;
-    juce::AudioPlayHead::PositionInfo lastPlayHeadPosition;
     Vantor::ProgramBankAggregator banks;
     ParameterApplier applier;
     UndoRedoHandler undoRedoHandler;

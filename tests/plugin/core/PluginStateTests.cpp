@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 struct PluginStateFixture : ::testing::Test
@@ -126,5 +127,31 @@ TEST_F(PluginStateFixture, ProgramTextThatIsNoProgramChangesNothing)
     {
         EXPECT_FALSE(restore(std::string(text) + std::string(1, '\0'))) << text;
         EXPECT_EQ(bankNames(), "Factory,Mine");
+    }
+}
+
+// Outside input: every cut and some corrupted bytes of a real state, each in a buffer
+// of exactly its size, so that a read past the block shows under the sanitizers.
+TEST_F(PluginStateFixture, CutOrCorruptedStatesNeverReadPastTheirBlock)
+{
+    const std::string valid = stateOf(current());
+    std::vector<std::string> blocks;
+    for (size_t length = 0; length <= valid.size(); length += 9)
+        blocks.push_back(valid.substr(0, length));
+    for (size_t at = 1; at + 2 < valid.size(); at += 37)
+        for (const char byte : { '\0', '"', '}', '\xff' })
+        {
+            std::string corrupted = valid;
+            corrupted[at] = byte;
+            blocks.push_back(corrupted);
+        }
+
+    for (const std::string& block : blocks)
+    {
+        std::vector<char> exact(block.begin(), block.end());
+        restorePluginState(aggregator, exact.empty() ? nullptr : exact.data(), static_cast<int>(exact.size()),
+                           builtInCabinets, PluginProperties::getInstance());
+        ASSERT_NE(aggregator.getCurrentBank(), nullptr);
+        ASSERT_NE(aggregator.getCurrentBank()->getCurrentProgram(), nullptr);
     }
 }
