@@ -6,6 +6,7 @@
 #include "dsp/amps/PassThroughAmpModel.h"
 #include "dsp/amps/TS999.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
