@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tests/foundation/TemporaryUserFolders.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -17,19 +17,10 @@ class FileTestFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* outer = std::getenv ("TMPDIR");
-        std::string pattern = std::string (outer != nullptr && outer[0] == '/' ? outer : "/tmp") + "/vantor-io-XXXXXX";
-        ASSERT_NE (mkdtemp (pattern.data()), nullptr);
-        root = std::filesystem::canonical (pattern).string();
+        folders.emplace ("vantor-io");
+        root = folders->getRoot();
+        ASSERT_FALSE (root.empty());
         previousWorkingFolder = std::filesystem::current_path();
-
-        for (const char* name : { "HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME",
-                                  "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR" })
-        {
-            const char* value = std::getenv (name);
-            saved[name] = value != nullptr ? std::optional<std::string> (value) : std::nullopt;
-            unsetenv (name);
-        }
 
         makeFolder ("home");
         makeFolder ("tmp");
@@ -44,13 +35,9 @@ protected:
 
     void TearDown() override
     {
-        std::filesystem::current_path (previousWorkingFolder);
-
-        for (const auto& [name, value] : saved)
-            value ? setenv (name.c_str(), value->c_str(), 1) : unsetenv (name.c_str());
-
-        std::error_code ignored;
-        std::filesystem::remove_all (root, ignored);
+        if (! previousWorkingFolder.empty())
+            std::filesystem::current_path (previousWorkingFolder);
+        folders.reset();
     }
 
     std::string path (const std::string& relative) const { return root + "/" + relative; }
@@ -71,6 +58,6 @@ protected:
     std::string root;
 
 private:
+    std::optional<TemporaryUserFolders> folders;
     std::filesystem::path previousWorkingFolder;
-    std::map<std::string, std::optional<std::string>> saved;
 };

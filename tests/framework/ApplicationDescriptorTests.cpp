@@ -1,11 +1,10 @@
 #include "framework/AudioApplicationDescriptor.h"
+#include "tests/foundation/TemporaryUserFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 
 using Vantor::ApplicationDescriptor;
@@ -162,24 +161,11 @@ TEST(AudioApplicationDescriptor, DefaultsAndSetters)
 namespace {
 
 // Points HOME, TMPDIR and the XDG folders into a fresh temporary folder for the test's lifetime.
-class TemporaryHome
+class TemporaryHome : public TemporaryUserFolders
 {
 public:
-    TemporaryHome()
+    TemporaryHome() : TemporaryUserFolders("vantor-home"), root(getRoot())
     {
-        const char* outer = std::getenv("TMPDIR");
-        std::string pattern = std::string(outer != nullptr && outer[0] == '/' ? outer : "/tmp") + "/vantor-home-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr)
-            root = std::filesystem::canonical(pattern).string();
-
-        for (const char* name : { "HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME",
-                                  "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR" })
-        {
-            const char* value = std::getenv(name);
-            saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-            unsetenv(name);
-        }
-
         setenv("HOME", root.c_str(), 1);
         setenv("TMPDIR", root.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
@@ -189,18 +175,7 @@ public:
         setenv("XDG_DOCUMENTS_DIR", (root + "/Documents").c_str(), 1);
     }
 
-    ~TemporaryHome()
-    {
-        for (const auto& [name, value] : saved)
-            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    std::string root;
-
-private:
-    std::map<std::string, std::optional<std::string>> saved;
+    const std::string root;
 };
 
 } // namespace
