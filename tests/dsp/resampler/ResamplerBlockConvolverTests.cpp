@@ -1,42 +1,21 @@
 #include "dsp/resampler/CDSPBlockConvolver.h"
 #include "tests/dsp/resampler/ResamplerTestKernels.h"
+#include "tests/dsp/resampler/ResamplerTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
 {
 using namespace Vantor::r8b;
+using resamplertest::noise;
 
-std::vector<double> noise (std::size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
+// The convolver always returns its output in the buffer it was given.
 std::vector<double> run (CDSPProcessor& stage, const std::vector<double>& input, const std::vector<int>& pieces)
 {
-    std::vector<double> output;
-    std::size_t at = 0;
-    for (std::size_t i = 0; at < input.size(); ++i)
-    {
-        const int n = std::min<int> (pieces[i % pieces.size()], (int) (input.size() - at));
-        std::vector<double> buffer ((std::size_t) stage.getMaxOutputLength (n));
-        double* out = buffer.data();
-        const int produced = stage.process (input.data() + at, n, out);
-        EXPECT_LE (produced, stage.getMaxOutputLength (n));
-        EXPECT_EQ (out, buffer.data());
-        output.insert (output.end(), out, out + produced);
-        at += (std::size_t) n;
-    }
-    return output;
+    return resamplertest::run (stage, input, pieces, resamplertest::OutputPlacement::inGivenBuffer);
 }
 
 // One reference of the cached filter, for a convolver to take over.

@@ -1,14 +1,15 @@
 #include "dsp/resampler/CDSPFracInterpolator.h"
+#include "tests/dsp/resampler/ResamplerTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
 {
 using namespace Vantor::r8b;
+using resamplertest::run;
 
 struct SteppingCase
 {
@@ -63,31 +64,9 @@ TEST (ResamplerFracInterpolator, AttenuationPicksTheBankRow)
     }
 }
 
-std::vector<double> run (CDSPProcessor& stage, const std::vector<double>& input, const std::vector<int>& pieces)
-{
-    std::vector<double> output;
-    std::size_t at = 0;
-    for (std::size_t i = 0; at < input.size(); ++i)
-    {
-        const int n = std::min<int> (pieces[i % pieces.size()], (int) (input.size() - at));
-        std::vector<double> buffer ((std::size_t) stage.getMaxOutputLength (n));
-        double* out = buffer.data();
-        const int produced = stage.process (input.data() + at, n, out);
-        EXPECT_LE (produced, stage.getMaxOutputLength (n));
-        output.insert (output.end(), out, out + produced);
-        at += (std::size_t) n;
-    }
-    return output;
-}
-
 std::vector<double> noise (std::size_t n)
 {
-    std::mt19937 rng (5u);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
+    return resamplertest::noise (n, 5u);
 }
 
 TEST (ResamplerFracInterpolator, FirstOutputLiesOnTheFirstInputSample)
