@@ -43,6 +43,36 @@ namespace
 
 //==============================================================================
 
+double TriodePlateCurrentModel::dIdVk (double vg, double vk, double vp) const noexcept
+{
+    return -(dIdVg (vg, vk, vp) + dIdVp (vg, vk, vp));
+}
+
+void TriodePlateCurrentModel::currentAndDerivatives (double vg, double vk, double vp,
+                                                     double& i, double& didVg, double& didVk, double& didVp) const noexcept
+{
+    i = current (vg, vk, vp);
+    didVg = dIdVg (vg, vk, vp);
+    didVk = dIdVk (vg, vk, vp);
+    didVp = dIdVp (vg, vk, vp);
+}
+
+double TriodeGridCurrentModel::dIdVk (double vg, double vk, double vp) const noexcept
+{
+    return -(dIdVg (vg, vk, vp) + dIdVp (vg, vk, vp));
+}
+
+void TriodeGridCurrentModel::currentAndDerivatives (double vg, double vk, double vp,
+                                                    double& i, double& didVg, double& didVk, double& didVp) const noexcept
+{
+    i = current (vg, vk, vp);
+    didVg = dIdVg (vg, vk, vp);
+    didVk = dIdVk (vg, vk, vp);
+    didVp = dIdVp (vg, vk, vp);
+}
+
+//==============================================================================
+
 double KorenTriodePlateCurrentModel::current (double vg, double vk, double vp) const noexcept
 {
     const double vgk = vg - vk, vpk = vp - vk;
@@ -74,11 +104,6 @@ double KorenTriodePlateCurrentModel::dIdVp (double vg, double vk, double vp) con
     return 2.0 * ex * std::pow (e1, ex) / (vpk * kg1)
          - 2.0 * ex * kp * vpk * (vgk + vct) * std::pow (vpk / kp, ex) * std::pow (l, ex - 1.0) * e
                / ((1.0 + e) * s * s * s * kg1);
-}
-
-double KorenTriodePlateCurrentModel::dIdVk (double vg, double vk, double vp) const noexcept
-{
-    return -(dIdVg (vg, vk, vp) + dIdVp (vg, vk, vp));
 }
 
 void KorenTriodePlateCurrentModel::currentAndDerivatives (double vg, double vk, double vp,
@@ -155,20 +180,6 @@ double CohenTriodePlateCurrentModel::dIdVp (double vg, double vk, double vp) con
                * (2.0 * vpk + kvb2) / ((1.0 + e) * 2.0 * s * s * s * kg1);
 }
 
-double CohenTriodePlateCurrentModel::dIdVk (double vg, double vk, double vp) const noexcept
-{
-    return -(dIdVg (vg, vk, vp) + dIdVp (vg, vk, vp));
-}
-
-void CohenTriodePlateCurrentModel::currentAndDerivatives (double vg, double vk, double vp,
-                                                          double& i, double& didVg, double& didVk, double& didVp) const noexcept
-{
-    i = current (vg, vk, vp);
-    didVg = dIdVg (vg, vk, vp);
-    didVk = dIdVk (vg, vk, vp);
-    didVp = dIdVp (vg, vk, vp);
-}
-
 //==============================================================================
 
 double VantorTriodePlateCurrentModel::current (double vg, double vk, double vp) const noexcept
@@ -200,11 +211,6 @@ double VantorTriodePlateCurrentModel::dIdVp (double vg, double vk, double vp) co
     const double perveance = gs * vgk + g0;
     const double i = vpk / (vpk + vn) * perveance * b * rootB;
     return (perveance * b * rootB - i) / (vn + vpk) + 1.5 * vpk * perveance * rootB / (vn + vpk);
-}
-
-double VantorTriodePlateCurrentModel::dIdVk (double vg, double vk, double vp) const noexcept
-{
-    return -(dIdVg (vg, vk, vp) + dIdVp (vg, vk, vp));
 }
 
 void VantorTriodePlateCurrentModel::currentAndDerivatives (double vg, double vk, double vp,
@@ -262,20 +268,6 @@ double CohenTriodeGridCurrentModel::dIdVp (double vg, double vk, double vp) cons
     if (! (s * (1.0 / plate + 1.0 / k) > 0.0))
         return 0.0;
     return -kpv * s / (plate * plate);
-}
-
-double CohenTriodeGridCurrentModel::dIdVk (double vg, double vk, double vp) const noexcept
-{
-    return -(dIdVg (vg, vk, vp) + dIdVp (vg, vk, vp));
-}
-
-void CohenTriodeGridCurrentModel::currentAndDerivatives (double vg, double vk, double vp,
-                                                         double& i, double& didVg, double& didVk, double& didVp) const noexcept
-{
-    i = current (vg, vk, vp);
-    didVg = dIdVg (vg, vk, vp);
-    didVk = dIdVk (vg, vk, vp);
-    didVp = dIdVp (vg, vk, vp);
 }
 
 double CohenTriodeGridCurrentModel::solveGridNode (double& v, double vk, double r, double g) const noexcept

@@ -18,12 +18,14 @@ public:
     virtual double current (double vg, double vk, double vp) const noexcept = 0;
     virtual double dIdVp (double vg, double vk, double vp) const noexcept = 0;
     virtual double dIdVg (double vg, double vk, double vp) const noexcept = 0;
-    virtual double dIdVk (double vg, double vk, double vp) const noexcept = 0;
+    /** -(dI/dVg + dI/dVp), as the law sees only differences to the cathode. */
+    virtual double dIdVk (double vg, double vk, double vp) const noexcept;
 
-    /** Current and its three partial derivatives from shared subexpressions; this is
-        the call every Newton iteration makes. */
+    /** Current and its three partial derivatives; this is the call every Newton
+        iteration makes. The default gathers the single operations; laws override it
+        to share their subexpressions. */
     virtual void currentAndDerivatives (double vg, double vk, double vp,
-                                        double& i, double& didVg, double& didVk, double& didVp) const noexcept = 0;
+                                        double& i, double& didVg, double& didVk, double& didVp) const noexcept;
 };
 
 /** Grid-current law of a triode, plus the closed-form solve of a grid fed through a
@@ -39,9 +41,11 @@ public:
     virtual double current (double vg, double vk, double vp) const noexcept = 0;
     virtual double dIdVp (double vg, double vk, double vp) const noexcept = 0;
     virtual double dIdVg (double vg, double vk, double vp) const noexcept = 0;
-    virtual double dIdVk (double vg, double vk, double vp) const noexcept = 0;
+    /** -(dI/dVg + dI/dVp), as the law sees only differences to the cathode. */
+    virtual double dIdVk (double vg, double vk, double vp) const noexcept;
+    /** The single operations gathered in one call unless a law shares their work. */
     virtual void currentAndDerivatives (double vg, double vk, double vp,
-                                        double& i, double& didVg, double& didVk, double& didVp) const noexcept = 0;
+                                        double& i, double& didVg, double& didVk, double& didVp) const noexcept;
 
     /** v holds the open-circuit voltage of the source that drives the grid through R
         (g = 1/R); it is replaced by the grid voltage, and the grid current is returned. */
@@ -65,7 +69,6 @@ public:
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
-    double dIdVk (double vg, double vk, double vp) const noexcept override;
     void currentAndDerivatives (double vg, double vk, double vp,
                                 double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
 
@@ -90,9 +93,6 @@ public:
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
-    double dIdVk (double vg, double vk, double vp) const noexcept override;
-    void currentAndDerivatives (double vg, double vk, double vp,
-                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
 
 private:
     double record[7];
@@ -114,7 +114,6 @@ public:
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
-    double dIdVk (double vg, double vk, double vp) const noexcept override;
     void currentAndDerivatives (double vg, double vk, double vp,
                                 double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
 
@@ -138,9 +137,6 @@ public:
     double current (double vg, double vk, double vp) const noexcept override;
     double dIdVp (double vg, double vk, double vp) const noexcept override;
     double dIdVg (double vg, double vk, double vp) const noexcept override;
-    double dIdVk (double vg, double vk, double vp) const noexcept override;
-    void currentAndDerivatives (double vg, double vk, double vp,
-                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
     double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
 
 private:
