@@ -3,7 +3,7 @@
 #include "foundation/File.h"
 
 namespace {
-const Vantor::UnitParameterSpec cabinetParameters[] = {
+const Vantor::UnitParameterDefinition cabinetParameters[] = {
     { "Cab Status", 1.0f, 0.0f, 1.0f },
     { "Cab Model", 0.0f, 0.0f, 1.0f },
     { "Cab Mic X", 0.3f, 0.0f, 1.0f },

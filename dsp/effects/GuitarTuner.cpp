@@ -3,7 +3,7 @@
 namespace Vantor {
 
 namespace {
-const UnitParameterSpec tunerParameters[] = {
+const UnitParameterDefinition tunerParameters[] = {
     { "Status", 1.0f, 0.0f, 1.0f },
     { "Mute", 0.0f, 0.0f, 1.0f },
     { "Sensitivity", 0.5f, 200.0f, 800.0f },

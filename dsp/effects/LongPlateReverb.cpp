@@ -3,7 +3,7 @@
 namespace Vantor {
 
 namespace {
-const UnitParameterSpec reverbParameters[] = {
+const UnitParameterDefinition reverbParameters[] = {
     { "Status", 1.0f, 0.0f, 1.0f },
     { "Dry Level", 1.0f, 0.0f, 1.0f },
     { "Wet Level", 0.5f, 0.0f, 1.0f },

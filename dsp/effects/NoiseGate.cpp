@@ -3,7 +3,7 @@
 namespace Vantor {
 
 namespace {
-const UnitParameterSpec gateParameters[] = {
+const UnitParameterDefinition gateParameters[] = {
     { "Status", 1.0f, 0.0f, 1.0f },
     { "Threshold", 0.4f, -90.0f, 0.0f },
     { "Attack", 0.1f, 0.01f, 50.0f },

@@ -9,7 +9,7 @@
 namespace Vantor {
 
 // One parameter of a unit's table: name, normalised default and plain range.
-struct UnitParameterSpec
+struct UnitParameterDefinition
 {
     const char* name;
     float defaultValue;
@@ -27,7 +27,7 @@ class PassThroughUnit : public ProgrammableSpecializedAudioProcessor<T>
 {
 public:
     template <int numParameters>
-    PassThroughUnit(const String& name, const UnitParameterSpec (&specs)[numParameters], int numInputs,
+    PassThroughUnit(const String& name, const UnitParameterDefinition (&definitions)[numParameters], int numInputs,
                     int numOutputs, float sampleRate, int statusIndex = 0)
         : ProgrammableSpecializedAudioProcessor<T>(name, numParameters, numInputs, numOutputs, sampleRate),
           statusParameter(statusIndex)
@@ -35,9 +35,9 @@ public:
         for (int i = 0; i < numParameters; ++i)
         {
             ParameterRange range;
-            range.min = specs[i].min;
-            range.max = specs[i].max;
-            this->defineParameter(i, specs[i].name, specs[i].defaultValue, range);
+            range.min = definitions[i].min;
+            range.max = definitions[i].max;
+            this->defineParameter(i, definitions[i].name, definitions[i].defaultValue, range);
         }
         parameterChanged(statusParameter, this->getParameterValue(statusParameter));
     }

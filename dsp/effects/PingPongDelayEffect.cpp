@@ -4,7 +4,7 @@ namespace Vantor {
 
 namespace {
 // The eight parameters are fixed; the count argument is kept for the unit's interface.
-const UnitParameterSpec delayParameters[] = {
+const UnitParameterDefinition delayParameters[] = {
     { "Status", 1.0f, 0.0f, 1.0f },
     { "Delay Time", 0.5f, 0.0f, 1.0f },
     { "Delay Tempo", 0.5f, 0.0f, 1.0f },
