@@ -85,7 +85,6 @@ CDSPBlockConvolver::CDSPBlockConvolver (LowPassFilter& f, int up, int down, doub
 CDSPBlockConvolver::~CDSPBlockConvolver()
 {
     releaseLowPassFilter (filter);
-    separateInverseFFT.reset();
 }
 
 void CDSPBlockConvolver::clear()

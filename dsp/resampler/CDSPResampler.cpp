@@ -11,7 +11,7 @@ namespace Vantor::r8b
 {
 
 CDSPResampler::CDSPResampler (double s, double d, int maxInput, double transitionBand, double att, PhaseResponse ph)
-    : maxInputLength (maxInput), maxOutputLength (maxInput), attenuation (att), phase (ph)
+    : maxOutputLength (maxInput), attenuation (att), phase (ph)
 {
     if (s == d)
         return;

@@ -37,7 +37,6 @@ private:
     void addStage (std::unique_ptr<CDSPProcessor> stage);
 
     std::vector<std::unique_ptr<CDSPProcessor>> stages;
-    int maxInputLength;
     AlignedBuffer<double> buffers;
     int capacity[2] = { 0, 0 };
     int nextBuffer = 0;
