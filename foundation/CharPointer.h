@@ -30,8 +30,6 @@ public:
     /** The first byte of code point index; the text start for index <= 0, the terminator past the end. */
     const char* getPointerAt (int64_t index) const noexcept;
 
-    bool isSameBuffer (const CharPointer& other) const noexcept { return text == other.text; }
-
     /** First code-point index at or after `from` where other's text occurs; -1 when none.
         The empty text is never found. */
     int64_t indexOf (const CharPointer& other, int64_t from) const noexcept;
