@@ -1,7 +1,6 @@
 #include "dsp/valves/PushPullPentodeStages.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace Vantor
 {
