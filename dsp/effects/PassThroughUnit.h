@@ -18,8 +18,8 @@ struct UnitParameterDefinition
 };
 
 // A programmable unit that defines its parameters from a table and passes audio
-// through unchanged while active. Its status parameter switches the processing
-// state (at least 0.5 active, else bypassed); a negative status index means none. Units whose signal processing is
+// through unchanged while active. Its status parameter (the first) switches the
+// processing state (at least 0.5 active, else bypassed). Units whose signal processing is
 // not written yet derive from it, so that the processor can already address
 // their parameters, states and metadata.
 template <typename T>
@@ -28,9 +28,8 @@ class PassThroughUnit : public ProgrammableSpecializedAudioProcessor<T>
 public:
     template <int numParameters>
     PassThroughUnit(const String& name, const UnitParameterDefinition (&definitions)[numParameters], int numInputs,
-                    int numOutputs, float sampleRate, int statusIndex = 0)
-        : ProgrammableSpecializedAudioProcessor<T>(name, numParameters, numInputs, numOutputs, sampleRate),
-          statusParameter(statusIndex)
+                    int numOutputs, float sampleRate)
+        : ProgrammableSpecializedAudioProcessor<T>(name, numParameters, numInputs, numOutputs, sampleRate)
     {
         for (int i = 0; i < numParameters; ++i)
         {
@@ -72,7 +71,7 @@ private:
             std::copy(input, input + numSamples, output);
     }
 
-    int statusParameter;
+    static constexpr int statusParameter = 0;
 };
 
 } // namespace Vantor
