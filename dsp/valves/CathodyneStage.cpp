@@ -1,9 +1,9 @@
 #include "dsp/valves/CathodyneStage.h"
 
+#include "dsp/valves/InputRangeWalk.h"
 #include "dsp/valves/NewtonSolver.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace Vantor
 {
@@ -150,26 +150,12 @@ void CathodyneStage::prepareTransferCurve()
     tabulateTransferCurve (lower, upper, 0.1);
 }
 
-// The walks follow the junction voltage whatever the selected output, and stop where it
-// settles exactly or where the input passes the supply either way.
+// The walks follow the junction voltage whatever the selected output.
 double CathodyneStage::walkToLimit (CathodyneStageState& rec, double step) const
 {
-    if (! (supplyVoltage >= rec.plateVoltage && supplyVoltage >= 0.0))
-        return 0.0;
-
-    double x = 0.0, previous = 0.0;
-    for (int steps = 0; steps < maxWalkSteps; ++steps)
-    {
-        solveStaticLoaded (x, rec);
-        const double out = rec.junctionVoltage;
-        if (out == previous)
-            break;
-        previous = out;
-        x += step;
-        if (! (supplyVoltage >= rec.plateVoltage) || std::isnan (out) || ! (x <= supplyVoltage) || ! (x >= -supplyVoltage))
-            break;
-    }
-    return x;
+    return walkToSettledOutput (supplyVoltage, rec, step,
+                                [this] (double x, CathodyneStageState& r) { solveStaticLoaded (x, r); },
+                                [] (const CathodyneStageState& r) { return r.junctionVoltage; });
 }
 
 void CathodyneStage::tabulateTransferCurve (double lower, double upper, double step)

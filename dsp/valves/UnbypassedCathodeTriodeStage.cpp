@@ -1,9 +1,8 @@
 #include "dsp/valves/UnbypassedCathodeTriodeStage.h"
 
-#include "dsp/valves/NewtonSolver.h"
+#include "dsp/valves/InputRangeWalk.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace Vantor
 {
@@ -47,26 +46,11 @@ void BaseUnbypassedCathodeTriodeStage::prepareTransferCurve()
     tabulateTransferCurve (lower, upper, 0.1);
 }
 
-// Steps the source voltage from 0 until the output settles exactly (cut-off or
-// saturation), the plate leaves the supply, or the input passes the supply either way.
 double BaseUnbypassedCathodeTriodeStage::walkToLimit (TriodeStageState& rec, double step) const
 {
-    if (! (supplyVoltage >= 0.0 && supplyVoltage >= rec.plateVoltage))
-        return 0.0;
-
-    double x = 0.0, previous = 0.0;
-    for (int steps = 0; steps < maxWalkSteps; ++steps)
-    {
-        solveStaticLoaded (x, rec);
-        const double out = selectedOutput (rec);
-        if (out == previous)
-            break;
-        previous = out;
-        x += step;
-        if (std::isnan (out) || ! (x <= supplyVoltage) || ! (x >= -supplyVoltage) || ! (rec.plateVoltage <= supplyVoltage))
-            break;
-    }
-    return x;
+    return walkToSettledOutput (supplyVoltage, rec, step,
+                                [this] (double x, TriodeStageState& r) { solveStaticLoaded (x, r); },
+                                [this] (const TriodeStageState& r) { return selectedOutput (r); });
 }
 
 void BaseUnbypassedCathodeTriodeStage::tabulateTransferCurve (double lower, double upper, double step)
