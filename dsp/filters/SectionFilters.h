@@ -163,6 +163,16 @@ public:
     std::unique_ptr<T[]> inputHistory;
     std::unique_ptr<T[]> outputHistory;
     int historyOrder;
+
+protected:
+    /** One step of both histories of a first- or second-order section. */
+    void shiftHistories (T x, T y)
+    {
+        inputHistory[2] = inputHistory[1];
+        inputHistory[1] = x;
+        outputHistory[2] = outputHistory[1];
+        outputHistory[1] = y;
+    }
 };
 
 /** The gain-only section. */
@@ -218,13 +228,10 @@ public:
     {
         const T* b = this->digitalNumerator.get();
         const T* a = this->digitalDenominator.get();
-        T* xh = this->inputHistory.get();
-        T* yh = this->outputHistory.get();
+        const T* xh = this->inputHistory.get();
+        const T* yh = this->outputHistory.get();
         const T y = b[0] * x + b[1] * xh[1] - a[1] * yh[1];
-        xh[2] = xh[1];
-        xh[1] = x;
-        yh[2] = yh[1];
-        yh[1] = y;
+        this->shiftHistories (x, y);
         return y;
     }
 };
@@ -280,13 +287,10 @@ public:
     {
         const T* b = this->digitalNumerator.get();
         const T* a = this->digitalDenominator.get();
-        T* xh = this->inputHistory.get();
-        T* yh = this->outputHistory.get();
+        const T* xh = this->inputHistory.get();
+        const T* yh = this->outputHistory.get();
         const T y = b[0] * x + b[1] * xh[1] + b[2] * xh[2] - a[1] * yh[1] - a[2] * yh[2];
-        xh[2] = xh[1];
-        xh[1] = x;
-        yh[2] = yh[1];
-        yh[1] = y;
+        this->shiftHistories (x, y);
         return y;
     }
 };
