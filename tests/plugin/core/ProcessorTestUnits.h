@@ -80,7 +80,7 @@ class RecordingAmpSimulator : public AmpSimulator
 {
 public:
     RecordingAmpSimulator(std::string unitTag, UnitLog& unitLog)
-        : AmpSimulator(352800.0f), tag(std::move(unitTag)), log(unitLog)
+        : AmpSimulator(44100.0f), tag(std::move(unitTag)), log(unitLog)
     {
     }
 
