@@ -168,12 +168,18 @@ void OouraFFTProcessor::setSize (std::size_t n)
 }
 
 template <typename T>
+void OouraFFTProcessor::forwardIntoWork (const T* input)
+{
+    for (std::size_t j = 0; j < dft.getSize(); ++j)
+        work[j] = (double) input[j];
+    dft.forward (work.data());
+}
+
+template <typename T>
 void OouraFFTProcessor::forwardPacked (const T* input, T* packed)
 {
     const std::size_t n = dft.getSize();
-    for (std::size_t j = 0; j < n; ++j)
-        work[j] = (double) input[j];
-    dft.forward (work.data());
+    forwardIntoWork (input);
     for (std::size_t j = 0; j < n; ++j)
         packed[j] = (T) work[j];
     packed[n] = packed[1];
@@ -185,9 +191,7 @@ template <typename T>
 void OouraFFTProcessor::forwardSplit (const T* input, T* real, T* imag)
 {
     const std::size_t n = dft.getSize();
-    for (std::size_t j = 0; j < n; ++j)
-        work[j] = (double) input[j];
-    dft.forward (work.data());
+    forwardIntoWork (input);
     for (std::size_t k = 0; k < n / 2; ++k)
     {
         real[k] = (T) work[2 * k];
@@ -199,8 +203,9 @@ void OouraFFTProcessor::forwardSplit (const T* input, T* real, T* imag)
 }
 
 template <typename T>
-void OouraFFTProcessor::writeScaled (T* output) const
+void OouraFFTProcessor::inverseFromWork (T* output)
 {
+    dft.inverse (work.data());
     const double scale = (double) inverseScale;
     for (std::size_t j = 0; j < dft.getSize(); ++j)
         output[j] = (T) (scale * work[j]);
@@ -213,8 +218,7 @@ void OouraFFTProcessor::inversePacked (T* output, const T* packed)
     for (std::size_t j = 0; j < n; ++j)
         work[j] = (double) packed[j];
     work[1] = (double) packed[n];
-    dft.inverse (work.data());
-    writeScaled (output);
+    inverseFromWork (output);
 }
 
 template <typename T>
@@ -227,8 +231,7 @@ void OouraFFTProcessor::inverseSplit (T* output, const T* real, const T* imag)
         work[2 * k + 1] = -(double) imag[k];
     }
     work[1] = (double) real[n / 2];
-    dft.inverse (work.data());
-    writeScaled (output);
+    inverseFromWork (output);
 }
 
 void OouraFFTProcessor::performRealForwardSplit (const double* input, double* real, double* imag) { forwardSplit (input, real, imag); }

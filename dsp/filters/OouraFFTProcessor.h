@@ -81,11 +81,13 @@ public:
     void performRealInverseInPlace (double* data);
 
 private:
+    // The transforms pass through the work buffer in the DFT's own layout.
+    template <typename T> void forwardIntoWork (const T* input);
     template <typename T> void forwardPacked (const T* input, T* packed);
     template <typename T> void forwardSplit (const T* input, T* real, T* imag);
     template <typename T> void inversePacked (T* output, const T* packed);
     template <typename T> void inverseSplit (T* output, const T* real, const T* imag);
-    template <typename T> void writeScaled (T* output) const;
+    template <typename T> void inverseFromWork (T* output);
 
     OouraRealDFT dft;
     std::vector<double> work;
