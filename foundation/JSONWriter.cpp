@@ -79,6 +79,8 @@ String JSON::toString (const Variant& value)
 {
     StringBuilder out;
     write (out, value);
-    return out.toString();
+    // Verbatim: every piece is already a String's bytes, and normalising the whole text again
+    // could cut it short at a sequence the reader accepted (an overlong NUL), leaving it unreadable.
+    return String (out.getData(), 0, out.getNumBytes());
 }
 } // namespace Vantor

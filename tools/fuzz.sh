@@ -27,4 +27,5 @@ for i in "${!pids[@]}"; do
 done
 echo "fuzz: $passed passed, $failed failed"
 rm -rf "$work"
+[ "$passed" -gt 0 ] || { echo "no fuzz target was built"; exit 1; }
 [ "$failed" -eq 0 ]

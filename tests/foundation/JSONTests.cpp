@@ -234,6 +234,20 @@ TEST (JSONWriterTest, WritesOneLineWithFixedSeparators)
         EXPECT_EQ (written (c.value), c.json);
 }
 
+TEST (JSONWriterTest, AStringTheReaderAcceptedIsWrittenWhole)
+{
+    // An overlong NUL passes the validity test and is kept by the reader: writing it must not cut
+    // the text short, or a restored state would save back unreadable.
+    const char bytes[] = "{ \"Name\" : \"a\xF8\x80\x80\x80\x80" "b\", \"Next\" : 1 }";
+    const String text (bytes, 0, static_cast<int64_t> (sizeof (bytes) - 1));
+    Variant parsed;
+    ASSERT_TRUE (JSON::parse (text, parsed).wasOk());
+
+    Variant reread;
+    EXPECT_TRUE (JSON::parse (JSON::toString (parsed), reread).wasOk());
+    EXPECT_TRUE (reread == parsed);
+}
+
 TEST (JSONWriterTest, WrittenTextReadsBack)
 {
     NamedVariantArray inner;
