@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: the normal build,
 # the JUCE-free code again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and each fuzz target for FUZZ_SECONDS (default 60).
-#   tools/test.sh            all three
-#   tools/test.sh normal     only the normal build and its tests (also: sanitize, fuzz)
+# the code that hands values between threads under ThreadSanitizer, and each fuzz
+# target for FUZZ_SECONDS (default 60).
+#   tools/test.sh            all four
+#   tools/test.sh normal     only the normal build and its tests (also: sanitize, thread, fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(normal sanitize fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(normal sanitize thread fuzz)
 jobs=$(nproc)
 
 bash tools/setup.sh
@@ -37,6 +38,16 @@ for stage in "${stages[@]}"; do
       cmake --build "$root/build-sanitize" -j "$jobs"
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_ctest "$root/build-sanitize"
+      ;;
+    thread)
+      # The suites whose units take values from other threads while audio runs.
+      cmake -S "$root" -B "$root/build-thread" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_TSAN=ON
+      cmake --build "$root/build-thread" -j "$jobs" --target test_filters test_valves test_amps
+      for suite in filters valves amps; do
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+          "$root/build-thread/tests/dsp/$suite/test_$suite" --gtest_brief=1
+      done
       ;;
     fuzz)
       cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
