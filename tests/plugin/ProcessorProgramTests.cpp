@@ -24,7 +24,18 @@ TEST_F(ProcessorFixture, SelectingBanksKeepsEachBanksProgram)
     const int first = banks.getCurrentBankIndex();
     const int second = first == 0 ? 1 : 0;
 
+    // Applying a program tells the host nothing, except of the cabinet that follows the amp.
+    struct HostNotifications : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { indices.insert(index); }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::set<int> indices;
+    } notifications;
+    processor->addListener(&notifications);
     processor->selectBank(second);
+    processor->removeListener(&notifications);
+    notifications.indices.erase(69);
+    EXPECT_TRUE(notifications.indices.empty());
     ASSERT_GE(banks.getCurrentBank()->getNumPrograms(), 2);
     processor->selectProgram(1, false);
     processor->selectBank(first);
