@@ -13,9 +13,16 @@ namespace Vantor::r8b
 CDSPResampler::CDSPResampler (double s, double d, int maxInput, double transitionBand, double att, PhaseResponse ph)
     : maxOutputLength (maxInput), attenuation (att), phase (ph)
 {
-    if (s == d)
-        return;
+    if (s != d)
+        addStages (s, d, transitionBand);
 
+    const int total = capacity[0] + capacity[1];
+    if (total > 0)
+        buffers.allocate ((std::size_t) total);
+}
+
+void CDSPResampler::addStages (double s, double d, double transitionBand)
+{
     struct SingleConvolver
     {
         double sourceFactor, destinationFactor;
@@ -27,19 +34,11 @@ CDSPResampler::CDSPResampler (double s, double d, int maxInput, double transitio
         { 3, 2, 3, 2, 1.0 / 3, 3 }, { 3, 4, 3, 4, 1.0 / 4, 3 },
     };
 
-    auto addBuffers = [this]
-    {
-        const int total = capacity[0] + capacity[1];
-        if (total > 0)
-            buffers.allocate ((std::size_t) total);
-    };
-
     // s = 2d, s = 3d, 2s = 3d, 3s = 2d, 3s = 4d: one convolver does it all.
     for (const auto& single : singles)
         if (s * single.sourceFactor == d * single.destinationFactor)
         {
             addBlockConvolver (single.cutoff, transitionBand, single.gain, single.up, single.down);
-            addBuffers();
             return;
         }
 
@@ -58,7 +57,6 @@ CDSPResampler::CDSPResampler (double s, double d, int maxInput, double transitio
             addBlockConvolver (1.0 / m, transitionBand, m, m, 1);
             for (int i = 0; i < c; ++i)
                 addStage (std::make_unique<CDSPHBUpsampler> (attenuation, i, m == 3, fractionalLatency));
-            addBuffers();
             return;
         }
     }
@@ -103,7 +101,6 @@ CDSPResampler::CDSPResampler (double s, double d, int maxInput, double transitio
             for (int i = 0; i < c - 1; ++i)
                 addStage (std::make_unique<CDSPHBUpsampler> (attenuation, i, n == 3, fractionalLatency));
         }
-        addBuffers();
         return;
     }
 
@@ -135,7 +132,6 @@ CDSPResampler::CDSPResampler (double s, double d, int maxInput, double transitio
     addBlockConvolver (cutoff, transitionBand, gain, 1, down);
     if (interpolate)
         addStage (std::make_unique<CDSPFracInterpolator> (s, q, attenuation, thirdBand, fractionalLatency));
-    addBuffers();
 }
 
 void CDSPResampler::addBlockConvolver (double cutoff, double transitionBand, double gain, int upFactor, int downFactor)

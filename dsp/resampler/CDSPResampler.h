@@ -33,6 +33,8 @@ public:
     const CDSPProcessor& getStage (int index) const noexcept { return *stages[(std::size_t) index]; }
 
 private:
+    /** The chain for the ratio of the two rates. */
+    void addStages (double sourceRate, double destinationRate, double transitionBand);
     void addBlockConvolver (double cutoff, double transitionBand, double gain, int upFactor, int downFactor);
     void addStage (std::unique_ptr<CDSPProcessor> stage);
 
