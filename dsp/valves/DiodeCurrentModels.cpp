@@ -5,7 +5,6 @@
 namespace Vantor
 {
 
-
 double ShockleySymmetricAntiparallelDiodesCurrentModel::current (double v1, double v2) const noexcept
 {
     const double vd = v2 - v1;
@@ -50,7 +49,5 @@ void ShockleyAsymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives (do
     didV2 = k * is * (0.5 / c + c * c) + oneAndHalfG;
     didV1 = -didV2;
 }
-
-//==============================================================================
 
 } // namespace Vantor
