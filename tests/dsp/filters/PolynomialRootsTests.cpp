@@ -1,4 +1,5 @@
 #include "dsp/filters/PolynomialRoots.h"
+#include "tests/dsp/filters/PolynomialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,7 @@ Roots solve (std::vector<double> coefficients, int* result = nullptr)
 // no root is zero, as the analog circuit polynomials are.
 std::vector<double> expand (const Roots& roots)
 {
-    std::vector<std::complex<double>> p { 1.0 };
-    for (const auto& r : roots)
-    {
-        std::vector<std::complex<double>> q (p.size() + 1, 0.0);
-        for (size_t i = 0; i < p.size(); ++i)
-        {
-            q[i + 1] += p[i];
-            q[i] -= r * p[i];
-        }
-        p = q;
-    }
+    const auto p = filtertest::expandComplex (roots, 1.0);
     const double scale = std::abs (p[0]) > 0 ? 1.0 / p[0].real() : 1.0;
     std::vector<double> real;
     for (const auto& c : p)

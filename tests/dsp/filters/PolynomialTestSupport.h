@@ -6,8 +6,8 @@
 namespace filtertest
 {
 
-/** Coefficients (ascending) of leading times the product of (x - r) over the roots. */
-inline std::vector<double> expand (const std::vector<std::complex<double>>& roots, double leading)
+/** Complex coefficients (ascending) of leading times the product of (x - r) over the roots. */
+inline std::vector<std::complex<double>> expandComplex (const std::vector<std::complex<double>>& roots, double leading)
 {
     std::vector<std::complex<double>> p { leading };
     for (const auto& r : roots)
@@ -20,8 +20,14 @@ inline std::vector<double> expand (const std::vector<std::complex<double>>& root
         }
         p = q;
     }
+    return p;
+}
+
+/** The real parts of expandComplex: exact coefficients for real roots and conjugate pairs. */
+inline std::vector<double> expand (const std::vector<std::complex<double>>& roots, double leading)
+{
     std::vector<double> real;
-    for (const auto& c : p)
+    for (const auto& c : expandComplex (roots, leading))
         real.push_back (c.real());
     return real;
 }
