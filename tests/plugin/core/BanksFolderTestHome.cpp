@@ -1,18 +1,15 @@
 #include "tests/plugin/core/BanksFolderTestHome.h"
 
+#include "tests/foundation/TemporaryUserFolders.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <optional>
+#include <memory>
 
 namespace BanksFolderTestHome {
 
 namespace {
-
-const char* const variables[] = { "HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS",
-                                  "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR" };
 
 std::string home;
 
@@ -21,17 +18,9 @@ class Environment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const char* outer = std::getenv("TMPDIR");
-        std::string pattern = std::string(outer != nullptr && outer[0] == '/' ? outer : "/tmp") + "/vantor-banks-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = std::filesystem::canonical(pattern).string();
-
-        for (const char* name : variables)
-        {
-            const char* value = std::getenv(name);
-            saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-            unsetenv(name);
-        }
+        folders = std::make_unique<TemporaryUserFolders>("vantor-banks");
+        home = folders->getRoot();
+        ASSERT_FALSE(home.empty());
 
         std::filesystem::create_directories(home + "/tmp");
         std::filesystem::create_directories(home + "/share");
@@ -46,15 +35,11 @@ public:
 
     void TearDown() override
     {
-        for (const auto& [name, value] : saved)
-            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
+        folders.reset();
     }
 
 private:
-    std::map<std::string, std::optional<std::string>> saved;
+    std::unique_ptr<TemporaryUserFolders> folders;
 };
 
 const ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new Environment);
