@@ -81,6 +81,15 @@ TEST_F(ApplierFixture, SwitchingTheDelayOnActivatesTheInstancesAtItsPositionAndR
     EXPECT_EQ(change(5, 0.2f), (Events { "delay1 set 0 0.2", "delay2 set 0 0.2", "delay3 set 0 0.2" }));
 }
 
+TEST_F(ApplierFixture, SwitchingTheReverbOnAfterTheAmpActivatesOnlyTheLateInstance)
+{
+    change(12, 0.0f);
+    program.setParameterValue(16, 0.6f);
+    EXPECT_EQ(change(12, 0.9f), (Events { "reverb1 set 0 0", "reverb2 set 0 0", "reverb3 set 0 1" }));
+    applier.runDeferredWork();
+    EXPECT_EQ(rig.take(), (Events { "reverb1 reset", "reverb2 reset", "reverb3 reset" }));
+}
+
 TEST_F(ApplierFixture, PositionsChooseTheRunningInstanceWithoutTouchingStatus)
 {
     const struct
