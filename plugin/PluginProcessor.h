@@ -3,6 +3,7 @@
 #include "plugin/core/EditHistory.h"
 #include "plugin/core/ImpulseResponseCabinetMap.h"
 #include "plugin/core/ParameterApplier.h"
+#include "plugin/core/ProcessingBlock.h"
 #include "plugin/core/ProcessorParameters.h"
 #include "plugin/core/ProcessorUnits.h"
 #include "plugin/core/ProgramStructureGuard.h"
@@ -113,6 +114,7 @@ private:
     void requestProgramBarRefresh() { programBarRefresh.store(true); }
 
     ProcessorUnits units;
+    ProcessingBlock processingBlock { ProcessingBlockUnits::of(units) };
     Vantor::ProgramBankAggregator banks;
     ParameterApplier applier;
     UndoRedoHandler undoRedoHandler;

@@ -29,6 +29,9 @@ OrvoSonorumVxAudioProcessor::OrvoSonorumVxAudioProcessor()
 
     createHostParameters(prototype);
     applyCurrentProgram();
+    // Known before any host connects, so that preparing at the usual rates changes nothing the
+    // host must be told of.
+    setLatencySamples(processingBlock.getLatencySamples());
     deferredWorkTimer.startTimerHz(30);
 }
 

@@ -7,16 +7,36 @@ const juce::String OrvoSonorumVxAudioProcessor::getName() const
 
 void OrvoSonorumVxAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    units.prepare(static_cast<float>(sampleRate), maximumExpectedSamplesPerBlock);
+    // The host is told the chain's true delay: the oversampler's, at the host rate.
+    setLatencySamples(processingBlock.prepare(sampleRate, maximumExpectedSamplesPerBlock));
 }
 
 void OrvoSonorumVxAudioProcessor::releaseResources() {}
 
 void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // The signal chain is not in place yet: the input passes unchanged.
-    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear(channel, 0, buffer.getNumSamples());
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    if (! buffer.hasBeenCleared())
+        for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+            buffer.clear(channel, 0, numSamples);
+
+    ProcessingBlock::Controls controls;
+    controls.inputGain = applier.getInputGain();
+    controls.outputGain = applier.getOutputGain();
+    controls.routing = getHostParameter(ProcessorParameters::routing).get();
+
+    auto* playHead = getPlayHead();
+    if (playHead != nullptr && getHostParameter(ProcessorParameters::delayBpmSync).get() >= 0.5f)
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                controls.hostTempo = *bpm;
+
+    const int numChannels = buffer.getNumChannels();
+    processingBlock.process(numChannels > 0 ? buffer.getWritePointer(0) : nullptr,
+                            numChannels > 1 ? buffer.getWritePointer(1) : nullptr,
+                            getTotalNumOutputChannels(), numSamples, controls);
 }
 
 // Double precision is not offered to the host.

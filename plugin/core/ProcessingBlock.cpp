@@ -33,11 +33,24 @@ int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
     prepareUnit(units.cabinets[0]);
     prepareUnit(units.cabinets[1]);
 
+    // The meters keep their fall time at every rate.
+    for (Vantor::PeakDetector<float>* meter : { units.inputMeters[0], units.inputMeters[1], units.outputMeters[0],
+                                        units.outputMeters[1] })
+    {
+        meter->sampleRate = rate;
+        meter->releaseCoefficient = 1.0f - std::exp(-1000.0f / (meter->releaseTime * rate));
+    }
+
     // Like the units, keep the last block size when given none.
     if (maximumBlockSize > 0)
         blockSize = maximumBlockSize;
 
-    return static_cast<int>(std::lround(oversampler.getLatency()));
+    return getLatencySamples();
+}
+
+int ProcessingBlock::getLatencySamples()
+{
+    return static_cast<int>(std::lround(units.oversampler->getLatency()));
 }
 
 void ProcessingBlock::process(float* left, float* right, int numOutputChannels, int numSamples,

@@ -32,6 +32,9 @@ public:
     // Answers the chain's latency at the host rate, in whole samples.
     int prepare(double sampleRate, int maximumBlockSize);
 
+    // The chain's latency at the host rate for the current factor, in whole samples.
+    int getLatencySamples();
+
     // left is channel 0; right is channel 1, or null when the buffer has only one.
     // A block longer than the prepared size runs in pieces of at most that size,
     // each a block of its own for the meters and the guard.

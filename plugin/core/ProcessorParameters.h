@@ -16,6 +16,7 @@ enum Index
     tunerStatus = 1,
     stompsStatus = 4,
     delayStatus = 5,
+    delayBpmSync = 8,
     delayPosition = 11,
     reverbStatus = 12,
     reverbPosition = 16,

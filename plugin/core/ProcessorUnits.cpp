@@ -106,23 +106,6 @@ void ProcessorUnits::setUnitRanges()
     }
 }
 
-void ProcessorUnits::prepare(float sampleRate, int blockSize)
-{
-    Vantor::AudioProcessor* all[] = { &tuner,     &noiseGateLeft, &noiseGateRight, &delays[0],   &delays[1],
-                                      &delays[2], &reverbs[0],    &reverbs[1],     &reverbs[2],  &oversampler,
-                                      &cabinetLeft, &cabinetRight };
-    for (Vantor::AudioProcessor* unit : all)
-    {
-        unit->setBlockSize(blockSize);
-        unit->setSampleRate(sampleRate);
-    }
-    for (Vantor::PeakDetector<float>* meter : { &inputMeterLeft, &inputMeterRight, &outputMeterLeft, &outputMeterRight })
-    {
-        meter->sampleRate = sampleRate;
-        meter->releaseCoefficient = 1.0f - std::exp(-1000.0f / (meter->releaseTime * sampleRate));
-    }
-}
-
 AmpSimulator& ProcessorUnits::getAmpSimulator(int index)
 {
     return static_cast<AmpSimulator&>(*oversampler.getProcessors()[index]);

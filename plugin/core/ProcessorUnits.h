@@ -25,7 +25,6 @@ public:
 
     // Every unit (the amp simulators through the oversampler) and the meters at the
     // host's rate and largest block.
-    void prepare(float sampleRate, int blockSize);
 
     ProcessorUnitHandles getHandles();
     AmpSimulator& getAmpSimulator(int index);

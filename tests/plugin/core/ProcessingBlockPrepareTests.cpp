@@ -62,8 +62,9 @@ TEST(ProcessingBlockPrepare, AmpSimulatorsOfTheProcessorRunAtFourTimes48kHz)
     }
     EXPECT_EQ(units.reverbs[2].getBlockSize(), 256);
     EXPECT_EQ(units.cabinetRight.getSampleRate(), 48000.0f);
-    // The meters keep their own rate.
-    EXPECT_EQ(units.outputMeterLeft.sampleRate, 44100.0f);
+    // The meters follow the rate, so that they fall in 500 ms at every rate.
+    EXPECT_EQ(units.outputMeterLeft.sampleRate, 48000.0f);
+    EXPECT_FLOAT_EQ(units.outputMeterLeft.releaseCoefficient, 1.0f - std::exp(-1000.0f / (500.0f * 48000.0f)));
 }
 
 TEST(ProcessingBlockPrepare, LongBlocksRunInPiecesOfThePreparedSize)

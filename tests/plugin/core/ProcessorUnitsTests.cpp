@@ -1,3 +1,4 @@
+#include "plugin/core/ProcessingBlock.h"
 #include "plugin/core/ProcessorUnits.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST(ProcessorUnits, AmpSimulatorsRunAtTheOversampledRate)
 TEST(ProcessorUnits, PrepareReachesEveryUnitAndTheMeters)
 {
     ProcessorUnits units;
-    units.prepare(48000.0f, 256);
+    ProcessingBlock(ProcessingBlockUnits::of(units)).prepare(48000.0, 256);
     EXPECT_EQ(units.tuner.getSampleRate(), 48000.0f);
     EXPECT_EQ(units.reverbs[2].getBlockSize(), 256);
     EXPECT_EQ(units.cabinetLeft.getSampleRate(), 48000.0f);

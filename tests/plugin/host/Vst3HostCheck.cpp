@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -78,20 +80,29 @@ std::unique_ptr<juce::AudioPluginInstance> load(juce::VST3PluginFormat& format,
     return instance;
 }
 
-// One block of a ramp on both channels; true when it came back unchanged.
-bool processRamp(juce::AudioPluginInstance& instance)
+// A few blocks of a sine on both channels; true when every output sample is finite and the
+// chain gives sound back.
+bool processSine(juce::AudioPluginInstance& instance)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample(channel, i, 0.001f * static_cast<float>(i) * (channel == 0 ? 1.0f : -1.0f));
     juce::MidiBuffer midi;
-    instance.processBlock(buffer, midi);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            if (buffer.getSample(channel, i) != 0.001f * static_cast<float>(i) * (channel == 0 ? 1.0f : -1.0f))
-                return false;
-    return true;
+    float peak = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample(channel, i, 0.25f * std::sin(0.0625f * static_cast<float>(block * blockSize + i)));
+        instance.processBlock(buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float sample = buffer.getSample(channel, i);
+                if (! std::isfinite(sample))
+                    return false;
+                peak = std::max(peak, std::abs(sample));
+            }
+    }
+    return peak > 1.0e-3f;
 }
 
 void checkParameterList(juce::AudioPluginInstance& instance)
@@ -140,7 +151,7 @@ void run(const juce::String& bundlePath)
     for (const auto& setting : settings)
         if (auto* parameter = findParameter(*first, setting.name))
             parameter->setValueNotifyingHost(setting.value);
-    check(processRamp(*first), "audio passes through");
+    check(processSine(*first), "audio is processed");
 
     // Two instances side by side keep their own values.
     check(std::abs(findParameter(*second, "Amp1 Gain")->getValue() - 0.8f) > 0.005f,
@@ -151,7 +162,7 @@ void run(const juce::String& bundlePath)
     check(state.getSize() > 2, "state saved");
 
     second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    check(processRamp(*second), "audio passes through after restore");
+    check(processSine(*second), "audio is processed after restore");
     for (const auto& setting : settings)
     {
         auto* parameter = findParameter(*second, setting.name);
