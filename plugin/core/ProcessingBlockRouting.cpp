@@ -2,7 +2,8 @@
 
 ProcessingRouting chooseProcessingRouting(int numOutputChannels, float routingValue)
 {
-    if (numOutputChannels == 1)
+    // Without a second output (a host may also choose none) there is no right channel to run.
+    if (numOutputChannels <= 1)
         return ProcessingRouting::mono;
 
     // Tested before the truncation so that a NaN or a huge value never reaches it.

@@ -31,6 +31,7 @@ TEST(ProcessingBlockRouting, ChosenFromTheOutputCountAndThirdsOfTheValue)
     } cases[] = {
         { 1, 1.0f, ProcessingRouting::mono },
         { 1, 0.5f, ProcessingRouting::mono },
+        { 0, 1.0f, ProcessingRouting::mono },
         { 2, 0.0f, ProcessingRouting::mono },
         { 2, 0.33f, ProcessingRouting::mono },
         { 2, 1.0f / 3.0f, ProcessingRouting::monoIntoStereo },
@@ -67,6 +68,7 @@ TEST(ProcessingBlockRouting, RunsTheUnitsOfEachLayoutInChainOrder)
     } cases[] = {
         { "mono", 2, 0.0f, true, monoChain },
         { "one output ignores the routing", 1, 1.0f, true, monoChain },
+        { "no output ignores the routing", 0, 1.0f, true, monoChain },
         { "mono into stereo", 2, 0.5f, true, with({ "delay3 m2s 8", "reverb3 stereo 8" }) },
         { "mono into stereo, post delay off", 2, 0.5f, false, with({ "reverb3 m2s 8" }) },
         { "dual", 2, 1.0f, true,
@@ -83,6 +85,20 @@ TEST(ProcessingBlockRouting, RunsTheUnitsOfEachLayoutInChainOrder)
         StereoBlock audio(8, 0.25f, 0.5f);
         rig.block.process(audio.left.data(), audio.right.data(), c.outputs, 8, routed(c.routing));
         EXPECT_EQ(rig.take(), c.expected) << c.name;
+    }
+}
+
+TEST(ProcessingBlockRouting, AOneChannelBufferRunsMonoWhateverTheOutputCount)
+{
+    for (const int outputs : { 0, 1, 2 })
+    {
+        ProcessingBlockRig rig;
+        std::vector<float> left(8, 0.25f);
+        rig.block.process(left.data(), nullptr, outputs, 8, routed(1.0f));
+        const BlockLog log = rig.take();
+        ASSERT_FALSE(log.empty()) << outputs;
+        EXPECT_EQ(log.front(), "tuner mono 8") << outputs;
+        EXPECT_EQ(log.size(), 8u) << outputs;
     }
 }
 
