@@ -22,6 +22,8 @@ void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
         for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
             buffer.clear(channel, 0, numSamples);
 
+    applier.runPendingResets();
+
     ProcessingBlock::Controls controls;
     controls.inputGain = applier.getInputGain();
     controls.outputGain = applier.getOutputGain();

@@ -124,11 +124,10 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
 
 bool ParameterApplier::hasDeferredWork() const
 {
-    return delayResetPending.load(std::memory_order_acquire) || reverbResetPending.load(std::memory_order_acquire)
-           || pendingAmpCabinet.load(std::memory_order_acquire) != 0;
+    return pendingAmpCabinet.load(std::memory_order_acquire) != 0;
 }
 
-void ParameterApplier::runDeferredWork()
+void ParameterApplier::runPendingResets()
 {
     if (delayResetPending.exchange(false, std::memory_order_acq_rel))
         for (UnitHandle& delay : units.delays)
@@ -136,7 +135,10 @@ void ParameterApplier::runDeferredWork()
     if (reverbResetPending.exchange(false, std::memory_order_acq_rel))
         for (UnitHandle& reverb : units.reverbs)
             reverb.processing->reset();
+}
 
+void ParameterApplier::runDeferredWork()
+{
     const int cabinet = pendingAmpCabinet.exchange(0, std::memory_order_acq_rel);
     if (cabinet != 0)
     {

@@ -14,10 +14,11 @@
 // positions of delay and reverb and the amp-to-cabinet lock.
 //
 // Threads: applyParameter may run on any thread, the audio thread included, so it
-// never allocates, locks or touches files. The work that could (resetting the delays
-// or reverbs when their section is switched on, loading the cabinet that matches the
-// amp) is only flagged there; runDeferredWork, on the message thread, does it. The
-// metadata operations are for the message thread only.
+// never allocates, locks or touches files. What it cannot do there is only flagged:
+// loading the cabinet that matches the amp waits for runDeferredWork on the message
+// thread; resetting the delays or reverbs when their section is switched on waits for
+// runPendingResets at the start of the next audio block, so that a reset never runs
+// while the units process. The metadata operations are for the message thread only.
 class ParameterApplier
 {
 public:
@@ -30,6 +31,9 @@ public:
 
     bool hasDeferredWork() const;
     void runDeferredWork();
+
+    // Audio thread, before a block: the resets a section switch asked for.
+    void runPendingResets();
 
     // Asks both cabinet units; an empty message either way.
     Vantor::Result validateMetadata(const Vantor::String& key, const Vantor::Variant& value);

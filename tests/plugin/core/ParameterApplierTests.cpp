@@ -68,14 +68,17 @@ TEST_F(ApplierFixture, SwitchingTheDelayOnActivatesTheInstancesAtItsPositionAndR
 
     EXPECT_EQ(change(5, 1.0f), (Events { "delay1 set 0 1", "delay2 set 0 1", "delay3 set 0 0" }));
     EXPECT_EQ(delayStates(), (std::vector<int> { State::Active, State::Active, State::Bypassed }));
-    ASSERT_TRUE(applier.hasDeferredWork());
-    applier.runDeferredWork();
-    EXPECT_EQ(rig.take(), (Events { "delay1 reset", "delay2 reset", "delay3 reset" }));
+    // The resets wait for the audio thread's next block, never the message thread.
     EXPECT_FALSE(applier.hasDeferredWork());
+    applier.runPendingResets();
+    EXPECT_EQ(rig.take(), (Events { "delay1 reset", "delay2 reset", "delay3 reset" }));
+    applier.runPendingResets();
+    EXPECT_EQ(rig.take(), Events {});
 
     // Already on: nothing at all.
     EXPECT_EQ(change(5, 0.8f), Events {});
-    EXPECT_FALSE(applier.hasDeferredWork());
+    applier.runPendingResets();
+    EXPECT_EQ(rig.take(), Events {});
 
     // Off switches all three off.
     EXPECT_EQ(change(5, 0.2f), (Events { "delay1 set 0 0.2", "delay2 set 0 0.2", "delay3 set 0 0.2" }));
@@ -86,7 +89,7 @@ TEST_F(ApplierFixture, SwitchingTheReverbOnAfterTheAmpActivatesOnlyTheLateInstan
     change(12, 0.0f);
     program.setParameterValue(16, 0.6f);
     EXPECT_EQ(change(12, 0.9f), (Events { "reverb1 set 0 0", "reverb2 set 0 0", "reverb3 set 0 1" }));
-    applier.runDeferredWork();
+    applier.runPendingResets();
     EXPECT_EQ(rig.take(), (Events { "reverb1 reset", "reverb2 reset", "reverb3 reset" }));
 }
 
