@@ -45,3 +45,56 @@ TEST_F(ProcessorFixture, RunsTheChainOnHostBlocksOfAnyLengthAndRouting)
         EXPECT_GT(peak, 1.0e-3f) << routing;
     }
 }
+
+namespace
+{
+struct FixedTempoPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setBpm(bpm);
+        return position;
+    }
+
+    double bpm = 120.0;
+};
+} // namespace
+
+TEST_F(ProcessorFixture, TheDelaysFollowTheHostTempoOnlyWhileSynced)
+{
+    processor->enableAllBuses();
+    processor->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    auto& delays = processor->getUnits().delays;
+    const auto tempoOfEveryDelay = [&](float expected) {
+        for (const auto& delay : delays)
+            EXPECT_EQ(delay.getTempo(), expected);
+    };
+
+    // No play head: the delays keep their tempo.
+    setFromHost(8, 1.0f);
+    processor->processBlock(buffer, midi);
+    tempoOfEveryDelay(120.0f);
+
+    FixedTempoPlayHead playHead;
+    playHead.bpm = 93.0;
+    processor->setPlayHead(&playHead);
+
+    setFromHost(8, 0.2f);
+    processor->processBlock(buffer, midi);
+    tempoOfEveryDelay(120.0f);
+
+    setFromHost(8, 0.5f);
+    processor->processBlock(buffer, midi);
+    tempoOfEveryDelay(93.0f);
+
+    // Sync off again: a new host tempo is not taken.
+    playHead.bpm = 140.0;
+    setFromHost(8, 0.0f);
+    processor->processBlock(buffer, midi);
+    tempoOfEveryDelay(93.0f);
+
+    processor->setPlayHead(nullptr);
+}
