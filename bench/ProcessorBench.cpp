@@ -17,6 +17,8 @@ namespace {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr int seconds = 30;
+constexpr float classicRhythmAmp = 0.25f;
+constexpr int overdriveStatus = ProcessorParameters::firstAmpParameter;
 
 // Karplus-Strong strings: a delay line of one period, filled with a noise burst at
 // the pluck and fed back through a two-point average that slowly damps it.
@@ -105,7 +107,11 @@ int main()
     {
         ProcessorUnits units;
         ParameterApplier applier(units.getHandles());
-        const Vantor::Program program = ProcessorParameters::createPrototypeProgram();
+        Vantor::Program program = ProcessorParameters::createPrototypeProgram();
+        // The default "Amp Model" picks a slot that only passes audio through: run the
+        // classic rhythm amp, with the overdrive on, so the figure holds the whole circuit.
+        program.setParameterValue(ProcessorParameters::ampModel, classicRhythmAmp);
+        program.setParameterValue(overdriveStatus, 1.0f);
         for (int i = 0; i < ProcessorParameters::count; ++i)
             applier.applyParameter(i, program.getParameterValue(i), program);
         ProcessingBlock block(ProcessingBlockUnits::of(units));
