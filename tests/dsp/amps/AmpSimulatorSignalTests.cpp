@@ -76,12 +76,13 @@ TEST (AmpSimulatorSignal, SilenceGivesSilenceAtEachHostRate)
 }
 
 // Printed, not judged strictly: the strongest component that is not a harmonic (nor DC), relative to
-// the fundamental, for a sine through the high-gain classic rhythm amp at 48 kHz.
+// the fundamental, for a sine through the high-gain classic rhythm amp at 48 kHz. At 1 kHz every
+// alias folds onto a harmonic (48 kHz is a multiple of it), so 997 Hz shows what 1 kHz hides.
 TEST (AmpSimulatorSignal, AliasingOfTheFirstAmpAtHighGain)
 {
     const float rate = 48000.0f;
     const size_t n = 32768;
-    for (double f0 : { 1000.0, 5000.0 })
+    for (double f0 : { 997.0, 1000.0, 5000.0 })
     {
         OversampledAmpSimulator rig (rate, 256);
         AmpSimulator& amp = *rig.amp;
