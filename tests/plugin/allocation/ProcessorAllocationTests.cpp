@@ -1,0 +1,83 @@
+#include "plugin/PluginProcessor.h"
+#include "plugin/core/ProcessorParameters.h"
+#include "tests/plugin/core/allocation/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct FixedTempoPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setBpm(104.0);
+        return position;
+    }
+};
+} // namespace
+
+// What a host does on its audio thread: automation through the host parameters (as
+// VST3 delivers it) between blocks of every length, in every routing. Work the
+// changes ask of the message thread (a cabinet that follows the amp) stays queued.
+TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread)
+{
+    std::unique_ptr<OrvoSonorumVxAudioProcessor> processor(
+        static_cast<OrvoSonorumVxAudioProcessor*>(createPluginFilter()));
+    processor->enableAllBuses();
+    processor->prepareToPlay(48000.0, 128);
+    FixedTempoPlayHead playHead;
+    processor->setPlayHead(&playHead);
+
+    using namespace ProcessorParameters;
+    const struct
+    {
+        int index;
+        float value;
+    } changes[] = {
+        { delayStatus, 1.0f },    { delayPosition, 0.7f }, { reverbStatus, 1.0f }, { reverbPosition, 0.2f },
+        { stompsStatus, 1.0f },   { ampModel, 0.25f },     { ampModel, 0.9f },     { delayBpmSync, 1.0f },
+        { inputLevel, 0.7f },     { outputLevel, 0.4f },   { cabModel, 0.6f },     { cabStatus, 0.0f },
+        { firstAmpParameter, 1.0f }, { 25, 0.8f },         { tunerStatus, 0.0f },  { delayStatus, 0.0f },
+        { reverbStatus, 0.0f },   { cabMicX, 0.3f },       { delayBpmSync, 0.0f }, { cabStatus, 1.0f },
+    };
+    const int lengths[] = { 128, 64, 300, 0, 1, 127 };
+    const float routings[] = { 0.0f, 0.5f, 1.0f };
+
+    std::vector<float> left(512), right(512);
+    float* channels[] = { left.data(), right.data() };
+    juce::MidiBuffer midi;
+    long allocations = -1;
+
+    std::thread audioThread([&] {
+        AllocationCounter counter;
+        int blockIndex = 0;
+        for (const float routingValue : routings)
+        {
+            processor->getHostParameter(routing).setValueNotifyingHost(routingValue);
+            for (const auto& change : changes)
+            {
+                processor->getHostParameter(change.index).setValueNotifyingHost(change.value);
+                const int n = lengths[blockIndex % 6];
+                for (int i = 0; i < n; ++i)
+                {
+                    left[(size_t) i] = 0.3f * (float) std::sin(0.02 * (blockIndex * 128 + i));
+                    right[(size_t) i] = 0.5f * left[(size_t) i];
+                }
+                juce::AudioBuffer<float> block(channels, 2, n);
+                processor->processBlock(block, midi);
+                ++blockIndex;
+            }
+        }
+        allocations = counter.count();
+    });
+    audioThread.join();
+
+    EXPECT_EQ(allocations, 0);
+    processor->setPlayHead(nullptr);
+}
