@@ -2,6 +2,7 @@
 #include "tests/foundation/FileTestFolder.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 class CabSimulatorMetadata : public FileTestFolder
@@ -34,6 +35,8 @@ TEST_F(CabSimulatorMetadata, OpensOnlyRegularFilesOfASaneSize)
     writeFile("ir.wav", "RIFF....WAVE");
     writeFile("empty.wav", "");
     makeFolder("folder.wav");
+    // Opening a pipe would wait for a writer: it must be refused before any open.
+    ASSERT_EQ(mkfifo(path("pipe.wav").c_str(), 0600), 0);
     {
         std::ofstream huge(path("huge.wav"), std::ios::binary);
     }
@@ -51,7 +54,8 @@ TEST_F(CabSimulatorMetadata, OpensOnlyRegularFilesOfASaneSize)
     } refused[] = { { "missing.wav", " does not exist" },
                     { "folder.wav", " does not exist" },
                     { "huge.wav", " does not exist" },
-                    { "empty.wav", " is empty" } };
+                    { "empty.wav", " is empty" },
+                    { "pipe.wav", " is empty" } };
     for (const auto& file : refused)
     {
         const Vantor::Result result = check("IRPath", pathText(file.name));
