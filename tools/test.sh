@@ -53,7 +53,7 @@ for stage in "${stages[@]}"; do
       cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON
-      cmake --build "$root/build-fuzz" -j "$jobs"
+      cmake --build "$root/build-fuzz" -j "$jobs" --target fuzz_all
       bash tools/fuzz.sh "$root/build-fuzz" "${FUZZ_SECONDS:-60}"
       ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
