@@ -171,3 +171,22 @@ TEST_F (Jcm800Test, NonNumberKnobsCountAsZero)
     for (const double y : run (sineWave (0.5, 300.0, 176400.0, 20000)))
         ASSERT_TRUE (std::isfinite (y));
 }
+
+TEST_F (Jcm800Test, AnEmptyBlockChangesNothing)
+{
+    // Long enough for every glide and crossfade the fixture's set-up started to end.
+    const std::vector<double> settle (40000, 0.0);
+    const auto first = sineWave (0.4, 196.0, 176400.0, 3000);
+    const auto second = sineWave (0.4, 261.6, 176400.0, 3000);
+    run (settle);
+    amp().reset();
+    run (first);
+    const auto expected = run (second);
+
+    amp().reset();
+    run (first);
+    double in = 1.0, out = 7.0;
+    amp().processMono (&in, &out, 0);
+    EXPECT_EQ (out, 7.0);
+    EXPECT_EQ (run (second), expected);
+}

@@ -170,6 +170,15 @@ TEST (DiodeClipperStage, LoudInputClipsToTheDiodesAndStaysFinite)
         for (int i = 0; i < 100; ++i)
             stage.processSample (1e6 * ((i & 1) ? 1.0 : -1.0));
         EXPECT_TRUE (std::isfinite (stage.processSample (0.0)));
+
+        // A sample that is not a number gives 0 and leaves the stage at rest, not poisoned.
+        run (stage, input);
+        for (double bad : { std::nan (""), HUGE_VAL, -HUGE_VAL })
+        {
+            EXPECT_EQ (stage.processSample (bad), 0.0) << bad;
+            for (int i = 0; i < 16; ++i)
+                ASSERT_EQ (stage.processSample (0.0), 0.0) << "kind " << kind << " after " << bad;
+        }
     }
 }
 
