@@ -4,6 +4,7 @@
 
 #include "tests/foundation/FileTestFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -80,6 +81,37 @@ TEST_F (StreamTest, ReadsTextAndBlocks)
     EXPECT_TRUE (in.setPosition (0));
     EXPECT_TRUE (in.readIntoBlock (block, 3));
     EXPECT_EQ (bytesOf (block), "ABh\xC3\xA9llo world");
+}
+
+namespace
+{
+    // Says it holds ten bytes but stops delivering after four, as a failing device would.
+    class StallingStream : public InputStream
+    {
+    public:
+        int64_t read (void* destination, int count) override
+        {
+            const int n = std::max (0, std::min (count, 4 - int (position)));
+            std::memset (destination, 'x', size_t (n));
+            position += n;
+            return n;
+        }
+        int64_t getPosition() override { return position; }
+        bool setPosition (int64_t p) override { position = std::min<int64_t> (p, 4); return true; }
+        bool isExhausted() override { return position >= 10; }
+        int64_t getTotalLength() override { return 10; }
+
+    private:
+        int64_t position = 0;
+    };
+}
+
+TEST_F (StreamTest, ReadingIntoABlockEndsWhenTheStreamStopsDelivering)
+{
+    StallingStream in;
+    HeapBlock<unsigned char> block;
+    EXPECT_FALSE (in.readIntoBlock (block, 3));
+    EXPECT_EQ (bytesOf (block), "xxxx");
 }
 
 TEST_F (StreamTest, Utf8CheckRefusesBadBytesAndInnerZeros)
