@@ -348,7 +348,9 @@ namespace Vantor::Platform
 
     int openForReading (const char* path)
     {
-        const int fd = open (path, O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK a pipe with no writer would hold the caller here before it
+        // can be told apart from a file.
+        const int fd = open (path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 
         if (fd < 0)
             return -1;
@@ -356,14 +358,15 @@ namespace Vantor::Platform
         struct stat info;
         const bool described = fstat (fd, &info) == 0;
 
-        if (! described || S_ISDIR (info.st_mode))
+        if (! described || ! S_ISREG (info.st_mode))
         {
-            const int error = described ? EISDIR : errno;
+            const int error = ! described ? errno : S_ISDIR (info.st_mode) ? EISDIR : EINVAL;
             close (fd);
             errno = error;
             return -1;
         }
 
+        fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) & ~O_NONBLOCK);
         return fd;
     }
 

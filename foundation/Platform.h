@@ -57,7 +57,7 @@ namespace Vantor::Platform
     };
 
     // Open files as descriptors; -1 when they cannot be opened.
-    int openForReading (const char* path); // refuses folders (EISDIR)
+    int openForReading (const char* path); // regular files only: folders give EISDIR, pipes and devices EINVAL
     int openForWriting (const char* path); // creates a missing file, keeps an existing one
 
     // Bytes read (0 at the end), or -1.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace Vantor;
 
@@ -132,10 +133,14 @@ TEST_F (StreamTest, Utf8CheckRefusesBadBytesAndInnerZeros)
     }
 }
 
-TEST_F (StreamTest, MissingOrFolderInputFailsWithTheSystemText)
+TEST_F (StreamTest, InputThatIsNotARegularFileFailsWithTheSystemText)
 {
     makeFolder ("folder");
-    const struct { std::string path; int error; } cases[] = { { path ("missing"), ENOENT }, { path ("folder"), EISDIR } };
+    // A pipe with no writer must fail at once rather than wait for one.
+    ASSERT_EQ (mkfifo (path ("pipe").c_str(), 0600), 0);
+    const struct { std::string path; int error; } cases[] = {
+        { path ("missing"), ENOENT }, { path ("folder"), EISDIR }, { path ("pipe"), EINVAL }, { "/dev/zero", EINVAL },
+    };
 
     for (const auto& c : cases)
     {
