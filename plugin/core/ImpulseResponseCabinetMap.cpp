@@ -7,9 +7,9 @@
 namespace {
 // Cabinets 7 to 18: "NN <title> IR.wav".
 const char* const firstSeriesTitles[] = {
-    "Copper Lantern", "Midnight Orchard", "Glass Harbour", "Slow Comet", "Iron Meadow", "Paper Tigers",
-    "Quiet Avalanche", "Velvet Engine", "Salt And Ember", "Northbound Static", "Hollow Crown Road",
-    "Last Tram Home",
+    "Copper Lantern", "Midnight Orchard", "Glass Harbour", "Slow Comet", "Iron Meadow", "Tallow Gantry",
+    "Quiet Avalanche", "Velvet Engine", "Salt And Ember", "Northbound Static", "Hollow Cranefield Road",
+    "Last Tram To Kelverton",
 };
 
 // Cabinets 31 to 50: "NN <band> - <part> IR.wav".
@@ -24,8 +24,8 @@ const char* const bandSeriesTitles[] = {
 // Cabinets 51 to 64: "NN <title> IR.wav".
 const char* const secondSeriesTitles[] = {
     "Winter Switchback", "Rust On Chrome", "Lighthouse Static", "Feral Weather", "Blue Ash Motel",
-    "Second Sunrise",    "Gravel Hymn",    "Signal Fires",      "Under The Viaduct", "Moth Radio",
-    "Amber Interstate",  "Cold Foundry",   "Ninth Wave Coming", "Long Way Down",
+    "Walnut Switchyard", "Gravel Hymn",    "Brass Weathervane", "Under The Viaduct", "Moth Radio",
+    "Amber Interstate",  "Cold Foundry",   "Sleet On The Pylons", "Loam And Lacquer",
 };
 
 constexpr int firstSeriesCabinet = 7;
