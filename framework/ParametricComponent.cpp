@@ -95,7 +95,7 @@ int ParametricComponent::indexOfParameter(const String& name) const
 float ParametricComponent::getParameterValue(int index) const
 {
     const Parameter* parameter = findParameter(index);
-    return parameter != nullptr ? parameter->value : 0.0f;
+    return parameter != nullptr ? parameter->value.load() : 0.0f;
 }
 
 const ParametricComponent::Metadata* ParametricComponent::getMetadataRecord(const String& key) const

@@ -6,6 +6,7 @@
 #include "foundation/String.h"
 #include "foundation/Variant.h"
 #include "framework/ParameterRange.h"
+#include "framework/RelaxedAtomic.h"
 
 #include <cstdint>
 
@@ -30,8 +31,8 @@ public:
     struct Parameter
     {
         String name;
-        float value = 0.0f;
-        float savedValue = 0.0f;
+        RelaxedAtomic<float> value = 0.0f;
+        RelaxedAtomic<float> savedValue = 0.0f;
         ParameterRange range;
         String unit;
         Array<String> labels;

@@ -4,6 +4,7 @@
 #include "foundation/String.h"
 #include "foundation/Variant.h"
 #include "framework/ParametricComponent.h"
+#include "framework/RelaxedAtomic.h"
 
 #include <cstdint>
 
@@ -87,7 +88,7 @@ private:
 
     String model;
     String name;
-    bool modified = false;
+    RelaxedAtomic<bool> modified = false;
     bool readOnly = false;
     bool unsaved = false;
     bool copyable = true;

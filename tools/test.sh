@@ -43,10 +43,11 @@ for stage in "${stages[@]}"; do
       # The suites whose units take values from other threads while audio runs.
       cmake -S "$root" -B "$root/build-thread" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_TSAN=ON
-      cmake --build "$root/build-thread" -j "$jobs" --target test_filters test_valves test_amps
-      for suite in filters valves amps; do
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-          "$root/build-thread/tests/dsp/$suite/test_$suite" --gtest_brief=1
+      suites=(framework/test_framework dsp/filters/test_filters dsp/valves/test_valves dsp/amps/test_amps
+              plugin/core/test_plugin_core)
+      cmake --build "$root/build-thread" -j "$jobs" --target "${suites[@]##*/}"
+      for suite in "${suites[@]}"; do
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$root/build-thread/tests/$suite" --gtest_brief=1
       done
       ;;
     fuzz)
