@@ -43,7 +43,7 @@ for stage in "${stages[@]}"; do
       # The suites whose units take values from other threads while audio runs.
       cmake -S "$root" -B "$root/build-thread" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_TSAN=ON
-      suites=(framework/test_framework dsp/filters/test_filters dsp/valves/test_valves dsp/amps/test_amps
+      suites=(framework/test_framework dsp/resampler/test_resampler dsp/filters/test_filters dsp/valves/test_valves dsp/amps/test_amps
               plugin/core/test_plugin_core)
       cmake --build "$root/build-thread" -j "$jobs" --target "${suites[@]##*/}"
       for suite in "${suites[@]}"; do
