@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 int failures = 0;
@@ -80,29 +81,71 @@ std::unique_ptr<juce::AudioPluginInstance> load(juce::VST3PluginFormat& format,
     return instance;
 }
 
-// A few blocks of a sine on both channels; true when every output sample is finite and the
-// chain gives sound back.
-bool processSine(juce::AudioPluginInstance& instance)
+constexpr double sineStep = 0.0625; // radians per sample
+
+// Level of the component at `step` radians per sample, Hann-windowed.
+double levelAt(const std::vector<float>& x, double step)
+{
+    double re = 0.0, im = 0.0;
+    const double n = static_cast<double>(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * static_cast<double>(i) / n);
+        re += window * x[i] * std::cos(step * static_cast<double>(i));
+        im += window * x[i] * std::sin(step * static_cast<double>(i));
+    }
+    return std::hypot(re, im);
+}
+
+struct ProcessedSine
+{
+    bool finite = true;
+    float peak = 0.0f;
+    double thirdHarmonicDb = -400.0; // against the fundamental, in the last four blocks
+};
+
+// Eight blocks of a sine on both channels through the plug-in.
+ProcessedSine processSine(juce::AudioPluginInstance& instance)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
-    float peak = 0.0f;
+    ProcessedSine result;
+    std::vector<float> tail;
     for (int block = 0; block < 8; ++block)
     {
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)
-                buffer.setSample(channel, i, 0.25f * std::sin(0.0625f * static_cast<float>(block * blockSize + i)));
+                buffer.setSample(channel, i, 0.25f * static_cast<float>(std::sin(sineStep * (block * blockSize + i))));
         instance.processBlock(buffer, midi);
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)
             {
                 const float sample = buffer.getSample(channel, i);
-                if (! std::isfinite(sample))
-                    return false;
-                peak = std::max(peak, std::abs(sample));
+                result.finite = result.finite && std::isfinite(sample);
+                result.peak = std::max(result.peak, std::abs(sample));
+                if (channel == 0 && block >= 4)
+                    tail.push_back(sample);
             }
     }
-    return peak > 1.0e-3f;
+    if (result.finite)
+        result.thirdHarmonicDb = 20.0 * std::log10(std::max(levelAt(tail, 3.0 * sineStep), 1.0e-20)
+                                                   / std::max(levelAt(tail, sineStep), 1.0e-20));
+    return result;
+}
+
+// Sound comes back, finite.
+void checkProcessing(juce::AudioPluginInstance& instance, const juce::String& when)
+{
+    const ProcessedSine result = processSine(instance);
+    check(result.finite && result.peak > 1.0e-3f, "audio is processed" + when);
+}
+
+// A driven valve amp adds harmonics that a chain passing audio through never would.
+void checkShaped(juce::AudioPluginInstance& instance)
+{
+    const ProcessedSine result = processSine(instance);
+    check(result.finite && result.thirdHarmonicDb > -40.0,
+          "the amp shapes the sound: third harmonic " + juce::String(result.thirdHarmonicDb, 1) + " dB");
 }
 
 void checkParameterList(juce::AudioPluginInstance& instance)
@@ -126,7 +169,8 @@ const struct
 {
     const char* name;
     float value;
-} settings[] = { { "Amp1 Gain", 0.8f }, { "Delay Mix", 0.25f }, { "Cab Mic X", 0.6f }, { "Routing", 0.9f } };
+} settings[] = { { "Amp1 Gain", 0.8f }, { "Delay Mix", 0.25f }, { "Cab Mic X", 0.6f }, { "Routing", 0.9f } },
+  ampSettings[] = { { "OD Status", 0.0f }, { "Amp Model", 0.25f }, { "Amp2 Mode", 1.0f }, { "Amp2 Gain", 0.9f } };
 
 void run(const juce::String& bundlePath)
 {
@@ -151,7 +195,7 @@ void run(const juce::String& bundlePath)
     for (const auto& setting : settings)
         if (auto* parameter = findParameter(*first, setting.name))
             parameter->setValueNotifyingHost(setting.value);
-    check(processSine(*first), "audio is processed");
+    checkProcessing(*first, "");
 
     // Two instances side by side keep their own values.
     check(std::abs(findParameter(*second, "Amp1 Gain")->getValue() - 0.8f) > 0.005f,
@@ -162,7 +206,7 @@ void run(const juce::String& bundlePath)
     check(state.getSize() > 2, "state saved");
 
     second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    check(processSine(*second), "audio is processed after restore");
+    checkProcessing(*second, " after restore");
     for (const auto& setting : settings)
     {
         auto* parameter = findParameter(*second, setting.name);
@@ -178,6 +222,13 @@ void run(const juce::String& bundlePath)
     juce::MemoryBlock restoredState;
     second->getStateInformation(restoredState);
     check(restoredState == state, "the restored instance saves the same program");
+
+    // The classic rhythm amp driven hard, the pedal off so the harmonics are the amp's. Chosen
+    // last: with the amp-to-cabinet lock on, a
+    // new amp model is carried into the saved program only when it is next applied.
+    for (const auto& setting : ampSettings)
+        findParameter(*second, setting.name)->setValueNotifyingHost(setting.value);
+    checkShaped(*second);
 
     second->releaseResources();
     first->releaseResources();
