@@ -224,8 +224,8 @@ void run(const juce::String& bundlePath)
     check(restoredState == state, "the restored instance saves the same program");
 
     // The classic rhythm amp driven hard, the pedal off so the harmonics are the amp's. Chosen
-    // last: with the amp-to-cabinet lock on, a
-    // new amp model is carried into the saved program only when it is next applied.
+    // last: with the amp-to-cabinet lock on, a new amp model is carried into the saved
+    // program only when it is next applied.
     for (const auto& setting : ampSettings)
         findParameter(*second, setting.name)->setValueNotifyingHost(setting.value);
     checkShaped(*second);
