@@ -36,6 +36,7 @@ TEST (PushPullCurveCache, CurveLimitsOfTheAmpCircuits)
     const struct { const char* amp; std::vector<double> circuit; double firstLow, firstHigh, secondLow, secondHigh; } cases[] = {
         { "high gain", bothSides ({ 525, 510, 4700, 1500, 2200, 1, 1e50, 1e50, 0, 0, 0 }), -252, 213, -231, 249 },
         { "plexi", bothSides ({ 450, 445, 5600, 1000, 2200, 1, 1e50, 1e50, 0, 0, 0 }), -223, 242, -205, 286 },
+        { "classic rhythm", bothSides ({ 467, 464, 5600, 1000, 2200, 1, 1e50, 1e50, 0, 0, 0 }), -233, 243, -214, 286 },
         { "reverb", bothSides ({ 465, 460, 1500, 470, 2200, 1, 1e50, 1e50, 0, 0, 0 }), -231, 109, -212, 119 },
         { "tweed", bothSides ({ 432, 430, 100, 470, 2200, 1, 1e50, 1e50, 0, 0, 0 }), -216, 64, -198, 62 },
         { "bass", bothSides ({ 463, 460, 47000, 22, 2200, 1, 1e50, 1e50, 0, 0, 0 }), -231, 462, -212, 462 },
