@@ -35,15 +35,20 @@ function(vantor_module target)
   endif()
 endfunction()
 
-# vantor_test(<target> [DEPENDS <targets>...] [SOURCES <files>...] [NO_MAIN])
-# One GoogleTest executable from the given sources, or from every .cpp of the calling folder.
+# vantor_test(<target> [DEPENDS <targets>...] [SOURCES <files>...] [NO_MAIN] [COUNT_ALLOCATIONS])
+# One GoogleTest executable from the given sources, or from every .cpp of the calling folder;
+# COUNT_ALLOCATIONS links the allocation counter of tests/AllocationCounter.h.
 function(vantor_test target)
-  cmake_parse_arguments(ARG "NO_MAIN" "" "DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;COUNT_ALLOCATIONS" "" "DEPENDS;SOURCES" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   if(NOT ARG_SOURCES)
     return()
+  endif()
+  if(ARG_COUNT_ALLOCATIONS)
+    # Replaces the process's allocator entry points: the whole program counts.
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/AllocationCounter.cpp)
   endif()
   find_package(GTest REQUIRED)
   add_executable(${target} ${ARG_SOURCES})

@@ -2,43 +2,26 @@
 // audio side (switches, selections, glides, refactorised tone stacks, the valve chain) never allocates.
 
 #include "dsp/amps/AmpSimulator.h"
+#include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace
 {
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-void* allocate (std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
+int* volatile sink = nullptr;
 } // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
 {
-    allocations = 0;
-    counting = true;
-    delete new int (3);
-    counting = false;
-    ASSERT_EQ (allocations, 1); // the counter sees allocations
+    {
+        AllocationCounter counter;
+        sink = new int (3);
+        delete sink;
+        ASSERT_EQ (counter.count(), 1); // the counter sees allocations
+    }
 
     AmpSimulator amp (44100.0f);
     amp.setSampleRate (192000.0f);
@@ -53,7 +36,7 @@ TEST (AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
         { 2, 0.0f }, { 2, 1.0f }, { 3, 0.9f }, { 3, 0.2f }, { 0, 0.0f }, { 16, 0.9f }, { 20, 1.0f },
     };
     std::vector<double> input (512), output (512);
-    int total = 0;
+    long total = 0;
     int block = 0;
     for (const auto& change : changes)
     {
@@ -63,11 +46,9 @@ TEST (AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
         {
             for (size_t i = 0; i < input.size(); ++i)
                 input[i] = 0.4 * std::sin (0.01 * (double) (block * 512 + (int) i));
-            allocations = 0;
-            counting = true;
+            AllocationCounter counter;
             amp.processMono (input.data(), output.data(), (int) input.size());
-            counting = false;
-            total += allocations;
+            total += counter.count();
         }
     }
     EXPECT_EQ (total, 0);

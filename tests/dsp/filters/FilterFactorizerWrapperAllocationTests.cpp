@@ -4,44 +4,14 @@
 #include "dsp/filters/FilterFactorizerWrapper.h"
 #include "dsp/filters/FilterParameterChangeSmoother.h"
 #include "dsp/filters/ParametricIIRFilter.h"
+#include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <complex>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace
-{
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-void* allocate (std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct AllocationCounter
-{
-    AllocationCounter() { allocations = 0; counting = true; }
-    ~AllocationCounter() { counting = false; }
-    int count() const { return allocations; }
-};
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 using namespace Vantor;
 

@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/core/ProcessorParameters.h"
-#include "tests/plugin/core/allocation/AllocationCounter.h"
+#include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

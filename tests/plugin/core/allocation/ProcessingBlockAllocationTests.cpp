@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "tests/AllocationCounter.h"
 
 #include "plugin/core/ParameterApplier.h"
 #include "plugin/core/ProcessingBlock.h"

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "tests/AllocationCounter.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -24,7 +24,7 @@ AllocationCounter::~AllocationCounter() { counting = false; }
 
 long AllocationCounter::count() const { return allocations; }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 // The sanitizer owns the allocator; it reports every allocation, operator new
 // included, to an installed hook.
