@@ -1,5 +1,7 @@
 #include "dsp/valves/PentodeCurrentModels.h"
 
+#include "dsp/valves/GatheredLawCall.h"
+
 #include <cmath>
 
 namespace Vantor
@@ -8,31 +10,19 @@ namespace Vantor
 void PentodePlateCurrentModel::currentAndDerivatives (double vg, double vk, double vp, double vg2, double& i,
                                                       double& didVg, double& didVk, double& didVp, double& didVg2) const noexcept
 {
-    i = current (vg, vk, vg2, vp);
-    didVg = dIdVg (vg, vk, vg2, vp);
-    didVk = dIdVk (vg, vk, vg2, vp);
-    didVp = dIdVp (vg, vk, vg2, vp);
-    didVg2 = dIdVg2 (vg, vk, vg2, vp);
+    gatherLawCall (*this, vg, vk, vg2, vp, i, didVg, didVk, didVg2, didVp);
 }
 
 void PentodeScreenCurrentModel::currentAndDerivatives (double vg, double vk, double vg2, double vp, double& i,
                                                        double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept
 {
-    i = current (vg, vk, vg2, vp);
-    didVg = dIdVg (vg, vk, vg2, vp);
-    didVk = dIdVk (vg, vk, vg2, vp);
-    didVg2 = dIdVg2 (vg, vk, vg2, vp);
-    didVp = dIdVp (vg, vk, vg2, vp);
+    gatherLawCall (*this, vg, vk, vg2, vp, i, didVg, didVk, didVg2, didVp);
 }
 
 void PentodeGridCurrentModel::currentAndDerivatives (double vg, double vk, double vg2, double vp, double& i,
                                                      double& didVg, double& didVk, double& didVg2, double& didVp) const noexcept
 {
-    i = current (vg, vk, vg2, vp);
-    didVg = dIdVg (vg, vk, vg2, vp);
-    didVk = dIdVk (vg, vk, vg2, vp);
-    didVg2 = dIdVg2 (vg, vk, vg2, vp);
-    didVp = dIdVp (vg, vk, vg2, vp);
+    gatherLawCall (*this, vg, vk, vg2, vp, i, didVg, didVk, didVg2, didVp);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "dsp/valves/TriodeCurrentModels.h"
 
+#include "dsp/valves/GatheredLawCall.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,10 +53,7 @@ double TriodePlateCurrentModel::dIdVk (double vg, double vk, double vp) const no
 void TriodePlateCurrentModel::currentAndDerivatives (double vg, double vk, double vp,
                                                      double& i, double& didVg, double& didVk, double& didVp) const noexcept
 {
-    i = current (vg, vk, vp);
-    didVg = dIdVg (vg, vk, vp);
-    didVk = dIdVk (vg, vk, vp);
-    didVp = dIdVp (vg, vk, vp);
+    gatherLawCall (*this, vg, vk, vp, i, didVg, didVk, didVp);
 }
 
 double TriodeGridCurrentModel::dIdVk (double vg, double vk, double vp) const noexcept
@@ -65,10 +64,7 @@ double TriodeGridCurrentModel::dIdVk (double vg, double vk, double vp) const noe
 void TriodeGridCurrentModel::currentAndDerivatives (double vg, double vk, double vp,
                                                     double& i, double& didVg, double& didVk, double& didVp) const noexcept
 {
-    i = current (vg, vk, vp);
-    didVg = dIdVg (vg, vk, vp);
-    didVk = dIdVk (vg, vk, vp);
-    didVp = dIdVp (vg, vk, vp);
+    gatherLawCall (*this, vg, vk, vp, i, didVg, didVk, didVp);
 }
 
 //==============================================================================
