@@ -25,8 +25,7 @@ TriodeStageSolver::TriodeStageSolver (const TriodeModel* triodeModel, const doub
       outputResistance (circuit[C::plateResistance] * triodeModel->plateResistance
                         / (circuit[C::plateResistance] + triodeModel->plateResistance))
 {
-    std::copy (start, start + numNodes, present);
-    std::copy (start, start + numNodes, previous);
+    nodes.restart();
 }
 
 double TriodeStageSolver::setSampleRate (double newSampleRate)
@@ -37,19 +36,14 @@ double TriodeStageSolver::setSampleRate (double newSampleRate)
 
 void TriodeStageSolver::reset()
 {
-    std::copy (start, start + numNodes, present);
-    std::copy (start, start + numNodes, previous);
-    std::fill (std::begin (currents), std::end (currents), 0.0);
+    nodes.restart();
 }
 
 void TriodeStageSolver::storeState (bool alsoPrevious)
 {
-    std::copy (present, present + numNodes, start);
+    std::copy (nodes.present, nodes.present + numNodes, nodes.start);
     if (alsoPrevious)
-    {
-        std::copy (present, present + numNodes, previous);
-        std::fill (std::begin (currents), std::end (currents), 0.0);
-    }
+        nodes.restart();
 }
 
 double TriodeStageSolver::setLoadCompensation (bool on)
@@ -64,13 +58,16 @@ double TriodeStageSolver::processSample (double u) noexcept
     const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance, gC = twoFs * couplingCapacitance;
     const double gR1 = inverseGridResistance, gRp = inversePlateResistance, gRk = inverseCathodeResistance, gRL = inverseLoadResistance;
 
+    const auto& present = nodes.present;
+    const auto& currents = nodes.currents;
+
     // Companion sources from the last committed sample: i = g (v - v') - i'.
     const double vGP0 = present[0] - present[1], vK0 = present[2], vC0 = present[1] - present[3];
     const double iGP0 = currents[0], iK0 = currents[1], iC0 = currents[2];
 
     double x[numNodes];
     for (int k = 0; k < numNodes; ++k)
-        x[k] = 2.0 * present[k] - previous[k];
+        x[k] = 2.0 * present[k] - nodes.previous[k];
 
     const NewtonOutcome outcome = solveNewton (x, 100, [&] (const double (&v)[numNodes], double (&f)[numNodes], double (&j)[numNodes][numNodes])
     {
@@ -99,12 +96,7 @@ double TriodeStageSolver::processSample (double u) noexcept
     const double iK = gK * (x[2] - vK0) - iK0;
     const double iC = gC * ((x[1] - x[3]) - vC0) - iC0;
 
-    std::copy (present, present + numNodes, previous);
-    std::copy (x, x + numNodes, present);
-    currents[0] = iGP;
-    currents[1] = iK;
-    currents[2] = iC;
-
+    nodes.commit (x, { iGP, iK, iC });
     return present[3] * outputScale;
 }
 
@@ -126,8 +118,7 @@ LoadedTriodeStageSolver::LoadedTriodeStageSolver (const TriodeModel* triodeModel
       outputResistance (circuit[C::plateResistance] * triodeModel->plateResistance
                         / (circuit[C::plateResistance] + triodeModel->plateResistance))
 {
-    std::copy (start, start + numNodes, present);
-    std::copy (start, start + numNodes, previous);
+    nodes.restart();
 }
 
 double LoadedTriodeStageSolver::setSampleRate (double newSampleRate)
@@ -138,14 +129,12 @@ double LoadedTriodeStageSolver::setSampleRate (double newSampleRate)
 
 void LoadedTriodeStageSolver::reset()
 {
-    std::copy (start, start + numNodes, present);
-    std::copy (start, start + numNodes, previous);
-    std::fill (std::begin (currents), std::end (currents), 0.0);
+    nodes.restart();
 }
 
 void LoadedTriodeStageSolver::storeState()
 {
-    std::copy (present, present + numNodes, start);
+    std::copy (nodes.present, nodes.present + numNodes, nodes.start);
 }
 
 double LoadedTriodeStageSolver::setLoadCompensation (bool on)
@@ -157,6 +146,8 @@ double LoadedTriodeStageSolver::setLoadCompensation (bool on)
 void LoadedTriodeStageSolver::evaluate (const double (&v)[numNodes], double u, double (&f)[numNodes],
                                         double (&j)[numNodes][numNodes]) const noexcept
 {
+    const auto& present = nodes.present;
+    const auto& currents = nodes.currents;
     const double twoFs = 2.0 * sampleRate;
     const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance;
     const double gC = twoFs * couplingCapacitance, gC2 = twoFs * idleCouplingCapacitance;
@@ -195,9 +186,12 @@ void LoadedTriodeStageSolver::evaluate (const double (&v)[numNodes], double u, d
 
 double LoadedTriodeStageSolver::processSample (double u) noexcept
 {
+    const auto& present = nodes.present;
+    const auto& currents = nodes.currents;
+
     double x[numNodes];
     for (int k = 0; k < numNodes; ++k)
-        x[k] = 2.0 * present[k] - previous[k];
+        x[k] = 2.0 * present[k] - nodes.previous[k];
 
     // Rounds of growing length, each restarting from the last committed sample with a
     // smaller step factor, until the steps settle or the last round gives up.
@@ -252,10 +246,7 @@ double LoadedTriodeStageSolver::processSample (double u) noexcept
         gC2 * ((x[4] - x[5]) - (present[4] - present[5])) - currents[4],
     };
 
-    std::copy (present, present + numNodes, previous);
-    std::copy (x, x + numNodes, present);
-    std::copy (newCurrents, newCurrents + 5, currents);
-
+    nodes.commit (x, newCurrents);
     return present[3] * outputScale;
 }
 

@@ -3,8 +3,36 @@
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeStageCircuit.h"
 
+#include <algorithm>
+
 namespace Vantor
 {
+
+/** The node record of a per-sample solver: the node voltages of the present and the
+    previous sample, the capacitor currents, and the start state that resets return to. */
+template <int numNodes, int numCurrents>
+struct TriodeSolverNodes
+{
+    /** Present and previous become the start state; the capacitor currents clear. */
+    void restart() noexcept
+    {
+        std::copy (start, start + numNodes, present);
+        std::copy (start, start + numNodes, previous);
+        std::fill (currents, currents + numCurrents, 0.0);
+    }
+
+    /** A solved sample and its capacitor currents become the present sample. */
+    void commit (const double (&x)[numNodes], const double (&newCurrents)[numCurrents]) noexcept
+    {
+        std::copy (present, present + numNodes, previous);
+        std::copy (x, x + numNodes, present);
+        std::copy (newCurrents, newCurrents + numCurrents, currents);
+    }
+
+    double start[numNodes];
+    double present[numNodes] = {}, previous[numNodes] = {};
+    double currents[numCurrents] = {};
+};
 
 /** A common-cathode triode solved sample by sample as a small circuit: grid series
     resistor, plate resistor, cathode resistor with bypass capacitor, and an output
@@ -40,9 +68,9 @@ public:
     double processSample (double u) noexcept;
 
     /** Node voltages in the order grid, plate, cathode, output. */
-    const double* getVoltages() const noexcept { return present; }
-    const double* getPreviousVoltages() const noexcept { return previous; }
-    const double* getCapacitorCurrents() const noexcept { return currents; }
+    const double* getVoltages() const noexcept { return nodes.present; }
+    const double* getPreviousVoltages() const noexcept { return nodes.previous; }
+    const double* getCapacitorCurrents() const noexcept { return nodes.currents; }
     int getLastIterationCount() const noexcept { return lastIterations; }
 
 private:
@@ -58,9 +86,8 @@ private:
     double outputResistance;
     double outputScale = 1.0;
 
-    double present[numNodes], previous[numNodes];
-    double currents[3] = {};   // grid-plate, cathode bypass, output coupling
-    double start[numNodes] = { 0.0, 300.0, 2.0, 0.0 };
+    // Currents: grid-plate, cathode bypass, output coupling.
+    TriodeSolverNodes<numNodes, 3> nodes { { 0.0, 300.0, 2.0, 0.0 } };
     int lastIterations = 0;
 };
 
@@ -88,9 +115,9 @@ public:
     double processSample (double u) noexcept;
 
     /** Node voltages in the order grid, plate, cathode, output, idle plate, idle output. */
-    const double* getVoltages() const noexcept { return present; }
-    const double* getPreviousVoltages() const noexcept { return previous; }
-    const double* getCapacitorCurrents() const noexcept { return currents; }
+    const double* getVoltages() const noexcept { return nodes.present; }
+    const double* getPreviousVoltages() const noexcept { return nodes.previous; }
+    const double* getCapacitorCurrents() const noexcept { return nodes.currents; }
     int getLastIterationCount() const noexcept { return lastIterations; }
 
     /** Rounds of at most 6, 11, 21, 41, 81 and 1 iterations, each damped by a further 0.73. */
@@ -111,9 +138,8 @@ private:
     double outputResistance;
     double outputScale = 1.0;
 
-    double present[numNodes], previous[numNodes];
-    double currents[5] = {};   // grid-plate, cathode bypass, output coupling, idle grid-plate, idle coupling
-    double start[numNodes] = { 0.0, 300.0, 2.0, 0.0, 300.0, 0.0 };
+    // Currents: grid-plate, cathode bypass, output coupling, idle grid-plate, idle coupling.
+    TriodeSolverNodes<numNodes, 5> nodes { { 0.0, 300.0, 2.0, 0.0, 300.0, 0.0 } };
     int lastIterations = 0;
 };
 
