@@ -2,6 +2,8 @@
 // checks what a host sees: the parameter list, processing, the state carried from
 // one instance to another, and two instances side by side. Prints "FAILED: ..." for
 // each fault and exits non-zero.
+#include "tests/ScratchHome.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,22 +25,6 @@ void check(bool condition, const juce::String& what)
         ++failures;
         std::cout << "FAILED: " << what << std::endl;
     }
-}
-
-// The processor writes its banks into the documents folder: keep it in a scratch home.
-void useScratchHome()
-{
-    char pattern[] = "/tmp/vantor-vst3-home-XXXXXX";
-    const char* home = mkdtemp(pattern);
-    if (home == nullptr)
-        return;
-    const std::string root(home);
-    setenv("HOME", home, 1);
-    setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/.local/share").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/.cache").c_str(), 1);
-    setenv("XDG_DOCUMENTS_DIR", (root + "/Documents").c_str(), 1);
-    setenv("TMPDIR", root.c_str(), 1);
 }
 
 const char* const expectedNames[] = {
@@ -242,7 +228,7 @@ int main(int argc, char** argv)
         std::cout << "usage: vst3_host_check <bundle.vst3>" << std::endl;
         return 2;
     }
-    useScratchHome();
+    useScratchHome(); // the processor writes its banks into the documents folder
     {
         juce::ScopedJuceInitialiser_GUI juce;
         run(juce::String::fromUTF8(argv[1]));
