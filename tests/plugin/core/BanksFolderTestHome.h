@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 // The whole test program runs with HOME, TMPDIR and the XDG folders inside one temporary folder
 // (the product's folders are made once per process, so they cannot move between tests). The
@@ -15,3 +18,16 @@ std::string getDocuments();
 void emptyDocuments();
 
 } // namespace BanksFolderTestHome
+
+// A test around one folder of bank files, which it reads and writes as raw bytes.
+class BankFilesTest : public ::testing::Test
+{
+protected:
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    static std::string read(const std::string& name);
+    static void write(const std::string& name, const std::string& content);
+    // The names in the folder, sorted.
+    std::vector<std::string> entries() const;
+
+    std::string folder;
+};

@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,7 +17,7 @@ using Vantor::String;
 
 namespace {
 
-class BanksFolderTest : public ::testing::Test
+class BanksFolderTest : public BankFilesTest
 {
 protected:
     void SetUp() override
@@ -36,31 +34,7 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-
     File file(const std::string& name) const { return File(String(path(name).c_str())); }
-
-    static std::string read(const std::string& name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    static void write(const std::string& name, const std::string& content)
-    {
-        std::ofstream(name, std::ios::binary) << content;
-    }
-
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::string folder;
 };
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
 #include <string>
@@ -22,7 +21,7 @@ using Vantor::String;
 
 namespace {
 
-class FactoryBankInstallerTest : public ::testing::Test
+class FactoryBankInstallerTest : public BankFilesTest
 {
 protected:
     void SetUp() override
@@ -31,30 +30,7 @@ protected:
         folder = BanksFolderTestHome::getDocuments() + "/Orvo/Sonorum/Tavish Orrin/Banks";
     }
 
-    std::string path(const std::string& name) const { return folder + "/" + name; }
-
-    static std::string read(const std::string& name)
-    {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    static void write(const std::string& name, const std::string& content)
-    {
-        std::ofstream(name, std::ios::binary) << content;
-    }
-
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     const std::vector<std::string> allThree { "Orvo Duvaz.bank", "Rowan Kestell.bank", "Tavish Orrin.bank" };
-    std::string folder;
 };
 
 } // namespace
