@@ -11,67 +11,69 @@ namespace
 {
 std::string bankText()
 {
-    std::string text = "{ \"Application\" : \"Tavish Orrin\", \"Name\" : \"Factory\", \"Version\" : 1500, \"Programs\" : [ ";
+    std::string text =
+        "{ \"Application\" : \"Tavish Orrin\", \"Name\" : \"Factory\", \"Version\" : 1500, \"Programs\" : [ ";
     for (int program = 0; program < 25; ++program)
     {
         text += (program > 0 ? ", " : "");
-        text += "{ \"Name\" : \"Program " + std::to_string (program) + "\", \"Values\" : { ";
+        text += "{ \"Name\" : \"Program " + std::to_string(program) + "\", \"Values\" : { ";
         for (int value = 0; value < 79; ++value)
-            text += (value > 0 ? ", \"Parameter " : "\"Parameter ") + std::to_string (value) + "\" : 0.512500";
-        text += " }, \"Metadata\" : { \"IRPath\" : \"${documents}\\\\IRs\\\\cab.wav\", \"InternalCabinet\" : \"Cab 1\" } }";
+            text += (value > 0 ? ", \"Parameter " : "\"Parameter ") + std::to_string(value) + "\" : 0.512500";
+        text +=
+            " }, \"Metadata\" : { \"IRPath\" : \"${documents}\\\\IRs\\\\cab.wav\", \"InternalCabinet\" : \"Cab 1\" } }";
     }
     return text + " ] }";
 }
 
-void wellFormedName (benchmark::State& state)
+void wellFormedName(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (Vantor::String ("Amp Modern Rhythm Gain \xC3\xA9"));
+        benchmark::DoNotOptimize(Vantor::String("Amp Modern Rhythm Gain \xC3\xA9"));
 }
 
-void malformedName (benchmark::State& state)
+void malformedName(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (Vantor::String ("Amp Modern Rhythm Gain \xC3"));
+        benchmark::DoNotOptimize(Vantor::String("Amp Modern Rhythm Gain \xC3"));
 }
 
-void copy (benchmark::State& state)
+void copy(benchmark::State& state)
 {
-    const Vantor::String name ("Cab Mic X");
+    const Vantor::String name("Cab Mic X");
     for (auto _ : state)
-        benchmark::DoNotOptimize (Vantor::String (name));
+        benchmark::DoNotOptimize(Vantor::String(name));
 }
 
-void formatDouble (benchmark::State& state)
+void formatDouble(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (Vantor::String (0.512500, "%f"));
+        benchmark::DoNotOptimize(Vantor::String(0.512500, "%f"));
 }
 
-void parseBank (benchmark::State& state)
+void parseBank(benchmark::State& state)
 {
-    const Vantor::String text (bankText().c_str());
+    const Vantor::String text(bankText().c_str());
     for (auto _ : state)
     {
         Vantor::Variant bank;
-        benchmark::DoNotOptimize (Vantor::JSON::parse (text, bank));
+        benchmark::DoNotOptimize(Vantor::JSON::parse(text, bank));
     }
-    state.SetBytesProcessed (int64_t (state.iterations()) * text.getNumBytes (false));
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.getNumBytes(false));
 }
 
-void writeBank (benchmark::State& state)
+void writeBank(benchmark::State& state)
 {
     Vantor::Variant bank;
-    Vantor::JSON::parse (Vantor::String (bankText().c_str()), bank);
+    Vantor::JSON::parse(Vantor::String(bankText().c_str()), bank);
     for (auto _ : state)
-        benchmark::DoNotOptimize (Vantor::JSON::toString (bank));
+        benchmark::DoNotOptimize(Vantor::JSON::toString(bank));
 }
 } // namespace
 
-BENCHMARK (wellFormedName);
-BENCHMARK (malformedName);
-BENCHMARK (copy);
-BENCHMARK (formatDouble);
-BENCHMARK (parseBank)->Unit (benchmark::kMillisecond);
-BENCHMARK (writeBank)->Unit (benchmark::kMillisecond);
+BENCHMARK(wellFormedName);
+BENCHMARK(malformedName);
+BENCHMARK(copy);
+BENCHMARK(formatDouble);
+BENCHMARK(parseBank)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeBank)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

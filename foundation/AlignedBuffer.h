@@ -10,66 +10,56 @@
 namespace Vantor
 {
 
-/** A growable block of samples on a 16-byte boundary, for vector code.
-
-    Resizing keeps the leading samples and zeroes the ones gained; a size of 0 releases the
-    block. Copies are deep.
-*/
+// A growable block of samples on a 16-byte boundary, for vector code.
+//
+// Resizing keeps the leading samples and zeroes the ones gained; a size of 0 releases the
+// block. Copies are deep.
 template <typename T>
 class AlignedBuffer
 {
 public:
-    static_assert (std::is_trivially_copyable_v<T>, "samples are copied bytewise");
+    static_assert(std::is_trivially_copyable_v<T>, "samples are copied bytewise");
 
     static constexpr std::size_t alignment = 16;
 
     AlignedBuffer() noexcept = default;
 
-    explicit AlignedBuffer (int numSamples)
-    {
-        resize (numSamples);
-    }
+    explicit AlignedBuffer(int numSamples) { resize(numSamples); }
 
-    AlignedBuffer (const AlignedBuffer& other)
+    AlignedBuffer(const AlignedBuffer& other)
     {
-        resize (other.count);
+        resize(other.count);
 
         if (count > 0)
-            std::memcpy (data, other.data, sizeof (T) * static_cast<std::size_t> (count));
+            std::memcpy(data, other.data, sizeof(T) * static_cast<std::size_t>(count));
     }
 
-    AlignedBuffer (AlignedBuffer&& other) noexcept
-    {
-        swapWith (other);
-    }
+    AlignedBuffer(AlignedBuffer&& other) noexcept { swapWith(other); }
 
-    AlignedBuffer& operator= (AlignedBuffer other) noexcept
+    AlignedBuffer& operator=(AlignedBuffer other) noexcept
     {
-        swapWith (other);
+        swapWith(other);
         return *this;
     }
 
-    ~AlignedBuffer()
-    {
-        std::free (data);
-    }
+    ~AlignedBuffer() { std::free(data); }
 
-    void resize (int numSamples)
+    void resize(int numSamples)
     {
-        numSamples = std::max (numSamples, 0);
+        numSamples = std::max(numSamples, 0);
 
         if (numSamples == count)
             return;
 
-        T* const fresh = numSamples > 0 ? allocate (numSamples) : nullptr;
+        T* const fresh = numSamples > 0 ? allocate(numSamples) : nullptr;
 
         if (fresh != nullptr && data != nullptr)
-            std::memcpy (fresh, data, sizeof (T) * static_cast<std::size_t> (std::min (numSamples, count)));
+            std::memcpy(fresh, data, sizeof(T) * static_cast<std::size_t>(std::min(numSamples, count)));
 
         if (numSamples > count)
-            std::memset (static_cast<void*> (fresh + count), 0, sizeof (T) * static_cast<std::size_t> (numSamples - count));
+            std::memset(static_cast<void*>(fresh + count), 0, sizeof(T) * static_cast<std::size_t>(numSamples - count));
 
-        std::free (data);
+        std::free(data);
         data = fresh;
         count = numSamples;
     }
@@ -78,26 +68,26 @@ public:
     const T* getData() const noexcept { return data; }
     int size() const noexcept { return count; }
 
-    T& operator[] (int index) noexcept { return data[index]; }
-    const T& operator[] (int index) const noexcept { return data[index]; }
+    T& operator[](int index) noexcept { return data[index]; }
+    const T& operator[](int index) const noexcept { return data[index]; }
 
-    void swapWith (AlignedBuffer& other) noexcept
+    void swapWith(AlignedBuffer& other) noexcept
     {
-        std::swap (data, other.data);
-        std::swap (count, other.count);
+        std::swap(data, other.data);
+        std::swap(count, other.count);
     }
 
 private:
-    static T* allocate (int numSamples)
+    static T* allocate(int numSamples)
     {
-        const std::size_t bytes = sizeof (T) * static_cast<std::size_t> (numSamples);
+        const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(numSamples);
         const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
-        void* const block = std::aligned_alloc (alignment, rounded);
+        void* const block = std::aligned_alloc(alignment, rounded);
 
         if (block == nullptr)
-            std::abort();  // nowhere to report it; writing through null would be worse
+            std::abort(); // nowhere to report it; writing through null would be worse
 
-        return static_cast<T*> (block);
+        return static_cast<T*>(block);
     }
 
     T* data = nullptr;

@@ -6,11 +6,10 @@
 namespace Vantor
 {
 
-/** A doubly linked list of values, index 0 the oldest.
-
-    Appending and removing near the newest end are cheap; an index is reached by walking from
-    whichever end is nearer. Indices are not checked: 0 <= index < size.
-*/
+// A doubly linked list of values, index 0 the oldest.
+//
+// Appending and removing near the newest end are cheap; an index is reached by walking from
+// whichever end is nearer. Indices are not checked: 0 <= index < size.
 template <typename T>
 class LinkedList
 {
@@ -18,8 +17,8 @@ public:
     struct Node
     {
         T value;
-        Node* next = nullptr;      // one index higher; null for the newest
-        Node* previous = nullptr;  // one index lower; null for index 0
+        Node* next = nullptr;     // one index higher; null for the newest
+        Node* previous = nullptr; // one index lower; null for index 0
     };
 
     template <typename Value, typename NodeType>
@@ -32,13 +31,17 @@ public:
         using pointer = Value*;
         using reference = Value&;
 
-        explicit Iterator (NodeType* n) noexcept : node (n) {}
+        explicit Iterator(NodeType* n) noexcept : node(n) {}
 
         Value& operator*() const noexcept { return node->value; }
         Value* operator->() const noexcept { return &node->value; }
-        Iterator& operator++() noexcept { node = node->next; return *this; }
-        bool operator== (const Iterator& other) const noexcept { return node == other.node; }
-        bool operator!= (const Iterator& other) const noexcept { return node != other.node; }
+        Iterator& operator++() noexcept
+        {
+            node = node->next;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const noexcept { return node == other.node; }
+        bool operator!=(const Iterator& other) const noexcept { return node != other.node; }
 
     private:
         NodeType* node;
@@ -49,32 +52,26 @@ public:
 
     LinkedList() noexcept = default;
 
-    LinkedList (const LinkedList& other)
+    LinkedList(const LinkedList& other)
     {
         for (const T& value : other)
-            add (value);
+            add(value);
     }
 
-    LinkedList (LinkedList&& other) noexcept
-    {
-        swapWith (other);
-    }
+    LinkedList(LinkedList&& other) noexcept { swapWith(other); }
 
-    LinkedList& operator= (LinkedList other) noexcept
+    LinkedList& operator=(LinkedList other) noexcept
     {
-        swapWith (other);
+        swapWith(other);
         return *this;
     }
 
-    virtual ~LinkedList()
-    {
-        clear();
-    }
+    virtual ~LinkedList() { clear(); }
 
-    /** Appends a copy as the newest element and returns its node. */
-    Node* add (const T& value)
+    // Appends a copy as the newest element and returns its node.
+    Node* add(const T& value)
     {
-        Node* const node = new Node { value, nullptr, last };
+        Node* const node = new Node{ value, nullptr, last };
 
         if (last != nullptr)
             last->next = node;
@@ -86,23 +83,23 @@ public:
         return node;
     }
 
-    /** Unlinks the element at index and hands it back. */
-    T remove (int index)
+    // Unlinks the element at index and hands it back.
+    T remove(int index)
     {
-        Node* const node = nodeAt (index);
-        T removed (std::move (node->value));
-        unlink (node);
+        Node* const node = nodeAt(index);
+        T removed(std::move(node->value));
+        unlink(node);
         return removed;
     }
 
-    /** Removes the oldest element equal to value; whether there was one. */
-    bool removeFirst (const T& value)
+    // Removes the oldest element equal to value; whether there was one.
+    bool removeFirst(const T& value)
     {
         for (Node* node = first; node != nullptr; node = node->next)
         {
             if (node->value == value)
             {
-                unlink (node);
+                unlink(node);
                 return true;
             }
         }
@@ -110,15 +107,15 @@ public:
         return false;
     }
 
-    T& get (int index) noexcept { return nodeAt (index)->value; }
-    const T& get (int index) const noexcept { return nodeAt (index)->value; }
+    T& get(int index) noexcept { return nodeAt(index)->value; }
+    const T& get(int index) const noexcept { return nodeAt(index)->value; }
 
     int size() const noexcept { return count; }
     bool isEmpty() const noexcept { return count == 0; }
 
     Node* getLast() const noexcept { return last; }
 
-    /** Deletes every node, the newest first. */
+    // Deletes every node, the newest first.
     void clear() noexcept
     {
         while (last != nullptr)
@@ -132,20 +129,20 @@ public:
         count = 0;
     }
 
-    void swapWith (LinkedList& other) noexcept
+    void swapWith(LinkedList& other) noexcept
     {
-        std::swap (first, other.first);
-        std::swap (last, other.last);
-        std::swap (count, other.count);
+        std::swap(first, other.first);
+        std::swap(last, other.last);
+        std::swap(count, other.count);
     }
 
-    iterator begin() noexcept { return iterator (first); }
-    iterator end() noexcept { return iterator (nullptr); }
-    const_iterator begin() const noexcept { return const_iterator (first); }
-    const_iterator end() const noexcept { return const_iterator (nullptr); }
+    iterator begin() noexcept { return iterator(first); }
+    iterator end() noexcept { return iterator(nullptr); }
+    const_iterator begin() const noexcept { return const_iterator(first); }
+    const_iterator end() const noexcept { return const_iterator(nullptr); }
 
 private:
-    Node* nodeAt (int index) const noexcept
+    Node* nodeAt(int index) const noexcept
     {
         Node* node;
 
@@ -159,7 +156,7 @@ private:
         return node;
     }
 
-    void unlink (Node* node) noexcept
+    void unlink(Node* node) noexcept
     {
         (node->previous != nullptr ? node->previous->next : first) = node->next;
         (node->next != nullptr ? node->next->previous : last) = node->previous;

@@ -8,36 +8,36 @@
 
 namespace Vantor
 {
-    bool MemoryOutputStream::write (const void* data, int64_t numBytes)
+bool MemoryOutputStream::write(const void* data, int64_t numBytes)
+{
+    if (numBytes < 0 || numBytes > INT64_MAX - position)
+        return false;
+
+    if (numBytes == 0)
+        return true;
+
+    if (position + numBytes > block.getSize())
     {
-        if (numBytes < 0 || numBytes > INT64_MAX - position)
-            return false;
+        block.reallocate(position + numBytes);
 
-        if (numBytes == 0)
-            return true;
-
-        if (position + numBytes > block.getSize())
+        if (block.getData() == nullptr)
         {
-            block.reallocate (position + numBytes);
-
-            if (block.getData() == nullptr)
-            {
-                status = Result::fail (String::fromStdString (Platform::getErrorText (ENOMEM)));
-                return false;
-            }
-        }
-
-        std::memcpy (block.getData() + position, data, static_cast<size_t> (numBytes));
-        position += numBytes;
-        return true;
-    }
-
-    bool MemoryOutputStream::setPosition (int64_t newPosition)
-    {
-        if (newPosition < 0)
+            status = Result::fail(String::fromStdString(Platform::getErrorText(ENOMEM)));
             return false;
-
-        position = newPosition;
-        return true;
+        }
     }
+
+    std::memcpy(block.getData() + position, data, static_cast<size_t>(numBytes));
+    position += numBytes;
+    return true;
 }
+
+bool MemoryOutputStream::setPosition(int64_t newPosition)
+{
+    if (newPosition < 0)
+        return false;
+
+    position = newPosition;
+    return true;
+}
+} // namespace Vantor

@@ -16,8 +16,8 @@ namespace Vantor::NumberText
 // width their length modifier names (none: 32 bits, "ll": 64 bits); a
 // floating conversion of an integer formats it as a double and an integer
 // conversion of a double truncates it. Unknown conversions are copied verbatim.
-std::string formatInteger (int64_t value, const char* format);
-std::string formatDouble (double value, const char* format);
+std::string formatInteger(int64_t value, const char* format);
+std::string formatDouble(double value, const char* format);
 
 struct IntParse
 {
@@ -35,11 +35,11 @@ struct DoubleParse
 
 // As `stream >> int`: white space skipped, optional sign, decimal digits.
 // Out-of-range values fail and clamp to the 32-bit limits; no digits give 0.
-IntParse parseInt (const char* text) noexcept;
+IntParse parseInt(const char* text) noexcept;
 
 // As `stream >> double`: white space, sign, digits, one '.', then an exponent
 // after at least one digit. The characters taken must form a whole number
 // ("1e" fails with 0); an overflowing value fails and clamps to the largest
 // finite double, an underflowing one reads as its rounded value.
-DoubleParse parseDouble (const char* text) noexcept;
+DoubleParse parseDouble(const char* text) noexcept;
 } // namespace Vantor::NumberText

@@ -6,10 +6,9 @@
 namespace Vantor
 {
 
-/** A set of pointers that owns and deletes what it holds.
-
-    A refused pointer (one already held) is not taken: it stays with the caller.
-*/
+// A set of pointers that owns and deletes what it holds.
+//
+// A refused pointer (one already held) is not taken: it stays with the caller.
 template <typename T, typename Allocator = ObjectAllocator>
 class OwnedPointersSet : public OwnedPointers<PointersSet<T>, T, Allocator>
 {
@@ -20,17 +19,16 @@ public:
 
     OwnedPointersSet() noexcept = default;
 
-    /** Stores p and deletes the pointer it replaces. Refused when p is already held at another
-        index, since holding it twice would delete it twice.
-    */
-    bool set (int index, T* const& p) override
+    // Stores p and deletes the pointer it replaces. Refused when p is already held at another
+    // index, since holding it twice would delete it twice.
+    bool set(int index, T* const& p) override
     {
         if (p != nullptr)
             for (int i = 0; i < this->size(); ++i)
-                if (i != index && this->element (i) == p)
+                if (i != index && this->element(i) == p)
                     return false;
 
-        return Owned::set (index, p);
+        return Owned::set(index, p);
     }
 };
 

@@ -8,69 +8,69 @@
 // failures return false or -1 and leave the reason in errno for the caller to report.
 namespace Vantor::Platform
 {
-    // Special folders, numbered like File::SpecialLocationType.
-    constexpr int numSpecialLocations = 16;
+// Special folders, numbered like File::SpecialLocationType.
+constexpr int numSpecialLocations = 16;
 
-    // The variable text of a location ("${documents}"), or null for a location that has none.
-    const char* getSpecialLocationVariable (int type);
+// The variable text of a location ("${documents}"), or null for a location that has none.
+const char* getSpecialLocationVariable(int type);
 
-    // The location whose variable equals the text exactly, or -1.
-    int findSpecialLocation (const std::string& variable);
+// The location whose variable equals the text exactly, or -1.
+int findSpecialLocation(const std::string& variable);
 
-    // The folder or file of a location; empty when the type is unknown or the folder cannot be found.
-    std::string getSpecialLocationPath (int type);
+// The folder or file of a location; empty when the type is unknown or the folder cannot be found.
+std::string getSpecialLocationPath(int type);
 
-    std::string getCurrentWorkingDirectory();
+std::string getCurrentWorkingDirectory();
 
-    // errno as text, for the message of a failure.
-    int getLastErrorNumber();
-    std::string getErrorText (int errorNumber);
+// errno as text, for the message of a failure.
+int getLastErrorNumber();
+std::string getErrorText(int errorNumber);
 
-    // File system queries; each asks the file system again.
-    bool pathExists (const char* path);
-    bool isDirectory (const char* path);
-    std::int64_t getFileSize (const char* path); // 0 for folders and on failure
+// File system queries; each asks the file system again.
+bool pathExists(const char* path);
+bool isDirectory(const char* path);
+std::int64_t getFileSize(const char* path); // 0 for folders and on failure
 
-    bool makeDirectory (const char* path);
-    bool removeFile (const char* path);
-    bool removeDirectory (const char* path); // only an empty folder
+bool makeDirectory(const char* path);
+bool removeFile(const char* path);
+bool removeDirectory(const char* path); // only an empty folder
 
-    // Makes the finished file at `source` the file at `target` in one step: its data is
-    // synced to disk, it is renamed over the target and the folder entry is synced, so a
-    // reader sees either the old or the new content, never a part. Both must be in one folder.
-    bool replaceFileAtomically (const char* source, const char* target);
+// Makes the finished file at `source` the file at `target` in one step: its data is
+// synced to disk, it is renamed over the target and the folder entry is synced, so a
+// reader sees either the old or the new content, never a part. Both must be in one folder.
+bool replaceFileAtomically(const char* source, const char* target);
 
-    // The names of a folder's entries, "." and ".." included, in the file system's order.
-    class DirectoryReader
-    {
-    public:
-        explicit DirectoryReader (const char* folder);
-        ~DirectoryReader();
-        DirectoryReader (const DirectoryReader&) = delete;
-        DirectoryReader& operator= (const DirectoryReader&) = delete;
+// The names of a folder's entries, "." and ".." included, in the file system's order.
+class DirectoryReader
+{
+public:
+    explicit DirectoryReader(const char* folder);
+    ~DirectoryReader();
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
 
-        bool nextName (std::string& name);
+    bool nextName(std::string& name);
 
-    private:
-        struct Handle;
-        std::unique_ptr<Handle> handle;
-    };
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle;
+};
 
-    // Open files as descriptors; -1 when they cannot be opened.
-    int openForReading (const char* path); // regular files only: folders give EISDIR, pipes and devices EINVAL
-    int openForWriting (const char* path); // creates a missing file, keeps an existing one
+// Open files as descriptors; -1 when they cannot be opened.
+int openForReading(const char* path); // regular files only: folders give EISDIR, pipes and devices EINVAL
+int openForWriting(const char* path); // creates a missing file, keeps an existing one
 
-    // Bytes read (0 at the end), or -1.
-    std::int64_t readFile (int fd, void* destination, std::int64_t count);
+// Bytes read (0 at the end), or -1.
+std::int64_t readFile(int fd, void* destination, std::int64_t count);
 
-    // Bytes written; fewer than count only on failure.
-    std::int64_t writeFile (int fd, const void* source, std::int64_t count);
+// Bytes written; fewer than count only on failure.
+std::int64_t writeFile(int fd, const void* source, std::int64_t count);
 
-    // The new position from the file's start, or -1.
-    std::int64_t seekFile (int fd, std::int64_t position);
-    std::int64_t seekFileToEnd (int fd);
+// The new position from the file's start, or -1.
+std::int64_t seekFile(int fd, std::int64_t position);
+std::int64_t seekFileToEnd(int fd);
 
-    bool truncateFile (int fd, std::int64_t length);
-    bool syncFile (int fd);
-    bool closeFile (int fd);
-}
+bool truncateFile(int fd, std::int64_t length);
+bool syncFile(int fd);
+bool closeFile(int fd);
+} // namespace Vantor::Platform

@@ -4,7 +4,7 @@ namespace Vantor
 {
 Result Result::ok()
 {
-    static const String okMessage ("OK");
-    return Result (true, okMessage, 0);
+    static const String okMessage("OK");
+    return Result(true, okMessage, 0);
 }
 } // namespace Vantor

@@ -2,10 +2,9 @@
 
 namespace Vantor
 {
-StringTokenizer::StringTokenizer (const String& textToSplit, uint32_t delimiterCodePoint, bool returnDelimiters)
-    : text (textToSplit.isNull() || returnDelimiters ? textToSplit : textToSplit.trim (delimiterCodePoint)),
-      delimiter (String::fromCodePoint (delimiterCodePoint)),
-      returnDelimiters (returnDelimiters)
+StringTokenizer::StringTokenizer(const String& textToSplit, uint32_t delimiterCodePoint, bool returnDelimiters)
+    : text(textToSplit.isNull() || returnDelimiters ? textToSplit : textToSplit.trim(delimiterCodePoint)),
+      delimiter(String::fromCodePoint(delimiterCodePoint)), returnDelimiters(returnDelimiters)
 {
 }
 
@@ -14,13 +13,13 @@ String StringTokenizer::nextToken()
     const int64_t length = text.length();
     if (position >= length)
     {
-        if (! returnDelimiters)
+        if (!returnDelimiters)
             return String::getEmpty();
         ++position;
         return delimiter;
     }
 
-    const int64_t found = text.indexOf (delimiter, position);
+    const int64_t found = text.indexOf(delimiter, position);
     if (returnDelimiters)
     {
         const int64_t end = found < 0 ? length : found;
@@ -29,21 +28,21 @@ String StringTokenizer::nextToken()
             ++position;
             return delimiter;
         }
-        String token = text.substring (position, end);
+        String token = text.substring(position, end);
         position = end;
         return token;
     }
 
     if (found < 0)
     {
-        String token = text.substring (position);
+        String token = text.substring(position);
         position = length;
         return token;
     }
 
-    String token = text.substring (position, found);
+    String token = text.substring(position, found);
     position = found + 1;
-    while (position < length && text.matchesAt (delimiter, position))
+    while (position < length && text.matchesAt(delimiter, position))
         ++position;
     return token;
 }

@@ -3,7 +3,7 @@
 namespace Vantor
 {
 
-/** Empty base of every type that can be neither copied nor assigned. */
+// Empty base of every type that can be neither copied nor assigned.
 class Uncopyable
 {
 protected:
@@ -11,8 +11,8 @@ protected:
     ~Uncopyable() = default;
 
 public:
-    Uncopyable (const Uncopyable&) = delete;
-    Uncopyable& operator= (const Uncopyable&) = delete;
+    Uncopyable(const Uncopyable&) = delete;
+    Uncopyable& operator=(const Uncopyable&) = delete;
 };
 
 } // namespace Vantor

@@ -4,82 +4,121 @@
 
 namespace Vantor
 {
-Variant::Variant (const char* utf8) : type (Type::String) { payload.stringValue = new String (utf8); }
-
-Variant::Variant (const String& value) : type (Type::String) { payload.stringValue = new String (value); }
-
-Variant::Variant (const Vantor::Array<NamedVariant>& members) : type (Type::Object)
+Variant::Variant(const char* utf8) : type(Type::String)
 {
-    payload.objectValue = new NamedVariantArray (members);
+    payload.stringValue = new String(utf8);
 }
 
-Variant::Variant (const Vantor::Array<Variant>& elements) : type (Type::Array)
+Variant::Variant(const String& value) : type(Type::String)
 {
-    payload.arrayValue = new Vantor::Array<Variant> (elements);
+    payload.stringValue = new String(value);
 }
 
-Variant::Variant (Type emptyOfType) : type (emptyOfType)
+Variant::Variant(const Vantor::Array<NamedVariant>& members) : type(Type::Object)
+{
+    payload.objectValue = new NamedVariantArray(members);
+}
+
+Variant::Variant(const Vantor::Array<Variant>& elements) : type(Type::Array)
+{
+    payload.arrayValue = new Vantor::Array<Variant>(elements);
+}
+
+Variant::Variant(Type emptyOfType) : type(emptyOfType)
 {
     switch (type)
     {
-        case Type::Bool: payload.boolValue = false; break;
-        case Type::Int: payload.intValue = 0; break;
-        case Type::Double: payload.doubleValue = 0.0; break;
-        case Type::String: payload.stringValue = new String(); break;
-        case Type::Object: payload.objectValue = new NamedVariantArray(); break;
-        case Type::Array: payload.arrayValue = new Vantor::Array<Variant> (16); break;
-        case Type::Void: break;
+        case Type::Bool:
+            payload.boolValue = false;
+            break;
+        case Type::Int:
+            payload.intValue = 0;
+            break;
+        case Type::Double:
+            payload.doubleValue = 0.0;
+            break;
+        case Type::String:
+            payload.stringValue = new String();
+            break;
+        case Type::Object:
+            payload.objectValue = new NamedVariantArray();
+            break;
+        case Type::Array:
+            payload.arrayValue = new Vantor::Array<Variant>(16);
+            break;
+        case Type::Void:
+            break;
     }
 }
 
-Variant::Variant (const Variant& other) { copyPayloadFrom (other); }
-
-Variant::Variant (Variant&& other) noexcept
-    : type (other.type), payload (other.payload)
+Variant::Variant(const Variant& other)
 {
-    other.type = Type::Void;
-    other.payload = Payload {};
+    copyPayloadFrom(other);
 }
 
-Variant::~Variant() { releasePayload(); }
+Variant::Variant(Variant&& other) noexcept : type(other.type), payload(other.payload)
+{
+    other.type = Type::Void;
+    other.payload = Payload{};
+}
+
+Variant::~Variant()
+{
+    releasePayload();
+}
 
 void Variant::releasePayload() noexcept
 {
     switch (type)
     {
-        case Type::String: delete payload.stringValue; break;
-        case Type::Object: delete payload.objectValue; break;
-        case Type::Array: delete payload.arrayValue; break;
-        default: break;
+        case Type::String:
+            delete payload.stringValue;
+            break;
+        case Type::Object:
+            delete payload.objectValue;
+            break;
+        case Type::Array:
+            delete payload.arrayValue;
+            break;
+        default:
+            break;
     }
     type = Type::Void;
-    payload = Payload {};
+    payload = Payload{};
 }
 
-void Variant::copyPayloadFrom (const Variant& other)
+void Variant::copyPayloadFrom(const Variant& other)
 {
     switch (other.type)
     {
-        case Type::String: payload.stringValue = new String (*other.payload.stringValue); break;
-        case Type::Object: payload.objectValue = new NamedVariantArray (*other.payload.objectValue); break;
-        case Type::Array: payload.arrayValue = new Vantor::Array<Variant> (*other.payload.arrayValue); break;
-        default: payload = other.payload; break;
+        case Type::String:
+            payload.stringValue = new String(*other.payload.stringValue);
+            break;
+        case Type::Object:
+            payload.objectValue = new NamedVariantArray(*other.payload.objectValue);
+            break;
+        case Type::Array:
+            payload.arrayValue = new Vantor::Array<Variant>(*other.payload.arrayValue);
+            break;
+        default:
+            payload = other.payload;
+            break;
     }
     type = other.type;
 }
 
-Variant& Variant::operator= (const Variant& other)
+Variant& Variant::operator=(const Variant& other)
 {
     if (this != &other)
     {
         // Copied first: other may live inside this Variant's own payload.
-        Variant copy (other);
-        *this = std::move (copy);
+        Variant copy(other);
+        *this = std::move(copy);
     }
     return *this;
 }
 
-Variant& Variant::operator= (Variant&& other) noexcept
+Variant& Variant::operator=(Variant&& other) noexcept
 {
     if (this != &other)
     {
@@ -87,7 +126,7 @@ Variant& Variant::operator= (Variant&& other) noexcept
         const Type otherType = other.type;
         const Payload otherPayload = other.payload;
         other.type = Type::Void;
-        other.payload = Payload {};
+        other.payload = Payload{};
         releasePayload();
         type = otherType;
         payload = otherPayload;
@@ -95,7 +134,7 @@ Variant& Variant::operator= (Variant&& other) noexcept
     return *this;
 }
 
-Variant& Variant::operator= (bool value)
+Variant& Variant::operator=(bool value)
 {
     if (type != Type::Bool)
         releasePayload();
@@ -104,7 +143,7 @@ Variant& Variant::operator= (bool value)
     return *this;
 }
 
-Variant& Variant::operator= (int value)
+Variant& Variant::operator=(int value)
 {
     if (type != Type::Int)
         releasePayload();
@@ -113,7 +152,7 @@ Variant& Variant::operator= (int value)
     return *this;
 }
 
-Variant& Variant::operator= (double value)
+Variant& Variant::operator=(double value)
 {
     if (type != Type::Double)
         releasePayload();
@@ -122,9 +161,12 @@ Variant& Variant::operator= (double value)
     return *this;
 }
 
-Variant& Variant::operator= (const char* utf8) { return operator= (String (utf8)); }
+Variant& Variant::operator=(const char* utf8)
+{
+    return operator=(String(utf8));
+}
 
-Variant& Variant::operator= (const String& value)
+Variant& Variant::operator=(const String& value)
 {
     if (type == Type::String)
     {
@@ -132,7 +174,7 @@ Variant& Variant::operator= (const String& value)
     }
     else
     {
-        auto* held = new String (value);
+        auto* held = new String(value);
         releasePayload();
         type = Type::String;
         payload.stringValue = held;
@@ -140,15 +182,15 @@ Variant& Variant::operator= (const String& value)
     return *this;
 }
 
-Variant& Variant::operator= (const Vantor::Array<NamedVariant>& members)
+Variant& Variant::operator=(const Vantor::Array<NamedVariant>& members)
 {
     if (type == Type::Object)
     {
-        static_cast<Vantor::Array<NamedVariant>&> (*payload.objectValue) = members;
+        static_cast<Vantor::Array<NamedVariant>&>(*payload.objectValue) = members;
     }
     else
     {
-        auto* held = new NamedVariantArray (members);
+        auto* held = new NamedVariantArray(members);
         releasePayload();
         type = Type::Object;
         payload.objectValue = held;
@@ -156,7 +198,7 @@ Variant& Variant::operator= (const Vantor::Array<NamedVariant>& members)
     return *this;
 }
 
-Variant& Variant::operator= (const Vantor::Array<Variant>& elements)
+Variant& Variant::operator=(const Vantor::Array<Variant>& elements)
 {
     if (type == Type::Array)
     {
@@ -164,7 +206,7 @@ Variant& Variant::operator= (const Vantor::Array<Variant>& elements)
     }
     else
     {
-        auto* held = new Vantor::Array<Variant> (elements);
+        auto* held = new Vantor::Array<Variant>(elements);
         releasePayload();
         type = Type::Array;
         payload.arrayValue = held;
@@ -172,24 +214,33 @@ Variant& Variant::operator= (const Vantor::Array<Variant>& elements)
     return *this;
 }
 
-NamedVariantArray Variant::getObject() const { return *payload.objectValue; }
+NamedVariantArray Variant::getObject() const
+{
+    return *payload.objectValue;
+}
 
-bool Variant::operator== (const Variant& other) const
+bool Variant::operator==(const Variant& other) const
 {
     if (type != other.type)
         return false;
 
     switch (type)
     {
-        case Type::Bool: return payload.boolValue == other.payload.boolValue;
-        case Type::Int: return payload.intValue == other.payload.intValue;
-        case Type::Double: return payload.doubleValue == other.payload.doubleValue;
-        case Type::String: return *payload.stringValue == *other.payload.stringValue;
+        case Type::Bool:
+            return payload.boolValue == other.payload.boolValue;
+        case Type::Int:
+            return payload.intValue == other.payload.intValue;
+        case Type::Double:
+            return payload.doubleValue == other.payload.doubleValue;
+        case Type::String:
+            return *payload.stringValue == *other.payload.stringValue;
         case Type::Object:
-            return payload.objectValue == other.payload.objectValue
-                || payload.objectValue->equals (*other.payload.objectValue);
-        case Type::Array: return payload.arrayValue->equals (*other.payload.arrayValue);
-        case Type::Void: break;
+            return payload.objectValue == other.payload.objectValue ||
+                   payload.objectValue->equals(*other.payload.objectValue);
+        case Type::Array:
+            return payload.arrayValue->equals(*other.payload.arrayValue);
+        case Type::Void:
+            break;
     }
     return false;
 }
@@ -201,7 +252,7 @@ const Variant& Variant::getNull() noexcept
 }
 
 //==============================================================================
-int NamedVariantArray::indexOfName (const String& name) const
+int NamedVariantArray::indexOfName(const String& name) const
 {
     for (int i = 0; i < size(); ++i)
         if ((*this)[i].getName() == name)
@@ -209,20 +260,23 @@ int NamedVariantArray::indexOfName (const String& name) const
     return -1;
 }
 
-bool NamedVariantArray::hasName (const String& name) const { return indexOfName (name) >= 0; }
-
-const Variant& NamedVariantArray::getValue (const String& name) const
+bool NamedVariantArray::hasName(const String& name) const
 {
-    const int index = indexOfName (name);
+    return indexOfName(name) >= 0;
+}
+
+const Variant& NamedVariantArray::getValue(const String& name) const
+{
+    const int index = indexOfName(name);
     return index >= 0 ? (*this)[index].getValue() : Variant::getNull();
 }
 
-void NamedVariantArray::setValue (const String& name, const Variant& value)
+void NamedVariantArray::setValue(const String& name, const Variant& value)
 {
-    const int index = indexOfName (name);
+    const int index = indexOfName(name);
     if (index >= 0)
         (*this)[index].getValue() = value;
     else
-        insertLast (NamedVariant (name, value));
+        insertLast(NamedVariant(name, value));
 }
 } // namespace Vantor

@@ -10,13 +10,12 @@ namespace Vantor
 class NamedVariant;
 class NamedVariantArray;
 
-/** The tagged value of the JSON model: void, bool, int, double, String, Object (named
-    members in order) or Array.
-
-    A Variant owns its payload: copying shares a String's buffer and deep-copies Objects and
-    Arrays. Accessors read the payload without testing the tag, so callers test the type
-    first; a number read from JSON may be int or double. Two void Variants are not equal.
-*/
+// The tagged value of the JSON model: void, bool, int, double, String, Object (named
+// members in order) or Array.
+//
+// A Variant owns its payload: copying shares a String's buffer and deep-copies Objects and
+// Arrays. Accessors read the payload without testing the tag, so callers test the type
+// first; a number read from JSON may be int or double. Two void Variants are not equal.
 class Variant
 {
 public:
@@ -32,31 +31,31 @@ public:
     };
 
     Variant() noexcept {}
-    Variant (bool value) noexcept : type (Type::Bool) { payload.boolValue = value; }
-    Variant (int value) noexcept : type (Type::Int) { payload.intValue = value; }
-    Variant (double value) noexcept : type (Type::Double) { payload.doubleValue = value; }
-    Variant (const char* utf8);
-    Variant (const String& value);
-    Variant (const Vantor::Array<NamedVariant>& members);
-    Variant (const Vantor::Array<Variant>& elements);
+    Variant(bool value) noexcept : type(Type::Bool) { payload.boolValue = value; }
+    Variant(int value) noexcept : type(Type::Int) { payload.intValue = value; }
+    Variant(double value) noexcept : type(Type::Double) { payload.doubleValue = value; }
+    Variant(const char* utf8);
+    Variant(const String& value);
+    Variant(const Vantor::Array<NamedVariant>& members);
+    Variant(const Vantor::Array<Variant>& elements);
 
-    /** The empty value of a type: false, 0, 0.0, a null String, an Object with no members
-        and no storage, an Array with no elements and capacity 16. */
-    explicit Variant (Type emptyOfType);
+    // The empty value of a type: false, 0, 0.0, a null String, an Object with no members
+    // and no storage, an Array with no elements and capacity 16.
+    explicit Variant(Type emptyOfType);
 
-    Variant (const Variant& other);
-    Variant (Variant&& other) noexcept;
+    Variant(const Variant& other);
+    Variant(Variant&& other) noexcept;
     ~Variant();
 
-    Variant& operator= (const Variant& other);
-    Variant& operator= (Variant&& other) noexcept;
-    Variant& operator= (bool value);
-    Variant& operator= (int value);
-    Variant& operator= (double value);
-    Variant& operator= (const char* utf8);
-    Variant& operator= (const String& value);
-    Variant& operator= (const Vantor::Array<NamedVariant>& members);
-    Variant& operator= (const Vantor::Array<Variant>& elements);
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    Variant& operator=(bool value);
+    Variant& operator=(int value);
+    Variant& operator=(double value);
+    Variant& operator=(const char* utf8);
+    Variant& operator=(const String& value);
+    Variant& operator=(const Vantor::Array<NamedVariant>& members);
+    Variant& operator=(const Vantor::Array<Variant>& elements);
 
     //==============================================================================
     Type getType() const noexcept { return type; }
@@ -83,17 +82,17 @@ public:
     const Vantor::Array<Variant>& getArrayRef() const noexcept { return *payload.arrayValue; }
 
     //==============================================================================
-    /** Equal tags other than void and equal payloads: doubles numerically, Strings as
-        String equality, Objects member by member in order, Arrays element by element. */
-    bool operator== (const Variant& other) const;
-    bool operator!= (const Variant& other) const { return ! operator== (other); }
+    // Equal tags other than void and equal payloads: doubles numerically, Strings as
+    // String equality, Objects member by member in order, Arrays element by element.
+    bool operator==(const Variant& other) const;
+    bool operator!=(const Variant& other) const { return !operator==(other); }
 
-    /** The shared void Variant, the answer to every missing member; never modified. */
+    // The shared void Variant, the answer to every missing member; never modified.
     static const Variant& getNull() noexcept;
 
 private:
     void releasePayload() noexcept;
-    void copyPayloadFrom (const Variant& other);
+    void copyPayloadFrom(const Variant& other);
 
     // All-zero bytes are the void Variant, so arrays can expose zero slots as void values.
     Type type = Type::Void;
@@ -105,7 +104,7 @@ private:
         bool boolValue;
         int32_t intValue;
         double doubleValue;
-    } payload {};
+    } payload{};
 };
 } // namespace Vantor
 

@@ -1,6 +1,7 @@
 #include "framework/AbstractUndoRedoHandler.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 AbstractUndoRedoHandler::Action::Action(const Variant& kindOfEdit, const Variant& targetOfEdit,
                                         const Variant& valueBefore, const Variant& valueAfter)
@@ -33,7 +34,7 @@ bool AbstractUndoRedoHandler::canRedo() const
 
 bool AbstractUndoRedoHandler::undo()
 {
-    if (! canUndo())
+    if (!canUndo())
         return false;
 
     const int index = position--;
@@ -43,7 +44,7 @@ bool AbstractUndoRedoHandler::undo()
 
 bool AbstractUndoRedoHandler::redo()
 {
-    if (! canRedo())
+    if (!canRedo())
         return false;
 
     redoAction(actions.get(++position));

@@ -3,7 +3,8 @@
 #include "foundation/LinkedList.h"
 #include "foundation/Variant.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // The edit history: a list of actions, oldest first, and the position of the action that undo
 // reverses next (-1 when there is none). What an action means and how it is applied is the

@@ -2,19 +2,13 @@
 
 #include "foundation/StringTokenizer.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 ApplicationDescriptor::ApplicationDescriptor()
-    : name("My Application"),
-      description("My Application Description"),
-      vendor("Vantor Amps"),
-      webSite("https://vantor-amps.example"),
-      email("support@vantor-amps.example"),
-      versionText("0.1.0"),
-      fullVersionText("0.1.0.0"),
-      fullName("My Application v0.1.0"),
-      architecture("x86_64"),
-      build("0"),
+    : name("My Application"), description("My Application Description"), vendor("Vantor Amps"),
+      webSite("https://vantor-amps.example"), email("support@vantor-amps.example"), versionText("0.1.0"),
+      fullVersionText("0.1.0.0"), fullName("My Application v0.1.0"), architecture("x86_64"), build("0"),
       secondVersionText("0.0.0")
 {
     rebuildIdentifier();
@@ -40,8 +34,8 @@ const String& ApplicationDescriptor::getVersionText(bool fourParts) const
 void ApplicationDescriptor::setVersionNumber(const int32_t& number)
 {
     versionNumber = number;
-    const String threeParts = String(number / 1000, "%i") + "." + String((number % 1000) / 100, "%i") + "."
-                              + String((number % 100) / 10, "%i");
+    const String threeParts = String(number / 1000, "%i") + "." + String((number % 1000) / 100, "%i") + "." +
+                              String((number % 100) / 10, "%i");
     versionText = threeParts;
     fullVersionText = threeParts + "." + String(number % 10, "%i");
     rebuildFullName();

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // Which application something belongs to: a four-character plug-in code, a version as a number
 // and as text, a parameter count, names, vendor and contact texts and an identifier. The

@@ -1,11 +1,9 @@
 #include "framework/AudioApplicationDescriptor.h"
 
-namespace Vantor {
-
-AudioApplicationDescriptor::AudioApplicationDescriptor()
-    : fileType("json")
+namespace Vantor
 {
-}
+
+AudioApplicationDescriptor::AudioApplicationDescriptor() : fileType("json") {}
 
 AudioApplicationDescriptor::~AudioApplicationDescriptor() = default;
 
@@ -13,7 +11,7 @@ File AudioApplicationDescriptor::getBanksFolder() const
 {
     static const File defaultFolder(String("${documents}/") + getVendor() + "/" + getName() + "/Banks");
 
-    if (! banksFolderOverride.isNullOrEmpty())
+    if (!banksFolderOverride.isNullOrEmpty())
     {
         const File overrideFolder(banksFolderOverride);
         if (overrideFolder.existsAsDirectory())

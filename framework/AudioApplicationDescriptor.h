@@ -3,7 +3,8 @@
 #include "foundation/File.h"
 #include "framework/ApplicationDescriptor.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // An application descriptor with what an audio application adds: channel counts and the folder
 // its banks live in.

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace Vantor {
+namespace Vantor
+{
 
 // Root of every audio unit: lets owners hold and delete units of any kind.
 class AudioComponent

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 
 constexpr int tailPieceLength = 32;
 
@@ -86,9 +88,7 @@ void addResponseToSilence(T* outputLeft, T* outputRight, int numSamples, Respond
 } // namespace
 
 AudioProcessor::AudioProcessor(int numInputs_, int numOutputs_, float sampleRate_)
-    : sampleRate(sampleRate_),
-      numInputs(numInputs_),
-      numOutputs(numOutputs_),
+    : sampleRate(sampleRate_), numInputs(numInputs_), numOutputs(numOutputs_),
       transitionLength(samplesRoundedUp(static_cast<double>(sampleRate_) * 250.0 / 1000.0)),
       transitionSampleRate(sampleRate_)
 {
@@ -126,11 +126,23 @@ void AudioProcessor::setBlockSize(int newBlockSize)
     blockSizeChanged(oldSize, newBlockSize);
 }
 
-void AudioProcessor::reset() { resetState(); }
-void AudioProcessor::flush() { flushState(); }
+void AudioProcessor::reset()
+{
+    resetState();
+}
+void AudioProcessor::flush()
+{
+    flushState();
+}
 
-Result AudioProcessor::validateSampleRate(float) { return Result::ok(); }
-Result AudioProcessor::validateBlockSize(int) { return Result::ok(); }
+Result AudioProcessor::validateSampleRate(float)
+{
+    return Result::ok();
+}
+Result AudioProcessor::validateBlockSize(int)
+{
+    return Result::ok();
+}
 void AudioProcessor::sampleRateChanged(float, float) {}
 void AudioProcessor::updateSampleRate(float) {}
 void AudioProcessor::blockSizeChanged(int, int) {}
@@ -279,12 +291,24 @@ void AudioProcessor::pointGenericEntriesAtLayout()
     typename ProcessEntries<T>::Generic entry;
     switch (channelLayout)
     {
-        case Mono: entry = &AudioProcessor::genericMono<T>; break;
-        case MonoToStereo1: entry = &AudioProcessor::genericMonoToStereo1<T>; break;
-        case MonoToStereo2: entry = &AudioProcessor::genericMonoToStereo2<T>; break;
-        case Stereo1: entry = &AudioProcessor::genericStereo1<T>; break;
-        case Stereo2: entry = &AudioProcessor::genericStereo2<T>; break;
-        default: entry = &AudioProcessor::genericMuted<T>; break;
+        case Mono:
+            entry = &AudioProcessor::genericMono<T>;
+            break;
+        case MonoToStereo1:
+            entry = &AudioProcessor::genericMonoToStereo1<T>;
+            break;
+        case MonoToStereo2:
+            entry = &AudioProcessor::genericMonoToStereo2<T>;
+            break;
+        case Stereo1:
+            entry = &AudioProcessor::genericStereo1<T>;
+            break;
+        case Stereo2:
+            entry = &AudioProcessor::genericStereo2<T>;
+            break;
+        default:
+            entry = &AudioProcessor::genericMuted<T>;
+            break;
     }
     processEntries<T>().generic = entry;
 }
@@ -318,8 +342,14 @@ float AudioProcessor::getLatency()
     return getProcessingLatency();
 }
 
-float AudioProcessor::getProcessingLatency() { return 0.0f; }
-float AudioProcessor::getBypassedLatency() { return 0.0f; }
+float AudioProcessor::getProcessingLatency()
+{
+    return 0.0f;
+}
+float AudioProcessor::getBypassedLatency()
+{
+    return 0.0f;
+}
 
 bool AudioProcessor::supportsChannelLayout(int layout)
 {
@@ -327,12 +357,16 @@ bool AudioProcessor::supportsChannelLayout(int layout)
         return false;
     switch (layout)
     {
-        case Mono: return true;
+        case Mono:
+            return true;
         case MonoToStereo1:
-        case MonoToStereo2: return numOutputs >= 2;
+        case MonoToStereo2:
+            return numOutputs >= 2;
         case Stereo1:
-        case Stereo2: return numInputs >= 2 && numOutputs >= 2;
-        default: return false;
+        case Stereo2:
+            return numInputs >= 2 && numOutputs >= 2;
+        default:
+            return false;
     }
 }
 
@@ -347,8 +381,14 @@ void AudioProcessor::process(float** in, float** out, int numIn, int numOut, int
 {
     (this->*floatEntries.generic)(in, out, numIn, numOut, n);
 }
-void AudioProcessor::processMono(const double* in, double* out, int n) { (this->*doubleEntries.mono)(in, out, n); }
-void AudioProcessor::processMono(const float* in, float* out, int n) { (this->*floatEntries.mono)(in, out, n); }
+void AudioProcessor::processMono(const double* in, double* out, int n)
+{
+    (this->*doubleEntries.mono)(in, out, n);
+}
+void AudioProcessor::processMono(const float* in, float* out, int n)
+{
+    (this->*floatEntries.mono)(in, out, n);
+}
 void AudioProcessor::processMonoToStereo1(const double* in, double* l, double* r, int n)
 {
     (this->*doubleEntries.monoToStereo1)(in, l, r, n);
@@ -460,8 +500,14 @@ void AudioProcessor::processStereo2Impl(const float*, const float*, float*, floa
 // ---------------------------------------------------------------------------
 // Muted
 
-void AudioProcessor::processMonoMuted(const double*, double* out, int n) { clearSamples(out, n); }
-void AudioProcessor::processMonoMuted(const float*, float* out, int n) { clearSamples(out, n); }
+void AudioProcessor::processMonoMuted(const double*, double* out, int n)
+{
+    clearSamples(out, n);
+}
+void AudioProcessor::processMonoMuted(const float*, float* out, int n)
+{
+    clearSamples(out, n);
+}
 void AudioProcessor::processMonoToStereo1Muted(const double*, double* l, double* r, int n)
 {
     clearPair(l, r, n);
@@ -528,8 +574,14 @@ void AudioProcessor::stereoWarmUp(const T* il, const T* ir, T* ol, T* or_, int n
     advanceTransition(n);
 }
 
-void AudioProcessor::processMonoWarmUp(const double* in, double* out, int n) { monoWarmUp(in, out, n); }
-void AudioProcessor::processMonoWarmUp(const float* in, float* out, int n) { monoWarmUp(in, out, n); }
+void AudioProcessor::processMonoWarmUp(const double* in, double* out, int n)
+{
+    monoWarmUp(in, out, n);
+}
+void AudioProcessor::processMonoWarmUp(const float* in, float* out, int n)
+{
+    monoWarmUp(in, out, n);
+}
 void AudioProcessor::processMonoToStereo1WarmUp(const double* in, double* l, double* r, int n)
 {
     monoToStereoWarmUp<double, false>(in, l, r, n);
@@ -578,12 +630,14 @@ template <typename T, bool second>
 void AudioProcessor::monoToStereoTail(const T* in, T* l, T* r, int n)
 {
     copyToPair(in, l, r, n);
-    addResponseToSilence<T>(l, r, n, [this](T* left, T* right, int length) {
-        if (second)
-            processMonoToStereo2Impl(left, left, right, length);
-        else
-            processMonoToStereo1Impl(left, left, right, length);
-    });
+    addResponseToSilence<T>(l, r, n,
+                            [this](T* left, T* right, int length)
+                            {
+                                if (second)
+                                    processMonoToStereo2Impl(left, left, right, length);
+                                else
+                                    processMonoToStereo1Impl(left, left, right, length);
+                            });
     advanceTransition(n);
 }
 
@@ -591,17 +645,25 @@ template <typename T, bool second>
 void AudioProcessor::stereoTail(const T* il, const T* ir, T* ol, T* or_, int n)
 {
     copyPair(il, ir, ol, or_, n);
-    addResponseToSilence<T>(ol, or_, n, [this](T* left, T* right, int length) {
-        if (second)
-            processStereo2Impl(left, right, left, right, length);
-        else
-            processStereo1Impl(left, right, left, right, length);
-    });
+    addResponseToSilence<T>(ol, or_, n,
+                            [this](T* left, T* right, int length)
+                            {
+                                if (second)
+                                    processStereo2Impl(left, right, left, right, length);
+                                else
+                                    processStereo1Impl(left, right, left, right, length);
+                            });
     advanceTransition(n);
 }
 
-void AudioProcessor::processMonoTail(const double* in, double* out, int n) { monoTail(in, out, n); }
-void AudioProcessor::processMonoTail(const float* in, float* out, int n) { monoTail(in, out, n); }
+void AudioProcessor::processMonoTail(const double* in, double* out, int n)
+{
+    monoTail(in, out, n);
+}
+void AudioProcessor::processMonoTail(const float* in, float* out, int n)
+{
+    monoTail(in, out, n);
+}
 void AudioProcessor::processMonoToStereo1Tail(const double* in, double* l, double* r, int n)
 {
     monoToStereoTail<double, false>(in, l, r, n);
@@ -638,8 +700,14 @@ void AudioProcessor::processStereo2Tail(const float* il, const float* ir, float*
 // ---------------------------------------------------------------------------
 // Bypassed
 
-void AudioProcessor::processMonoBypassed(const double* in, double* out, int n) { copySamples(in, out, n); }
-void AudioProcessor::processMonoBypassed(const float* in, float* out, int n) { copySamples(in, out, n); }
+void AudioProcessor::processMonoBypassed(const double* in, double* out, int n)
+{
+    copySamples(in, out, n);
+}
+void AudioProcessor::processMonoBypassed(const float* in, float* out, int n)
+{
+    copySamples(in, out, n);
+}
 void AudioProcessor::processMonoToStereo1Bypassed(const double* in, double* l, double* r, int n)
 {
     copyToPair(in, l, r, n);

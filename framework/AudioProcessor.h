@@ -3,7 +3,8 @@
 #include "foundation/Result.h"
 #include "framework/AudioComponent.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // Base of every signal-processing unit: rate, block size, channel counts, tempo,
 // processing states and a per-object table of process entries.
@@ -49,13 +50,12 @@ public:
     template <typename T>
     struct ProcessEntries
     {
-        using Generic = void (AudioProcessor::*)(T** inputs, T** outputs, int numInputChannels,
-                                                 int numOutputChannels, int numSamples);
+        using Generic = void (AudioProcessor::*)(T** inputs, T** outputs, int numInputChannels, int numOutputChannels,
+                                                 int numSamples);
         using Mono = void (AudioProcessor::*)(const T* input, T* output, int numSamples);
-        using MonoToStereo = void (AudioProcessor::*)(const T* input, T* outputLeft, T* outputRight,
-                                                      int numSamples);
-        using Stereo = void (AudioProcessor::*)(const T* inputLeft, const T* inputRight, T* outputLeft,
-                                                T* outputRight, int numSamples);
+        using MonoToStereo = void (AudioProcessor::*)(const T* input, T* outputLeft, T* outputRight, int numSamples);
+        using Stereo = void (AudioProcessor::*)(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
+                                                int numSamples);
 
         Generic generic = nullptr;
         Mono mono = nullptr;
@@ -79,28 +79,23 @@ public:
     // Generic entries: route channels by the channel layout.
     virtual void process(double** inputs, double** outputs, int numInputChannels, int numOutputChannels,
                          int numSamples);
-    virtual void process(float** inputs, float** outputs, int numInputChannels, int numOutputChannels,
-                         int numSamples);
+    virtual void process(float** inputs, float** outputs, int numInputChannels, int numOutputChannels, int numSamples);
 
     // Shape entries: each jumps through the table to the effective state's behaviour.
     virtual void processMono(const double* input, double* output, int numSamples);
     virtual void processMono(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo1(const double* input, double* outputLeft, double* outputRight,
-                                      int numSamples);
-    virtual void processMonoToStereo1(const float* input, float* outputLeft, float* outputRight,
-                                      int numSamples);
-    virtual void processMonoToStereo2(const double* input, double* outputLeft, double* outputRight,
-                                      int numSamples);
-    virtual void processMonoToStereo2(const float* input, float* outputLeft, float* outputRight,
-                                      int numSamples);
+    virtual void processMonoToStereo1(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereo1(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processMonoToStereo2(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereo2(const float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processStereo1(const double* inputLeft, const double* inputRight, double* outputLeft,
                                 double* outputRight, int numSamples);
-    virtual void processStereo1(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                float* outputRight, int numSamples);
+    virtual void processStereo1(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
+                                int numSamples);
     virtual void processStereo2(const double* inputLeft, const double* inputRight, double* outputLeft,
                                 double* outputRight, int numSamples);
-    virtual void processStereo2(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                float* outputRight, int numSamples);
+    virtual void processStereo2(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
+                                int numSamples);
 
     virtual bool supportsChannelLayout(int layout);
 
@@ -162,14 +157,10 @@ protected:
     // defaults do nothing.
     virtual void processMonoImpl(const double* input, double* output, int numSamples);
     virtual void processMonoImpl(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo2Impl(const double* input, double* outputLeft, double* outputRight,
-                                          int numSamples);
-    virtual void processMonoToStereo2Impl(const float* input, float* outputLeft, float* outputRight,
-                                          int numSamples);
-    virtual void processMonoToStereo1Impl(const double* input, double* outputLeft, double* outputRight,
-                                          int numSamples);
-    virtual void processMonoToStereo1Impl(const float* input, float* outputLeft, float* outputRight,
-                                          int numSamples);
+    virtual void processMonoToStereo2Impl(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereo2Impl(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processMonoToStereo1Impl(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereo1Impl(const float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processStereo1Impl(const double* inputLeft, const double* inputRight, double* outputLeft,
                                     double* outputRight, int numSamples);
     virtual void processStereo1Impl(const float* inputLeft, const float* inputRight, float* outputLeft,
@@ -184,12 +175,10 @@ protected:
     virtual void processMonoMuted(const float* input, float* output, int numSamples);
     virtual void processMonoToStereo1Muted(const double* input, double* outputLeft, double* outputRight,
                                            int numSamples);
-    virtual void processMonoToStereo1Muted(const float* input, float* outputLeft, float* outputRight,
-                                           int numSamples);
+    virtual void processMonoToStereo1Muted(const float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processMonoToStereo2Muted(const double* input, double* outputLeft, double* outputRight,
                                            int numSamples);
-    virtual void processMonoToStereo2Muted(const float* input, float* outputLeft, float* outputRight,
-                                           int numSamples);
+    virtual void processMonoToStereo2Muted(const float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processStereo1Muted(const double* inputLeft, const double* inputRight, double* outputLeft,
                                      double* outputRight, int numSamples);
     virtual void processStereo1Muted(const float* inputLeft, const float* inputRight, float* outputLeft,
@@ -204,12 +193,10 @@ protected:
     virtual void processMonoWarmUp(const float* input, float* output, int numSamples);
     virtual void processMonoToStereo1WarmUp(const double* input, double* outputLeft, double* outputRight,
                                             int numSamples);
-    virtual void processMonoToStereo1WarmUp(const float* input, float* outputLeft, float* outputRight,
-                                            int numSamples);
+    virtual void processMonoToStereo1WarmUp(const float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processMonoToStereo2WarmUp(const double* input, double* outputLeft, double* outputRight,
                                             int numSamples);
-    virtual void processMonoToStereo2WarmUp(const float* input, float* outputLeft, float* outputRight,
-                                            int numSamples);
+    virtual void processMonoToStereo2WarmUp(const float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processStereo1WarmUp(const double* inputLeft, const double* inputRight, double* outputLeft,
                                       double* outputRight, int numSamples);
     virtual void processStereo1WarmUp(const float* inputLeft, const float* inputRight, float* outputLeft,
@@ -223,14 +210,10 @@ protected:
     // silence, run in 32-sample pieces, is added.
     virtual void processMonoTail(const double* input, double* output, int numSamples);
     virtual void processMonoTail(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo1Tail(const double* input, double* outputLeft, double* outputRight,
-                                          int numSamples);
-    virtual void processMonoToStereo1Tail(const float* input, float* outputLeft, float* outputRight,
-                                          int numSamples);
-    virtual void processMonoToStereo2Tail(const double* input, double* outputLeft, double* outputRight,
-                                          int numSamples);
-    virtual void processMonoToStereo2Tail(const float* input, float* outputLeft, float* outputRight,
-                                          int numSamples);
+    virtual void processMonoToStereo1Tail(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereo1Tail(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processMonoToStereo2Tail(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereo2Tail(const float* input, float* outputLeft, float* outputRight, int numSamples);
     virtual void processStereo1Tail(const double* inputLeft, const double* inputRight, double* outputLeft,
                                     double* outputRight, int numSamples);
     virtual void processStereo1Tail(const float* inputLeft, const float* inputRight, float* outputLeft,
@@ -273,11 +256,9 @@ private:
     template <typename T>
     void genericMono(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
     template <typename T>
-    void genericMonoToStereo1(T** inputs, T** outputs, int numInputChannels, int numOutputChannels,
-                              int numSamples);
+    void genericMonoToStereo1(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
     template <typename T>
-    void genericMonoToStereo2(T** inputs, T** outputs, int numInputChannels, int numOutputChannels,
-                              int numSamples);
+    void genericMonoToStereo2(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
     template <typename T>
     void genericStereo1(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
     template <typename T>

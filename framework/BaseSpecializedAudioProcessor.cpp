@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t scratchAlignment = 16;
 constexpr int largestScratchCapacity = 1 << 30;
@@ -14,8 +16,8 @@ constexpr int largestScratchCapacity = 1 << 30;
 template <typename T>
 T* allocateScratch(int capacity)
 {
-    const size_t bytes = (sizeof(T) * static_cast<size_t>(capacity) + scratchAlignment - 1) / scratchAlignment
-                         * scratchAlignment;
+    const size_t bytes =
+        (sizeof(T) * static_cast<size_t>(capacity) + scratchAlignment - 1) / scratchAlignment * scratchAlignment;
     void* block = std::aligned_alloc(scratchAlignment, bytes);
     if (block != nullptr)
         std::memset(block, 0, bytes);

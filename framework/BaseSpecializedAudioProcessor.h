@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // Per-channel scratch buffers of sample type T, 16-byte aligned and zeroed when
 // made. Their capacity is a power of two that only grows, and only in

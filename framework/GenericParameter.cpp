@@ -4,9 +4,11 @@
 #include <sstream>
 #include <string>
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 
 const uint32_t blank = 32;
 
@@ -199,22 +201,23 @@ bool GenericParameter<T>::textToValue(const String& text, T& normalisedValue) co
 ParameterTextToValueMapper::ParameterTextToValueMapper(float min, float max, int curveType, int decimals,
                                                        const String& unit)
     : GenericParameter<float>(
-        "ParameterTextToValueMapper", 0.5f,
-        [&] {
-            ParameterRange range;
-            range.min = min;
-            range.max = max;
-            range.curveType = curveType;
-            if (curveType >= 1 && curveType <= 4)
-                range.shape = 9.0f;
-            else if (curveType == 5 || curveType == 6)
-            {
-                range.shape = 0.5f;
-                range.breakValue = 0.1f;
-            }
-            return range;
-        }(),
-        unit, ("%." + std::to_string(decimals) + "f").c_str())
+          "ParameterTextToValueMapper", 0.5f,
+          [&]
+          {
+              ParameterRange range;
+              range.min = min;
+              range.max = max;
+              range.curveType = curveType;
+              if (curveType >= 1 && curveType <= 4)
+                  range.shape = 9.0f;
+              else if (curveType == 5 || curveType == 6)
+              {
+                  range.shape = 0.5f;
+                  range.breakValue = 0.1f;
+              }
+              return range;
+          }(),
+          unit, ("%." + std::to_string(decimals) + "f").c_str())
 {
 }
 

@@ -4,7 +4,8 @@
 #include "foundation/String.h"
 #include "framework/ParameterRange.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // One piece [start, end] of a parameter's normalised interval with its own
 // plain range, unit and printf format. The end belongs to the piece only when

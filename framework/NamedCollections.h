@@ -8,7 +8,8 @@
 
 // What a bank's programs and an aggregator's banks share: finding an item by name and the
 // JSON form of the list; objectMembers serves every JSON form of programs and banks.
-namespace Vantor::NamedCollections {
+namespace Vantor::NamedCollections
+{
 
 // The first item whose getName() equals name ignoring case; -1 for a null name or none.
 template <typename T>
@@ -27,7 +28,7 @@ int indexOfName(const OwnedPointersArray<T>& items, const String& name)
 // The members of value, which is made an empty object first unless it is one.
 inline NamedVariantArray& objectMembers(Variant& value)
 {
-    if (! value.isObject())
+    if (!value.isObject())
         value = Variant(Variant::Type::Object);
     return value.getObjectRef();
 }

@@ -1,8 +1,10 @@
 #include "framework/ParameterBinder.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 
 template <typename Map, typename Value>
 const Value& lookUp(const Map& map, const Value& key, const Value& fallback)

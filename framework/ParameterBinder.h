@@ -3,7 +3,8 @@
 #include "foundation/HashMap.h"
 #include "foundation/String.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // The two-way table between a processor's global parameter indices and metadata keys and one
 // unit's own. A subclass fills it in its constructor; afterwards it is only read, so lookups
@@ -50,10 +51,10 @@ private:
     using IndexMap = HashMap<int, int, DefaultHashGenerator>;
     using KeyMap = HashMap<String, String, DefaultHashGenerator>;
 
-    IndexMap globalToUnit { 16, 0.75f };
-    IndexMap unitToGlobal { 16, 0.75f };
-    KeyMap globalKeyToUnitKey { 16, 0.75f };
-    KeyMap unitKeyToGlobalKey { 16, 0.75f };
+    IndexMap globalToUnit{ 16, 0.75f };
+    IndexMap unitToGlobal{ 16, 0.75f };
+    KeyMap globalKeyToUnitKey{ 16, 0.75f };
+    KeyMap unitKeyToGlobalKey{ 16, 0.75f };
 };
 
 } // namespace Vantor

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // Curves between a normalised value and a plain fraction, selected by type:
 //   0 (and any type outside 1..7) linear
@@ -15,7 +16,8 @@ namespace Vantor {
 //   7 quantised into round(s) steps, each mapped to its centre
 // Pure and allocation-free: the crossfaders call them once per sample on the
 // audio thread. The arithmetic is done in T.
-namespace CurveDetail {
+namespace CurveDetail
+{
 
 template <typename T>
 T slowThenFast(T x, T s)
@@ -79,8 +81,10 @@ T forward(T x, int32_t curveType, T shape, T breakValue)
 {
     switch (curveType)
     {
-        case 1: return slowThenFast(x, shape);
-        case 2: return fastThenSlow(x, shape);
+        case 1:
+            return slowThenFast(x, shape);
+        case 2:
+            return fastThenSlow(x, shape);
         case 3:
             return x < T(0.5) ? T(0.5) * slowThenFast(T(2) * x, shape)
                               : T(0.5) * (T(1) + fastThenSlow(T(2) * x - T(1), shape));
@@ -95,8 +99,10 @@ T forward(T x, int32_t curveType, T shape, T breakValue)
                 return x;
             return curveType == 5 ? throughBreak(x, p, breakValue) : backThroughBreak(x, p, breakValue);
         }
-        case 7: return steps(x, shape);
-        default: return x;
+        case 7:
+            return steps(x, shape);
+        default:
+            return x;
     }
 }
 
@@ -105,8 +111,10 @@ T inverse(T y, int32_t curveType, T shape, T breakValue)
 {
     switch (curveType)
     {
-        case 1: return fastThenSlow(y, shape);
-        case 2: return slowThenFast(y, shape);
+        case 1:
+            return fastThenSlow(y, shape);
+        case 2:
+            return slowThenFast(y, shape);
         case 3:
             return y < T(0.5) ? T(0.5) * fastThenSlow(T(2) * y, shape)
                               : T(0.5) * (T(1) + slowThenFast(T(2) * y - T(1), shape));
@@ -121,7 +129,8 @@ T inverse(T y, int32_t curveType, T shape, T breakValue)
                 return y;
             return curveType == 5 ? backThroughBreak(y, p, breakValue) : throughBreak(y, p, breakValue);
         }
-        default: return y; // a step centre lies in its own step, so type 7 inverts to itself
+        default:
+            return y; // a step centre lies in its own step, so type 7 inverts to itself
     }
 }
 

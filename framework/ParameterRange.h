@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // A parameter's plain range and curve. Values everywhere else are normalised
 // (0 to 1); a unit turns them into plain values through its range. The
@@ -37,9 +38,9 @@ struct ParameterRange
 
     bool operator==(const ParameterRange& other) const
     {
-        return min == other.min && max == other.max && curveType == other.curveType && shape == other.shape
-               && breakValue == other.breakValue && minInclusive == other.minInclusive
-               && maxInclusive == other.maxInclusive;
+        return min == other.min && max == other.max && curveType == other.curveType && shape == other.shape &&
+               breakValue == other.breakValue && minInclusive == other.minInclusive &&
+               maxInclusive == other.maxInclusive;
     }
     bool operator!=(const ParameterRange& other) const { return !operator==(other); }
 };

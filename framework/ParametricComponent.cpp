@@ -1,8 +1,10 @@
 #include "framework/ParametricComponent.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 
 const ParametricComponent::Parameter& emptyParameter()
 {

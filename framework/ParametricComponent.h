@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // An ordered set of normalised parameters and a map of metadata values, each
 // with a current and a saved value. The base of Program.

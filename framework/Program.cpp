@@ -4,9 +4,11 @@
 
 #include <cmath>
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 
 Variant textOrNull(const String& text)
 {
@@ -34,14 +36,8 @@ Program::Program(const String& name_, int numParameters, const String& model_)
 }
 
 Program::Program(const Program& other)
-    : ParametricComponent(other),
-      model(other.model),
-      name(other.name),
-      readOnly(other.readOnly),
-      unsaved(other.unsaved),
-      copyable(other.copyable),
-      bank(other.bank),
-      version(other.version)
+    : ParametricComponent(other), model(other.model), name(other.name), readOnly(other.readOnly),
+      unsaved(other.unsaved), copyable(other.copyable), bank(other.bank), version(other.version)
 {
 }
 
@@ -142,8 +138,7 @@ void Program::commit()
     modified = false;
 }
 
-void Program::defineParameter(int index, const String& parameterName, float defaultValue,
-                              const ParameterRange& range)
+void Program::defineParameter(int index, const String& parameterName, float defaultValue, const ParameterRange& range)
 {
     if (getNumParameters() > 0 && index >= getNumParameters())
         return;

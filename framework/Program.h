@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // One complete setting: a fixed, ordered list of normalised parameters and named
 // metadata values, with a name, a model, the bank it belongs to and a version.

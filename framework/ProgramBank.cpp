@@ -2,33 +2,28 @@
 
 #include "framework/NamedCollections.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 ProgramBank::ProgramBank(const String& bankName, const Program& prototypeProgram,
                          const ApplicationDescriptor& applicationDescriptor)
-    : name(bankName),
-      version(applicationDescriptor.getVersionNumber()),
-      prototype(prototypeProgram),
+    : name(bankName), version(applicationDescriptor.getVersionNumber()), prototype(prototypeProgram),
       descriptor(&applicationDescriptor)
 {
     programs.add(stampedCopy(prototype));
 }
 
 ProgramBank::ProgramBank(const String& bankName, const ApplicationDescriptor& applicationDescriptor)
-    : ProgramBank(bankName,
-                  Program(String("Default"), applicationDescriptor.getNumParameters(),
-                          applicationDescriptor.getDisplayName()),
-                  applicationDescriptor)
+    : ProgramBank(
+          bankName,
+          Program(String("Default"), applicationDescriptor.getNumParameters(), applicationDescriptor.getDisplayName()),
+          applicationDescriptor)
 {
 }
 
 ProgramBank::ProgramBank(const ProgramBank& other)
-    : name(other.name),
-      version(other.version),
-      prototype(other.prototype),
-      currentProgramIndex(other.currentProgramIndex),
-      metadata(other.metadata),
-      descriptor(other.descriptor),
+    : name(other.name), version(other.version), prototype(other.prototype),
+      currentProgramIndex(other.currentProgramIndex), metadata(other.metadata), descriptor(other.descriptor),
       readOnly(other.readOnly)
 {
     copyProgramsFrom(other);
@@ -125,7 +120,7 @@ void ProgramBank::removeCurrentProgram()
 
 bool ProgramBank::hasSameName(const ProgramBank& other) const
 {
-    return ! name.isNull() && name.equalsIgnoreCase(other.name);
+    return !name.isNull() && name.equalsIgnoreCase(other.name);
 }
 
 const Variant& ProgramBank::getMetadata(const String& key) const
@@ -154,7 +149,7 @@ void ProgramBank::toVariant(Variant& out) const
     attributes.setValue("Version", Variant(static_cast<int>(version)));
     members.setValue("Attributes", Variant(attributes));
 
-    if (! metadata.isEmpty())
+    if (!metadata.isEmpty())
     {
         NamedVariantArray values;
         for (const auto& entry : metadata)
@@ -168,20 +163,20 @@ void ProgramBank::toVariant(Variant& out) const
 
 Result ProgramBank::fromVariant(const Variant& json, Program::UnknownEntryListener* listener)
 {
-    if (! json.isObject())
+    if (!json.isObject())
         return Result::fail("JSON root is not an Object.");
     const NamedVariantArray& members = json.getObjectRef();
 
     const Variant& newName = members.getValue("Name");
-    if (! newName.isString())
+    if (!newName.isString())
         return Result::fail("Program Bank Name not valid.");
 
     const Variant& application = members.getValue("Application");
-    if (! application.isObject())
+    if (!application.isObject())
         return Result::fail("Application object not present.");
 
     const Variant& applicationName = application.getObjectRef().getValue("Name");
-    if (! applicationName.isString())
+    if (!applicationName.isString())
         return Result::fail("Application name not valid.");
     if (applicationName.getStringRef() != descriptor->getDisplayName())
         return Result::fail("Application name doesn't match.");
@@ -203,16 +198,16 @@ Result ProgramBank::fromVariant(const Variant& json, Program::UnknownEntryListen
     {
         const NamedVariantArray& values = metadataValue.getObjectRef();
         for (int i = 0; i < values.size(); ++i)
-            if (! values[i].getName().isNull())
+            if (!values[i].getName().isNull())
                 metadata.set(values[i].getName(), values[i].getValue());
     }
-    else if (! metadataValue.isVoid())
+    else if (!metadataValue.isVoid())
     {
         return Result::fail("Metadata object not valid.");
     }
 
     const Variant& programValues = members.getValue("Programs");
-    if (! programValues.isVoid() && ! programValues.isArray())
+    if (!programValues.isVoid() && !programValues.isArray())
         return Result::fail("Error parsing programs array.");
 
     name = newName.getString();
@@ -220,11 +215,13 @@ Result ProgramBank::fromVariant(const Variant& json, Program::UnknownEntryListen
     programs.clear();
 
     if (programValues.isArray())
-        NamedCollections::forEachNamedForm(programValues.getArrayRef(), [&](const Variant& element) {
-            Program program(prototype);
-            if (program.fromVariant(element, listener).wasOk())
-                programs.add(stampedCopy(program));
-        });
+        NamedCollections::forEachNamedForm(programValues.getArrayRef(),
+                                           [&](const Variant& element)
+                                           {
+                                               Program program(prototype);
+                                               if (program.fromVariant(element, listener).wasOk())
+                                                   programs.add(stampedCopy(program));
+                                           });
 
     if (programs.isEmpty())
         programs.add(stampedCopy(prototype));

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // A named, ordered list of programs with a prototype, a current program, free metadata and the
 // application it belongs to; its JSON form is a bank file.
@@ -90,10 +91,10 @@ private:
 
     String name;
     int32_t version;
-    OwnedPointersArray<Program> programs { 16 };
+    OwnedPointersArray<Program> programs{ 16 };
     Program prototype;
     int currentProgramIndex = 0;
-    MetadataMap metadata { 16, 0.75f };
+    MetadataMap metadata{ 16, 0.75f };
     const ApplicationDescriptor* descriptor;
     bool readOnly = false;
 };

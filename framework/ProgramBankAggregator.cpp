@@ -2,7 +2,8 @@
 
 #include "framework/NamedCollections.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 ProgramBankAggregator::ProgramBankAggregator(const ApplicationDescriptor& applicationDescriptor)
     : descriptor(&applicationDescriptor)
@@ -73,20 +74,23 @@ void ProgramBankAggregator::toVariant(Variant& out) const
 
 Result ProgramBankAggregator::fromVariant(const Variant& json)
 {
-    if (! json.isObject())
+    if (!json.isObject())
         return Result::fail("JSON root is not an Object.");
 
     const Variant& bankValues = json.getObjectRef().getValue("Program Banks");
-    if (! bankValues.isArray())
+    if (!bankValues.isArray())
         return Result::fail("Program Banks not found.");
 
     banks.clear();
 
-    NamedCollections::forEachNamedForm(bankValues.getArrayRef(), [&](const Variant& element) {
-        ProgramBank bank(String("Default"), *descriptor);
-        if (bank.fromVariant(element, nullptr).wasOk() && ! containsBank(bank.getName()))
-            banks.add(new ProgramBank(bank));
-    });
+    NamedCollections::forEachNamedForm(bankValues.getArrayRef(),
+                                       [&](const Variant& element)
+                                       {
+                                           ProgramBank bank(String("Default"), *descriptor);
+                                           if (bank.fromVariant(element, nullptr).wasOk() &&
+                                               !containsBank(bank.getName()))
+                                               banks.add(new ProgramBank(bank));
+                                       });
 
     const Variant& defaultBank = json.getObjectRef().getValue("Default Program Bank");
     currentBankIndex = NamedCollections::storedIndexWithin(defaultBank, banks.size());

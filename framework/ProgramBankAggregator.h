@@ -5,7 +5,8 @@
 #include "framework/ApplicationDescriptor.h"
 #include "framework/ProgramBank.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // Every bank of an application, in insertion order, with a current bank. Never holds two banks
 // whose names differ only in letter case. Not synchronised.
@@ -48,7 +49,7 @@ public:
     Result fromVariant(const Variant& json) override;
 
 private:
-    OwnedPointersArray<ProgramBank> banks { 16 };
+    OwnedPointersArray<ProgramBank> banks{ 16 };
     int currentBankIndex = -1;
     const ApplicationDescriptor* descriptor;
 };

@@ -1,11 +1,10 @@
 #include "framework/ProgrammableComponent.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 ProgrammableComponent::ProgrammableComponent(const String& name_, int numParameters)
-    : name(name_),
-      currentProgram("Default", numParameters, name_),
-      savedProgram("Default", numParameters, name_),
+    : name(name_), currentProgram("Default", numParameters, name_), savedProgram("Default", numParameters, name_),
       listeners(16)
 {
 }
@@ -17,8 +16,8 @@ ProgrammableComponent::~ProgrammableComponent() = default;
 
 bool ProgrammableComponent::setParameterValue(int index, float value)
 {
-    if (!isParameterIndex(index) || (getParameterFlags(index) & ParametricComponent::Locked) != 0
-        || !acceptParameterChange(index, value))
+    if (!isParameterIndex(index) || (getParameterFlags(index) & ParametricComponent::Locked) != 0 ||
+        !acceptParameterChange(index, value))
         return false;
     parameterAboutToChange(index, value);
     currentProgram.setParameterValue(index, value);
@@ -184,8 +183,14 @@ void ProgrammableComponent::removeParameterChangeListener(ParameterChangeListene
 // ---------------------------------------------------------------------------
 // Hooks
 
-bool ProgrammableComponent::acceptParameterChange(int, float) { return true; }
-Result ProgrammableComponent::validateMetadata(const String&, const Variant&) { return Result::ok(); }
+bool ProgrammableComponent::acceptParameterChange(int, float)
+{
+    return true;
+}
+Result ProgrammableComponent::validateMetadata(const String&, const Variant&)
+{
+    return Result::ok();
+}
 void ProgrammableComponent::parameterAboutToChange(int, float) {}
 void ProgrammableComponent::parameterChanged(int, float) {}
 void ProgrammableComponent::parameterDefaultChanged(int, float) {}

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // The parameter side of a processing unit: its name, the program in force
 // (current), a saved copy that also holds the parameter definitions (ranges,

@@ -1,6 +1,7 @@
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 template class ProgrammableSpecializedAudioProcessor<float>;
 template class ProgrammableSpecializedAudioProcessor<double>;

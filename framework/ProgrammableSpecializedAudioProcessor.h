@@ -3,7 +3,8 @@
 #include "framework/ProgrammableComponent.h"
 #include "framework/SpecializedAudioProcessor.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // The base of every unit with parameters: a processing unit of sample type T
 // that is also the owner of its named parameters and metadata. A unit's

@@ -2,7 +2,8 @@
 
 #include <atomic>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // A value one thread may write while another reads it, where only the value itself
 // is handed over (no ordering with other data): program values the host sets from

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace Vantor {
+namespace Vantor
+{
 
 // A process-wide object made on the first call of getInstance (thread-safe) and destroyed at
 // exit. T may be const; its constructor may be private when T befriends Singleton<T>.

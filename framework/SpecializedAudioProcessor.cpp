@@ -1,6 +1,7 @@
 #include "framework/SpecializedAudioProcessor.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 template <typename T>
 SpecializedAudioProcessor<T>::SpecializedAudioProcessor(int numInputs, int numOutputs, float sampleRate)
@@ -10,8 +11,8 @@ SpecializedAudioProcessor<T>::SpecializedAudioProcessor(int numInputs, int numOu
 
 template <typename T>
 template <int numIn, int numOut, typename Run>
-void SpecializedAudioProcessor<T>::convertInPieces(const Other* const (&inputs)[numIn],
-                                                   Other* const (&outputs)[numOut], int numSamples, Run run)
+void SpecializedAudioProcessor<T>::convertInPieces(const Other* const (&inputs)[numIn], Other* const (&outputs)[numOut],
+                                                   int numSamples, Run run)
 {
     const int capacity = this->getScratchCapacity();
     if (capacity == 0 || this->getNumInputScratchBuffers() < numIn || this->getNumOutputScratchBuffers() < numOut)
@@ -44,56 +45,64 @@ void SpecializedAudioProcessor<T>::convertInPieces(const Other* const (&inputs)[
 template <typename T>
 void SpecializedAudioProcessor<T>::processMono(const Other* input, Other* output, int numSamples)
 {
-    convertInPieces<1, 1>({ input }, { output }, numSamples, [this](int length) {
-        (this->*this->template processEntries<T>().mono)(this->getInputScratchBuffer(0),
-                                                           this->getOutputScratchBuffer(0), length);
-    });
+    convertInPieces<1, 1>({ input }, { output }, numSamples,
+                          [this](int length)
+                          {
+                              (this->*this->template processEntries<T>().mono)(this->getInputScratchBuffer(0),
+                                                                               this->getOutputScratchBuffer(0), length);
+                          });
 }
 
 template <typename T>
 void SpecializedAudioProcessor<T>::processMonoToStereo1(const Other* input, Other* outputLeft, Other* outputRight,
                                                         int numSamples)
 {
-    convertInPieces<1, 2>({ input }, { outputLeft, outputRight }, numSamples, [this](int length) {
-        (this->*this->template processEntries<T>().monoToStereo1)(
-            this->getInputScratchBuffer(0), this->getOutputScratchBuffer(0), this->getOutputScratchBuffer(1),
-            length);
-    });
+    convertInPieces<1, 2>({ input }, { outputLeft, outputRight }, numSamples,
+                          [this](int length)
+                          {
+                              (this->*this->template processEntries<T>().monoToStereo1)(
+                                  this->getInputScratchBuffer(0), this->getOutputScratchBuffer(0),
+                                  this->getOutputScratchBuffer(1), length);
+                          });
 }
 
 template <typename T>
 void SpecializedAudioProcessor<T>::processMonoToStereo2(const Other* input, Other* outputLeft, Other* outputRight,
                                                         int numSamples)
 {
-    convertInPieces<1, 2>({ input }, { outputLeft, outputRight }, numSamples, [this](int length) {
-        (this->*this->template processEntries<T>().monoToStereo2)(
-            this->getInputScratchBuffer(0), this->getOutputScratchBuffer(0), this->getOutputScratchBuffer(1),
-            length);
-    });
+    convertInPieces<1, 2>({ input }, { outputLeft, outputRight }, numSamples,
+                          [this](int length)
+                          {
+                              (this->*this->template processEntries<T>().monoToStereo2)(
+                                  this->getInputScratchBuffer(0), this->getOutputScratchBuffer(0),
+                                  this->getOutputScratchBuffer(1), length);
+                          });
 }
 
 template <typename T>
-void SpecializedAudioProcessor<T>::processStereo1(const Other* inputLeft, const Other* inputRight,
-                                                  Other* outputLeft, Other* outputRight, int numSamples)
+void SpecializedAudioProcessor<T>::processStereo1(const Other* inputLeft, const Other* inputRight, Other* outputLeft,
+                                                  Other* outputRight, int numSamples)
 {
-    convertInPieces<2, 2>({ inputLeft, inputRight }, { outputLeft, outputRight }, numSamples, [this](int length) {
-        (this->*this->template processEntries<T>().stereo1)(this->getInputScratchBuffer(0),
-                                                              this->getInputScratchBuffer(1),
-                                                              this->getOutputScratchBuffer(0),
-                                                              this->getOutputScratchBuffer(1), length);
-    });
+    convertInPieces<2, 2>({ inputLeft, inputRight }, { outputLeft, outputRight }, numSamples,
+                          [this](int length)
+                          {
+                              (this->*this->template processEntries<T>().stereo1)(
+                                  this->getInputScratchBuffer(0), this->getInputScratchBuffer(1),
+                                  this->getOutputScratchBuffer(0), this->getOutputScratchBuffer(1), length);
+                          });
 }
 
 template <typename T>
-void SpecializedAudioProcessor<T>::processStereo2(const Other* inputLeft, const Other* inputRight,
-                                                  Other* outputLeft, Other* outputRight, int numSamples)
+void SpecializedAudioProcessor<T>::processStereo2(const Other* inputLeft, const Other* inputRight, Other* outputLeft,
+                                                  Other* outputRight, int numSamples)
 {
-    convertInPieces<2, 2>({ inputLeft, inputRight }, { outputLeft, outputRight }, numSamples, [this](int length) {
-        (this->*this->template processEntries<T>().stereo2)(this->getInputScratchBuffer(0),
-                                                              this->getInputScratchBuffer(1),
-                                                              this->getOutputScratchBuffer(0),
-                                                              this->getOutputScratchBuffer(1), length);
-    });
+    convertInPieces<2, 2>({ inputLeft, inputRight }, { outputLeft, outputRight }, numSamples,
+                          [this](int length)
+                          {
+                              (this->*this->template processEntries<T>().stereo2)(
+                                  this->getInputScratchBuffer(0), this->getInputScratchBuffer(1),
+                                  this->getOutputScratchBuffer(0), this->getOutputScratchBuffer(1), length);
+                          });
 }
 
 template class SpecializedAudioProcessor<float>;

@@ -4,7 +4,8 @@
 
 #include <type_traits>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // A unit whose own sample type is T. The shape entries of the other sample type
 // convert through the scratch buffers and run the table entry of type T, so the
@@ -40,8 +41,7 @@ private:
     // Converts the inputs into the scratch buffers piece by piece, calls
     // run (piece length) and converts the output scratch buffers back.
     template <int numIn, int numOut, typename Run>
-    void convertInPieces(const Other* const (&inputs)[numIn], Other* const (&outputs)[numOut], int numSamples,
-                         Run run);
+    void convertInPieces(const Other* const (&inputs)[numIn], Other* const (&outputs)[numOut], int numSamples, Run run);
 };
 
 extern template class SpecializedAudioProcessor<float>;

@@ -114,15 +114,15 @@ private:
     void requestProgramBarRefresh() { programBarRefresh.store(true); }
 
     ProcessorUnits units;
-    ProcessingBlock processingBlock { ProcessingBlockUnits::of(units) };
+    ProcessingBlock processingBlock{ ProcessingBlockUnits::of(units) };
     Vantor::ProgramBankAggregator banks;
     ParameterApplier applier;
     UndoRedoHandler undoRedoHandler;
-    ImpulseResponseCabinetMap builtInCabinetFiles { 16, 0.75f };
+    ImpulseResponseCabinetMap builtInCabinetFiles{ 16, 0.75f };
     ProgramStructureGuard programStructure;
-    std::array<juce::AudioParameterFloat*, ProcessorParameters::count> hostParameters {};
-    std::atomic<bool> programBarRefresh { false };
-    DeferredWorkTimer deferredWorkTimer { applier };
+    std::array<juce::AudioParameterFloat*, ProcessorParameters::count> hostParameters{};
+    std::atomic<bool> programBarRefresh{ false };
+    DeferredWorkTimer deferredWorkTimer{ applier };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoSonorumVxAudioProcessor)
 };

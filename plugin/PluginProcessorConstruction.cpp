@@ -14,9 +14,7 @@ juce::AudioProcessor::BusesProperties OrvoSonorumVxAudioProcessor::inactiveStere
 }
 
 OrvoSonorumVxAudioProcessor::OrvoSonorumVxAudioProcessor()
-    : AudioProcessor(inactiveStereoBuses()),
-      banks(PluginProperties::getInstance()),
-      applier(units.getHandles()),
+    : AudioProcessor(inactiveStereoBuses()), banks(PluginProperties::getInstance()), applier(units.getHandles()),
       undoRedoHandler(*this)
 {
     installFactoryBanks(BanksFolder::getInstance());

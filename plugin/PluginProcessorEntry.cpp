@@ -18,7 +18,7 @@ void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    if (! buffer.hasBeenCleared())
+    if (!buffer.hasBeenCleared())
         for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
             buffer.clear(channel, 0, numSamples);
 
@@ -37,8 +37,8 @@ void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
 
     const int numChannels = buffer.getNumChannels();
     processingBlock.process(numChannels > 0 ? buffer.getWritePointer(0) : nullptr,
-                            numChannels > 1 ? buffer.getWritePointer(1) : nullptr,
-                            getTotalNumOutputChannels(), numSamples, controls);
+                            numChannels > 1 ? buffer.getWritePointer(1) : nullptr, getTotalNumOutputChannels(),
+                            numSamples, controls);
 }
 
 // Double precision is not offered to the host.

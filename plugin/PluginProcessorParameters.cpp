@@ -6,8 +6,8 @@ void OrvoSonorumVxAudioProcessor::parameterValueChanged(int index, float value)
     const ProgramStructureGuard::ScopedReader reader(programStructure);
     if (!reader.entered())
         return;
-    Vantor::Program* program = banks.getCurrentBank() != nullptr ? banks.getCurrentBank()->getCurrentProgram()
-                                                                  : nullptr;
+    Vantor::Program* program =
+        banks.getCurrentBank() != nullptr ? banks.getCurrentBank()->getCurrentProgram() : nullptr;
     // Equal values change nothing; a NaN never equals.
     if (program == nullptr || program->getParameterValue(index) == value)
         return;

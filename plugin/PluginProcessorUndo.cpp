@@ -21,7 +21,7 @@ void OrvoSonorumVxAudioProcessor::UndoRedoHandler::setHostParameterNotifyingHost
 }
 
 Vantor::Result OrvoSonorumVxAudioProcessor::UndoRedoHandler::applyProgramMetadata(const Vantor::String& key,
-                                                                                 const Vantor::Variant& value)
+                                                                                  const Vantor::Variant& value)
 {
     return processor.applyProgramMetadata(key, value);
 }

@@ -6,8 +6,7 @@ class StandalonePluginEditor::MainContentComponent : public juce::Component,
                                                      private juce::ComponentListener
 {
 public:
-    explicit MainContentComponent(StandalonePluginEditor& window)
-        : owner(window), notification(this)
+    explicit MainContentComponent(StandalonePluginEditor& window) : owner(window), notification(this)
     {
         auto& holder = *owner.getPluginHolder();
 
@@ -26,7 +25,7 @@ public:
         {
             auto& shouldMute = holder.getShouldMuteInput();
             shouldMute.addListener(this);
-            shouldShowNotification = (bool) shouldMute.getValue();
+            shouldShowNotification = (bool)shouldMute.getValue();
         }
 
         updateLayout();
@@ -60,8 +59,7 @@ private:
     {
     public:
         explicit NotificationArea(juce::Button::Listener* settingsButtonListener)
-            : notification("notification", "Audio input is muted to avoid feedback loop"),
-              settingsButton("Settings...")
+            : notification("notification", "Audio input is muted to avoid feedback loop"), settingsButton("Settings...")
         {
             setOpaque(true);
             notification.setColour(juce::Label::textColourId, juce::Colour(0xff000000));
@@ -96,20 +94,16 @@ private:
         notification.setVisible(shouldShowNotification);
 
         if (editor != nullptr)
-            setSize(editor->getWidth(),
-                    editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
+            setSize(editor->getWidth(), editor->getHeight() + (shouldShowNotification ? notificationHeight : 0));
     }
 
     void valueChanged(juce::Value& value) override
     {
-        shouldShowNotification = (bool) value.getValue();
+        shouldShowNotification = (bool)value.getValue();
         updateLayout();
     }
 
-    void buttonClicked(juce::Button*) override
-    {
-        owner.getPluginHolder()->showAudioSettingsDialog();
-    }
+    void buttonClicked(juce::Button*) override { owner.getPluginHolder()->showAudioSettingsDialog(); }
 
     void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
     {
@@ -123,10 +117,8 @@ private:
     bool shouldShowNotification = false;
 };
 
-StandalonePluginEditor::StandalonePluginEditor(const juce::String& title,
-                                               juce::Colour backgroundColour,
-                                               juce::PropertySet* settingsToUse,
-                                               bool takeOwnershipOfSettings,
+StandalonePluginEditor::StandalonePluginEditor(const juce::String& title, juce::Colour backgroundColour,
+                                               juce::PropertySet* settingsToUse, bool takeOwnershipOfSettings,
                                                const juce::String& preferredDefaultDeviceName,
                                                const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                const juce::Array<StandalonePluginHolder::PluginInOuts>& channels)
@@ -138,9 +130,8 @@ StandalonePluginEditor::StandalonePluginEditor(const juce::String& title,
     optionsButton.addListener(this);
     optionsButton.setTriggeredOnMouseDown(true);
 
-    pluginHolder = std::make_unique<StandalonePluginHolder>(settingsToUse, takeOwnershipOfSettings,
-                                                            preferredDefaultDeviceName,
-                                                            preferredSetupOptions, channels);
+    pluginHolder = std::make_unique<StandalonePluginHolder>(
+        settingsToUse, takeOwnershipOfSettings, preferredDefaultDeviceName, preferredSetupOptions, channels);
 
     setContentOwned(new MainContentComponent(*this), true);
     setResizable(false, false);

@@ -4,14 +4,11 @@
 
 #include <climits>
 
-StandalonePluginHolder::StandalonePluginHolder(juce::PropertySet* settingsToUse,
-                                               bool takeOwnershipOfSettings,
+StandalonePluginHolder::StandalonePluginHolder(juce::PropertySet* settingsToUse, bool takeOwnershipOfSettings,
                                                const juce::String& preferredDefaultDeviceName,
                                                const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                const juce::Array<PluginInOuts>& channels)
-    : settings(settingsToUse, takeOwnershipOfSettings),
-      player(false),
-      channelConfiguration(channels),
+    : settings(settingsToUse, takeOwnershipOfSettings), player(false), channelConfiguration(channels),
       shouldMuteInput(true)
 {
     // The first configuration decides the device's channel counts: the fewest inputs, then outputs.
@@ -55,7 +52,7 @@ void StandalonePluginHolder::deletePlugin()
 
 juce::Point<int> StandalonePluginHolder::channelCounts() const
 {
-    if (! channelConfiguration.isEmpty())
+    if (!channelConfiguration.isEmpty())
         return { channelConfiguration[0].numIns, channelConfiguration[0].numOuts };
 
     return { processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels() };
@@ -71,8 +68,7 @@ void StandalonePluginHolder::init(bool enableAudioInput, const juce::String& pre
     player.setProcessor(processor.get());
 }
 
-void StandalonePluginHolder::setupAudioDevices(bool enableAudioInput,
-                                               const juce::String& preferredDefaultDeviceName,
+void StandalonePluginHolder::setupAudioDevices(bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
                                                const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
 {
     std::unique_ptr<juce::XmlElement> savedState;
@@ -105,11 +101,11 @@ bool StandalonePluginHolder::decodeStoredState(const juce::String& text, juce::M
     // The byte count in front comes from a file: it must be what the characters behind it can
     // carry, or a damaged file would make the decoder allocate whatever it names.
     const int dot = text.indexOfChar('.');
-    if (dot <= 0 || ! text.substring(0, dot).containsOnly("0123456789"))
+    if (dot <= 0 || !text.substring(0, dot).containsOnly("0123456789"))
         return false;
 
     const auto declaredBytes = text.substring(0, dot).getLargeIntValue();
-    const auto carriedBytes = ((juce::int64) (text.length() - dot - 1) * 6 + 7) / 8;
+    const auto carriedBytes = ((juce::int64)(text.length() - dot - 1) * 6 + 7) / 8;
     if (declaredBytes > carriedBytes)
         return false;
 
@@ -124,7 +120,7 @@ void StandalonePluginHolder::reloadPluginState()
     juce::MemoryBlock data;
 
     if (decodeStoredState(settings->getValue(filterStateKey), data))
-        processor->setStateInformation(data.getData(), (int) data.getSize());
+        processor->setStateInformation(data.getData(), (int)data.getSize());
 }
 
 void StandalonePluginHolder::saveAudioDeviceState()
@@ -134,7 +130,7 @@ void StandalonePluginHolder::saveAudioDeviceState()
 
     auto xml = deviceManager.createStateXml();
     settings->setValue(audioSetupKey, xml.get());
-    settings->setValue(shouldMuteInputKey, (bool) shouldMuteInput.getValue());
+    settings->setValue(shouldMuteInputKey, (bool)shouldMuteInput.getValue());
 }
 
 void StandalonePluginHolder::showAudioSettingsDialog()
@@ -144,7 +140,7 @@ void StandalonePluginHolder::showAudioSettingsDialog()
     {
         int lower = INT_MAX, upper = 0;
 
-        if (! channelConfiguration.isEmpty())
+        if (!channelConfiguration.isEmpty())
         {
             const int n = isInput ? channelConfiguration[0].numIns : channelConfiguration[0].numOuts;
             lower = n;
@@ -165,11 +161,12 @@ void StandalonePluginHolder::showAudioSettingsDialog()
     const auto outputs = limits(false);
 
     juce::DialogWindow::LaunchOptions dialog;
-    dialog.content.setOwned(new SettingsComponent(*this, inputs.getStart(), inputs.getEnd(),
-                                                  outputs.getStart(), outputs.getEnd()));
+    dialog.content.setOwned(
+        new SettingsComponent(*this, inputs.getStart(), inputs.getEnd(), outputs.getStart(), outputs.getEnd()));
     dialog.content->setSize(500, 550);
     dialog.dialogTitle = "Audio Settings";
-    dialog.dialogBackgroundColour = dialog.content->getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
+    dialog.dialogBackgroundColour =
+        dialog.content->getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
     dialog.escapeKeyTriggersCloseButton = true;
     dialog.useNativeTitleBar = false;
     dialog.resizable = false;
@@ -178,13 +175,12 @@ void StandalonePluginHolder::showAudioSettingsDialog()
 
 void StandalonePluginHolder::valueChanged(juce::Value& value)
 {
-    muteInput.store((bool) value.getValue());
+    muteInput.store((bool)value.getValue());
 }
 
 void StandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
-    emptyBuffer.setSize(device->getActiveInputChannels().countNumberOfSetBits(),
-                        device->getCurrentBufferSizeSamples());
+    emptyBuffer.setSize(device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
     emptyBuffer.clear();
     player.audioDeviceAboutToStart(device);
 }
@@ -195,9 +191,9 @@ void StandalonePluginHolder::audioDeviceStopped()
     emptyBuffer.setSize(0, 0);
 }
 
-void StandalonePluginHolder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
-                                                              float* const* outputChannelData, int numOutputChannels,
-                                                              int numSamples,
+void StandalonePluginHolder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData,
+                                                              int numInputChannels, float* const* outputChannelData,
+                                                              int numOutputChannels, int numSamples,
                                                               const juce::AudioIODeviceCallbackContext& context)
 {
     if (muteInput.load())
@@ -215,19 +211,17 @@ void StandalonePluginHolder::audioDeviceIOCallbackWithContext(const float* const
         }
     }
 
-    player.audioDeviceIOCallbackWithContext(inputChannelData, numInputChannels, outputChannelData,
-                                            numOutputChannels, numSamples, context);
+    player.audioDeviceIOCallbackWithContext(inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                            numSamples, context);
 }
 
-StandalonePluginHolder::SettingsComponent::SettingsComponent(StandalonePluginHolder& holder,
-                                                             int minInputChannels, int maxInputChannels,
-                                                             int minOutputChannels, int maxOutputChannels)
+StandalonePluginHolder::SettingsComponent::SettingsComponent(StandalonePluginHolder& holder, int minInputChannels,
+                                                             int maxInputChannels, int minOutputChannels,
+                                                             int maxOutputChannels)
     : owner(holder),
-      deviceSelector(holder.deviceManager, minInputChannels, maxInputChannels,
-                     minOutputChannels, maxOutputChannels,
+      deviceSelector(holder.deviceManager, minInputChannels, maxInputChannels, minOutputChannels, maxOutputChannels,
                      holder.processor->acceptsMidi(), holder.processor->producesMidi(), false, false),
-      shouldMuteLabel("Feedback Loop:", "Feedback Loop:"),
-      shouldMuteButton("Mute audio input")
+      shouldMuteLabel("Feedback Loop:", "Feedback Loop:"), shouldMuteButton("Mute audio input")
 {
     setOpaque(true);
 
@@ -257,8 +251,7 @@ void StandalonePluginHolder::SettingsComponent::resized()
     if (owner.processorHasPotentialFeedbackLoop)
     {
         area.removeFromTop(itemHeight);
-        shouldMuteButton.setBounds((int) (getWidth() * 0.35), itemHeight / 2,
-                                   (int) (getWidth() * 0.6), itemHeight);
+        shouldMuteButton.setBounds((int)(getWidth() * 0.35), itemHeight / 2, (int)(getWidth() * 0.6), itemHeight);
         area.removeFromTop(itemHeight / 2);
     }
 

@@ -7,13 +7,12 @@
 #include <atomic>
 #include <memory>
 
-/** The audio side of the standalone program: creates the processor, runs it on the audio
-    device through an AudioProcessorPlayer, keeps the device set-up, the input-mute setting and
-    the processor state in the settings, and feeds silence in place of the input while muted.
-
-    Everything runs on the message thread except the device callbacks. */
-class StandalonePluginHolder : private juce::AudioIODeviceCallback,
-                               private juce::Value::Listener
+// The audio side of the standalone program: creates the processor, runs it on the audio
+// device through an AudioProcessorPlayer, keeps the device set-up, the input-mute setting and
+// the processor state in the settings, and feeds silence in place of the input while muted.
+//
+// Everything runs on the message thread except the device callbacks.
+class StandalonePluginHolder : private juce::AudioIODeviceCallback, private juce::Value::Listener
 {
 public:
     struct PluginInOuts
@@ -23,8 +22,7 @@ public:
 
     class SettingsComponent;
 
-    StandalonePluginHolder(juce::PropertySet* settingsToUse,
-                           bool takeOwnershipOfSettings = true,
+    StandalonePluginHolder(juce::PropertySet* settingsToUse, bool takeOwnershipOfSettings = true,
                            const juce::String& preferredDefaultDeviceName = {},
                            const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions = nullptr,
                            const juce::Array<PluginInOuts>& channels = {});
@@ -38,8 +36,8 @@ public:
     void saveAudioDeviceState();
     void showAudioSettingsDialog();
 
-    /** Decodes the stored processor state; false for text that is not a well-formed,
-        non-empty MemoryBlock text. */
+    // Decodes the stored processor state; false for text that is not a well-formed,
+    // non-empty MemoryBlock text.
     static bool decodeStoredState(const juce::String& text, juce::MemoryBlock& data);
 
     juce::PropertySet* getSettings() const noexcept { return settings.get(); }
@@ -50,7 +48,7 @@ public:
     juce::Value& getShouldMuteInput() noexcept { return shouldMuteInput; }
     bool isInputMuted() const noexcept { return muteInput.load(); }
 
-    /** The device callback entry; public so that the callback can be driven without a device. */
+    // The device callback entry; public so that the callback can be driven without a device.
     juce::AudioIODeviceCallback& getAudioCallback() noexcept { return *this; }
 
     static constexpr const char* audioSetupKey = "audioSetup";
@@ -59,14 +57,12 @@ public:
 
 private:
     void init(bool enableAudioInput, const juce::String& preferredDefaultDeviceName);
-    void setupAudioDevices(bool enableAudioInput,
-                           const juce::String& preferredDefaultDeviceName,
+    void setupAudioDevices(bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
                            const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
     juce::Point<int> channelCounts() const;
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
-                                          float* const* outputChannelData, int numOutputChannels,
-                                          int numSamples,
+                                          float* const* outputChannelData, int numOutputChannels, int numSamples,
                                           const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
@@ -82,7 +78,7 @@ private:
 
     bool processorHasPotentialFeedbackLoop = true;
     juce::Value shouldMuteInput;
-    std::atomic<bool> muteInput { true };
+    std::atomic<bool> muteInput{ true };
     juce::AudioBuffer<float> emptyBuffer;
 
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> options;
@@ -90,14 +86,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StandalonePluginHolder)
 };
 
-/** The audio settings dialog's content: the device selector and, where the processor could
-    feed back, the "Mute audio input" toggle. */
+// The audio settings dialog's content: the device selector and, where the processor could
+// feed back, the "Mute audio input" toggle.
 class StandalonePluginHolder::SettingsComponent : public juce::Component
 {
 public:
-    SettingsComponent(StandalonePluginHolder& holder,
-                      int minInputChannels, int maxInputChannels,
-                      int minOutputChannels, int maxOutputChannels);
+    SettingsComponent(StandalonePluginHolder& holder, int minInputChannels, int maxInputChannels, int minOutputChannels,
+                      int maxOutputChannels);
 
     void paint(juce::Graphics& g) override;
     void resized() override;

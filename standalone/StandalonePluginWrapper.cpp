@@ -4,7 +4,7 @@ namespace
 {
 const char* const applicationName = "Orvo Sonorum - Tavish Orrin";
 const char* const applicationVersion = "1.5.0";
-}
+} // namespace
 
 juce::PropertiesFile::Options StandalonePluginWrapper::settingsOptions()
 {
@@ -46,11 +46,12 @@ const juce::String StandalonePluginWrapper::getApplicationVersion()
 StandalonePluginEditor* StandalonePluginWrapper::createWindow()
 {
     using InOuts = StandalonePluginHolder::PluginInOuts;
-    const juce::Array<InOuts> channels { InOuts { 2, 2 }, InOuts { 1, 2 }, InOuts { 1, 1 } };
+    const juce::Array<InOuts> channels{ InOuts{ 2, 2 }, InOuts{ 1, 2 }, InOuts{ 1, 1 } };
 
-    return new StandalonePluginEditor(getApplicationName(),
-                                      juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-                                      appProperties.getUserSettings(), false, {}, nullptr, channels);
+    return new StandalonePluginEditor(
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+        appProperties.getUserSettings(), false, {}, nullptr, channels);
 }
 
 void StandalonePluginWrapper::initialise(const juce::String&)
@@ -70,11 +71,12 @@ void StandalonePluginWrapper::systemRequestedQuit()
     // Open dialogs close first; the quit is asked again once they are gone.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::Timer::callAfterDelay(100, []
-        {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
+        juce::Timer::callAfterDelay(100,
+                                    []
+                                    {
+                                        if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                            app->systemRequestedQuit();
+                                    });
         return;
     }
 

@@ -2,7 +2,7 @@
 
 #include "standalone/StandalonePluginEditor.h"
 
-/** The standalone application: owns the settings file and the one main window. */
+// The standalone application: owns the settings file and the one main window.
 class StandalonePluginWrapper : public juce::JUCEApplication
 {
 public:
@@ -20,8 +20,8 @@ public:
 
     virtual StandalonePluginEditor* createWindow();
 
-    /** Where the settings file lives: a folder named after the program in the user's
-        application-data folder. */
+    // Where the settings file lives: a folder named after the program in the user's
+    // application-data folder.
     static juce::PropertiesFile::Options settingsOptions();
 
 private:

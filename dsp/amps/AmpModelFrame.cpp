@@ -3,10 +3,9 @@
 namespace Vantor
 {
 
-AmpModelFrame::AmpModelFrame (const String& name, int numParameters, float sampleRate, double gain, int initialChannel)
-    : ProgrammableSpecializedAudioProcessor<double> (name, numParameters, 1, 1, sampleRate),
-      channel (initialChannel),
-      outputGain (gain)
+AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sampleRate, double gain, int initialChannel)
+    : ProgrammableSpecializedAudioProcessor<double>(name, numParameters, 1, 1, sampleRate), channel(initialChannel),
+      outputGain(gain)
 {
 }
 
@@ -17,7 +16,7 @@ void AmpModelFrame::restPowerStage() noexcept
     for (int t = 0; t < numSelectableTubeTypes; ++t)
     {
         const double c = ParametricPushPullPentodeCoupledStages::biasCorrections[t];
-        stage.setStagesState (t, bias + stage.getFirstOffset() + c, bias + stage.getSecondOffset() + c);
+        stage.setStagesState(t, bias + stage.getFirstOffset() + c, bias + stage.getSecondOffset() + c);
     }
 }
 
@@ -28,11 +27,11 @@ void AmpModelFrame::resetState()
     restPowerStage();
 }
 
-void AmpModelFrame::processMonoImpl (const double* input, double* output, int numSamples)
+void AmpModelFrame::processMonoImpl(const double* input, double* output, int numSamples)
 {
     if (numSamples <= 0)
         return;
-    processChain (input, output, numSamples, channel.load (std::memory_order_relaxed));
+    processChain(input, output, numSamples, channel.load(std::memory_order_relaxed));
     for (int i = 0; i < numSamples; ++i)
         output[i] *= outputGain;
 }

@@ -16,20 +16,20 @@ using Vantor::makeFlatBand;
 using Vantor::makePeakBand;
 
 template <int numModelParameters>
-std::unique_ptr<Model> passThrough (const char* name, float rate)
+std::unique_ptr<Model> passThrough(const char* name, float rate)
 {
-    return std::make_unique<Vantor::PassThroughAmpModel> (name, numModelParameters, rate);
+    return std::make_unique<Vantor::PassThroughAmpModel>(name, numModelParameters, rate);
 }
 
-std::unique_ptr<Model> jcm800 (const char* name, float rate)
+std::unique_ptr<Model> jcm800(const char* name, float rate)
 {
-    return std::make_unique<Vantor::Jcm800> (name, rate);
+    return std::make_unique<Vantor::Jcm800>(name, rate);
 }
 
-/** The six slots: model, display name, output gain, and the model parameter the slot fixes. */
+// The six slots: model, display name, output gain, and the model parameter the slot fixes.
 struct SlotSpec
 {
-    std::unique_ptr<Model> (*build) (const char* name, float rate);
+    std::unique_ptr<Model> (*build)(const char* name, float rate);
     const char* name;
     double outputGain;
     int fixedIndex;
@@ -38,36 +38,39 @@ struct SlotSpec
 
 const SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
     { passThrough<19>, "Modern Rhythm", 0.666, 1, 1.0f }, // the lead channel, whose parameters are bound
-    { jcm800, "Classic Rhythm", 1.0, 8, 0.27f },
-    { passThrough<12>, "Lead", 1.0, 8, 0.33f },
-    { passThrough<13>, "Clean 1", 1.0, -1, 0.0f },
-    { passThrough<12>, "Clean 2", 1.0, -1, 0.0f },
+    { jcm800, "Classic Rhythm", 1.0, 8, 0.27f },          { passThrough<12>, "Lead", 1.0, 8, 0.33f },
+    { passThrough<13>, "Clean 1", 1.0, -1, 0.0f },        { passThrough<12>, "Clean 2", 1.0, -1, 0.0f },
     { passThrough<17>, "Bass", 1.0, -1, 0.0f },
 };
 
-Vantor::EqualiserBands preEQFor (int slot, float rate)
+Vantor::EqualiserBands preEQFor(int slot, float rate)
 {
     switch (slot)
     {
-        case 0: return { makePeakBand (rate, 1000.0f, 0.9f, 1.5848932f, 1.0f) };
-        case 1: return { makePeakBand (rate, 1200.0f, 1.3f, 1.9952624f, 8.912509f) };
-        case 2: return { makePeakBand (rate, 1100.0f, 0.75f, 1.9952624f, 3.1622777f) };
-        case 5: return { makePeakBand (44100.0f, 270.0f, 2.3f, 2.660725f, 1.4125376f),
-                         makePeakBand (44100.0f, 4000.0f, 0.55f, 0.5011872f, 1.0f) };
-        default: return { makeFlatBand() };
+        case 0:
+            return { makePeakBand(rate, 1000.0f, 0.9f, 1.5848932f, 1.0f) };
+        case 1:
+            return { makePeakBand(rate, 1200.0f, 1.3f, 1.9952624f, 8.912509f) };
+        case 2:
+            return { makePeakBand(rate, 1100.0f, 0.75f, 1.9952624f, 3.1622777f) };
+        case 5:
+            return { makePeakBand(44100.0f, 270.0f, 2.3f, 2.660725f, 1.4125376f),
+                     makePeakBand(44100.0f, 4000.0f, 0.55f, 0.5011872f, 1.0f) };
+        default:
+            return { makeFlatBand() };
     }
 }
 
-Vantor::EqualiserBands postEQFor (int slot)
+Vantor::EqualiserBands postEQFor(int slot)
 {
     if (slot == 5)
-        return { makePeakBand (44100.0f, 5800.0f, 0.08f, 4.3651586f, 1.0f),
-                 makePeakBand (44100.0f, 170.0f, 0.19f, 0.23334579f, 1.0f) };
+        return { makePeakBand(44100.0f, 5800.0f, 0.08f, 4.3651586f, 1.0f),
+                 makePeakBand(44100.0f, 170.0f, 0.19f, 0.23334579f, 1.0f) };
     return { makeFlatBand() };
 }
 
-/** Unit indices that the seven parameters of amps 1 to 5 reach, in the order Mode, Gain, Bass, Mids,
-    Treble, Presence, Volume; amp 6 has nine, onto its indices 2 to 10. */
+// Unit indices that the seven parameters of amps 1 to 5 reach, in the order Mode, Gain, Bass, Mids,
+// Treble, Presence, Volume; amp 6 has nine, onto its indices 2 to 10.
 constexpr int ampUnitIndices[5][7] = {
     { 14, 8, 9, 10, 11, 12, 13 }, { 1, 2, 3, 4, 5, 6, 7 }, { 1, 2, 3, 4, 5, 6, 7 },
     { 3, 2, 4, 5, 6, 7, 8 },      { 1, 2, 3, 4, 5, 6, 7 },
@@ -76,17 +79,17 @@ constexpr int numBassParameters = 9;
 constexpr int firstBassParameter = AmpSimulator::firstAmpParameter + 5 * 7;
 
 const char* const ampControlNames[7] = { "Mode", "Gain", "Bass", "Mids", "Treble", "Presence", "Volume" };
-const char* const bassControlNames[numBassParameters] = { "Mode", "Gain", "UL", "UH", "Bass", "Mids", "Midrange",
-                                                          "Treble", "Volume" };
+const char* const bassControlNames[numBassParameters] = { "Mode", "Gain",     "UL",     "UH",    "Bass",
+                                                          "Mids", "Midrange", "Treble", "Volume" };
 const char* const overdriveControlNames[3] = { " Drive", " Tone", " Level" };
 } // namespace
 
-AmpSimulator::AmpSimulator (float sampleRate)
-    : Vantor::ProgrammableSpecializedAudioProcessor<double> ("AmpSimulator", numParameters, 1, 1, sampleRate)
+AmpSimulator::AmpSimulator(float sampleRate)
+    : Vantor::ProgrammableSpecializedAudioProcessor<double>("AmpSimulator", numParameters, 1, 1, sampleRate)
 {
-    buildAmplifiers (sampleRate);
+    buildAmplifiers(sampleRate);
     for (int k = 0; k < numOverdrives; ++k)
-        overdrives[(size_t) k] = std::make_unique<Vantor::TS999> ("Overdrive", sampleRate);
+        overdrives[(size_t)k] = std::make_unique<Vantor::TS999>("Overdrive", sampleRate);
     bindParameters();
     defineParameters();
     sendAllParameters();
@@ -97,82 +100,82 @@ AmpSimulator::AmpSimulator (float sampleRate)
 
 AmpSimulator::~AmpSimulator() = default;
 
-void AmpSimulator::buildAmplifiers (float sampleRate)
+void AmpSimulator::buildAmplifiers(float sampleRate)
 {
     for (int k = 0; k < numAmplifiers; ++k)
     {
         const SlotSpec& spec = slotSpecs[k];
-        amplifiers[(size_t) k] = std::make_unique<AmplifierModel> (spec.build (spec.name, sampleRate), preEQFor (k, sampleRate),
-                                                                   postEQFor (k), spec.outputGain, sampleRate);
+        amplifiers[(size_t)k] = std::make_unique<AmplifierModel>(
+            spec.build(spec.name, sampleRate), preEQFor(k, sampleRate), postEQFor(k), spec.outputGain, sampleRate);
     }
     for (int k = 0; k < numAmplifiers; ++k)
         if (slotSpecs[k].fixedIndex >= 0)
-            amplifiers[(size_t) k]->setParameterValue (slotSpecs[k].fixedIndex, slotSpecs[k].fixedValue);
+            amplifiers[(size_t)k]->setParameterValue(slotSpecs[k].fixedIndex, slotSpecs[k].fixedValue);
 }
 
 void AmpSimulator::bindParameters()
 {
     for (int slot = 0; slot < 5; ++slot)
         for (int c = 0; c < 7; ++c)
-            amplifierBinders[(size_t) slot].bind (firstAmpParameter + 7 * slot + c, ampUnitIndices[slot][c]);
+            amplifierBinders[(size_t)slot].bind(firstAmpParameter + 7 * slot + c, ampUnitIndices[slot][c]);
     for (int c = 0; c < numBassParameters; ++c)
-        amplifierBinders[5].bind (firstBassParameter + c, 2 + c);
+        amplifierBinders[5].bind(firstBassParameter + c, 2 + c);
     for (int c = 0; c < 3; ++c)
-        overdriveBinders[0].bind (firstOverdriveParameter + c, 1 + c);
+        overdriveBinders[0].bind(firstOverdriveParameter + c, 1 + c);
 }
 
 void AmpSimulator::defineParameters()
 {
-    const Vantor::ParameterRange range {};
-    defineParameter (odStatus, "OD Status", 0.0f, range);
-    defineParameter (odModel, "OD Model", 0.0f, range);
-    defineParameter (ampStatus, "Amp Status", 1.0f, range);
-    defineParameter (ampModel, "Amp Model", 0.0f, range);
+    const Vantor::ParameterRange range{};
+    defineParameter(odStatus, "OD Status", 0.0f, range);
+    defineParameter(odModel, "OD Model", 0.0f, range);
+    defineParameter(ampStatus, "Amp Status", 1.0f, range);
+    defineParameter(ampModel, "Amp Model", 0.0f, range);
     for (int o = 0; o < numOverdrives; ++o)
         for (int c = 0; c < 3; ++c)
         {
-            const std::string name = "OD" + std::to_string (o + 1) + overdriveControlNames[c];
-            defineParameter (firstOverdriveParameter + 3 * o + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
+            const std::string name = "OD" + std::to_string(o + 1) + overdriveControlNames[c];
+            defineParameter(firstOverdriveParameter + 3 * o + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
         }
     for (int slot = 0; slot < 5; ++slot)
         for (int c = 0; c < 7; ++c)
         {
-            const std::string name = "Amp" + std::to_string (slot + 1) + " " + ampControlNames[c];
-            defineParameter (firstAmpParameter + 7 * slot + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
+            const std::string name = "Amp" + std::to_string(slot + 1) + " " + ampControlNames[c];
+            defineParameter(firstAmpParameter + 7 * slot + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
         }
     for (int c = 0; c < numBassParameters; ++c)
     {
-        const std::string name = std::string ("Amp6 ") + bassControlNames[c];
-        defineParameter (firstBassParameter + c, name.c_str(), c == 0 || c == 2 || c == 3 ? 0.0f : 0.5f, range);
+        const std::string name = std::string("Amp6 ") + bassControlNames[c];
+        defineParameter(firstBassParameter + c, name.c_str(), c == 0 || c == 2 || c == 3 ? 0.0f : 0.5f, range);
     }
 }
 
-void AmpSimulator::setOverdrivesActive (bool active)
+void AmpSimulator::setOverdrivesActive(bool active)
 {
-    overdrivesEnabled.store (active);
+    overdrivesEnabled.store(active);
 }
 
-void AmpSimulator::parameterChanged (int index, float value)
+void AmpSimulator::parameterChanged(int index, float value)
 {
     using Vantor::ParameterValue;
     if (index == odStatus)
-        overdriveState.store (ParameterValue::processingState (value));
+        overdriveState.store(ParameterValue::processingState(value));
     else if (index == odModel)
-        selectedOverdrive.store (ParameterValue::selection (value, numOverdrives));
+        selectedOverdrive.store(ParameterValue::selection(value, numOverdrives));
     else if (index == ampStatus)
-        amplifierState.store (ParameterValue::processingState (value));
+        amplifierState.store(ParameterValue::processingState(value));
     else if (index == ampModel)
-        selectedAmplifier.store (ParameterValue::selection (value, numAmplifiers));
+        selectedAmplifier.store(ParameterValue::selection(value, numAmplifiers));
     else if (index >= firstOverdriveParameter && index < firstAmpParameter)
     {
         const int o = (index - firstOverdriveParameter) / 3;
-        if (overdriveBinders[(size_t) o].isBound (index))
-            overdrives[(size_t) o]->setParameterValue (overdriveBinders[(size_t) o].getUnitIndex (index), value);
+        if (overdriveBinders[(size_t)o].isBound(index))
+            overdrives[(size_t)o]->setParameterValue(overdriveBinders[(size_t)o].getUnitIndex(index), value);
     }
     else if (index >= firstAmpParameter && index < numParameters)
     {
-        const int slot = std::min ((index - firstAmpParameter) / 7, numAmplifiers - 1);
-        amplifiers[(size_t) slot]->setParameterValue (amplifierBinders[(size_t) slot].getUnitIndex (index), value);
+        const int slot = std::min((index - firstAmpParameter) / 7, numAmplifiers - 1);
+        amplifiers[(size_t)slot]->setParameterValue(amplifierBinders[(size_t)slot].getUnitIndex(index), value);
     }
 }
 
@@ -182,20 +185,20 @@ void AmpSimulator::applySwitches()
     const int ownState = overdriveState.load();
     for (auto& overdrive : overdrives)
     {
-        overdrive->setOverrideProcessingState (overrideState, true);
-        overdrive->setProcessingState (ownState);
+        overdrive->setOverrideProcessingState(overrideState, true);
+        overdrive->setProcessingState(ownState);
     }
     const int slotState = amplifierState.load();
     for (auto& amplifier : amplifiers)
-        amplifier->setProcessingState (slotState);
+        amplifier->setProcessingState(slotState);
 }
 
-void AmpSimulator::updateSampleRate (float rate)
+void AmpSimulator::updateSampleRate(float rate)
 {
     for (auto& amplifier : amplifiers)
-        amplifier->setSampleRate (rate);
+        amplifier->setSampleRate(rate);
     for (auto& overdrive : overdrives)
-        overdrive->setSampleRate (rate);
+        overdrive->setSampleRate(rate);
 }
 
 void AmpSimulator::resetState()
@@ -207,9 +210,9 @@ void AmpSimulator::resetState()
         overdrive->reset();
 }
 
-void AmpSimulator::processMonoImpl (const double* input, double* output, int numSamples)
+void AmpSimulator::processMonoImpl(const double* input, double* output, int numSamples)
 {
     applySwitches();
-    overdrives[(size_t) selectedOverdrive.load()]->processMono (input, output, numSamples);
-    amplifiers[(size_t) selectedAmplifier.load()]->processMono (output, output, numSamples);
+    overdrives[(size_t)selectedOverdrive.load()]->processMono(input, output, numSamples);
+    amplifiers[(size_t)selectedAmplifier.load()]->processMono(output, output, numSamples);
 }

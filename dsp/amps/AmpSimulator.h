@@ -7,18 +7,21 @@
 #include <atomic>
 #include <memory>
 
-namespace Vantor { class TS999; }
+namespace Vantor
+{
+class TS999;
+}
 
-/** The amp slot of the signal chain, mono, in double precision at the oversampled rate: the selected
-    overdrive, then the selected one of six amplifier slots ("Modern Rhythm", "Classic Rhythm",
-    "Lead", "Clean 1", "Clean 2", "Bass"). Its 51 parameters ("OD Status" to "Amp6 Volume") choose
-    and switch the units and are passed on to the models through one binder per unit.
-
-    Threads: parameter changes and setOverdrivesActive may come from another thread than
-    processing. Selections and switches cross through atomics and take effect at the next block;
-    model parameters cross as each model hands them over (atomics, glide targets or queued
-    coefficient sets). Units not selected do not process but follow every parameter, rate change
-    and reset. */
+// The amp slot of the signal chain, mono, in double precision at the oversampled rate: the selected
+// overdrive, then the selected one of six amplifier slots ("Modern Rhythm", "Classic Rhythm",
+// "Lead", "Clean 1", "Clean 2", "Bass"). Its 51 parameters ("OD Status" to "Amp6 Volume") choose
+// and switch the units and are passed on to the models through one binder per unit.
+//
+// Threads: parameter changes and setOverdrivesActive may come from another thread than
+// processing. Selections and switches cross through atomics and take effect at the next block;
+// model parameters cross as each model hands them over (atomics, glide targets or queued
+// coefficient sets). Units not selected do not process but follow every parameter, rate change
+// and reset.
 class AmpSimulator : public Vantor::ProgrammableSpecializedAudioProcessor<double>
 {
 public:
@@ -38,27 +41,27 @@ public:
         firstAmpParameter = 7
     };
 
-    explicit AmpSimulator (float sampleRate);
+    explicit AmpSimulator(float sampleRate);
     ~AmpSimulator() override;
 
-    /** The pedal board's switch: off bypasses every overdrive whatever "OD Status" says; on leaves
-        it to "OD Status". Takes effect at the next block, without waiting for a transition. */
-    virtual void setOverdrivesActive (bool active);
+    // The pedal board's switch: off bypasses every overdrive whatever "OD Status" says; on leaves
+    // it to "OD Status". Takes effect at the next block, without waiting for a transition.
+    virtual void setOverdrivesActive(bool active);
 
-    AmplifierModel& getAmplifier (int slot) noexcept { return *amplifiers[(size_t) slot]; }
-    Vantor::TS999& getOverdrive (int index) noexcept { return *overdrives[(size_t) index]; }
-    int getSelectedAmplifier() const noexcept { return selectedAmplifier.load (std::memory_order_relaxed); }
-    int getSelectedOverdrive() const noexcept { return selectedOverdrive.load (std::memory_order_relaxed); }
+    AmplifierModel& getAmplifier(int slot) noexcept { return *amplifiers[(size_t)slot]; }
+    Vantor::TS999& getOverdrive(int index) noexcept { return *overdrives[(size_t)index]; }
+    int getSelectedAmplifier() const noexcept { return selectedAmplifier.load(std::memory_order_relaxed); }
+    int getSelectedOverdrive() const noexcept { return selectedOverdrive.load(std::memory_order_relaxed); }
 
 protected:
-    void parameterChanged (int index, float value) override;
-    void updateSampleRate (float rate) override;
+    void parameterChanged(int index, float value) override;
+    void updateSampleRate(float rate) override;
     void resetState() override;
-    void processMonoImpl (const double* input, double* output, int numSamples) override;
+    void processMonoImpl(const double* input, double* output, int numSamples) override;
     using AudioProcessor::processMonoImpl;
 
 private:
-    void buildAmplifiers (float sampleRate);
+    void buildAmplifiers(float sampleRate);
     void bindParameters();
     void defineParameters();
     void applySwitches();
@@ -68,9 +71,9 @@ private:
     std::array<Vantor::ParameterBinder, numAmplifiers> amplifierBinders;
     std::array<Vantor::ParameterBinder, numOverdrives> overdriveBinders;
 
-    std::atomic<int> selectedAmplifier { 0 };
-    std::atomic<int> selectedOverdrive { 0 };
-    std::atomic<int> overdriveState { Active };
-    std::atomic<int> amplifierState { Active };
-    std::atomic<bool> overdrivesEnabled { true };
+    std::atomic<int> selectedAmplifier{ 0 };
+    std::atomic<int> selectedOverdrive{ 0 };
+    std::atomic<int> overdriveState{ Active };
+    std::atomic<int> amplifierState{ Active };
+    std::atomic<bool> overdrivesEnabled{ true };
 };

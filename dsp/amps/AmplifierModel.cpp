@@ -1,23 +1,20 @@
 #include "dsp/amps/AmplifierModel.h"
 
-AmpSimulator::AmplifierModel::AmplifierModel (std::unique_ptr<Model> ampModel, Vantor::EqualiserBands pre,
-                                              Vantor::EqualiserBands post, double gain, float sampleRate)
-    : Model (ampModel->getName(), ampModel->getNumParameters(), 1, 1, sampleRate),
-      model (std::move (ampModel)),
-      preEQ (std::move (pre)),
-      postEQ (std::move (post)),
-      outputGain (gain)
+AmpSimulator::AmplifierModel::AmplifierModel(std::unique_ptr<Model> ampModel, Vantor::EqualiserBands pre,
+                                             Vantor::EqualiserBands post, double gain, float sampleRate)
+    : Model(ampModel->getName(), ampModel->getNumParameters(), 1, 1, sampleRate), model(std::move(ampModel)),
+      preEQ(std::move(pre)), postEQ(std::move(post)), outputGain(gain)
 {
 }
 
-void AmpSimulator::AmplifierModel::parameterChanged (int index, float value)
+void AmpSimulator::AmplifierModel::parameterChanged(int index, float value)
 {
-    model->setParameterValue (index, value);
+    model->setParameterValue(index, value);
 }
 
-void AmpSimulator::AmplifierModel::updateSampleRate (float rate)
+void AmpSimulator::AmplifierModel::updateSampleRate(float rate)
 {
-    model->setSampleRate (rate);
+    model->setSampleRate(rate);
     for (auto* eq : { &preEQ, &postEQ })
         for (auto& band : *eq)
         {
@@ -34,11 +31,11 @@ void AmpSimulator::AmplifierModel::resetState()
             band.reset();
 }
 
-void AmpSimulator::AmplifierModel::processMonoImpl (const double* input, double* output, int numSamples)
+void AmpSimulator::AmplifierModel::processMonoImpl(const double* input, double* output, int numSamples)
 {
-    Vantor::processFilterCascade (preEQ, input, output, numSamples);
-    model->processMono (output, output, numSamples);
-    Vantor::processFilterCascade (postEQ, output, output, numSamples);
+    Vantor::processFilterCascade(preEQ, input, output, numSamples);
+    model->processMono(output, output, numSamples);
+    Vantor::processFilterCascade(postEQ, output, output, numSamples);
     for (int i = 0; i < numSamples; ++i)
         output[i] *= outputGain;
 }

@@ -5,17 +5,17 @@
 
 #include <memory>
 
-/** One selectable amplifier of the amp simulator: its model between a fixed pre-EQ and post-EQ,
-    then a fixed output gain. It carries the model's name and parameter count; its own parameters
-    only pass values on to the model, unchanged. */
+// One selectable amplifier of the amp simulator: its model between a fixed pre-EQ and post-EQ,
+// then a fixed output gain. It carries the model's name and parameter count; its own parameters
+// only pass values on to the model, unchanged.
 class AmpSimulator::AmplifierModel final : public Vantor::ProgrammableSpecializedAudioProcessor<double>
 {
 public:
     using Model = Vantor::ProgrammableSpecializedAudioProcessor<double>;
 
-    /** Every EQ holds at least one band. */
-    AmplifierModel (std::unique_ptr<Model> model, Vantor::EqualiserBands preEQ, Vantor::EqualiserBands postEQ,
-                    double outputGain, float sampleRate);
+    // Every EQ holds at least one band.
+    AmplifierModel(std::unique_ptr<Model> model, Vantor::EqualiserBands preEQ, Vantor::EqualiserBands postEQ,
+                   double outputGain, float sampleRate);
 
     Model& getModel() noexcept { return *model; }
     Vantor::EqualiserBands& getPreEQ() noexcept { return preEQ; }
@@ -23,10 +23,10 @@ public:
     double getOutputGain() const noexcept { return outputGain; }
 
 protected:
-    void parameterChanged (int index, float value) override;
-    void updateSampleRate (float rate) override;
+    void parameterChanged(int index, float value) override;
+    void updateSampleRate(float rate) override;
     void resetState() override;
-    void processMonoImpl (const double* input, double* output, int numSamples) override;
+    void processMonoImpl(const double* input, double* output, int numSamples) override;
     using AudioProcessor::processMonoImpl;
 
 private:

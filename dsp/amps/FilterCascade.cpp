@@ -5,10 +5,10 @@ namespace Vantor
 
 namespace
 {
-void runBand (VicanekFilter<double>& f, const double* input, double* output, int numSamples) noexcept
+void runBand(VicanekFilter<double>& f, const double* input, double* output, int numSamples) noexcept
 {
-    const double wet = (double) f.mix;
-    const double dry = (double) (1.0f - f.mix);
+    const double wet = (double)f.mix;
+    const double dry = (double)(1.0f - f.mix);
     for (int i = 0; i < numSamples; ++i)
     {
         const double x = input[i];
@@ -22,21 +22,21 @@ void runBand (VicanekFilter<double>& f, const double* input, double* output, int
 }
 } // namespace
 
-void processFilterCascade (EqualiserBands& bands, const double* input, double* output, int numSamples) noexcept
+void processFilterCascade(EqualiserBands& bands, const double* input, double* output, int numSamples) noexcept
 {
     if (numSamples <= 0 || bands.empty())
         return;
-    runBand (bands[0], input, output, numSamples);
+    runBand(bands[0], input, output, numSamples);
     for (size_t k = 1; k < bands.size(); ++k)
-        runBand (bands[k], output, output, numSamples);
+        runBand(bands[k], output, output, numSamples);
 }
 
 VicanekFilter<double> makeFlatBand()
 {
-    return makePeakBand (44100.0f, 1000.0f, 0.70710677f, 1.0f, 1.0f);
+    return makePeakBand(44100.0f, 1000.0f, 0.70710677f, 1.0f, 1.0f);
 }
 
-VicanekFilter<double> makePeakBand (float sampleRate, float frequency, float q, float gain, float outputGain)
+VicanekFilter<double> makePeakBand(float sampleRate, float frequency, float q, float gain, float outputGain)
 {
     VicanekFilter<double> band;
     band.sampleRate = sampleRate;

@@ -13,21 +13,36 @@
 namespace Vantor
 {
 
-/** The classic rhythm amp. "Mode" 1 (high gain) runs a first triode into the gain network; mode 0
-    (low gain) feeds the gain network straight from a 5k source. Both paths share the rest: a second
-    triode with unbypassed cathode, a fixed coupling network, a triode direct-coupled to a cathode
-    follower, the tone stack, the power amp's volume and presence response and the push-pull power
-    stage. A mode switch hands the running state of the shared stages from one path to the other.
-
-    Parameters: 0 "Status", 1 "Mode", 2 "Gain", 3 "Bass", 4 "Mids", 5 "Treble", 6 "Presence",
-    7 "Volume", 8 "Bias Main", 9 "Bias Push", 10 "Bias Pull", 11 "Pentodes Type". */
+// The classic rhythm amp. "Mode" 1 (high gain) runs a first triode into the gain network; mode 0
+// (low gain) feeds the gain network straight from a 5k source. Both paths share the rest: a second
+// triode with unbypassed cathode, a fixed coupling network, a triode direct-coupled to a cathode
+// follower, the tone stack, the power amp's volume and presence response and the push-pull power
+// stage. A mode switch hands the running state of the shared stages from one path to the other.
+//
+// Parameters: 0 "Status", 1 "Mode", 2 "Gain", 3 "Bass", 4 "Mids", 5 "Treble", 6 "Presence",
+// 7 "Volume", 8 "Bias Main", 9 "Bias Push", 10 "Bias Pull", 11 "Pentodes Type".
 class Jcm800 final : public AmpModelFrame
 {
 public:
-    Jcm800 (const String& name, float sampleRate);
+    Jcm800(const String& name, float sampleRate);
     ~Jcm800() override;
 
-    enum Parameter { status, mode, gain, bass, mids, treble, presence, volume, biasMain, biasPush, biasPull, pentodesType, numParameters };
+    enum Parameter
+    {
+        status,
+        mode,
+        gain,
+        bass,
+        mids,
+        treble,
+        presence,
+        volume,
+        biasMain,
+        biasPush,
+        biasPull,
+        pentodesType,
+        numParameters
+    };
 
     using GainSmoother = FilterParameterChangeSmoother<double, Jcm800GainNetworkBase>;
     using TonestackWrapper = FilterFactorizerWrapper<double, Jcm800TonestackBase, 3>;
@@ -46,19 +61,19 @@ public:
     static constexpr double powerAmpSourceResistance = 50000.0;
 
 protected:
-    void parameterChanged (int index, float value) override;
-    void updateSampleRate (float rate) override;
-    void processChain (const double* input, double* output, int numSamples, int path) noexcept override;
+    void parameterChanged(int index, float value) override;
+    void updateSampleRate(float rate) override;
+    void processChain(const double* input, double* output, int numSamples, int path) noexcept override;
     void resetChain() override;
 
 private:
-    void buildTubeStages (double sampleRate);
-    void buildStageFilters (float sampleRate);
-    void buildTonestack (float sampleRate);
+    void buildTubeStages(double sampleRate);
+    void buildStageFilters(float sampleRate);
+    void buildTonestack(float sampleRate);
 
-    double highGainInput (double x) noexcept { return highGainNetwork->processSample (firstTriode->processSample (x)); }
-    double lowGainInput (double x) noexcept { return lowGainNetwork->processSample (x); }
-    double sharedChain (double x) noexcept;
+    double highGainInput(double x) noexcept { return highGainNetwork->processSample(firstTriode->processSample(x)); }
+    double lowGainInput(double x) noexcept { return lowGainNetwork->processSample(x); }
+    double sharedChain(double x) noexcept;
 
     std::unique_ptr<GainSmoother> highGainNetwork;
     std::unique_ptr<GainSmoother> lowGainNetwork;

@@ -3,15 +3,15 @@
 namespace Vantor
 {
 
-/** Knob positions as the stage-filter formulas see them: single-precision arithmetic throughout,
-    so that a knob value maps to the same potentiometer split on every path. */
+// Knob positions as the stage-filter formulas see them: single-precision arithmetic throughout,
+// so that a knob value maps to the same potentiometer split on every path.
 struct Potentiometer
 {
-    /** Wiper fraction of a logarithmic (audio) taper pot for knob value v in 0..1. */
-    static float logTaper (float v) noexcept { return v / (5.5f - 4.5f * v); }
+    // Wiper fraction of a logarithmic (audio) taper pot for knob value v in 0..1.
+    static float logTaper(float v) noexcept { return v / (5.5f - 4.5f * v); }
 
-    /** Keeps both pot parts away from 0 ohm: the upper bound first, then the lower. */
-    static float clampFraction (float x) noexcept
+    // Keeps both pot parts away from 0 ohm: the upper bound first, then the lower.
+    static float clampFraction(float x) noexcept
     {
         if (x >= 0.995f)
             x = 0.995f;
@@ -20,8 +20,8 @@ struct Potentiometer
         return x;
     }
 
-    static float logFraction (float v) noexcept { return clampFraction (logTaper (v)); }
-    static float linearFraction (float v) noexcept { return clampFraction (v); }
+    static float logFraction(float v) noexcept { return clampFraction(logTaper(v)); }
+    static float linearFraction(float v) noexcept { return clampFraction(v); }
 };
 
 } // namespace Vantor

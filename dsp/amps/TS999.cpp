@@ -20,29 +20,29 @@ constexpr double couplingCutoff = 15.915494309189533; // 1 / (2 pi 10 ms)
 constexpr int maxNewtonSteps = 100;
 
 const double clipperDiodeRecord[] = { 2.228224e-8, 17.691988579516337, 1.92e-7 };
-const ShockleyAntiparallelDiodesCurrentModel clipperDiodes (clipperDiodeRecord);
+const ShockleyAntiparallelDiodesCurrentModel clipperDiodes(clipperDiodeRecord);
 
-/** Emitter voltage of an emitter follower: f(e) = Is a (E - 1) - b e + c with E = exp(k (base - e)). */
-double solveEmitter (double base, double start, double a, double b, double c) noexcept
+// Emitter voltage of an emitter follower: f(e) = Is a (E - 1) - b e + c with E = exp(k (base - e)).
+double solveEmitter(double base, double start, double a, double b, double c) noexcept
 {
     double e = start;
     for (int step = 0; step < maxNewtonSteps; ++step)
     {
-        const double E = std::exp (inverseThermalVoltage * (base - e));
+        const double E = std::exp(inverseThermalVoltage * (base - e));
         const double f = transistorSaturationCurrent * a * (E - 1.0) - b * e + c;
         const double slope = -inverseThermalVoltage * transistorSaturationCurrent * a * E - b;
         const double delta = f / slope;
         e -= delta;
-        if (std::abs (delta) <= 1e-6)
+        if (std::abs(delta) <= 1e-6)
             break;
     }
     return e;
 }
-/** Both followers rest where the emitter current equals the current into the 10k emitter resistor. */
+// Both followers rest where the emitter current equals the current into the 10k emitter resistor.
 double solveRestingEmitterVoltage() noexcept
 {
     constexpr double emitterConductance = 1.0 / 10000.0;
-    return solveEmitter (4.5, 3.86075, 1.0, emitterConductance, 0.0);
+    return solveEmitter(4.5, 3.86075, 1.0, emitterConductance, 0.0);
 }
 } // namespace
 
@@ -52,7 +52,7 @@ double TS999::restingEmitterVoltage() noexcept
     return voltage;
 }
 
-void TS999::InputBuffer::setSampleRate (double rate) noexcept
+void TS999::InputBuffer::setSampleRate(double rate) noexcept
 {
     Gc1 = 2.0 * rate * C1;
     Gc2 = 2.0 * rate * C2;
@@ -70,7 +70,7 @@ void TS999::InputBuffer::reset() noexcept
     i1 = i2 = 0.0;
 }
 
-void TS999::OutputStage::setSampleRate (double rate) noexcept
+void TS999::OutputStage::setSampleRate(double rate) noexcept
 {
     Gc = 2.0 * rate * C;
     D = Gc * GL + Gs * GL + Gc * Gs;
@@ -84,68 +84,76 @@ void TS999::OutputStage::reset() noexcept
     capacitorCurrent = 0.0;
 }
 
-TS999::TS999 (const String& name, float sampleRate)
-    : ProgrammableSpecializedAudioProcessor<double> (name, 6, 1, 1, sampleRate),
-      fs ((double) sampleRate),
-      clipper (&clipperDiodes, minimumFeedbackResistance, legResistance, legCapacitance, feedbackCapacitance, fs),
-      toneLevel (std::make_unique<TS999ToneLevelCircuit> (0.0, sampleRate), 0.001f, 0.01f),
-      couplingFilter (couplingCutoff, fs),
-      pendingResistance (minimumFeedbackResistance),
-      pendingCapacitance (legCapacitance),
-      pendingDiodePair (0),
-      appliedSettings { minimumFeedbackResistance, legCapacitance, 0 }
+TS999::TS999(const String& name, float sampleRate)
+    : ProgrammableSpecializedAudioProcessor<double>(name, 6, 1, 1, sampleRate), fs((double)sampleRate),
+      clipper(&clipperDiodes, minimumFeedbackResistance, legResistance, legCapacitance, feedbackCapacitance, fs),
+      toneLevel(std::make_unique<TS999ToneLevelCircuit>(0.0, sampleRate), 0.001f, 0.01f),
+      couplingFilter(couplingCutoff, fs), pendingResistance(minimumFeedbackResistance),
+      pendingCapacitance(legCapacitance),
+      pendingDiodePair(0), appliedSettings{ minimumFeedbackResistance, legCapacitance, 0 }
 {
-    inputBuffer.setSampleRate (fs);
-    outputStage.setSampleRate (fs);
+    inputBuffer.setSampleRate(fs);
+    outputStage.setSampleRate(fs);
     presetCouplingFilter();
 }
 
-double TS999::driveResistance (float drive) noexcept
+double TS999::driveResistance(float drive) noexcept
 {
-    const float x = ParameterValue::numberOrZero (drive);
+    const float x = ParameterValue::numberOrZero(drive);
     const float t = x / (5.5f - 4.5f * x);
-    return minimumFeedbackResistance + 1000000.0 * (double) t;
+    return minimumFeedbackResistance + 1000000.0 * (double)t;
 }
 
-void TS999::parameterChanged (int index, float value)
+void TS999::parameterChanged(int index, float value)
 {
     switch (index)
     {
-        case driveSlot: pendingResistance.store (driveResistance (value)); break;
-        case toneSlot: toneLevel.setTargetParameter (0, ParameterValue::numberOrZero (value)); break;
-        case levelSlot: toneLevel.setTargetParameter (1, ParameterValue::numberOrZero (value)); break;
-        case diodePairSlot: pendingDiodePair.store (value >= 0.5f ? 1 : 0); break;
-        case capacitanceSlot: pendingCapacitance.store (value >= 0.5f ? 9.4e-8 : legCapacitance); break;
-        default: break;
+        case driveSlot:
+            pendingResistance.store(driveResistance(value));
+            break;
+        case toneSlot:
+            toneLevel.setTargetParameter(0, ParameterValue::numberOrZero(value));
+            break;
+        case levelSlot:
+            toneLevel.setTargetParameter(1, ParameterValue::numberOrZero(value));
+            break;
+        case diodePairSlot:
+            pendingDiodePair.store(value >= 0.5f ? 1 : 0);
+            break;
+        case capacitanceSlot:
+            pendingCapacitance.store(value >= 0.5f ? 9.4e-8 : legCapacitance);
+            break;
+        default:
+            break;
     }
 }
 
 void TS999::applyClipperSettings() noexcept
 {
-    const ClipperSettings wanted { pendingResistance.load(), pendingCapacitance.load(), pendingDiodePair.load() };
-    if (! (wanted != appliedSettings))
+    const ClipperSettings wanted{ pendingResistance.load(), pendingCapacitance.load(), pendingDiodePair.load() };
+    if (!(wanted != appliedSettings))
         return;
     if (wanted.resistance != appliedSettings.resistance)
-        clipper.setResistance (wanted.resistance);
+        clipper.setResistance(wanted.resistance);
     if (wanted.capacitance != appliedSettings.capacitance)
-        clipper.setCapacitance (wanted.capacitance);
-    clipper.setDiodePairKind (wanted.diodePair);
+        clipper.setCapacitance(wanted.capacitance);
+    clipper.setDiodePairKind(wanted.diodePair);
     appliedSettings = wanted;
 }
 
 void TS999::presetCouplingFilter() noexcept
 {
-    couplingFilter.setState (biasVoltage, 0.0, true);
+    couplingFilter.setState(biasVoltage, 0.0, true);
 }
 
-void TS999::updateSampleRate (float rate)
+void TS999::updateSampleRate(float rate)
 {
-    fs = (double) rate;
-    inputBuffer.setSampleRate (fs);
-    clipper.setSampleRate (fs);
-    toneLevel.setSampleRate (rate);
-    outputStage.setSampleRate (fs);
-    couplingFilter.setSampleRate (fs);
+    fs = (double)rate;
+    inputBuffer.setSampleRate(fs);
+    clipper.setSampleRate(fs);
+    toneLevel.setSampleRate(rate);
+    outputStage.setSampleRate(fs);
+    couplingFilter.setSampleRate(fs);
 }
 
 void TS999::resetState()
@@ -158,15 +166,15 @@ void TS999::resetState()
     presetCouplingFilter();
 }
 
-double TS999::processInputBuffer (double x) noexcept
+double TS999::processInputBuffer(double x) noexcept
 {
     auto& b = inputBuffer;
-    const double u = (b.Gc1 * b.G1 * (x - b.previousInput + b.previousBase) + b.G1 * b.i1
-                      + biasVoltage * b.G2 * (b.Gc1 + b.G1))
-                   / b.baseDenominator;
+    const double u =
+        (b.Gc1 * b.G1 * (x - b.previousInput + b.previousBase) + b.G1 * b.i1 + biasVoltage * b.G2 * (b.Gc1 + b.G1)) /
+        b.baseDenominator;
     const double start = ((-0.001072 * u + 0.01882) * u + 0.8821) * u - 0.3925;
-    const double e = solveEmitter (u, start, b.diodeFactor, b.emitterLoad,
-                                   b.Gc2 * b.G4 * (b.previousEmitter - b.previousOutput + biasVoltage) - b.G4 * b.i2);
+    const double e = solveEmitter(u, start, b.diodeFactor, b.emitterLoad,
+                                  b.Gc2 * b.G4 * (b.previousEmitter - b.previousOutput + biasVoltage) - b.G4 * b.i2);
     const double p = b.R1 * ((b.G1 + b.G2) * u - b.G2 * biasVoltage);
     const double y = (biasVoltage * b.G4 + b.Gc2 * (e - b.previousEmitter + b.previousOutput) + b.i2) / (b.Gc2 + b.G4);
 
@@ -179,11 +187,12 @@ double TS999::processInputBuffer (double x) noexcept
     return y;
 }
 
-double TS999::processOutputStage (double v) noexcept
+double TS999::processOutputStage(double v) noexcept
 {
     auto& o = outputStage;
     const double start = ((-0.001114 * v + 0.01836) * v + 0.8893) * v - 0.4114;
-    const double e = solveEmitter (v, start, o.D, o.emitterLoad, o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent));
+    const double e =
+        solveEmitter(v, start, o.D, o.emitterLoad, o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent));
     const double y = o.Gs * (o.Gc * (e - o.capacitorVoltage) - o.capacitorCurrent) / o.D;
     const double newCapacitorVoltage = e - y * (1.0 + o.GL / o.Gs);
     o.capacitorCurrent = o.Gc * (newCapacitorVoltage - o.capacitorVoltage) - o.capacitorCurrent;
@@ -191,14 +200,14 @@ double TS999::processOutputStage (double v) noexcept
     return y;
 }
 
-void TS999::processMonoImpl (const double* input, double* output, int numSamples)
+void TS999::processMonoImpl(const double* input, double* output, int numSamples)
 {
     applyClipperSettings();
     for (int i = 0; i < numSamples; ++i)
     {
-        const double buffered = couplingFilter.processSample (processInputBuffer (input[i]));
-        const double clipped = clipper.processSample (buffered);
-        output[i] = processOutputStage (toneLevel.processSample (clipped) + biasVoltage);
+        const double buffered = couplingFilter.processSample(processInputBuffer(input[i]));
+        const double clipped = clipper.processSample(buffered);
+        output[i] = processOutputStage(toneLevel.processSample(clipped) + biasVoltage);
     }
 }
 

@@ -11,49 +11,55 @@
 namespace Vantor
 {
 
-/** The overdrive pedal, solved sample by sample: emitter-follower input buffer, coupling high-pass,
-    op-amp diode clipper, tone and level network and emitter-follower output buffer. Voltages are in
-    volts; the circuit is biased at 4.5 V inside and AC-coupled at both ends.
-
-    Parameter slots (left as unnamed placeholders): 1 drive, 2 tone, 3 level, 4 diode pair (from 0.5
-    asymmetric), 5 clipper capacitance (from 0.5 doubled); slot 0 has no effect, the pedal being
-    switched by its processing state. Changes may come from another thread than processing: they
-    cross through atomics and take effect at the next block (drive, diodes, capacitance) or glide
-    from the next sample on (tone, level). */
+// The overdrive pedal, solved sample by sample: emitter-follower input buffer, coupling high-pass,
+// op-amp diode clipper, tone and level network and emitter-follower output buffer. Voltages are in
+// volts; the circuit is biased at 4.5 V inside and AC-coupled at both ends.
+//
+// Parameter slots (left as unnamed placeholders): 1 drive, 2 tone, 3 level, 4 diode pair (from 0.5
+// asymmetric), 5 clipper capacitance (from 0.5 doubled); slot 0 has no effect, the pedal being
+// switched by its processing state. Changes may come from another thread than processing: they
+// cross through atomics and take effect at the next block (drive, diodes, capacitance) or glide
+// from the next sample on (tone, level).
 class TS999 : public ProgrammableSpecializedAudioProcessor<double>
 {
 public:
-    TS999 (const String& name, float sampleRate);
+    TS999(const String& name, float sampleRate);
 
-    enum Slot { driveSlot = 1, toneSlot = 2, levelSlot = 3, diodePairSlot = 4, capacitanceSlot = 5 };
+    enum Slot
+    {
+        driveSlot = 1,
+        toneSlot = 2,
+        levelSlot = 3,
+        diodePairSlot = 4,
+        capacitanceSlot = 5
+    };
 
-    /** The clipper's feedback resistance for a drive value (log-taper 1M pot after 51k). */
-    static double driveResistance (float drive) noexcept;
+    // The clipper's feedback resistance for a drive value (log-taper 1M pot after 51k).
+    static double driveResistance(float drive) noexcept;
 
-    double processInputBuffer (double x) noexcept;
-    double processOutputStage (double v) noexcept;
+    double processInputBuffer(double x) noexcept;
+    double processOutputStage(double v) noexcept;
 
     const FilterParameterChangeSmoother<double, TS999ToneLevelBase>& getToneLevelSmoother() const { return toneLevel; }
     const DiodeClipperStage& getClipper() const { return clipper; }
     double getAppliedDriveResistance() const noexcept { return appliedSettings.resistance; }
 
 protected:
-    void parameterChanged (int index, float value) override;
-    void updateSampleRate (float rate) override;
+    void parameterChanged(int index, float value) override;
+    void updateSampleRate(float rate) override;
     void resetState() override;
-    void processMonoImpl (const double* input, double* output, int numSamples) override;
+    void processMonoImpl(const double* input, double* output, int numSamples) override;
     using AudioProcessor::processMonoImpl;
 
 private:
     static constexpr double biasVoltage = 4.5;
 
 public:
-    /** Emitter voltage of both followers at rest (about 3.86075 V), solved to full precision so
-        that a silent input leaves no transient for a high-gain amp to amplify. */
+    // Emitter voltage of both followers at rest (about 3.86075 V), solved to full precision so
+    // that a silent input leaves no transient for a high-gain amp to amplify.
     static double restingEmitterVoltage() noexcept;
 
 private:
-
     struct InputBuffer
     {
         static constexpr double C1 = 2.7e-8, C2 = 1e-6;
@@ -64,7 +70,7 @@ private:
                previousOutput = biasVoltage;
         double i1 = 0.0, i2 = 0.0;
 
-        void setSampleRate (double fs) noexcept;
+        void setSampleRate(double fs) noexcept;
         void reset() noexcept;
     };
 
@@ -75,7 +81,7 @@ private:
         double Gc = 0, D = 0, emitterLoad = 0, sourceFactor = 0;
         double capacitorVoltage = restingEmitterVoltage(), capacitorCurrent = 0.0;
 
-        void setSampleRate (double fs) noexcept;
+        void setSampleRate(double fs) noexcept;
         void reset() noexcept;
     };
 
@@ -84,7 +90,7 @@ private:
         double resistance;
         double capacitance;
         int diodePair;
-        bool operator!= (const ClipperSettings& o) const noexcept
+        bool operator!=(const ClipperSettings& o) const noexcept
         {
             return resistance != o.resistance || capacitance != o.capacitance || diodePair != o.diodePair;
         }

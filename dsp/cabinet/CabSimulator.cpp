@@ -2,17 +2,12 @@
 
 #include "foundation/File.h"
 
-namespace {
+namespace
+{
 const Vantor::UnitParameterDefinition cabinetParameters[] = {
-    { "Cab Status", 1.0f, 0.0f, 1.0f },
-    { "Cab Model", 0.0f, 0.0f, 1.0f },
-    { "Cab Mic X", 0.3f, 0.0f, 1.0f },
-    { "Cab Mic Y", 0.5f, 0.0f, 1.0f },
-    { "Cab Mic Z", 0.0f, 0.0f, 1.0f },
-    { "Cab Mic W", 0.0f, 0.0f, 1.0f },
-    { "Cab HPF", 0.0f, 20.0f, 400.0f },
-    { "Cab LPF", 1.0f, 4000.0f, 22050.0f },
-    { "Cab Resonance", 0.0f, 0.0f, 1.0f },
+    { "Cab Status", 1.0f, 0.0f, 1.0f }, { "Cab Model", 0.0f, 0.0f, 1.0f },      { "Cab Mic X", 0.3f, 0.0f, 1.0f },
+    { "Cab Mic Y", 0.5f, 0.0f, 1.0f },  { "Cab Mic Z", 0.0f, 0.0f, 1.0f },      { "Cab Mic W", 0.0f, 0.0f, 1.0f },
+    { "Cab HPF", 0.0f, 20.0f, 400.0f }, { "Cab LPF", 1.0f, 4000.0f, 22050.0f }, { "Cab Resonance", 0.0f, 0.0f, 1.0f },
 };
 
 bool namesBuiltInCabinet(const Vantor::String& name)

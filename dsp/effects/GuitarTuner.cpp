@@ -1,8 +1,10 @@
 #include "dsp/effects/GuitarTuner.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 const UnitParameterDefinition tunerParameters[] = {
     { "Status", 1.0f, 0.0f, 1.0f },
     { "Mute", 0.0f, 0.0f, 1.0f },

@@ -2,7 +2,8 @@
 
 #include "dsp/effects/PassThroughUnit.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // The tuner unit (two inputs, two outputs): "Status", "Mute", "Sensitivity".
 // Its pitch analysis is not written yet; audio passes through.

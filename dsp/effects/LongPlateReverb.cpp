@@ -1,8 +1,10 @@
 #include "dsp/effects/LongPlateReverb.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 const UnitParameterDefinition reverbParameters[] = {
     { "Status", 1.0f, 0.0f, 1.0f },
     { "Dry Level", 1.0f, 0.0f, 1.0f },

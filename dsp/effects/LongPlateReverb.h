@@ -2,7 +2,8 @@
 
 #include "dsp/effects/PassThroughUnit.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // The stereo plate reverb with its thirteen parameters ("Status" to "LPF Frequency").
 // Its reverb network is not written yet; audio passes through.

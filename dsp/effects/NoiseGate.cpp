@@ -1,8 +1,10 @@
 #include "dsp/effects/NoiseGate.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 const UnitParameterDefinition gateParameters[] = {
     { "Status", 1.0f, 0.0f, 1.0f },
     { "Threshold", 0.4f, -90.0f, 0.0f },

@@ -2,7 +2,8 @@
 
 #include "dsp/effects/PassThroughUnit.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // The mono noise gate: "Status", "Threshold" (dB), "Attack" and "Decay" (ms).
 // Its gain computer is not written yet; audio passes through.

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-namespace Vantor {
+namespace Vantor
+{
 
 // One parameter of a unit's table: name, normalised default and plain range.
 struct UnitParameterDefinition
@@ -48,10 +49,7 @@ protected:
             this->setProcessingState(value >= 0.5f ? AudioProcessor::Active : AudioProcessor::Bypassed);
     }
 
-    void processMonoImpl(const T* input, T* output, int numSamples) override
-    {
-        copy(input, output, numSamples);
-    }
+    void processMonoImpl(const T* input, T* output, int numSamples) override { copy(input, output, numSamples); }
 
     void processStereo1Impl(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
                             int numSamples) override

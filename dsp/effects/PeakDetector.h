@@ -1,6 +1,7 @@
 #pragma once
 
-namespace Vantor {
+namespace Vantor
+{
 
 // A level meter: rises at once to a larger sample and falls towards a smaller one
 // by the release coefficient, 1 - exp(-1000 / (release time in ms * rate)). Its

@@ -1,18 +1,15 @@
 #include "dsp/effects/PingPongDelayEffect.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
-namespace {
+namespace
+{
 // The eight parameters are fixed; the count argument is kept for the unit's interface.
 const UnitParameterDefinition delayParameters[] = {
-    { "Status", 1.0f, 0.0f, 1.0f },
-    { "Delay Time", 0.5f, 0.0f, 1.0f },
-    { "Delay Tempo", 0.5f, 0.0f, 1.0f },
-    { "BPM Sync", 0.0f, 0.0f, 1.0f },
-    { "Feedback", 0.5f, 0.0f, 1.0f },
-    { "Dry Level", 1.0f, 0.0f, 1.0f },
-    { "Wet Level", 0.5f, 0.0f, 1.0f },
-    { "Tail Spillover", 0.0f, 0.0f, 1.0f },
+    { "Status", 1.0f, 0.0f, 1.0f },    { "Delay Time", 0.5f, 0.0f, 1.0f },     { "Delay Tempo", 0.5f, 0.0f, 1.0f },
+    { "BPM Sync", 0.0f, 0.0f, 1.0f },  { "Feedback", 0.5f, 0.0f, 1.0f },       { "Dry Level", 1.0f, 0.0f, 1.0f },
+    { "Wet Level", 0.5f, 0.0f, 1.0f }, { "Tail Spillover", 0.0f, 0.0f, 1.0f },
 };
 constexpr int delayTimeIndex = 1;
 } // namespace

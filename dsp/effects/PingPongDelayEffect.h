@@ -2,7 +2,8 @@
 
 #include "dsp/effects/PassThroughUnit.h"
 
-namespace Vantor {
+namespace Vantor
+{
 
 // The stereo ping-pong delay: "Status", "Delay Time" (ms, between the shortest and
 // the longest delay given), "Delay Tempo", "BPM Sync", "Feedback", "Dry Level",

@@ -15,18 +15,18 @@
 namespace Vantor
 {
 
-/** The routine behind every member, with working storage for Capacity coefficients (orders up to Capacity - 1). */
+// The routine behind every member, with working storage for Capacity coefficients (orders up to Capacity - 1).
 template <typename T, int Capacity>
-void bilinearTransformWithCapacity (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                                    T* digitalDenominator, T* digitalNumerator, int order)
+void bilinearTransformWithCapacity(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                                   T* digitalDenominator, T* digitalNumerator, int order)
 {
-    static_assert (Capacity >= 1, "the transform needs room for the constant term");
+    static_assert(Capacity >= 1, "the transform needs room for the constant term");
 
     int n = order;
-    while (n > 0 && analogDenominator[n] == T (0) && analogNumerator[n] == T (0))
+    while (n > 0 && analogDenominator[n] == T(0) && analogNumerator[n] == T(0))
         --n;
 
-    const T K = T (sampleRate) * T (2);
+    const T K = T(sampleRate) * T(2);
 
     // Ascending powers of z while expanding: P = K^k (z - 1)^k, D and M the running sums of
     // a_k P (z + 1)^(n - k) and b_k P (z + 1)^(n - k).
@@ -35,7 +35,7 @@ void bilinearTransformWithCapacity (float sampleRate, const T* analogDenominator
     T P[Capacity] = {};
     D[0] = analogDenominator[0];
     M[0] = analogNumerator[0];
-    P[0] = T (1);
+    P[0] = T(1);
 
     for (int k = 1; k <= n; ++k)
     {
@@ -61,11 +61,15 @@ void bilinearTransformWithCapacity (float sampleRate, const T* analogDenominator
     // Powers of z^-1: entry i becomes the coefficient of z^-i.
     for (int i = 0, j = n; i < j; ++i, --j)
     {
-        const T d = D[i]; D[i] = D[j]; D[j] = d;
-        const T m = M[i]; M[i] = M[j]; M[j] = m;
+        const T d = D[i];
+        D[i] = D[j];
+        D[j] = d;
+        const T m = M[i];
+        M[i] = M[j];
+        M[j] = m;
     }
 
-    const T g = T (1) / D[0];
+    const T g = T(1) / D[0];
     for (int i = 0; i <= n; ++i)
         M[i] *= g;
     for (int i = 0; i <= n; ++i)
@@ -78,79 +82,107 @@ void bilinearTransformWithCapacity (float sampleRate, const T* analogDenominator
     }
 }
 
-/** The member for a filter of compile-time order Order (bit-identical to the numbered members). */
+// The member for a filter of compile-time order Order (bit-identical to the numbered members).
 template <typename T, int Order>
-void bilinearTransformOfOrder (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                               T* digitalDenominator, T* digitalNumerator)
+void bilinearTransformOfOrder(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                              T* digitalDenominator, T* digitalNumerator)
 {
-    bilinearTransformWithCapacity<T, Order + 1> (sampleRate, analogDenominator, analogNumerator,
-                                                 digitalDenominator, digitalNumerator, Order);
+    bilinearTransformWithCapacity<T, Order + 1>(sampleRate, analogDenominator, analogNumerator, digitalDenominator,
+                                                digitalNumerator, Order);
 }
 
 template <typename T>
-inline void bilinearTransform1 (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                                T* digitalDenominator, T* digitalNumerator, int order)
-{
-    bilinearTransformWithCapacity<T, 2> (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order);
-}
-
-template <typename T>
-inline void bilinearTransform2 (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                                T* digitalDenominator, T* digitalNumerator, int order)
-{
-    bilinearTransformWithCapacity<T, 3> (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order);
-}
-
-template <typename T>
-inline void bilinearTransform3 (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                                T* digitalDenominator, T* digitalNumerator, int order)
-{
-    bilinearTransformWithCapacity<T, 4> (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order);
-}
-
-template <typename T>
-inline void bilinearTransform4 (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                                T* digitalDenominator, T* digitalNumerator, int order)
-{
-    bilinearTransformWithCapacity<T, 5> (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order);
-}
-
-template <typename T>
-inline void bilinearTransform5 (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                                T* digitalDenominator, T* digitalNumerator, int order)
-{
-    bilinearTransformWithCapacity<T, 6> (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order);
-}
-
-template <typename T>
-inline void bilinearTransform6 (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                                T* digitalDenominator, T* digitalNumerator, int order)
-{
-    bilinearTransformWithCapacity<T, 7> (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order);
-}
-
-/** Any order from 0 to 16. */
-template <typename T>
-inline void bilinearTransformN (float sampleRate, const T* analogDenominator, const T* analogNumerator,
-                                T* digitalDenominator, T* digitalNumerator, int order)
-{
-    bilinearTransformWithCapacity<T, 17> (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order);
-}
-
-/** Orders 1 to 6 go to their numbered member, every other order to bilinearTransformN. */
-template <typename T>
-inline void bilinearTransform (float sampleRate, const T* analogDenominator, const T* analogNumerator,
+inline void bilinearTransform1(float sampleRate, const T* analogDenominator, const T* analogNumerator,
                                T* digitalDenominator, T* digitalNumerator, int order)
+{
+    bilinearTransformWithCapacity<T, 2>(sampleRate, analogDenominator, analogNumerator, digitalDenominator,
+                                        digitalNumerator, order);
+}
+
+template <typename T>
+inline void bilinearTransform2(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                               T* digitalDenominator, T* digitalNumerator, int order)
+{
+    bilinearTransformWithCapacity<T, 3>(sampleRate, analogDenominator, analogNumerator, digitalDenominator,
+                                        digitalNumerator, order);
+}
+
+template <typename T>
+inline void bilinearTransform3(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                               T* digitalDenominator, T* digitalNumerator, int order)
+{
+    bilinearTransformWithCapacity<T, 4>(sampleRate, analogDenominator, analogNumerator, digitalDenominator,
+                                        digitalNumerator, order);
+}
+
+template <typename T>
+inline void bilinearTransform4(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                               T* digitalDenominator, T* digitalNumerator, int order)
+{
+    bilinearTransformWithCapacity<T, 5>(sampleRate, analogDenominator, analogNumerator, digitalDenominator,
+                                        digitalNumerator, order);
+}
+
+template <typename T>
+inline void bilinearTransform5(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                               T* digitalDenominator, T* digitalNumerator, int order)
+{
+    bilinearTransformWithCapacity<T, 6>(sampleRate, analogDenominator, analogNumerator, digitalDenominator,
+                                        digitalNumerator, order);
+}
+
+template <typename T>
+inline void bilinearTransform6(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                               T* digitalDenominator, T* digitalNumerator, int order)
+{
+    bilinearTransformWithCapacity<T, 7>(sampleRate, analogDenominator, analogNumerator, digitalDenominator,
+                                        digitalNumerator, order);
+}
+
+// Any order from 0 to 16.
+template <typename T>
+inline void bilinearTransformN(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                               T* digitalDenominator, T* digitalNumerator, int order)
+{
+    bilinearTransformWithCapacity<T, 17>(sampleRate, analogDenominator, analogNumerator, digitalDenominator,
+                                         digitalNumerator, order);
+}
+
+// Orders 1 to 6 go to their numbered member, every other order to bilinearTransformN.
+template <typename T>
+inline void bilinearTransform(float sampleRate, const T* analogDenominator, const T* analogNumerator,
+                              T* digitalDenominator, T* digitalNumerator, int order)
 {
     switch (order)
     {
-        case 1:  bilinearTransform1 (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order); break;
-        case 2:  bilinearTransform2 (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order); break;
-        case 3:  bilinearTransform3 (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order); break;
-        case 4:  bilinearTransform4 (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order); break;
-        case 5:  bilinearTransform5 (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order); break;
-        case 6:  bilinearTransform6 (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order); break;
-        default: bilinearTransformN (sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator, order); break;
+        case 1:
+            bilinearTransform1(sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator,
+                               order);
+            break;
+        case 2:
+            bilinearTransform2(sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator,
+                               order);
+            break;
+        case 3:
+            bilinearTransform3(sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator,
+                               order);
+            break;
+        case 4:
+            bilinearTransform4(sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator,
+                               order);
+            break;
+        case 5:
+            bilinearTransform5(sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator,
+                               order);
+            break;
+        case 6:
+            bilinearTransform6(sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator,
+                               order);
+            break;
+        default:
+            bilinearTransformN(sampleRate, analogDenominator, analogNumerator, digitalDenominator, digitalNumerator,
+                               order);
+            break;
     }
 }
 

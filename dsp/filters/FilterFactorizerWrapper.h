@@ -10,34 +10,31 @@
 namespace Vantor
 {
 
-/** Runs an analog-designed filter of order N (the wrapped filter F) as a cascade of first- and
-    second-order sections found from the roots of its analog numerator and denominator.
-
-    The owner changes the wrapped filter through getFilter() and hands each new analog coefficient set
-    over with queueCoefficients. The audio thread takes the newest set at its next sample (block),
-    refactorises it in fixed storage, hands the running sections' signal state to the new ones, and
-    switches at once or, when a root magnitude moved by at least the threshold or the zero-to-pole
-    grouping changed, crossfades from the old cascade to the new one over 10 ms.
-
-    Modes: stateTransferMode 1 starts new cascades from rest, 2 also resets them when a crossfade starts,
-    any other value hands the state over. crossfadeMode 0 never crossfades, 2 weights with p / (9 - 8p),
-    any other value linearly. Every owner uses matching 1, ordering 0, state transfer 0, crossfade 1 and
-    a threshold of 1000 (rad/s). */
+// Runs an analog-designed filter of order N (the wrapped filter F) as a cascade of first- and
+// second-order sections found from the roots of its analog numerator and denominator.
+//
+// The owner changes the wrapped filter through getFilter() and hands each new analog coefficient set
+// over with queueCoefficients. The audio thread takes the newest set at its next sample (block),
+// refactorises it in fixed storage, hands the running sections' signal state to the new ones, and
+// switches at once or, when a root magnitude moved by at least the threshold or the zero-to-pole
+// grouping changed, crossfades from the old cascade to the new one over 10 ms.
+//
+// Modes: stateTransferMode 1 starts new cascades from rest, 2 also resets them when a crossfade starts,
+// any other value hands the state over. crossfadeMode 0 never crossfades, 2 weights with p / (9 - 8p),
+// any other value linearly. Every owner uses matching 1, ordering 0, state transfer 0, crossfade 1 and
+// a threshold of 1000 (rad/s).
 template <typename T, typename F, int N>
 class FilterFactorizerWrapper : public SectionFactorisation<T, N>
 {
-    static_assert (F::order == N, "the wrapped filter has the wrapper's order");
+    static_assert(F::order == N, "the wrapped filter has the wrapper's order");
 
 public:
-    FilterFactorizerWrapper (std::unique_ptr<F> wrappedFilter, int matchingMode, int orderingMode,
-                             int stateTransfer, int crossfade, T threshold)
-        : SectionFactorisation<T, N> (matchingMode, orderingMode),
-          filter (std::move (wrappedFilter)),
-          stateTransferMode (stateTransfer),
-          crossfadeMode (crossfade),
-          crossfadeLength ((int) std::ceil ((double) filter->getSampleRate() * 10.0 / 1000.0)),
-          sampleRate (filter->getSampleRate()),
-          crossfadeThreshold (threshold)
+    FilterFactorizerWrapper(std::unique_ptr<F> wrappedFilter, int matchingMode, int orderingMode, int stateTransfer,
+                            int crossfade, T threshold)
+        : SectionFactorisation<T, N>(matchingMode, orderingMode), filter(std::move(wrappedFilter)),
+          stateTransferMode(stateTransfer), crossfadeMode(crossfade),
+          crossfadeLength((int)std::ceil((double)filter->getSampleRate() * 10.0 / 1000.0)),
+          sampleRate(filter->getSampleRate()), crossfadeThreshold(threshold)
     {
         createSections();
     }
@@ -48,73 +45,74 @@ public:
     int getCrossfadeLength() const { return crossfadeLength; }
     bool isCrossfading() const { return crossfadeActive; }
 
-    /** Producer side (one thread at a time): copies the set into the spare buffer and publishes it,
-        replacing a set that is still waiting. Never waits and never touches a buffer the audio thread
-        reads. */
-    void queueCoefficients (const T* numeratorCoefficients, const T* denominatorCoefficients)
+    // Producer side (one thread at a time): copies the set into the spare buffer and publishes it,
+    // replacing a set that is still waiting. Never waits and never touches a buffer the audio thread
+    // reads.
+    void queueCoefficients(const T* numeratorCoefficients, const T* denominatorCoefficients)
     {
-        store (coefficientBuffers[(size_t) spareSet], numeratorCoefficients, denominatorCoefficients);
-        spareSet = indexOf (publishedSet.exchange (spareSet | freshFlag, std::memory_order_acq_rel));
+        store(coefficientBuffers[(size_t)spareSet], numeratorCoefficients, denominatorCoefficients);
+        spareSet = indexOf(publishedSet.exchange(spareSet | freshFlag, std::memory_order_acq_rel));
     }
 
-    /** While the audio thread does not run the wrapper: the filter takes the rate, the crossfade keeps
-        its 10 ms, and the unchanged analog set is queued again so that the sections are retransformed
-        without a crossfade and keep their state. */
-    void setSampleRate (float rate)
+    // While the audio thread does not run the wrapper: the filter takes the rate, the crossfade keeps
+    // its 10 ms, and the unchanged analog set is queued again so that the sections are retransformed
+    // without a crossfade and keep their state.
+    void setSampleRate(float rate)
     {
-        filter->setSampleRate (rate);
-        crossfadeLength = (int) std::ceil ((double) crossfadeLength * 1000.0 / (double) sampleRate * (double) rate / 1000.0);
+        filter->setSampleRate(rate);
+        crossfadeLength = (int)std::ceil((double)crossfadeLength * 1000.0 / (double)sampleRate * (double)rate / 1000.0);
         sampleRate = rate;
-        queueCoefficients (filter->analogNumerator.data(), filter->analogDenominator.data());
+        queueCoefficients(filter->analogNumerator.data(), filter->analogDenominator.data());
     }
 
-    /** Clears the running cascade only; a crossfade in progress goes on. */
+    // Clears the running cascade only; a crossfade in progress goes on.
     void reset()
     {
         for (int i = 0; i < this->currentSectionCount; ++i)
-            this->currentSections[(size_t) i]->reset();
+            this->currentSections[(size_t)i]->reset();
     }
 
-    T processSample (T x)
+    T processSample(T x)
     {
         takeWaitingSet();
-        if (! crossfadeActive)
-            return runCascade (this->currentSections, this->currentSectionCount, x);
+        if (!crossfadeActive)
+            return runCascade(this->currentSections, this->currentSectionCount, x);
 
-        const T y = crossfadedSample (x);
-        if (crossfadePosition >= T (1))
+        const T y = crossfadedSample(x);
+        if (crossfadePosition >= T(1))
             endCrossfade();
         return y;
     }
 
-    /** input and output may be the same array. A crossfade ends only at a block boundary. */
-    void processBlock (const T* input, T* output, int count)
+    // input and output may be the same array. A crossfade ends only at a block boundary.
+    void processBlock(const T* input, T* output, int count)
     {
         takeWaitingSet();
-        if (! crossfadeActive)
+        if (!crossfadeActive)
         {
-            this->currentSections[0]->processBlock (input, output, count);
+            this->currentSections[0]->processBlock(input, output, count);
             for (int s = 1; s < this->currentSectionCount; ++s)
-                this->currentSections[(size_t) s]->processBlock (output, output, count);
+                this->currentSections[(size_t)s]->processBlock(output, output, count);
             return;
         }
 
         for (int i = 0; i < count; ++i)
-            output[i] = crossfadedSample (input[i]);
-        if (crossfadePosition >= T (1))
+            output[i] = crossfadedSample(input[i]);
+        if (crossfadePosition >= T(1))
             endCrossfade();
     }
 
     //==============================================================================
-    /** Splits the state of an old second-order section over two new first-order sections so that both
-        difference equations hold for the old section's last two inputs and outputs. When the second
-        section's zero sits on the first one's pole there is no such split and both stay at rest. */
-    static void transferSectionState (const TBaseFilter<T>* source, TBaseFilter<T>* first, TBaseFilter<T>* second)
+    // Splits the state of an old second-order section over two new first-order sections so that both
+    // difference equations hold for the old section's last two inputs and outputs. When the second
+    // section's zero sits on the first one's pole there is no such split and both stay at rest.
+    static void transferSectionState(const TBaseFilter<T>* source, TBaseFilter<T>* first, TBaseFilter<T>* second)
     {
         const T bP0 = first->digitalNumerator[0], bP1 = first->digitalNumerator[1], aP1 = first->digitalDenominator[1];
-        const T bQ0 = second->digitalNumerator[0], bQ1 = second->digitalNumerator[1], aQ1 = second->digitalDenominator[1];
+        const T bQ0 = second->digitalNumerator[0], bQ1 = second->digitalNumerator[1],
+                aQ1 = second->digitalDenominator[1];
         const T D = bQ0 * aP1 - bQ1;
-        if (D == T (0))
+        if (D == T(0))
             return;
 
         const T x1 = source->inputHistory[1], x2 = source->inputHistory[2];
@@ -130,8 +128,8 @@ public:
         first->outputHistory[2] = second->inputHistory[2] = u2;
     }
 
-    /** Refactorises the set in coefficientBuffers[currentSet] into the spare cascade, decides on a
-        crossfade, hands the state over and makes the new cascade the running one. */
+    // Refactorises the set in coefficientBuffers[currentSet] into the spare cascade, decides on a
+    // crossfade, hands the state over and makes the new cascade the running one.
     void updateSections()
     {
         loadCurrentSet();
@@ -141,7 +139,7 @@ public:
             crossfadeActive = true;
         if (this->matchRoots() && crossfadeMode != 0)
             crossfadeActive = true;
-        this->buildNextCascade (filter->getSampleRate());
+        this->buildNextCascade(filter->getSampleRate());
         if (stateTransferMode != 1)
             handOverState();
         exchange();
@@ -157,102 +155,102 @@ public:
     int crossfadeLength;
     float sampleRate;
     T crossfadeThreshold;
-    T crossfadePosition = T (0);
+    T crossfadePosition = T(0);
 
     // Three buffers rotate between producer and audio thread: the audio thread owns currentSet, the
     // producer spareSet, and publishedSet (index plus fresh flag) holds the third.
-    std::array<CoefficientSet, 3> coefficientBuffers {};
+    std::array<CoefficientSet, 3> coefficientBuffers{};
     unsigned currentSet = 0;
     unsigned spareSet = 2;
-    std::atomic<unsigned> publishedSet { 1 };
+    std::atomic<unsigned> publishedSet{ 1 };
 
 private:
     static constexpr unsigned freshFlag = 4;
-    static unsigned indexOf (unsigned word) { return word & 3u; }
+    static unsigned indexOf(unsigned word) { return word & 3u; }
 
     void createSections()
     {
         for (auto& buffer : coefficientBuffers)
-            store (buffer, filter->analogNumerator.data(), filter->analogDenominator.data());
+            store(buffer, filter->analogNumerator.data(), filter->analogDenominator.data());
         loadCurrentSet();
         this->findRoots();
         this->recordRootMagnitudes();
         this->matchRoots();
-        this->buildNextCascade (filter->getSampleRate());
+        this->buildNextCascade(filter->getSampleRate());
         exchange();
     }
 
-    /** A set holds the numerator, then the denominator. */
-    static void store (CoefficientSet& buffer, const T* numeratorCoefficients, const T* denominatorCoefficients)
+    // A set holds the numerator, then the denominator.
+    static void store(CoefficientSet& buffer, const T* numeratorCoefficients, const T* denominatorCoefficients)
     {
         for (int i = 0; i <= N; ++i)
         {
-            buffer[(size_t) i] = numeratorCoefficients[i];
-            buffer[(size_t) (N + 1 + i)] = denominatorCoefficients[i];
+            buffer[(size_t)i] = numeratorCoefficients[i];
+            buffer[(size_t)(N + 1 + i)] = denominatorCoefficients[i];
         }
     }
 
     void loadCurrentSet()
     {
-        const auto& buffer = coefficientBuffers[(size_t) currentSet];
+        const auto& buffer = coefficientBuffers[(size_t)currentSet];
         for (int i = 0; i <= N; ++i)
         {
-            this->numerator[i] = buffer[(size_t) i];
-            this->denominator[i] = buffer[(size_t) (N + 1 + i)];
+            this->numerator[i] = buffer[(size_t)i];
+            this->denominator[i] = buffer[(size_t)(N + 1 + i)];
         }
     }
 
     void takeWaitingSet()
     {
-        if (crossfadeActive || (publishedSet.load (std::memory_order_relaxed) & freshFlag) == 0)
+        if (crossfadeActive || (publishedSet.load(std::memory_order_relaxed) & freshFlag) == 0)
             return;
         // Release as well: the producer refills the returned buffer only after our last read of it.
-        currentSet = indexOf (publishedSet.exchange (currentSet, std::memory_order_acq_rel));
+        currentSet = indexOf(publishedSet.exchange(currentSet, std::memory_order_acq_rel));
         updateSections();
     }
 
-    /** The new sections run; a set without poles runs as the gain section alone. */
+    // The new sections run; a set without poles runs as the gain section alone.
     void exchange()
     {
         this->exchangeCascades();
         if (this->currentSectionCount == 0)
         {
-            const auto& buffer = coefficientBuffers[(size_t) currentSet];
-            this->gainSection.digitalNumerator[0] = buffer[0] / buffer[(size_t) (N + 1)];
+            const auto& buffer = coefficientBuffers[(size_t)currentSet];
+            this->gainSection.digitalNumerator[0] = buffer[0] / buffer[(size_t)(N + 1)];
             this->currentSections[0] = &this->gainSection;
             this->currentSectionCount = 1;
         }
     }
 
-    /** One sample through both cascades, weighted by the crossfade position, which then advances. */
-    T crossfadedSample (T x)
+    // One sample through both cascades, weighted by the crossfade position, which then advances.
+    T crossfadedSample(T x)
     {
-        if (crossfadePosition == T (0) && stateTransferMode == 2)
+        if (crossfadePosition == T(0) && stateTransferMode == 2)
             reset();
         const T p = crossfadePosition;
-        const T e = crossfadeMode == 2 ? p / (T (9) - T (8) * p) : p;
-        const T yNew = runCascade (this->currentSections, this->currentSectionCount, x);
-        const T yOld = runCascade (this->nextSections, this->nextSectionCount, x);
-        crossfadePosition = std::min (T (1), crossfadePosition + T (1) / T (crossfadeLength));
-        return yOld * (T (1) - e) + yNew * e;
+        const T e = crossfadeMode == 2 ? p / (T(9) - T(8) * p) : p;
+        const T yNew = runCascade(this->currentSections, this->currentSectionCount, x);
+        const T yOld = runCascade(this->nextSections, this->nextSectionCount, x);
+        crossfadePosition = std::min(T(1), crossfadePosition + T(1) / T(crossfadeLength));
+        return yOld * (T(1) - e) + yNew * e;
     }
 
     void endCrossfade()
     {
         crossfadeActive = false;
-        crossfadePosition = T (0);
+        crossfadePosition = T(0);
     }
 
-    static T runCascade (const std::array<TBaseFilter<T>*, N>& sections, int count, T x)
+    static T runCascade(const std::array<TBaseFilter<T>*, N>& sections, int count, T x)
     {
         for (int s = 0; s < count; ++s)
-            x = sections[(size_t) s]->processSample (x);
+            x = sections[(size_t)s]->processSample(x);
         return x;
     }
 
-    /** Gives the spare cascade's new sections the signal state of the running ones: same orders copy, a
-        second-order section takes over two first-order ones, and two first-order sections split a
-        second-order one; the new cascade is reordered where that lets more state pass. */
+    // Gives the spare cascade's new sections the signal state of the running ones: same orders copy, a
+    // second-order section takes over two first-order ones, and two first-order sections split a
+    // second-order one; the new cascade is reordered where that lets more state pass.
     void handOverState()
     {
         auto& oldSections = this->currentSections;
@@ -260,49 +258,53 @@ private:
         const int m = this->currentSectionCount;
         const int n = this->nextSectionCount;
 
-        std::array<bool, N> oldTaken {}, newTaken {};
-        auto restart = [&] { oldTaken.fill (false); newTaken.fill (false); };
+        std::array<bool, N> oldTaken{}, newTaken{};
+        auto restart = [&]
+        {
+            oldTaken.fill(false);
+            newTaken.fill(false);
+        };
 
         for (int i = 0; i < n;)
         {
             int j = 0;
-            while (j < m && oldTaken[(size_t) j])
+            while (j < m && oldTaken[(size_t)j])
                 ++j;
-            if (j >= m || newTaken[(size_t) i])
+            if (j >= m || newTaken[(size_t)i])
             {
                 ++i;
                 continue;
             }
 
-            TBaseFilter<T>* older = oldSections[(size_t) j];
-            TBaseFilter<T>* newer = newSections[(size_t) i];
+            TBaseFilter<T>* older = oldSections[(size_t)j];
+            TBaseFilter<T>* newer = newSections[(size_t)i];
 
             if (newer->order == older->order)
             {
-                newer->copyState (*older);
-                oldTaken[(size_t) j] = newTaken[(size_t) i] = true;
+                newer->copyState(*older);
+                oldTaken[(size_t)j] = newTaken[(size_t)i] = true;
             }
             else if (newer->order > older->order)
             {
                 if (j < m - 1)
                 {
-                    const int k = firstUntakenOld (oldTaken, j + 1, m, older->order);
+                    const int k = firstUntakenOld(oldTaken, j + 1, m, older->order);
                     if (k >= 0)
                     {
                         for (int h = 1; h <= 2; ++h)
                         {
                             newer->inputHistory[h] = older->inputHistory[h];
-                            newer->outputHistory[h] = oldSections[(size_t) k]->outputHistory[h];
+                            newer->outputHistory[h] = oldSections[(size_t)k]->outputHistory[h];
                         }
-                        oldTaken[(size_t) j] = oldTaken[(size_t) k] = newTaken[(size_t) i] = true;
+                        oldTaken[(size_t)j] = oldTaken[(size_t)k] = newTaken[(size_t)i] = true;
                     }
-                    else if (const int k2 = firstUntakenOld (oldTaken, j + 1, m, 2); k2 >= 0)
+                    else if (const int k2 = firstUntakenOld(oldTaken, j + 1, m, 2); k2 >= 0)
                     {
-                        newer->copyState (*oldSections[(size_t) k2]);
-                        oldTaken[(size_t) k2] = newTaken[(size_t) i] = true;
-                        if (i < n - 1 && newSections[(size_t) i + 1]->order != newer->order)
+                        newer->copyState(*oldSections[(size_t)k2]);
+                        oldTaken[(size_t)k2] = newTaken[(size_t)i] = true;
+                        if (i < n - 1 && newSections[(size_t)i + 1]->order != newer->order)
                         {
-                            std::swap (newSections[(size_t) i], newSections[(size_t) i + 1]);
+                            std::swap(newSections[(size_t)i], newSections[(size_t)i + 1]);
                             restart();
                             i = 0;
                             continue;
@@ -313,18 +315,18 @@ private:
             else if (i < n - 1)
             {
                 int k = i + 1;
-                while (k < n && (newTaken[(size_t) k] || newSections[(size_t) k]->order != newer->order))
+                while (k < n && (newTaken[(size_t)k] || newSections[(size_t)k]->order != newer->order))
                     ++k;
                 if (k < n)
                 {
-                    transferSectionState (older, newer, newSections[(size_t) k]);
-                    oldTaken[(size_t) j] = newTaken[(size_t) i] = newTaken[(size_t) k] = true;
+                    transferSectionState(older, newer, newSections[(size_t)k]);
+                    oldTaken[(size_t)j] = newTaken[(size_t)i] = newTaken[(size_t)k] = true;
                     if (k != i + 1)
                     {
-                        TBaseFilter<T>* moved = newSections[(size_t) k];
+                        TBaseFilter<T>* moved = newSections[(size_t)k];
                         for (int c = k; c > i + 1; --c)
-                            newSections[(size_t) c] = newSections[(size_t) c - 1];
-                        newSections[(size_t) i + 1] = moved;
+                            newSections[(size_t)c] = newSections[(size_t)c - 1];
+                        newSections[(size_t)i + 1] = moved;
                         restart();
                         i = 0;
                         continue;
@@ -335,10 +337,10 @@ private:
         }
     }
 
-    int firstUntakenOld (const std::array<bool, N>& taken, int from, int m, int order) const
+    int firstUntakenOld(const std::array<bool, N>& taken, int from, int m, int order) const
     {
         for (int k = from; k < m; ++k)
-            if (! taken[(size_t) k] && this->currentSections[(size_t) k]->order == order)
+            if (!taken[(size_t)k] && this->currentSections[(size_t)k]->order == order)
                 return k;
         return -1;
     }

@@ -12,27 +12,24 @@
 namespace Vantor
 {
 
-/** Glides the knob parameters of an owned parametric filter F toward their targets on the audio
-    thread: every updateInterval samples each parameter covers the fraction smoothingFactor of its
-    remaining distance and the coefficients are recomputed once, until every parameter is within
-    threshold of its target. The interval keeps 44100 to 88200 steps per second at any filter rate.
-
-    setTargetParameter may run on another thread than processing; targets cross through atomics. */
+// Glides the knob parameters of an owned parametric filter F toward their targets on the audio
+// thread: every updateInterval samples each parameter covers the fraction smoothingFactor of its
+// remaining distance and the coefficients are recomputed once, until every parameter is within
+// threshold of its target. The interval keeps 44100 to 88200 steps per second at any filter rate.
+//
+// setTargetParameter may run on another thread than processing; targets cross through atomics.
 template <typename T, typename F>
 class FilterParameterChangeSmoother : public BaseIIRFilter<T>
 {
 public:
     static constexpr int numParameters = F::numParameters;
 
-    FilterParameterChangeSmoother (std::unique_ptr<F> smoothedFilter, float arrivalThreshold, float factor)
-        : BaseIIRFilter<T> (44100.0f),
-          filter (std::move (smoothedFilter)),
-          updateInterval (intervalFor (filter->getSampleRate())),
-          threshold (arrivalThreshold),
-          smoothingFactor (factor)
+    FilterParameterChangeSmoother(std::unique_ptr<F> smoothedFilter, float arrivalThreshold, float factor)
+        : BaseIIRFilter<T>(44100.0f), filter(std::move(smoothedFilter)),
+          updateInterval(intervalFor(filter->getSampleRate())), threshold(arrivalThreshold), smoothingFactor(factor)
     {
         for (int i = 0; i < numParameters; ++i)
-            targets[(size_t) i].store (filter->getParameter (i));
+            targets[(size_t)i].store(filter->getParameter(i));
     }
 
     F& getFilter() { return *filter; }
@@ -40,45 +37,45 @@ public:
 
     float getSampleRate() const override { return filter->getSampleRate(); }
 
-    void setSampleRate (float rate) override
+    void setSampleRate(float rate) override
     {
-        filter->setSampleRate (rate);
-        updateInterval = intervalFor (filter->getSampleRate());
+        filter->setSampleRate(rate);
+        updateInterval = intervalFor(filter->getSampleRate());
     }
 
-    /** Resets the filter's state; a glide in progress goes on. */
+    // Resets the filter's state; a glide in progress goes on.
     void reset() override { filter->reset(); }
 
-    /** Parameter thread. The first step toward the new target comes at the next multiple of the interval. */
-    void setTargetParameter (int index, float value)
+    // Parameter thread. The first step toward the new target comes at the next multiple of the interval.
+    void setTargetParameter(int index, float value)
     {
-        targets[(size_t) index].store (value);
-        targetChanges.fetch_add (1);
-        smoothing.store (true);
+        targets[(size_t)index].store(value);
+        targetChanges.fetch_add(1);
+        smoothing.store(true);
     }
 
-    float getTargetParameter (int index) const { return targets[(size_t) index].load(); }
+    float getTargetParameter(int index) const { return targets[(size_t)index].load(); }
     bool isSmoothing() const { return smoothing.load(); }
     int getUpdateInterval() const { return updateInterval; }
 
-    T processSample (T x) override
+    T processSample(T x) override
     {
         if (smoothing.load())
         {
-            if (sampleCounter % (std::uint64_t) updateInterval == 0)
+            if (sampleCounter % (std::uint64_t)updateInterval == 0)
                 glideStep();
             ++sampleCounter;
         }
-        return filter->processSample (x);
+        return filter->processSample(x);
     }
 
-    void computeImpulseResponse (T* output, int count, float rate) override
+    void computeImpulseResponse(T* output, int count, float rate) override
     {
-        filter->computeImpulseResponse (output, count, rate);
+        filter->computeImpulseResponse(output, count, rate);
     }
 
 private:
-    static int intervalFor (float rate) { return std::max (1, (int) (rate / 44100.0f)); }
+    static int intervalFor(float rate) { return std::max(1, (int)(rate / 44100.0f)); }
 
     void glideStep()
     {
@@ -87,10 +84,10 @@ private:
         bool arrived = true;
         for (int i = 0; i < numParameters; ++i)
         {
-            const float target = targets[(size_t) i].load();
-            const float v = keep * filter->getParameter (i) + smoothingFactor * target;
-            filter->setParameter (i, v, false);
-            if (arrived && std::abs (v - target) > threshold)
+            const float target = targets[(size_t)i].load();
+            const float v = keep * filter->getParameter(i) + smoothingFactor * target;
+            filter->setParameter(i, v, false);
+            if (arrived && std::abs(v - target) > threshold)
                 arrived = false;
         }
         filter->computeCoefficients();
@@ -99,20 +96,20 @@ private:
         // step keeps the glide going.
         if (arrived)
         {
-            smoothing.store (false);
+            smoothing.store(false);
             if (targetChanges.load() != changesBefore)
-                smoothing.store (true);
+                smoothing.store(true);
         }
     }
 
     std::unique_ptr<F> filter;
-    std::atomic<bool> smoothing { false };
+    std::atomic<bool> smoothing{ false };
     std::uint64_t sampleCounter = 0;
     int updateInterval;
     float threshold;
     float smoothingFactor;
-    alignas (16) std::array<std::atomic<float>, (size_t) numParameters> targets;
-    std::atomic<unsigned> targetChanges { 0 };
+    alignas(16) std::array<std::atomic<float>, (size_t)numParameters> targets;
+    std::atomic<unsigned> targetChanges{ 0 };
 };
 
 } // namespace Vantor

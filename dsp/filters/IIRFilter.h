@@ -9,12 +9,14 @@
 namespace Vantor
 {
 
-/** Transposed direct form II state. */
+// Transposed direct form II state.
 template <typename T>
 struct TDFII
 {
-    explicit TDFII (int filterOrder)
-        : order (filterOrder), state (new T[filterOrder]()), initialState (new T[filterOrder]()) {}
+    explicit TDFII(int filterOrder)
+        : order(filterOrder), state(new T[filterOrder]()), initialState(new T[filterOrder]())
+    {
+    }
 
     void reset()
     {
@@ -22,9 +24,9 @@ struct TDFII
             state[k] = initialState[k];
     }
 
-    /** b: numerator, a: denominator with a[0] taken as 1 (never read). */
+    // b: numerator, a: denominator with a[0] taken as 1 (never read).
     template <int N>
-    T processSample (const T* b, const T* a, T x)
+    T processSample(const T* b, const T* a, T x)
     {
         T* s = state.get();
         const T y = b[0] * x + s[0];
@@ -39,21 +41,23 @@ struct TDFII
     std::unique_ptr<T[]> initialState;
 };
 
-/** Direct form I state: entry 0 holds the current sample, entry k the sample k steps back. */
+// Direct form I state: entry 0 holds the current sample, entry k the sample k steps back.
 template <typename T>
 struct DFI
 {
-    explicit DFI (int filterOrder)
-        : order (filterOrder), inputHistory (new T[filterOrder + 1]()), outputHistory (new T[filterOrder + 1]()) {}
+    explicit DFI(int filterOrder)
+        : order(filterOrder), inputHistory(new T[filterOrder + 1]()), outputHistory(new T[filterOrder + 1]())
+    {
+    }
 
     void reset()
     {
         for (int k = 0; k <= order; ++k)
-            inputHistory[k] = outputHistory[k] = T (0);
+            inputHistory[k] = outputHistory[k] = T(0);
     }
 
     template <int N>
-    T processSample (const T* b, const T* a, T x)
+    T processSample(const T* b, const T* a, T x)
     {
         T* xh = inputHistory.get();
         T* yh = outputHistory.get();
@@ -74,69 +78,70 @@ struct DFI
     std::unique_ptr<T[]> outputHistory;
 };
 
-/** An IIR filter of fixed order N designed in the analog domain and run in the realisation R (TDFII or
-    DFI). A fixed network writes its analog coefficients and calls updateDigitalCoefficients; no
-    coefficient change touches the signal state. The last template argument is always 0. */
+// An IIR filter of fixed order N designed in the analog domain and run in the realisation R (TDFII or
+// DFI). A fixed network writes its analog coefficients and calls updateDigitalCoefficients; no
+// coefficient change touches the signal state. The last template argument is always 0.
 template <typename T, int N, template <typename> class R, int Flags = 0>
 class IIRFilter : public BaseIIRFilter<T>
 {
-    static_assert (N >= 1, "an IIR filter has order 1 or more");
+    static_assert(N >= 1, "an IIR filter has order 1 or more");
 
 public:
     static constexpr int order = N;
 
-    explicit IIRFilter (float rate) : BaseIIRFilter<T> (rate), realization (N) {}
+    explicit IIRFilter(float rate) : BaseIIRFilter<T>(rate), realization(N) {}
 
-    void setSampleRate (float rate) override
+    void setSampleRate(float rate) override
     {
         // Compared as floats: a NaN on either side counts as a change.
         if (this->getSampleRate() == rate)
             return;
-        BaseIIRFilter<T>::setSampleRate (rate);
+        BaseIIRFilter<T>::setSampleRate(rate);
         updateDigitalCoefficients();
     }
 
     void reset() override { realization.reset(); }
 
-    T processSample (T x) override
+    T processSample(T x) override
     {
-        return realization.template processSample<N> (digitalNumerator.data(), digitalDenominator.data(), x);
+        return realization.template processSample<N>(digitalNumerator.data(), digitalDenominator.data(), x);
     }
 
-    void processBlock (const T* input, T* output, int count) override
+    void processBlock(const T* input, T* output, int count) override
     {
         for (int i = 0; i < count; ++i)
-            output[i] = realization.template processSample<N> (digitalNumerator.data(), digitalDenominator.data(), input[i]);
+            output[i] =
+                realization.template processSample<N>(digitalNumerator.data(), digitalDenominator.data(), input[i]);
     }
 
-    void computeImpulseResponse (T* output, int count, float rate) override
+    void computeImpulseResponse(T* output, int count, float rate) override
     {
         std::array<T, N + 1> denominator = digitalDenominator;
         std::array<T, N + 1> numerator = digitalNumerator;
-        if (! (rate == this->getSampleRate()))
-            bilinearTransformOfOrder<T, N> (rate, analogDenominator.data(), analogNumerator.data(),
-                                           denominator.data(), numerator.data());
+        if (!(rate == this->getSampleRate()))
+            bilinearTransformOfOrder<T, N>(rate, analogDenominator.data(), analogNumerator.data(), denominator.data(),
+                                           numerator.data());
 
-        R<T> scratch (N);
-        output[0] = scratch.template processSample<N> (numerator.data(), denominator.data(), T (1));
+        R<T> scratch(N);
+        output[0] = scratch.template processSample<N>(numerator.data(), denominator.data(), T(1));
         for (int i = 1; i < count; ++i)
-            output[i] = scratch.template processSample<N> (numerator.data(), denominator.data(), T (0));
+            output[i] = scratch.template processSample<N>(numerator.data(), denominator.data(), T(0));
     }
 
-    /** Transforms the analog coefficients at the current rate and tells the listeners. Allocates nothing. */
+    // Transforms the analog coefficients at the current rate and tells the listeners. Allocates nothing.
     void updateDigitalCoefficients()
     {
-        bilinearTransformOfOrder<T, N> (this->getSampleRate(), analogDenominator.data(), analogNumerator.data(),
+        bilinearTransformOfOrder<T, N>(this->getSampleRate(), analogDenominator.data(), analogNumerator.data(),
                                        digitalDenominator.data(), digitalNumerator.data());
-        this->notifyListeners (analogDenominator.data(), analogNumerator.data(),
-                               digitalDenominator.data(), digitalNumerator.data(), N);
+        this->notifyListeners(analogDenominator.data(), analogNumerator.data(), digitalDenominator.data(),
+                              digitalNumerator.data(), N);
     }
 
     // Ascending powers of s (analog) and of z^-1 (digital); digitalDenominator[0] is 1.
-    std::array<T, N + 1> analogDenominator {};
-    std::array<T, N + 1> analogNumerator {};
-    std::array<T, N + 1> digitalDenominator {};
-    std::array<T, N + 1> digitalNumerator {};
+    std::array<T, N + 1> analogDenominator{};
+    std::array<T, N + 1> analogNumerator{};
+    std::array<T, N + 1> digitalDenominator{};
+    std::array<T, N + 1> digitalNumerator{};
 
     R<T> realization;
 };

@@ -10,14 +10,14 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-void bitReverse (double* z, std::size_t m) noexcept
+void bitReverse(double* z, std::size_t m) noexcept
 {
     for (std::size_t i = 0, j = 0; i < m; ++i)
     {
         if (i < j)
         {
-            std::swap (z[2 * i], z[2 * j]);
-            std::swap (z[2 * i + 1], z[2 * j + 1]);
+            std::swap(z[2 * i], z[2 * j]);
+            std::swap(z[2 * i + 1], z[2 * j + 1]);
         }
 
         std::size_t bit = m >> 1;
@@ -31,37 +31,37 @@ void bitReverse (double* z, std::size_t m) noexcept
 }
 } // namespace
 
-void OouraRealDFT::setSize (std::size_t n)
+void OouraRealDFT::setSize(std::size_t n)
 {
     if (n == size)
         return;
 
     size = n;
     const std::size_t m = n / 2;
-    twiddles.assign (m, 0.0);
+    twiddles.assign(m, 0.0);
     for (std::size_t k = 0; k < m / 2; ++k)
     {
-        const double angle = twoPi * (double) k / (double) m;
-        twiddles[2 * k] = std::cos (angle);
-        twiddles[2 * k + 1] = -std::sin (angle);
+        const double angle = twoPi * (double)k / (double)m;
+        twiddles[2 * k] = std::cos(angle);
+        twiddles[2 * k + 1] = -std::sin(angle);
     }
 
-    splitFactors.assign (2 * (n / 4 + 1), 0.0);
+    splitFactors.assign(2 * (n / 4 + 1), 0.0);
     for (std::size_t k = 0; k <= n / 4; ++k)
     {
-        const double angle = twoPi * (double) k / (double) n;
-        splitFactors[2 * k] = std::cos (angle);
-        splitFactors[2 * k + 1] = -std::sin (angle);
+        const double angle = twoPi * (double)k / (double)n;
+        splitFactors[2 * k] = std::cos(angle);
+        splitFactors[2 * k + 1] = -std::sin(angle);
     }
 }
 
 // Radix-2 decimation in time over m = n/2 complex values; the inverse uses conjugate twiddles
 // and is not scaled.
 template <bool Inverse>
-void OouraRealDFT::complexTransform (double* z) const noexcept
+void OouraRealDFT::complexTransform(double* z) const noexcept
 {
     const std::size_t m = size / 2;
-    bitReverse (z, m);
+    bitReverse(z, m);
 
     for (std::size_t half = 1; half < m; half <<= 1)
     {
@@ -88,13 +88,13 @@ void OouraRealDFT::complexTransform (double* z) const noexcept
 // With z[j] = x[2j] + i x[2j+1] and Z its DFT of m points, the real signal's spectrum is
 // Y[k] = E[k] + W^k O[k], E[k] = (Z[k] + conj Z[m-k]) / 2, O[k] = (Z[k] - conj Z[m-k]) / 2i,
 // W = e^(-2 pi i / n), and Y[m-k] = conj (E[k] - W^k O[k]). The layout stores conj Y.
-void OouraRealDFT::forward (double* a) const noexcept
+void OouraRealDFT::forward(double* a) const noexcept
 {
     if (size < 2)
         return;
 
     const std::size_t m = size / 2;
-    complexTransform<false> (a);
+    complexTransform<false>(a);
 
     for (std::size_t k = 1; k <= m / 2; ++k)
     {
@@ -120,7 +120,7 @@ void OouraRealDFT::forward (double* a) const noexcept
     a[1] = z0r - z0i;
 }
 
-void OouraRealDFT::inverse (double* a) const noexcept
+void OouraRealDFT::inverse(double* a) const noexcept
 {
     if (size < 2)
         return;
@@ -133,8 +133,8 @@ void OouraRealDFT::inverse (double* a) const noexcept
     for (std::size_t k = 1; k <= m / 2; ++k)
     {
         const std::size_t l = m - k;
-        const double yr = a[2 * k], yi = -a[2 * k + 1];  // Y[k]
-        const double cr = a[2 * l], ci = a[2 * l + 1];   // conj Y[m-k]
+        const double yr = a[2 * k], yi = -a[2 * k + 1]; // Y[k]
+        const double cr = a[2 * l], ci = a[2 * l + 1];  // conj Y[m-k]
         const double er = 0.5 * (yr + cr), ei = 0.5 * (yi + ci);
         const double dr = 0.5 * (yr - cr), di = 0.5 * (yi - ci);
         const double wr = splitFactors[2 * k], wi = -splitFactors[2 * k + 1];
@@ -150,100 +150,133 @@ void OouraRealDFT::inverse (double* a) const noexcept
         }
     }
 
-    complexTransform<true> (a);
+    complexTransform<true>(a);
 }
 
-template void OouraRealDFT::complexTransform<false> (double*) const noexcept;
-template void OouraRealDFT::complexTransform<true> (double*) const noexcept;
+template void OouraRealDFT::complexTransform<false>(double*) const noexcept;
+template void OouraRealDFT::complexTransform<true>(double*) const noexcept;
 
 //==============================================================================
-void OouraFFTProcessor::setSize (std::size_t n)
+void OouraFFTProcessor::setSize(std::size_t n)
 {
     if (n == dft.getSize())
         return;
 
-    dft.setSize (n);
-    work.assign (n, 0.0);
-    inverseScale = n > 0 ? 2.0f / (float) n : 0.0f;
+    dft.setSize(n);
+    work.assign(n, 0.0);
+    inverseScale = n > 0 ? 2.0f / (float)n : 0.0f;
 }
 
 template <typename T>
-void OouraFFTProcessor::forwardIntoWork (const T* input)
+void OouraFFTProcessor::forwardIntoWork(const T* input)
 {
     for (std::size_t j = 0; j < dft.getSize(); ++j)
-        work[j] = (double) input[j];
-    dft.forward (work.data());
+        work[j] = (double)input[j];
+    dft.forward(work.data());
 }
 
 template <typename T>
-void OouraFFTProcessor::forwardPacked (const T* input, T* packed)
+void OouraFFTProcessor::forwardPacked(const T* input, T* packed)
 {
     const std::size_t n = dft.getSize();
-    forwardIntoWork (input);
+    forwardIntoWork(input);
     for (std::size_t j = 0; j < n; ++j)
-        packed[j] = (T) work[j];
+        packed[j] = (T)work[j];
     packed[n] = packed[1];
     packed[1] = 0;
     packed[n + 1] = 0;
 }
 
 template <typename T>
-void OouraFFTProcessor::forwardSplit (const T* input, T* real, T* imag)
+void OouraFFTProcessor::forwardSplit(const T* input, T* real, T* imag)
 {
     const std::size_t n = dft.getSize();
-    forwardIntoWork (input);
+    forwardIntoWork(input);
     for (std::size_t k = 0; k < n / 2; ++k)
     {
-        real[k] = (T) work[2 * k];
-        imag[k] = (T) -work[2 * k + 1];
+        real[k] = (T)work[2 * k];
+        imag[k] = (T)-work[2 * k + 1];
     }
-    real[n / 2] = (T) work[1];
+    real[n / 2] = (T)work[1];
     imag[0] = 0;
     imag[n / 2] = 0;
 }
 
 template <typename T>
-void OouraFFTProcessor::inverseFromWork (T* output)
+void OouraFFTProcessor::inverseFromWork(T* output)
 {
-    dft.inverse (work.data());
-    const double scale = (double) inverseScale;
+    dft.inverse(work.data());
+    const double scale = (double)inverseScale;
     for (std::size_t j = 0; j < dft.getSize(); ++j)
-        output[j] = (T) (scale * work[j]);
+        output[j] = (T)(scale * work[j]);
 }
 
 template <typename T>
-void OouraFFTProcessor::inversePacked (T* output, const T* packed)
+void OouraFFTProcessor::inversePacked(T* output, const T* packed)
 {
     const std::size_t n = dft.getSize();
     for (std::size_t j = 0; j < n; ++j)
-        work[j] = (double) packed[j];
-    work[1] = (double) packed[n];
-    inverseFromWork (output);
+        work[j] = (double)packed[j];
+    work[1] = (double)packed[n];
+    inverseFromWork(output);
 }
 
 template <typename T>
-void OouraFFTProcessor::inverseSplit (T* output, const T* real, const T* imag)
+void OouraFFTProcessor::inverseSplit(T* output, const T* real, const T* imag)
 {
     const std::size_t n = dft.getSize();
     for (std::size_t k = 0; k < n / 2; ++k)
     {
-        work[2 * k] = (double) real[k];
-        work[2 * k + 1] = -(double) imag[k];
+        work[2 * k] = (double)real[k];
+        work[2 * k + 1] = -(double)imag[k];
     }
-    work[1] = (double) real[n / 2];
-    inverseFromWork (output);
+    work[1] = (double)real[n / 2];
+    inverseFromWork(output);
 }
 
-void OouraFFTProcessor::performRealForwardSplit (const double* input, double* real, double* imag) { forwardSplit (input, real, imag); }
-void OouraFFTProcessor::performRealForward (const double* input, double* packed) { forwardPacked (input, packed); }
-void OouraFFTProcessor::performRealForwardInPlace (double* data) { forwardPacked (data, data); }
-void OouraFFTProcessor::performRealForwardSplit (const float* input, float* real, float* imag) { forwardSplit (input, real, imag); }
-void OouraFFTProcessor::performRealForward (const float* input, float* packed) { forwardPacked (input, packed); }
-void OouraFFTProcessor::performRealForwardInPlace (float* data) { forwardPacked (data, data); }
-void OouraFFTProcessor::performRealInverseSplit (double* output, const double* real, const double* imag) { inverseSplit (output, real, imag); }
-void OouraFFTProcessor::performRealInverseSplit (float* output, const float* real, const float* imag) { inverseSplit (output, real, imag); }
-void OouraFFTProcessor::performRealInverseInPlace (float* data) { inversePacked (data, data); }
-void OouraFFTProcessor::performRealInverse (float* output, const float* packed) { inversePacked (output, packed); }
-void OouraFFTProcessor::performRealInverseInPlace (double* data) { inversePacked (data, data); }
+void OouraFFTProcessor::performRealForwardSplit(const double* input, double* real, double* imag)
+{
+    forwardSplit(input, real, imag);
+}
+void OouraFFTProcessor::performRealForward(const double* input, double* packed)
+{
+    forwardPacked(input, packed);
+}
+void OouraFFTProcessor::performRealForwardInPlace(double* data)
+{
+    forwardPacked(data, data);
+}
+void OouraFFTProcessor::performRealForwardSplit(const float* input, float* real, float* imag)
+{
+    forwardSplit(input, real, imag);
+}
+void OouraFFTProcessor::performRealForward(const float* input, float* packed)
+{
+    forwardPacked(input, packed);
+}
+void OouraFFTProcessor::performRealForwardInPlace(float* data)
+{
+    forwardPacked(data, data);
+}
+void OouraFFTProcessor::performRealInverseSplit(double* output, const double* real, const double* imag)
+{
+    inverseSplit(output, real, imag);
+}
+void OouraFFTProcessor::performRealInverseSplit(float* output, const float* real, const float* imag)
+{
+    inverseSplit(output, real, imag);
+}
+void OouraFFTProcessor::performRealInverseInPlace(float* data)
+{
+    inversePacked(data, data);
+}
+void OouraFFTProcessor::performRealInverse(float* output, const float* packed)
+{
+    inversePacked(output, packed);
+}
+void OouraFFTProcessor::performRealInverseInPlace(double* data)
+{
+    inversePacked(data, data);
+}
 
 } // namespace Vantor

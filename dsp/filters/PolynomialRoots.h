@@ -21,29 +21,47 @@ struct Complex
     T re, im;
 };
 
-template <typename T> Complex<T> operator+ (Complex<T> a, Complex<T> b) { return { a.re + b.re, a.im + b.im }; }
-template <typename T> Complex<T> operator- (Complex<T> a, Complex<T> b) { return { a.re - b.re, a.im - b.im }; }
-template <typename T> Complex<T> operator* (Complex<T> a, Complex<T> b)
+template <typename T>
+Complex<T> operator+(Complex<T> a, Complex<T> b)
+{
+    return { a.re + b.re, a.im + b.im };
+}
+template <typename T>
+Complex<T> operator-(Complex<T> a, Complex<T> b)
+{
+    return { a.re - b.re, a.im - b.im };
+}
+template <typename T>
+Complex<T> operator*(Complex<T> a, Complex<T> b)
 {
     return { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re };
 }
-template <typename T> Complex<T> operator* (T a, Complex<T> b) { return { a * b.re, a * b.im }; }
-template <typename T> Complex<T> operator/ (Complex<T> a, Complex<T> b)
+template <typename T>
+Complex<T> operator*(T a, Complex<T> b)
+{
+    return { a * b.re, a * b.im };
+}
+template <typename T>
+Complex<T> operator/(Complex<T> a, Complex<T> b)
 {
     const T d = b.re * b.re + b.im * b.im;
     return { (a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d };
 }
-template <typename T> T norm (Complex<T> a) { return a.re * a.re + a.im * a.im; }
+template <typename T>
+T norm(Complex<T> a)
+{
+    return a.re * a.re + a.im * a.im;
+}
 
-/** Restart points from a generator private to one call, with the classic C-library sequence and range
-    (0 to 32767): results are reproducible and no caller shares state with another. */
+// Restart points from a generator private to one call, with the classic C-library sequence and range
+// (0 to 32767): results are reproducible and no caller shares state with another.
 class RestartGenerator
 {
 public:
     int next()
     {
         state = state * 1103515245u + 12345u;
-        return int ((state / 65536u) % 32768u);
+        return int((state / 65536u) % 32768u);
     }
 
 private:
@@ -52,28 +70,28 @@ private:
 
 } // namespace PolynomialRootsDetail
 
-/** Solves in place: coefficients holds degree + 1 values and serves as the work area (entries below the
-    leading non-zero coefficient are unspecified afterwards when more than two roots remained after the
-    roots at zero). roots has room for degree (re, im) pairs. Returns the effective degree M, the number
-    of roots written, or -1 when the step budget ran out (the roots found so far are written). Allocates
-    nothing and shares no state: safe on the audio thread. */
+// Solves in place: coefficients holds degree + 1 values and serves as the work area (entries below the
+// leading non-zero coefficient are unspecified afterwards when more than two roots remained after the
+// roots at zero). roots has room for degree (re, im) pairs. Returns the effective degree M, the number
+// of roots written, or -1 when the step budget ran out (the roots found so far are written). Allocates
+// nothing and shares no state: safe on the audio thread.
 template <typename T>
-int solvePolynomialRoots (T* coefficients, T* roots, int degree)
+int solvePolynomialRoots(T* coefficients, T* roots, int degree)
 {
     using namespace PolynomialRootsDetail;
     using C = Complex<T>;
 
-    const T initialTolerance = T (5.960464477539062e-14);
-    const T toleranceGrowth = T (1.4142135);
+    const T initialTolerance = T(5.960464477539062e-14);
+    const T toleranceGrowth = T(1.4142135);
     constexpr int stepsPerAttempt = 1000;
 
     T* a = coefficients;
     int M = degree;
-    while (M > 0 && a[M] == T (0))
+    while (M > 0 && a[M] == T(0))
         --M;
 
     int written = 0;
-    auto writeRoot = [&] (T re, T im)
+    auto writeRoot = [&](T re, T im)
     {
         roots[2 * written] = re;
         roots[2 * written + 1] = im;
@@ -81,13 +99,13 @@ int solvePolynomialRoots (T* coefficients, T* roots, int degree)
     };
 
     int e = 0;
-    if (M >= 1 && a[0] == T (0))
+    if (M >= 1 && a[0] == T(0))
     {
         e = 1;
-        while (e < M && a[e] == T (0))
+        while (e < M && a[e] == T(0))
             ++e;
         for (int i = 0; i < e; ++i)
-            writeRoot (T (0), T (0));
+            writeRoot(T(0), T(0));
     }
 
     int n = M - e;
@@ -96,14 +114,14 @@ int solvePolynomialRoots (T* coefficients, T* roots, int degree)
 
     while (n >= 3)
     {
-        const T bound = T (1) + std::abs (a[e]) / std::abs (a[M]);
-        C x { T (0), T (0) };
+        const T bound = T(1) + std::abs(a[e]) / std::abs(a[M]);
+        C x{ T(0), T(0) };
         T u = initialTolerance;
         int steps = 0;
 
         auto restart = [&]
         {
-            x = { T (2) * T (generator.next()) / T (32767) - T (1), T (0) };
+            x = { T(2) * T(generator.next()) / T(32767) - T(1), T(0) };
             u = initialTolerance;
             steps = 0;
         };
@@ -112,19 +130,19 @@ int solvePolynomialRoots (T* coefficients, T* roots, int degree)
         {
             // Horner at x (value, first and second derivative) and at the probe point with its real part
             // moved by the relative amount u.
-            const C probe { (T (1) + u) * x.re, x.im };
-            C b { a[M], T (0) }, d { T (0), T (0) }, f { T (0), T (0) };
+            const C probe{ (T(1) + u) * x.re, x.im };
+            C b{ a[M], T(0) }, d{ T(0), T(0) }, f{ T(0), T(0) };
             C bProbe = b;
             for (int k = M - 1; k >= e; --k)
             {
                 f = x * f + d;
                 d = x * d + b;
-                b = x * b + C { a[k], T (0) };
-                bProbe = probe * bProbe + C { a[k], T (0) };
+                b = x * b + C{ a[k], T(0) };
+                bProbe = probe * bProbe + C{ a[k], T(0) };
             }
-            const C p = b, p1 = d, p2 = T (2) * f;
+            const C p = b, p1 = d, p2 = T(2) * f;
 
-            if (norm (p) <= norm (bProbe - p))
+            if (norm(p) <= norm(bProbe - p))
                 break;
             if (budget <= 0)
                 return -1;
@@ -134,23 +152,23 @@ int solvePolynomialRoots (T* coefficients, T* roots, int degree)
                 continue;
             }
 
-            const T nm1 = T (n - 1);
-            const C Q = nm1 * (nm1 * (p1 * p1) - T (n) * (p * p2));
-            const T magnitude = std::hypot (Q.re, Q.im);
-            C s { std::sqrt ((magnitude + Q.re) / T (2)), std::sqrt ((magnitude - Q.re) / T (2)) };
-            if (Q.im < T (0))
+            const T nm1 = T(n - 1);
+            const C Q = nm1 * (nm1 * (p1 * p1) - T(n) * (p * p2));
+            const T magnitude = std::hypot(Q.re, Q.im);
+            C s{ std::sqrt((magnitude + Q.re) / T(2)), std::sqrt((magnitude - Q.re) / T(2)) };
+            if (Q.im < T(0))
                 s.im = -s.im;
-            if (p1.re * s.re + p1.im * s.im < T (0))
+            if (p1.re * s.re + p1.im * s.im < T(0))
                 s = { -s.re, -s.im };
             const C D = p1 + s;
 
-            if (norm (D) <= T (0))
+            if (norm(D) <= T(0))
                 restart();
             else
             {
                 u *= toleranceGrowth;
-                x = x - (T (n) * p) / D;
-                if (norm (x) > T (4) * bound * bound)
+                x = x - (T(n) * p) / D;
+                if (norm(x) > T(4) * bound * bound)
                     restart();
                 else
                     ++steps;
@@ -158,9 +176,9 @@ int solvePolynomialRoots (T* coefficients, T* roots, int degree)
             --budget;
         }
 
-        if (u * std::sqrt (u) * x.re * x.re >= x.im * x.im)
+        if (u * std::sqrt(u) * x.re * x.re >= x.im * x.im)
         {
-            writeRoot (x.re, T (0));
+            writeRoot(x.re, T(0));
             for (int k = M; k >= e + 1; --k)
                 a[k - 1] = a[k - 1] + x.re * a[k];
             e += 1;
@@ -168,10 +186,10 @@ int solvePolynomialRoots (T* coefficients, T* roots, int degree)
         }
         else
         {
-            writeRoot (x.re, x.im);
-            writeRoot (x.re, -x.im);
-            const T twiceReal = T (2) * x.re;
-            const T magnitudeSquared = norm (x);
+            writeRoot(x.re, x.im);
+            writeRoot(x.re, -x.im);
+            const T twiceReal = T(2) * x.re;
+            const T magnitudeSquared = norm(x);
             for (int k = M; k >= e + 2; --k)
             {
                 a[k - 1] = a[k - 1] + twiceReal * a[k];
@@ -184,51 +202,51 @@ int solvePolynomialRoots (T* coefficients, T* roots, int degree)
 
     const T c = a[M];
     if (n == 1)
-        writeRoot (-a[e] / c, T (0));
+        writeRoot(-a[e] / c, T(0));
     else if (n == 2)
     {
         const T c0 = a[e], c1 = a[e + 1];
-        const T disc = c1 * c1 - T (4) * c * c0;
-        const T k = T (-0.5) / c;
-        if (disc >= T (0))
+        const T disc = c1 * c1 - T(4) * c * c0;
+        const T k = T(-0.5) / c;
+        if (disc >= T(0))
         {
-            const T s = std::sqrt (disc);
-            writeRoot ((c1 - s) * k, T (0));
-            writeRoot ((c1 + s) * k, T (0));
+            const T s = std::sqrt(disc);
+            writeRoot((c1 - s) * k, T(0));
+            writeRoot((c1 + s) * k, T(0));
         }
         else
         {
-            const T s = std::sqrt (-disc);
-            writeRoot (c1 * k, k * s);
-            writeRoot (c1 * k, -(k * s));
+            const T s = std::sqrt(-disc);
+            writeRoot(c1 * k, k * s);
+            writeRoot(c1 * k, -(k * s));
         }
     }
 
     return M;
 }
 
-/** Writes degree roots into roots: those of the polynomial in order, (0, 0) in every entry beyond its
-    effective degree or left unfound by a failed search. Allocates nothing. */
+// Writes degree roots into roots: those of the polynomial in order, (0, 0) in every entry beyond its
+// effective degree or left unfound by a failed search. Allocates nothing.
 template <typename T>
-void findPolynomialRootsInto (T* coefficients, int degree, T* roots)
+void findPolynomialRootsInto(T* coefficients, int degree, T* roots)
 {
     for (int i = 0; i < 2 * degree; ++i)
-        roots[i] = T (0);
+        roots[i] = T(0);
     int effective = degree;
-    while (effective > 0 && coefficients[effective] == T (0))
+    while (effective > 0 && coefficients[effective] == T(0))
         --effective;
-    solvePolynomialRoots (coefficients, roots, effective);
+    solvePolynomialRoots(coefficients, roots, effective);
 }
 
-/** The roots in a new array of degree (re, im) pairs, as findPolynomialRootsInto fills it; null for
-    degree 0. */
+// The roots in a new array of degree (re, im) pairs, as findPolynomialRootsInto fills it; null for
+// degree 0.
 template <typename T>
-std::unique_ptr<T[]> findPolynomialRoots (T* coefficients, int degree)
+std::unique_ptr<T[]> findPolynomialRoots(T* coefficients, int degree)
 {
     if (degree == 0)
         return nullptr;
-    std::unique_ptr<T[]> roots (new T[2 * (size_t) degree]);
-    findPolynomialRootsInto (coefficients, degree, roots.get());
+    std::unique_ptr<T[]> roots(new T[2 * (size_t)degree]);
+    findPolynomialRootsInto(coefficients, degree, roots.get());
     return roots;
 }
 

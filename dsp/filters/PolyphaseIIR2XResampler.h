@@ -6,55 +6,55 @@
 namespace Vantor
 {
 
-/** Common part of the 2x half-band resamplers: the group delay of the stage in samples at
-    its higher rate, found once from the all-pass coefficients. */
+// Common part of the 2x half-band resamplers: the group delay of the stage in samples at
+// its higher rate, found once from the all-pass coefficients.
 template <typename SampleType>
 class BasePolyphaseIIR2XResampler
 {
 public:
     float getGroupDelay() const noexcept { return groupDelay; }
 
-    /** Group delay at a very low frequency (1e-4 cycles per sample) of the half-band filter. */
-    static void computeGroupDelay (float& groupDelay, const double* path0, const double* path1, int n);
+    // Group delay at a very low frequency (1e-4 cycles per sample) of the half-band filter.
+    static void computeGroupDelay(float& groupDelay, const double* path0, const double* path1, int n);
 
-    /** Numerator and denominator of the half-band filter at the higher rate, 4n + 2
-        coefficients each in ascending powers of z^-1, normalised to denominator[0] = 1. */
-    static void buildTransferFunction (int n, const double* path0, const double* path1,
-                                       double* denominator, double* numerator);
+    // Numerator and denominator of the half-band filter at the higher rate, 4n + 2
+    // coefficients each in ascending powers of z^-1, normalised to denominator[0] = 1.
+    static void buildTransferFunction(int n, const double* path0, const double* path1, double* denominator,
+                                      double* numerator);
 
 protected:
     float groupDelay = 0.0f;
 };
 
-/** Two chains ("paths") of first-order all-passes in z^-2, run as one two-lane pair per
-    section (lane 0 = path 0, lane 1 = path 1), with the filter state of two channels.
-    The only implementation is 1; Upsampler and Downsampler fix the direction. */
+// Two chains ("paths") of first-order all-passes in z^-2, run as one two-lane pair per
+// section (lane 0 = path 0, lane 1 = path 1), with the filter state of two channels.
+// The only implementation is 1; Upsampler and Downsampler fix the direction.
 template <typename SampleType, int Implementation>
 class PolyphaseIIR2XResampler : public BasePolyphaseIIR2XResampler<SampleType>
 {
-    static_assert (Implementation == 1, "only the two-lane implementation exists");
+    static_assert(Implementation == 1, "only the two-lane implementation exists");
 
 public:
-    /** The coefficient arrays stay the caller's; n must be at least 1 to process. */
-    PolyphaseIIR2XResampler (const double* path0, const double* path1, int n)
-        : numCoefficients (n > 0 ? n : 0), coefficients ((std::size_t) numCoefficients)
+    // The coefficient arrays stay the caller's; n must be at least 1 to process.
+    PolyphaseIIR2XResampler(const double* path0, const double* path1, int n)
+        : numCoefficients(n > 0 ? n : 0), coefficients((std::size_t)numCoefficients)
     {
-        BasePolyphaseIIR2XResampler<SampleType>::computeGroupDelay (this->groupDelay, path0, path1, n);
+        BasePolyphaseIIR2XResampler<SampleType>::computeGroupDelay(this->groupDelay, path0, path1, n);
         for (int i = 0; i < numCoefficients; ++i)
-            coefficients[(std::size_t) i] = { (SampleType) path0[i], (SampleType) path1[i] };
+            coefficients[(std::size_t)i] = { (SampleType)path0[i], (SampleType)path1[i] };
         for (auto& channel : channels)
-            channel.assign ((std::size_t) numCoefficients, SectionState {});
+            channel.assign((std::size_t)numCoefficients, SectionState{});
     }
 
     void clearState() noexcept
     {
         for (auto& channel : channels)
             for (auto& section : channel)
-                section = SectionState {};
+                section = SectionState{};
     }
 
 protected:
-    struct alignas (16) LanePair
+    struct alignas(16) LanePair
     {
         SampleType lane0 = 0, lane1 = 0;
     };
@@ -64,34 +64,34 @@ protected:
         LanePair input, output;
     };
 
-    /** Runs the whole chain, section by section, in place over count interleaved pairs. */
-    void runSections (SampleType* interleaved, int count, int channel) noexcept
+    // Runs the whole chain, section by section, in place over count interleaved pairs.
+    void runSections(SampleType* interleaved, int count, int channel) noexcept
     {
-        auto& state = channels[(std::size_t) channel];
+        auto& state = channels[(std::size_t)channel];
         for (int i = 0; i < numCoefficients; ++i)
         {
-            const LanePair c = coefficients[(std::size_t) i];
-            LanePair x1 = state[(std::size_t) i].input, y1 = state[(std::size_t) i].output;
+            const LanePair c = coefficients[(std::size_t)i];
+            LanePair x1 = state[(std::size_t)i].input, y1 = state[(std::size_t)i].output;
             for (int t = 0; t < count; ++t)
             {
                 SampleType* pair = interleaved + 2 * t;
-                const LanePair x { pair[0], pair[1] };
-                const LanePair y { c.lane0 * (x.lane0 - y1.lane0) + x1.lane0,
-                                   c.lane1 * (x.lane1 - y1.lane1) + x1.lane1 };
+                const LanePair x{ pair[0], pair[1] };
+                const LanePair y{ c.lane0 * (x.lane0 - y1.lane0) + x1.lane0,
+                                  c.lane1 * (x.lane1 - y1.lane1) + x1.lane1 };
                 pair[0] = y.lane0;
                 pair[1] = y.lane1;
                 x1 = x;
                 y1 = y;
             }
-            state[(std::size_t) i] = { x1, y1 };
+            state[(std::size_t)i] = { x1, y1 };
         }
     }
 
-    /** Half of the last section's lane-1 output left by the previous block: the odd path's
-        contribution to the first output of the next block. */
-    SampleType carriedOddHalf (int channel) const noexcept
+    // Half of the last section's lane-1 output left by the previous block: the odd path's
+    // contribution to the first output of the next block.
+    SampleType carriedOddHalf(int channel) const noexcept
     {
-        return channels[(std::size_t) channel][(std::size_t) numCoefficients - 1].output.lane1 * SampleType (0.5);
+        return channels[(std::size_t)channel][(std::size_t)numCoefficients - 1].output.lane1 * SampleType(0.5);
     }
 
 private:
@@ -100,64 +100,58 @@ private:
     std::vector<SectionState> channels[2];
 };
 
-/** Doubles the rate: every input sample feeds both paths, whose outputs are interleaved. */
+// Doubles the rate: every input sample feeds both paths, whose outputs are interleaved.
 template <typename SampleType, int Implementation>
 class PolyphaseIIR2XUpsampler : public PolyphaseIIR2XResampler<SampleType, Implementation>
 {
 public:
     using PolyphaseIIR2XResampler<SampleType, Implementation>::PolyphaseIIR2XResampler;
 
-    /** n input samples, 2n output samples; out must not overlap in. */
-    void processBlock (const SampleType* in, SampleType* out, int n) noexcept
-    {
-        upsample (in, out, n, 0);
-    }
+    // n input samples, 2n output samples; out must not overlap in.
+    void processBlock(const SampleType* in, SampleType* out, int n) noexcept { upsample(in, out, n, 0); }
 
-    void processBlock (const SampleType* inL, const SampleType* inR, SampleType* outL, SampleType* outR, int n) noexcept
+    void processBlock(const SampleType* inL, const SampleType* inR, SampleType* outL, SampleType* outR, int n) noexcept
     {
-        upsample (inL, outL, n, 0);
-        upsample (inR, outR, n, 1);
+        upsample(inL, outL, n, 0);
+        upsample(inR, outR, n, 1);
     }
 
 private:
-    void upsample (const SampleType* in, SampleType* out, int n, int channel) noexcept
+    void upsample(const SampleType* in, SampleType* out, int n, int channel) noexcept
     {
         for (int t = 0; t < n; ++t)
             out[2 * t] = out[2 * t + 1] = in[t];
-        this->runSections (out, n, channel);
+        this->runSections(out, n, channel);
     }
 };
 
-/** Halves the rate: even and odd input samples go through the two paths, which are averaged
-    with the odd path one output sample later. */
+// Halves the rate: even and odd input samples go through the two paths, which are averaged
+// with the odd path one output sample later.
 template <typename SampleType, int Implementation>
 class PolyphaseIIR2XDownsampler : public PolyphaseIIR2XResampler<SampleType, Implementation>
 {
 public:
     using PolyphaseIIR2XResampler<SampleType, Implementation>::PolyphaseIIR2XResampler;
 
-    /** count (even) input samples, overwritten on the way, give count / 2 output samples. */
-    void processBlock (SampleType* in, SampleType* out, int count) noexcept
-    {
-        downsample (in, out, count, 0);
-    }
+    // count (even) input samples, overwritten on the way, give count / 2 output samples.
+    void processBlock(SampleType* in, SampleType* out, int count) noexcept { downsample(in, out, count, 0); }
 
-    void processBlock (SampleType* inL, SampleType* inR, SampleType* outL, SampleType* outR, int count) noexcept
+    void processBlock(SampleType* inL, SampleType* inR, SampleType* outL, SampleType* outR, int count) noexcept
     {
-        downsample (inL, outL, count, 0);
-        downsample (inR, outR, count, 1);
+        downsample(inL, outL, count, 0);
+        downsample(inR, outR, count, 1);
     }
 
 private:
-    void downsample (SampleType* in, SampleType* out, int count, int channel) noexcept
+    void downsample(SampleType* in, SampleType* out, int count, int channel) noexcept
     {
         const int pairs = count / 2;
-        SampleType oddHalf = this->carriedOddHalf (channel);
-        this->runSections (in, pairs, channel);
+        SampleType oddHalf = this->carriedOddHalf(channel);
+        this->runSections(in, pairs, channel);
         for (int t = 0; t < pairs; ++t)
         {
-            out[t] = in[2 * t] * SampleType (0.5) + oddHalf;
-            oddHalf = in[2 * t + 1] * SampleType (0.5);
+            out[t] = in[2 * t] * SampleType(0.5) + oddHalf;
+            oddHalf = in[2 * t + 1] * SampleType(0.5);
         }
     }
 };

@@ -7,46 +7,44 @@
 namespace Vantor
 {
 
-/** Real polynomial of variable degree, coefficients in ascending powers of the variable.
-    Only used while designing, never on the audio thread.
-*/
+// Real polynomial of variable degree, coefficients in ascending powers of the variable.
+// Only used while designing, never on the audio thread.
 template <typename T>
 class Polynomial
 {
 public:
-    explicit Polynomial (std::vector<T> ascendingCoefficients)
-        : coefficients (std::move (ascendingCoefficients))
+    explicit Polynomial(std::vector<T> ascendingCoefficients) : coefficients(std::move(ascendingCoefficients))
     {
         if (coefficients.empty())
-            coefficients.push_back (T (0));
+            coefficients.push_back(T(0));
     }
 
     static const Polynomial& one()
     {
-        static const Polynomial unit (std::vector<T> { T (1) });
+        static const Polynomial unit(std::vector<T>{ T(1) });
         return unit;
     }
 
-    int getDegree() const noexcept { return (int) coefficients.size() - 1; }
-    T operator[] (int power) const noexcept { return coefficients[(size_t) power]; }
+    int getDegree() const noexcept { return (int)coefficients.size() - 1; }
+    T operator[](int power) const noexcept { return coefficients[(size_t)power]; }
 
-    static Polynomial add (const Polynomial& a, const Polynomial& b)
+    static Polynomial add(const Polynomial& a, const Polynomial& b)
     {
         const Polynomial& longer = a.getDegree() >= b.getDegree() ? a : b;
         const Polynomial& shorter = &longer == &a ? b : a;
-        Polynomial sum (longer);
+        Polynomial sum(longer);
         for (size_t i = 0; i < shorter.coefficients.size(); ++i)
             sum.coefficients[i] += shorter.coefficients[i];
         return sum;
     }
 
-    static Polynomial multiply (const Polynomial& a, const Polynomial& b)
+    static Polynomial multiply(const Polynomial& a, const Polynomial& b)
     {
-        std::vector<T> product (a.coefficients.size() + b.coefficients.size() - 1, T (0));
+        std::vector<T> product(a.coefficients.size() + b.coefficients.size() - 1, T(0));
         for (size_t i = 0; i < a.coefficients.size(); ++i)
             for (size_t j = 0; j < b.coefficients.size(); ++j)
                 product[i + j] += a.coefficients[i] * b.coefficients[j];
-        return Polynomial (std::move (product));
+        return Polynomial(std::move(product));
     }
 
 private:

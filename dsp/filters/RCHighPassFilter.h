@@ -3,35 +3,34 @@
 namespace Vantor
 {
 
-/** One-pole high-pass of a coupling capacitor into a resistor.
-
-    Backward-difference form y[n] = a (y[n-1] + x[n] - x[n-1]) with a = A / (1 + A),
-    A = fs / (2 pi fc) being the RC time constant in samples. The state can be preset
-    so that a stage resting at its operating point starts without a jump, and saved
-    so that a reset returns to that preset rather than to zero.
-*/
+// One-pole high-pass of a coupling capacitor into a resistor.
+//
+// Backward-difference form y[n] = a (y[n-1] + x[n] - x[n-1]) with a = A / (1 + A),
+// A = fs / (2 pi fc) being the RC time constant in samples. The state can be preset
+// so that a stage resting at its operating point starts without a jump, and saved
+// so that a reset returns to that preset rather than to zero.
 class RCHighPassFilter
 {
 public:
-    RCHighPassFilter (double cutoffFrequencyHz, double sampleRateHz) noexcept
-        : cutoffFrequency (cutoffFrequencyHz), sampleRate (sampleRateHz)
+    RCHighPassFilter(double cutoffFrequencyHz, double sampleRateHz) noexcept
+        : cutoffFrequency(cutoffFrequencyHz), sampleRate(sampleRateHz)
     {
         updateCoefficient();
     }
 
-    void setSampleRate (double newSampleRate) noexcept
+    void setSampleRate(double newSampleRate) noexcept
     {
         sampleRate = newSampleRate;
         updateCoefficient();
     }
 
-    void setCutoffFrequency (double newCutoffFrequency) noexcept
+    void setCutoffFrequency(double newCutoffFrequency) noexcept
     {
         cutoffFrequency = newCutoffFrequency;
         updateCoefficient();
     }
 
-    void setState (double newPreviousInput, double newPreviousOutput, bool alsoSaved) noexcept
+    void setState(double newPreviousInput, double newPreviousOutput, bool alsoSaved) noexcept
     {
         previousInput = newPreviousInput;
         previousOutput = newPreviousOutput;
@@ -51,7 +50,7 @@ public:
         previousOutput = savedPreviousOutput;
     }
 
-    double processSample (double x) noexcept
+    double processSample(double x) noexcept
     {
         const double y = ((x - previousInput) + previousOutput) * coefficient;
         previousOutput = y;

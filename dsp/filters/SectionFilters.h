@@ -15,50 +15,50 @@
 namespace Vantor
 {
 
-/** Analog and digital coefficients of one section, order + 1 of each (analog in ascending powers of s,
-    digital in ascending powers of z^-1 with digitalDenominator[0] = 1). */
+// Analog and digital coefficients of one section, order + 1 of each (analog in ascending powers of s,
+// digital in ascending powers of z^-1 with digitalDenominator[0] = 1).
 template <typename T>
 class TFilterCoefficients
 {
 public:
-    explicit TFilterCoefficients (int filterOrder) : order (filterOrder)
+    explicit TFilterCoefficients(int filterOrder) : order(filterOrder)
     {
         if (order >= 0)
         {
-            const size_t n = (size_t) order + 1;
-            analogDenominator.reset (new T[n]());
-            analogNumerator.reset (new T[n]());
-            digitalDenominator.reset (new T[n]());
-            digitalNumerator.reset (new T[n]());
+            const size_t n = (size_t)order + 1;
+            analogDenominator.reset(new T[n]());
+            analogNumerator.reset(new T[n]());
+            digitalDenominator.reset(new T[n]());
+            digitalNumerator.reset(new T[n]());
         }
     }
 
     virtual ~TFilterCoefficients() = default;
 
-    TFilterCoefficients (const TFilterCoefficients&) = delete;
-    TFilterCoefficients& operator= (const TFilterCoefficients&) = delete;
+    TFilterCoefficients(const TFilterCoefficients&) = delete;
+    TFilterCoefficients& operator=(const TFilterCoefficients&) = delete;
 
     virtual void clear()
     {
         for (int i = 0; i <= order; ++i)
-            analogDenominator[i] = analogNumerator[i] = digitalDenominator[i] = digitalNumerator[i] = T (0);
+            analogDenominator[i] = analogNumerator[i] = digitalDenominator[i] = digitalNumerator[i] = T(0);
     }
 
-    /** The digital transfer function as a fraction over three lines, for inspection. */
+    // The digital transfer function as a fraction over three lines, for inspection.
     virtual String digitalTransferFunctionText() const
     {
-        return fractionText ("Digital Filter TF = ", polynomialText (digitalNumerator.get(), "*z^-1", "*z^-"),
-                             polynomialText (digitalDenominator.get(), "*z^-1", "*z^-"), String (""));
+        return fractionText("Digital Filter TF = ", polynomialText(digitalNumerator.get(), "*z^-1", "*z^-"),
+                            polynomialText(digitalDenominator.get(), "*z^-1", "*z^-"), String(""));
     }
 
-    /** The analog transfer function as a fraction; a non-empty gainText follows the fraction bar. */
-    virtual String analogTransferFunctionText (const String& gainText) const
+    // The analog transfer function as a fraction; a non-empty gainText follows the fraction bar.
+    virtual String analogTransferFunctionText(const String& gainText) const
     {
-        return fractionText ("Analog Filter TF = ", polynomialText (analogNumerator.get(), "*s", "*s^"),
-                             polynomialText (analogDenominator.get(), "*s", "*s^"), gainText);
+        return fractionText("Analog Filter TF = ", polynomialText(analogNumerator.get(), "*s", "*s^"),
+                            polynomialText(analogDenominator.get(), "*s", "*s^"), gainText);
     }
 
-    virtual String toString() const { return analogTransferFunctionText (String ("")); }
+    virtual String toString() const { return analogTransferFunctionText(String("")); }
 
     int order;
     std::unique_ptr<T[]> analogDenominator;
@@ -67,77 +67,74 @@ public:
     std::unique_ptr<T[]> digitalNumerator;
 
 protected:
-    /** printf "%f" of the value as a double (zero too gets its six decimals). */
-    static String fixedText (T value) { return String::fromStdString (NumberText::formatDouble ((double) value, "%f")); }
+    // printf "%f" of the value as a double (zero too gets its six decimals).
+    static String fixedText(T value) { return String::fromStdString(NumberText::formatDouble((double)value, "%f")); }
 
 private:
-    /** Terms joined by " + ": the coefficient, then linearSuffix for power 1, powerPrefix and the power
-        above it. */
-    String polynomialText (const T* coefficients, const char* linearSuffix, const char* powerPrefix) const
+    // Terms joined by " + ": the coefficient, then linearSuffix for power 1, powerPrefix and the power
+    // above it.
+    String polynomialText(const T* coefficients, const char* linearSuffix, const char* powerPrefix) const
     {
-        String text ("");
+        String text("");
         for (int i = 0; i <= order; ++i)
         {
             if (i > 0)
                 text = text + " + ";
-            text = text + fixedText (coefficients[i]);
+            text = text + fixedText(coefficients[i]);
             if (i == 1)
                 text = text + linearSuffix;
             else if (i > 1)
-                text = text + powerPrefix + String (i, "%d");
+                text = text + powerPrefix + String(i, "%d");
         }
         return text;
     }
 
-    static String repeated (const char* piece, int64_t count)
+    static String repeated(const char* piece, int64_t count)
     {
-        String text ("");
+        String text("");
         for (int64_t i = 0; i < count; ++i)
             text = text + piece;
         return text;
     }
 
-    static String fractionText (const char* heading, const String& numeratorLine, const String& denominatorLine,
-                                const String& gainText)
+    static String fractionText(const char* heading, const String& numeratorLine, const String& denominatorLine,
+                               const String& gainText)
     {
-        const String head (heading);
-        const String blanks = repeated (" ", head.length());
-        String bar = head + repeated ("-", std::max (numeratorLine.length(), denominatorLine.length()));
-        if (! gainText.isNullOrEmpty())
+        const String head(heading);
+        const String blanks = repeated(" ", head.length());
+        String bar = head + repeated("-", std::max(numeratorLine.length(), denominatorLine.length()));
+        if (!gainText.isNullOrEmpty())
             bar = bar + " Gain = " + gainText;
-        return String ("\n") + blanks + numeratorLine + "\n" + bar + "\n" + blanks + denominatorLine + "\n";
+        return String("\n") + blanks + numeratorLine + "\n" + bar + "\n" + blanks + denominatorLine + "\n";
     }
 };
 
-/** A section with its signal state: entries 1 and 2 of the histories hold x[n-1], x[n-2] and
-    y[n-1], y[n-2]. A history order below 0 means the section's own order. */
+// A section with its signal state: entries 1 and 2 of the histories hold x[n-1], x[n-2] and
+// y[n-1], y[n-2]. A history order below 0 means the section's own order.
 template <typename T>
 class TBaseFilter : public TFilterCoefficients<T>
 {
 public:
-    TBaseFilter (int filterOrder, int pastSamples)
-        : TFilterCoefficients<T> (filterOrder), historyOrder (pastSamples < 0 ? filterOrder : pastSamples)
+    TBaseFilter(int filterOrder, int pastSamples)
+        : TFilterCoefficients<T>(filterOrder), historyOrder(pastSamples < 0 ? filterOrder : pastSamples)
     {
         if (historyOrder >= 0)
         {
-            inputHistory.reset (new T[(size_t) historyOrder + 1]());
-            outputHistory.reset (new T[(size_t) historyOrder + 1]());
+            inputHistory.reset(new T[(size_t)historyOrder + 1]());
+            outputHistory.reset(new T[(size_t)historyOrder + 1]());
         }
     }
 
-    String toString() const override
-    {
-        return this->analogTransferFunctionText (this->fixedText (getGain()));
-    }
+    String toString() const override { return this->analogTransferFunctionText(this->fixedText(getGain())); }
 
     virtual void reset()
     {
         for (int k = 0; k <= historyOrder; ++k)
-            inputHistory[k] = outputHistory[k] = T (0);
+            inputHistory[k] = outputHistory[k] = T(0);
     }
 
-    /** other holds at least as many past samples as this section. */
-    virtual void copyState (const TBaseFilter& other)
+    // other holds at least as many past samples as this section.
+    virtual void copyState(const TBaseFilter& other)
     {
         for (int k = 0; k <= historyOrder; ++k)
         {
@@ -146,27 +143,27 @@ public:
         }
     }
 
-    /** The factor by which the factorizer divides the analog numerator before spreading the overall gain. */
+    // The factor by which the factorizer divides the analog numerator before spreading the overall gain.
     virtual T getGain() const = 0;
 
-    /** omega in radians per sample. */
-    virtual T getMagnitude (T /*omega*/, bool /*inDecibels*/) const { return T (0); }
+    // omega in radians per sample.
+    virtual T getMagnitude(T /*omega*/, bool /*inDecibels*/) const { return T(0); }
 
-    virtual void processBlock (const T* input, T* output, int count)
+    virtual void processBlock(const T* input, T* output, int count)
     {
         for (int i = 0; i < count; ++i)
-            output[i] = processSample (input[i]);
+            output[i] = processSample(input[i]);
     }
 
-    virtual T processSample (T input) = 0;
+    virtual T processSample(T input) = 0;
 
     std::unique_ptr<T[]> inputHistory;
     std::unique_ptr<T[]> outputHistory;
     int historyOrder;
 
 protected:
-    /** One step of both histories of a first- or second-order section. */
-    void shiftHistories (T x, T y)
+    // One step of both histories of a first- or second-order section.
+    void shiftHistories(T x, T y)
     {
         inputHistory[2] = inputHistory[1];
         inputHistory[1] = x;
@@ -175,122 +172,123 @@ protected:
     }
 };
 
-/** The gain-only section. */
+// The gain-only section.
 template <typename T>
 class TZeroOrderFilter : public TBaseFilter<T>
 {
 public:
-    TZeroOrderFilter() : TBaseFilter<T> (0, -1) {}
+    TZeroOrderFilter() : TBaseFilter<T>(0, -1) {}
 
     T getGain() const override { return this->digitalNumerator[0]; }
-    T processSample (T x) override { return x * this->digitalNumerator[0]; }
+    T processSample(T x) override { return x * this->digitalNumerator[0]; }
 };
 
 template <typename T>
 class TBilinearFilter : public TBaseFilter<T>
 {
 protected:
-    TBilinearFilter() : TBaseFilter<T> (1, 2) {}
+    TBilinearFilter() : TBaseFilter<T>(1, 2) {}
 };
 
-/** First-order section that also keeps x[n-2] and y[n-2]. */
+// First-order section that also keeps x[n-2] and y[n-2].
 template <typename T>
 class TBilinearFilterExtended : public TBilinearFilter<T>
 {
 public:
-    /** Whichever of the gains at s = 0 and s -> infinity is larger in magnitude, with its sign. */
+    // Whichever of the gains at s = 0 and s -> infinity is larger in magnitude, with its sign.
     T getGain() const override
     {
-        T g = T (0);
+        T g = T(0);
         for (int i = 0; i <= this->order; ++i)
         {
             const T r = this->analogNumerator[i] / this->analogDenominator[i];
-            if (std::abs (g) < std::abs (r))
+            if (std::abs(g) < std::abs(r))
                 g = r;
         }
         return g;
     }
 
-    T getMagnitude (T omega, bool inDecibels) const override
+    T getMagnitude(T omega, bool inDecibels) const override
     {
         const T d = this->digitalDenominator[0];
         const T b0 = this->digitalNumerator[0] / d, b1 = this->digitalNumerator[1] / d;
         const T a1 = this->digitalDenominator[1] / d;
-        const T c = std::cos (omega);
-        const T B = b0 * b0 + b1 * b1 + T (2) * b0 * b1 * c;
-        const T A = T (1) + a1 * a1 + T (2) * a1 * c;
+        const T c = std::cos(omega);
+        const T B = b0 * b0 + b1 * b1 + T(2) * b0 * b1 * c;
+        const T A = T(1) + a1 * a1 + T(2) * a1 * c;
         const T r = B / A;
-        const T m = std::copysign (std::sqrt (std::abs (r)), r);
-        return inDecibels ? T (20) * std::log10 (m) : m;
+        const T m = std::copysign(std::sqrt(std::abs(r)), r);
+        return inDecibels ? T(20) * std::log10(m) : m;
     }
 
-    T processSample (T x) override
+    T processSample(T x) override
     {
         const T* b = this->digitalNumerator.get();
         const T* a = this->digitalDenominator.get();
         const T* xh = this->inputHistory.get();
         const T* yh = this->outputHistory.get();
         const T y = b[0] * x + b[1] * xh[1] - a[1] * yh[1];
-        this->shiftHistories (x, y);
+        this->shiftHistories(x, y);
         return y;
     }
 };
 
-/** Second-order section. */
+// Second-order section.
 template <typename T>
 class TBiquadraticFilter : public TBaseFilter<T>
 {
 public:
-    TBiquadraticFilter() : TBaseFilter<T> (2, -1) {}
+    TBiquadraticFilter() : TBaseFilter<T>(2, -1) {}
 
-    /** Root magnitude ratios of zeros over poles (at least 1 each) times the leading numerator
-        coefficient. The roots go to fixed local storage: this runs on the audio thread. */
+    // Root magnitude ratios of zeros over poles (at least 1 each) times the leading numerator
+    // coefficient. The roots go to fixed local storage: this runs on the audio thread.
     T getGain() const override
     {
         const T* num = this->analogNumerator.get();
         const T* den = this->analogDenominator.get();
-        if (num[2] == T (0) && num[1] == T (0))
+        if (num[2] == T(0) && num[1] == T(0))
             return num[0] / den[0];
 
-        const bool quadratic = ! (num[2] == T (0));
+        const bool quadratic = !(num[2] == T(0));
         T numeratorWork[3] = { num[0], num[1], num[2] };
         T denominatorWork[3] = { den[0], den[1], den[2] };
         T zeros[4], poles[4];
-        findPolynomialRootsInto (numeratorWork, quadratic ? 2 : 1, zeros);
-        findPolynomialRootsInto (denominatorWork, this->order, poles);
+        findPolynomialRootsInto(numeratorWork, quadratic ? 2 : 1, zeros);
+        findPolynomialRootsInto(denominatorWork, this->order, poles);
 
-        auto magnitude = [] (const T* root) { return std::sqrt (root[0] * root[0] + root[1] * root[1]); };
-        T g = std::max (T (1), magnitude (zeros) / magnitude (poles));
+        auto magnitude = [](const T* root) { return std::sqrt(root[0] * root[0] + root[1] * root[1]); };
+        T g = std::max(T(1), magnitude(zeros) / magnitude(poles));
         if (quadratic)
-            g = g * std::max (T (1), magnitude (zeros + 2) / magnitude (poles + 2));
+            g = g * std::max(T(1), magnitude(zeros + 2) / magnitude(poles + 2));
         const T c = num[this->order];
-        if (! (c == T (0)))
+        if (!(c == T(0)))
             g = g * c;
         return g;
     }
 
-    T getMagnitude (T omega, bool inDecibels) const override
+    T getMagnitude(T omega, bool inDecibels) const override
     {
         const T d = this->digitalDenominator[0];
-        const T b0 = this->digitalNumerator[0] / d, b1 = this->digitalNumerator[1] / d, b2 = this->digitalNumerator[2] / d;
+        const T b0 = this->digitalNumerator[0] / d, b1 = this->digitalNumerator[1] / d,
+                b2 = this->digitalNumerator[2] / d;
         const T a1 = this->digitalDenominator[1] / d, a2 = this->digitalDenominator[2] / d;
-        const T s = std::sin (omega / T (2));
-        const T phi = T (4) * s * s;
-        const T sumB = b0 + b1 + b2, sumA = T (1) + a1 + a2;
-        const T B = sumB * sumB - phi * (b1 * (b0 + b2) + T (4) * b0 * b2) + phi * phi * b0 * b2;
-        const T A = sumA * sumA - phi * (a1 * (T (1) + a2) + T (4) * a2) + phi * phi * a2;
-        const T L = T (10) * std::log10 (B) - T (10) * std::log10 (A);
-        return inDecibels ? L : std::pow (T (10), T (0.05) * L);
+        const T s = std::sin(omega / T(2));
+        const T phi = T(4) * s * s;
+        const T sumB = b0 + b1 + b2, sumA = T(1) + a1 + a2;
+        const T B = sumB * sumB - phi * (b1 * (b0 + b2) + T(4) * b0 * b2) + phi * phi * b0 * b2;
+        const T A = sumA * sumA - phi * (a1 * (T(1) + a2) + T(4) * a2) + phi * phi * a2;
+        const T L = T(10) * std::log10(B) - T(10) * std::log10(A);
+        return inDecibels ? L : std::pow(T(10), T(0.05) * L);
     }
 
-    T processSample (T x) override
+    T processSample(T x) override
     {
         const T* b = this->digitalNumerator.get();
         const T* a = this->digitalDenominator.get();
         const T* xh = this->inputHistory.get();
         const T* yh = this->outputHistory.get();
         const T y = b[0] * x + b[1] * xh[1] + b[2] * xh[2] - a[1] * yh[1] - a[2] * yh[2];
-        this->shiftHistories (x, y);
+        this->shiftHistories(x, y);
         return y;
     }
 };

@@ -8,7 +8,7 @@ namespace Vantor::r8b
 
 namespace
 {
-int log2IfPowerOfTwo (int value)
+int log2IfPowerOfTwo(int value)
 {
     for (int bits = 0; bits < 31; ++bits)
         if ((1 << bits) == value)
@@ -16,19 +16,19 @@ int log2IfPowerOfTwo (int value)
     return -1;
 }
 
-int forwardBits (const LowPassFilter& filter, int upFactor)
+int forwardBits(const LowPassFilter& filter, int upFactor)
 {
-    const int u = log2IfPowerOfTwo (upFactor);
-    return filter.blockSizeBits + 1 - std::max (u, 0);
+    const int u = log2IfPowerOfTwo(upFactor);
+    return filter.blockSizeBits + 1 - std::max(u, 0);
 }
 } // namespace
 
-CDSPBlockConvolver::CDSPBlockConvolver (LowPassFilter& f, int up, int down, double previousLatency)
-    : filter (f), forwardFFT (forwardBits (f, up)), upFactor (up), downFactor (down)
+CDSPBlockConvolver::CDSPBlockConvolver(LowPassFilter& f, int up, int down, double previousLatency)
+    : filter(f), forwardFFT(forwardBits(f, up)), upFactor(up), downFactor(down)
 {
     const int kernelLength = filter.kernelLength;
     blockLength = 1 << (filter.blockSizeBits + 1);
-    upShift = log2IfPowerOfTwo (upFactor);
+    upShift = log2IfPowerOfTwo(upFactor);
     if (upShift >= 0)
     {
         tailLength = (kernelLength - 1 + upFactor - 1) / upFactor;
@@ -43,13 +43,13 @@ CDSPBlockConvolver::CDSPBlockConvolver (LowPassFilter& f, int up, int down, doub
     outputOffset = filter.zeroPhase ? filter.latency : 0;
 
     const double v = upFactor * previousLatency + filter.latencyFraction;
-    const int vi = (int) v;
+    const int vi = (int)v;
     fractionalLatency = (v - vi) / downFactor;
     latency = blockInputLength + vi + filter.latency;
     const int w = vi - outputOffset + filter.latency;
     inputDelay = 0;
 
-    downShift = log2IfPowerOfTwo (downFactor);
+    downShift = log2IfPowerOfTwo(downFactor);
     int inverseBits = filter.blockSizeBits + 1;
     if (downShift >= 0)
     {
@@ -68,36 +68,36 @@ CDSPBlockConvolver::CDSPBlockConvolver (LowPassFilter& f, int up, int down, doub
 
     if (inverseBits != forwardFFT->sizeBits)
     {
-        separateInverseFFT = std::make_unique<FFTHolder> (inverseBits);
+        separateInverseFFT = std::make_unique<FFTHolder>(inverseBits);
         inverseFFT = &**separateInverseFFT;
     }
     else
         inverseFFT = &*forwardFFT;
 
-    storage.allocate ((std::size_t) (2 * blockLength + tailLength));
+    storage.allocate((std::size_t)(2 * blockLength + tailLength));
     inputBlock = storage.get();
     outputBlock = inputBlock + blockLength;
     tail = outputBlock + blockLength;
-    std::fill (storage.get(), storage.get() + 2 * blockLength + tailLength, 0.0);
+    std::fill(storage.get(), storage.get() + 2 * blockLength + tailLength, 0.0);
     clear();
 }
 
 CDSPBlockConvolver::~CDSPBlockConvolver()
 {
-    releaseLowPassFilter (filter);
+    releaseLowPassFilter(filter);
 }
 
 void CDSPBlockConvolver::clear()
 {
-    std::fill (tail, tail + tailLength, 0.0);
+    std::fill(tail, tail + tailLength, 0.0);
     latencyLeft = latency;
-    std::fill (inputBlock, inputBlock + inputDelay, 0.0);
+    std::fill(inputBlock, inputBlock + inputDelay, 0.0);
     roomLeft = blockInputLength - inputDelay;
     zerosOwed = 0;
     skip = 0;
 }
 
-int CDSPBlockConvolver::process (const double* input, int length, double*& output)
+int CDSPBlockConvolver::process(const double* input, int length, double*& output)
 {
     double* out = output;
     int m = length * upFactor;
@@ -108,30 +108,30 @@ int CDSPBlockConvolver::process (const double* input, int length, double*& outpu
         if (m < roomLeft)
         {
             roomLeft -= m;
-            copyIn (input, m, b);
-            emit (out, m, b - outputOffset);
+            copyIn(input, m, b);
+            emit(out, m, b - outputOffset);
             break;
         }
 
         const int r = roomLeft;
         m -= r;
         roomLeft = blockInputLength;
-        copyIn (input, r, b);
+        copyIn(input, r, b);
         filterBlock();
-        emit (out, r, b - outputOffset);
-        std::swap (inputBlock, outputBlock);
+        emit(out, r, b - outputOffset);
+        std::swap(inputBlock, outputBlock);
     }
 
-    return (int) (out - output);
+    return (int)(out - output);
 }
 
 void CDSPBlockConvolver::filterBlock()
 {
     const int stored = upShift >= 0 ? blockInputLength / upFactor : blockInputLength;
-    std::copy (tail, tail + tailLength, inputBlock + stored);
-    std::copy (inputBlock + stored - tailLength, inputBlock + stored, tail);
+    std::copy(tail, tail + tailLength, inputBlock + stored);
+    std::copy(inputBlock + stored - tailLength, inputBlock + stored, tail);
 
-    forwardFFT->forward (inputBlock);
+    forwardFFT->forward(inputBlock);
 
     double* x = inputBlock;
     if (upShift > 0)
@@ -149,7 +149,7 @@ void CDSPBlockConvolver::filterBlock()
         for (int j = 1; j < upShift; ++j)
         {
             const int slots = n << j;
-            std::copy (x, x + slots, x + slots);
+            std::copy(x, x + slots, x + slots);
             x[slots + 1] = 0.0;
         }
     }
@@ -180,22 +180,22 @@ void CDSPBlockConvolver::filterBlock()
         x[1] = filter.zeroPhase ? h[z] * x[z] : h[z] * x[z] - h[z + 1] * x[z + 1];
     }
 
-    inverseFFT->inverse (x);
+    inverseFFT->inverse(x);
 }
 
-void CDSPBlockConvolver::copyIn (const double*& input, int count, int position)
+void CDSPBlockConvolver::copyIn(const double*& input, int count, int position)
 {
     if (upShift >= 0)
     {
         const int samples = count / upFactor;
-        std::copy (input, input + samples, inputBlock + position / upFactor);
+        std::copy(input, input + samples, inputBlock + position / upFactor);
         input += samples;
         return;
     }
 
     double* dst = inputBlock + position;
-    const int owed = std::min (zerosOwed, count);
-    std::fill (dst, dst + owed, 0.0);
+    const int owed = std::min(zerosOwed, count);
+    std::fill(dst, dst + owed, 0.0);
     dst += owed;
     zerosOwed -= owed;
     count -= owed;
@@ -203,34 +203,34 @@ void CDSPBlockConvolver::copyIn (const double*& input, int count, int position)
     for (; count >= upFactor; count -= upFactor)
     {
         *dst++ = *input++;
-        std::fill (dst, dst + upFactor - 1, 0.0);
+        std::fill(dst, dst + upFactor - 1, 0.0);
         dst += upFactor - 1;
     }
     if (count > 0)
     {
         *dst++ = *input++;
-        std::fill (dst, dst + count - 1, 0.0);
+        std::fill(dst, dst + count - 1, 0.0);
         zerosOwed = upFactor - count;
     }
 }
 
-void CDSPBlockConvolver::emit (double*& output, int count, int offset)
+void CDSPBlockConvolver::emit(double*& output, int count, int offset)
 {
     if (offset < 0)
     {
         if (offset + count <= 0)
         {
-            emitSegment (output, count, offset + blockLength);
+            emitSegment(output, count, offset + blockLength);
             return;
         }
-        emitSegment (output, -offset, offset + blockLength);
+        emitSegment(output, -offset, offset + blockLength);
         count += offset;
         offset = 0;
     }
-    emitSegment (output, count, offset);
+    emitSegment(output, count, offset);
 }
 
-void CDSPBlockConvolver::emitSegment (double*& output, int count, int offset)
+void CDSPBlockConvolver::emitSegment(double*& output, int count, int offset)
 {
     if (latencyLeft > 0)
     {
@@ -252,7 +252,7 @@ void CDSPBlockConvolver::emitSegment (double*& output, int count, int offset)
             return;
         const int k = (count + downFactor - 1) >> downShift;
         const double* src = outputBlock + ((offset + s) >> downShift);
-        output = std::copy (src, src + k, output);
+        output = std::copy(src, src + k, output);
     }
     else if (downFactor >= 2)
     {
@@ -263,7 +263,7 @@ void CDSPBlockConvolver::emitSegment (double*& output, int count, int offset)
         skip = skip - count + k * downFactor;
     }
     else
-        output = std::copy (outputBlock + offset, outputBlock + offset + count, output);
+        output = std::copy(outputBlock + offset, outputBlock + offset + count, output);
 }
 
 } // namespace Vantor::r8b

@@ -10,23 +10,26 @@
 namespace Vantor::r8b
 {
 
-/** Upsamples by L, filters with a cached low-pass kernel by overlap-save FFT convolution and
-    downsamples by M. Power-of-two upsampling widens the spectrum of the short block instead of
-    transforming zero-stuffed samples; power-of-two downsampling runs a shorter inverse
-    transform. The first output sample is the filtered signal at input time 0. */
+// Upsamples by L, filters with a cached low-pass kernel by overlap-save FFT convolution and
+// downsamples by M. Power-of-two upsampling widens the spectrum of the short block instead of
+// transforming zero-stuffed samples; power-of-two downsampling runs a shorter inverse
+// transform. The first output sample is the filtered signal at input time 0.
 class CDSPBlockConvolver : public CDSPProcessor, public CStdClassAllocator
 {
 public:
-    /** Takes over one reference of the filter. previousLatency is the fractional latency of
-        the stage before, in its output samples. */
-    CDSPBlockConvolver (LowPassFilter& filter, int upFactor, int downFactor, double previousLatency);
+    // Takes over one reference of the filter. previousLatency is the fractional latency of
+    // the stage before, in its output samples.
+    CDSPBlockConvolver(LowPassFilter& filter, int upFactor, int downFactor, double previousLatency);
     ~CDSPBlockConvolver() override;
 
     int getLatency() const override { return 0; }
     double getFractionalLatency() const override { return fractionalLatency; }
-    int getMaxOutputLength (int maxInputLength) const override { return (maxInputLength * upFactor + downFactor - 1) / downFactor; }
+    int getMaxOutputLength(int maxInputLength) const override
+    {
+        return (maxInputLength * upFactor + downFactor - 1) / downFactor;
+    }
     void clear() override;
-    int process (const double* input, int length, double*& output) override;
+    int process(const double* input, int length, double*& output) override;
 
     int getUpFactor() const noexcept { return upFactor; }
     int getDownFactor() const noexcept { return downFactor; }
@@ -36,9 +39,9 @@ public:
     int getInitialLatency() const noexcept { return latency; }
 
 private:
-    void copyIn (const double*& input, int count, int position);
-    void emit (double*& output, int count, int offset);
-    void emitSegment (double*& output, int count, int offset);
+    void copyIn(const double*& input, int count, int position);
+    void emit(double*& output, int count, int offset);
+    void emitSegment(double*& output, int count, int offset);
     void filterBlock();
 
     LowPassFilter& filter;

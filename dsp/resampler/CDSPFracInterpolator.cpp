@@ -10,15 +10,15 @@ namespace
 {
 // With whole stepping one exact filter per output position, shared while in use; otherwise
 // the fine bank of the attenuation, kept for the process.
-FractionalDelayFilterBank& bankFor (double sourceRate, double destinationRate, double attenuation, bool thirdBand)
+FractionalDelayFilterBank& bankFor(double sourceRate, double destinationRate, double attenuation, bool thirdBand)
 {
-    if (const auto steps = wholeStepping (sourceRate, destinationRate))
-        return getFilterBank (steps->outputStep, 1, 2, attenuation, thirdBand, false);
-    return getFilterBank (-1, 3, 8, attenuation, thirdBand, true);
+    if (const auto steps = wholeStepping(sourceRate, destinationRate))
+        return getFilterBank(steps->outputStep, 1, 2, attenuation, thirdBand, false);
+    return getFilterBank(-1, 3, 8, attenuation, thirdBand, true);
 }
 
 template <int L>
-double dotProduct (const double* taps, const double* x)
+double dotProduct(const double* taps, const double* x)
 {
     double sum = 0.0;
     for (int k = 0; k < L; ++k)
@@ -27,7 +27,7 @@ double dotProduct (const double* taps, const double* x)
 }
 
 template <int L>
-double interpolatedProduct (const double* coefficients, const double* x, double u)
+double interpolatedProduct(const double* coefficients, const double* x, double u)
 {
     double sum = 0.0;
     for (int k = 0; k < L; ++k)
@@ -38,18 +38,18 @@ double interpolatedProduct (const double* coefficients, const double* x, double 
     return sum;
 }
 
-using DotProduct = double (*) (const double*, const double*);
-using InterpolatedProduct = double (*) (const double*, const double*, double);
+using DotProduct = double (*)(const double*, const double*);
+using InterpolatedProduct = double (*)(const double*, const double*, double);
 
 template <int... I>
-DotProduct dotProductFor (int length, std::integer_sequence<int, I...>)
+DotProduct dotProductFor(int length, std::integer_sequence<int, I...>)
 {
     static constexpr DotProduct routines[] = { &dotProduct<6 + 2 * I>... };
     return routines[(length - 6) / 2];
 }
 
 template <int... I>
-InterpolatedProduct interpolatedProductFor (int length, std::integer_sequence<int, I...>)
+InterpolatedProduct interpolatedProductFor(int length, std::integer_sequence<int, I...>)
 {
     static constexpr InterpolatedProduct routines[] = { &interpolatedProduct<6 + 2 * I>... };
     return routines[(length - 6) / 2];
@@ -58,40 +58,41 @@ InterpolatedProduct interpolatedProductFor (int length, std::integer_sequence<in
 using FilterLengths = std::make_integer_sequence<int, 13>; // L = 6, 8, ... 30
 } // namespace
 
-std::optional<WholeSteps> wholeStepping (double a, double b)
+std::optional<WholeSteps> wholeStepping(double a, double b)
 {
     double l = a, s = b;
     bool found = s <= 0;
-    for (int i = 0; i < 49 && ! found; ++i)
+    for (int i = 0; i < 49 && !found; ++i)
     {
         const double r = l - s;
         l = s;
-        s = std::fabs (r);
+        s = std::fabs(r);
         found = s <= 0;
     }
-    if (! found || l < 1)
+    if (!found || l < 1)
         return std::nullopt;
 
     const double in = a / l, out = b / l;
-    if (in != std::floor (in) || out != std::floor (out) || (int) out > 1500)
+    if (in != std::floor(in) || out != std::floor(out) || (int)out > 1500)
         return std::nullopt;
-    return WholeSteps { (int) in, (int) out };
+    return WholeSteps{ (int)in, (int)out };
 }
 
-CDSPFracInterpolator::CDSPFracInterpolator (double src, double dst, double attenuation, bool thirdBand, double previousLatency)
-    : sourceRate (src), destinationRate (dst), bank (bankFor (src, dst, attenuation, thirdBand))
+CDSPFracInterpolator::CDSPFracInterpolator(double src, double dst, double attenuation, bool thirdBand,
+                                           double previousLatency)
+    : sourceRate(src), destinationRate(dst), bank(bankFor(src, dst, attenuation, thirdBand))
 {
-    latency = (int) previousLatency;
+    latency = (int)previousLatency;
     initialFraction = previousLatency - latency;
 
-    const auto steps = wholeStepping (src, dst);
+    const auto steps = wholeStepping(src, dst);
     whole = steps.has_value();
     if (whole)
     {
         inputStep = steps->inputStep;
         outputStep = steps->outputStep;
-        initialPhase = (int) (initialFraction * outputStep);
-        fractionalLatency = initialFraction - (double) initialPhase / outputStep;
+        initialPhase = (int)(initialFraction * outputStep);
+        fractionalLatency = initialFraction - (double)initialPhase / outputStep;
     }
     else
         fractionalLatency = 0.0;
@@ -103,12 +104,12 @@ CDSPFracInterpolator::CDSPFracInterpolator (double src, double dst, double atten
 
 CDSPFracInterpolator::~CDSPFracInterpolator()
 {
-    releaseFilterBank (bank);
+    releaseFilterBank(bank);
 }
 
-int CDSPFracInterpolator::getMaxOutputLength (int maxInputLength) const
+int CDSPFracInterpolator::getMaxOutputLength(int maxInputLength) const
 {
-    return (int) std::ceil (maxInputLength * destinationRate / sourceRate) + 1;
+    return (int)std::ceil(maxInputLength * destinationRate / sourceRate) + 1;
 }
 
 void CDSPFracInterpolator::clear()
@@ -117,7 +118,7 @@ void CDSPFracInterpolator::clear()
     buffered = 0;
     writePosition = 0;
     readPosition = ringSize - (halfLength - 1);
-    std::fill (ring + readPosition, ring + ringSize, 0.0);
+    std::fill(ring + readPosition, ring + ringSize, 0.0);
     if (whole)
         phase = initialPhase;
     else
@@ -129,11 +130,11 @@ void CDSPFracInterpolator::clear()
     }
 }
 
-int CDSPFracInterpolator::process (const double* input, int length, double*& output)
+int CDSPFracInterpolator::process(const double* input, int length, double*& output)
 {
     if (inputToDrop > 0)
     {
-        const int dropped = std::min (inputToDrop, length);
+        const int dropped = std::min(inputToDrop, length);
         input += dropped;
         length -= dropped;
         inputToDrop -= dropped;
@@ -144,32 +145,32 @@ int CDSPFracInterpolator::process (const double* input, int length, double*& out
     double* out = output;
     while (length > 0)
     {
-        const int b = std::min ({ length, ringSize - writePosition, ringSize - (halfLength - 1) - buffered });
-        std::copy (input, input + b, ring + writePosition);
+        const int b = std::min({ length, ringSize - writePosition, ringSize - (halfLength - 1) - buffered });
+        std::copy(input, input + b, ring + writePosition);
         if (writePosition < filterLength - 1)
-            std::copy (input, input + std::min (filterLength - 1 - writePosition, b), ring + ringSize + writePosition);
+            std::copy(input, input + std::min(filterLength - 1 - writePosition, b), ring + ringSize + writePosition);
         input += b;
         length -= b;
         writePosition = (writePosition + b) & (ringSize - 1);
         buffered += b;
-        out = whole ? wholeSteppingOutputs (out) : interpolatedOutputs (out);
+        out = whole ? wholeSteppingOutputs(out) : interpolatedOutputs(out);
     }
 
-    if (! whole && outputCounter > 1000)
+    if (!whole && outputCounter > 1000)
     {
         outputCounter = 0;
         lastWholePosition = 0;
         positionShift = positionFraction * destinationRate / sourceRate;
     }
-    return (int) (out - output);
+    return (int)(out - output);
 }
 
-double* CDSPFracInterpolator::wholeSteppingOutputs (double* out)
+double* CDSPFracInterpolator::wholeSteppingOutputs(double* out)
 {
-    const auto product = dotProductFor (filterLength, FilterLengths());
+    const auto product = dotProductFor(filterLength, FilterLengths());
     while (buffered > halfLength)
     {
-        *out++ = product (bank.row (phase), ring + readPosition);
+        *out++ = product(bank.row(phase), ring + readPosition);
         const int t = phase + inputStep;
         phase = t % outputStep;
         readPosition = (readPosition + t / outputStep) & (ringSize - 1);
@@ -178,19 +179,19 @@ double* CDSPFracInterpolator::wholeSteppingOutputs (double* out)
     return out;
 }
 
-double* CDSPFracInterpolator::interpolatedOutputs (double* out)
+double* CDSPFracInterpolator::interpolatedOutputs(double* out)
 {
-    const auto product = interpolatedProductFor (filterLength, FilterLengths());
+    const auto product = interpolatedProductFor(filterLength, FilterLengths());
     const int phases = bank.phaseCount;
     while (buffered > halfLength)
     {
         const double position = positionFraction * phases;
-        const int row = (int) std::floor (position);
-        *out++ = product (bank.row (row), ring + readPosition, position - row);
+        const int row = (int)std::floor(position);
+        *out++ = product(bank.row(row), ring + readPosition, position - row);
 
         ++outputCounter;
         const double p = (outputCounter + positionShift) * sourceRate / destinationRate;
-        const int z = (int) std::floor (p);
+        const int z = (int)std::floor(p);
         positionFraction = p - z;
         readPosition = (readPosition + z - lastWholePosition) & (ringSize - 1);
         buffered -= z - lastWholePosition;

@@ -14,25 +14,26 @@ struct WholeSteps
     int outputStep;
 };
 
-/** Whether rates a and b have a small common step: their common divisor by at most 49
-    subtractions, both steps whole and the output step at most 1500. */
-std::optional<WholeSteps> wholeStepping (double sourceRate, double destinationRate);
+// Whether rates a and b have a small common step: their common divisor by at most 49
+// subtractions, both steps whole and the output step at most 1500.
+std::optional<WholeSteps> wholeStepping(double sourceRate, double destinationRate);
 
-/** Changes the rate by any ratio of an already band-limited, oversampled signal. Each output
-    is a windowed-sinc fractional-delay filter over L input samples, taken from a bank of
-    exact phases with whole stepping, else interpolated between the phases of a fine bank. */
+// Changes the rate by any ratio of an already band-limited, oversampled signal. Each output
+// is a windowed-sinc fractional-delay filter over L input samples, taken from a bank of
+// exact phases with whole stepping, else interpolated between the phases of a fine bank.
 class CDSPFracInterpolator : public CDSPProcessor, public CStdClassAllocator
 {
 public:
-    /** Only the ratio of the two rates matters. */
-    CDSPFracInterpolator (double sourceRate, double destinationRate, double attenuation, bool thirdBand, double previousLatency);
+    // Only the ratio of the two rates matters.
+    CDSPFracInterpolator(double sourceRate, double destinationRate, double attenuation, bool thirdBand,
+                         double previousLatency);
     ~CDSPFracInterpolator() override;
 
     int getLatency() const override { return 0; }
     double getFractionalLatency() const override { return fractionalLatency; }
-    int getMaxOutputLength (int maxInputLength) const override;
+    int getMaxOutputLength(int maxInputLength) const override;
     void clear() override;
-    int process (const double* input, int length, double*& output) override;
+    int process(const double* input, int length, double*& output) override;
 
     double getSourceRate() const noexcept { return sourceRate; }
     double getDestinationRate() const noexcept { return destinationRate; }
@@ -43,8 +44,8 @@ public:
 private:
     static constexpr int ringSize = 256;
 
-    double* wholeSteppingOutputs (double* out);
-    double* interpolatedOutputs (double* out);
+    double* wholeSteppingOutputs(double* out);
+    double* interpolatedOutputs(double* out);
 
     int filterLength, halfLength;
     double ring[ringSize + 29];

@@ -10,18 +10,18 @@
 namespace Vantor::r8b
 {
 
-CDSPResampler::CDSPResampler (double s, double d, int maxInput, double transitionBand, double att, PhaseResponse ph)
-    : maxOutputLength (maxInput), attenuation (att), phase (ph)
+CDSPResampler::CDSPResampler(double s, double d, int maxInput, double transitionBand, double att, PhaseResponse ph)
+    : maxOutputLength(maxInput), attenuation(att), phase(ph)
 {
     if (s != d)
-        addStages (s, d, transitionBand);
+        addStages(s, d, transitionBand);
 
     const int total = capacity[0] + capacity[1];
     if (total > 0)
-        buffers.allocate ((std::size_t) total);
+        buffers.allocate((std::size_t)total);
 }
 
-void CDSPResampler::addStages (double s, double d, double transitionBand)
+void CDSPResampler::addStages(double s, double d, double transitionBand)
 {
     struct SingleConvolver
     {
@@ -38,7 +38,7 @@ void CDSPResampler::addStages (double s, double d, double transitionBand)
     for (const auto& single : singles)
         if (s * single.sourceFactor == d * single.destinationFactor)
         {
-            addBlockConvolver (single.cutoff, transitionBand, single.gain, single.up, single.down);
+            addBlockConvolver(single.cutoff, transitionBand, single.gain, single.up, single.down);
             return;
         }
 
@@ -54,16 +54,16 @@ void CDSPResampler::addStages (double s, double d, double transitionBand)
         }
         if (rate == d)
         {
-            addBlockConvolver (1.0 / m, transitionBand, m, m, 1);
+            addBlockConvolver(1.0 / m, transitionBand, m, m, 1);
             for (int i = 0; i < c; ++i)
-                addStage (std::make_unique<CDSPHBUpsampler> (attenuation, i, m == 3, fractionalLatency));
+                addStage(std::make_unique<CDSPHBUpsampler>(attenuation, i, m == 3, fractionalLatency));
             return;
         }
     }
 
     if (2 * d > s)
     {
-        addBlockConvolver (d > s ? 0.5 : 0.5 * d / s, transitionBand, 2, 2, 1);
+        addBlockConvolver(d > s ? 0.5 : 0.5 * d / s, transitionBand, 2, 2, 1);
 
         const double t = 1.01 * s;
         double doubling = 1;
@@ -82,11 +82,11 @@ void CDSPResampler::addStages (double s, double d, double transitionBand)
             ++c3;
         }
 
-        if (c == 1 && wholeStepping (2 * s, d))
+        if (c == 1 && wholeStepping(2 * s, d))
             c = 0;
 
         if (c == 0)
-            addStage (std::make_unique<CDSPFracInterpolator> (2 * s, d, attenuation, false, fractionalLatency));
+            addStage(std::make_unique<CDSPFracInterpolator>(2 * s, d, attenuation, false, fractionalLatency));
         else
         {
             int n = 2;
@@ -96,10 +96,11 @@ void CDSPResampler::addStages (double s, double d, double transitionBand)
                 c = c3;
                 n = 3;
             }
-            addStage (std::make_unique<CDSPFracInterpolator> (2 * s * doubling, d, attenuation, false, fractionalLatency));
-            addBlockConvolver (1.0 / n, (1 - doubling * s / d) * 100 / 1.75, n, n, 1);
+            addStage(
+                std::make_unique<CDSPFracInterpolator>(2 * s * doubling, d, attenuation, false, fractionalLatency));
+            addBlockConvolver(1.0 / n, (1 - doubling * s / d) * 100 / 1.75, n, n, 1);
             for (int i = 0; i < c - 1; ++i)
-                addStage (std::make_unique<CDSPHBUpsampler> (attenuation, i, n == 3, fractionalLatency));
+                addStage(std::make_unique<CDSPHBUpsampler>(attenuation, i, n == 3, fractionalLatency));
         }
         return;
     }
@@ -113,7 +114,7 @@ void CDSPResampler::addStages (double s, double d, double transitionBand)
         ++k;
         gain /= 2;
     }
-    const double q = std::ldexp (d, k);
+    const double q = std::ldexp(d, k);
     int down = 1;
     double cutoff = q / s;
     bool thirdBand = 3 * cutoff <= 1;
@@ -128,25 +129,25 @@ void CDSPResampler::addStages (double s, double d, double transitionBand)
     }
 
     for (int i = k - 1; i >= 0; --i)
-        addStage (std::make_unique<CDSPHBDownsampler> (attenuation, i, thirdBand, fractionalLatency));
-    addBlockConvolver (cutoff, transitionBand, gain, 1, down);
+        addStage(std::make_unique<CDSPHBDownsampler>(attenuation, i, thirdBand, fractionalLatency));
+    addBlockConvolver(cutoff, transitionBand, gain, 1, down);
     if (interpolate)
-        addStage (std::make_unique<CDSPFracInterpolator> (s, q, attenuation, thirdBand, fractionalLatency));
+        addStage(std::make_unique<CDSPFracInterpolator>(s, q, attenuation, thirdBand, fractionalLatency));
 }
 
-void CDSPResampler::addBlockConvolver (double cutoff, double transitionBand, double gain, int upFactor, int downFactor)
+void CDSPResampler::addBlockConvolver(double cutoff, double transitionBand, double gain, int upFactor, int downFactor)
 {
-    auto& filter = getLowPassFilter (cutoff, transitionBand, attenuation, phase, gain);
-    addStage (std::make_unique<CDSPBlockConvolver> (filter, upFactor, downFactor, fractionalLatency));
+    auto& filter = getLowPassFilter(cutoff, transitionBand, attenuation, phase, gain);
+    addStage(std::make_unique<CDSPBlockConvolver>(filter, upFactor, downFactor, fractionalLatency));
 }
 
-void CDSPResampler::addStage (std::unique_ptr<CDSPProcessor> stage)
+void CDSPResampler::addStage(std::unique_ptr<CDSPProcessor> stage)
 {
     fractionalLatency = stage->getFractionalLatency();
-    maxOutputLength = stage->getMaxOutputLength (maxOutputLength);
-    capacity[nextBuffer] = std::max (capacity[nextBuffer], maxOutputLength);
+    maxOutputLength = stage->getMaxOutputLength(maxOutputLength);
+    capacity[nextBuffer] = std::max(capacity[nextBuffer], maxOutputLength);
     nextBuffer ^= 1;
-    stages.push_back (std::move (stage));
+    stages.push_back(std::move(stage));
 }
 
 void CDSPResampler::clear()
@@ -155,11 +156,11 @@ void CDSPResampler::clear()
         stage->clear();
 }
 
-int CDSPResampler::process (const double* input, int length, double*& output)
+int CDSPResampler::process(const double* input, int length, double*& output)
 {
     if (stages.empty())
     {
-        output = const_cast<double*> (input);
+        output = const_cast<double*>(input);
         return length;
     }
 
@@ -168,7 +169,7 @@ int CDSPResampler::process (const double* input, int length, double*& output)
     for (std::size_t i = 0; i < stages.size(); ++i)
     {
         out = buffers.get() + (i % 2 == 0 ? 0 : capacity[0]);
-        length = stages[i]->process (in, length, out);
+        length = stages[i]->process(in, length, out);
         in = out;
     }
     output = out;

@@ -10,7 +10,7 @@ namespace Vantor::r8b
 namespace
 {
 template <typename Entry>
-void freeList (Entry*& head)
+void freeList(Entry*& head)
 {
     while (Entry* entry = head)
     {
@@ -25,11 +25,11 @@ void freeList (Entry*& head)
 
 ConverterState::~ConverterState()
 {
-    freeList (staticBanks);
-    freeList (dynamicBanks);
-    freeList (filters);
+    freeList(staticBanks);
+    freeList(dynamicBanks);
+    freeList(filters);
     for (int bits = maxFFTBits; bits >= 0; --bits)
-        freeList (fftPool[bits]);
+        freeList(fftPool[bits]);
 }
 
 ConverterState& converterState()

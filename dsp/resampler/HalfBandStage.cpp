@@ -13,7 +13,7 @@ namespace
 constexpr int maxPairs = 14;
 
 template <int F>
-double* upsample (const double* x, int& read, int count, const double* c, double* out)
+double* upsample(const double* x, int& read, int count, const double* c, double* out)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -29,7 +29,7 @@ double* upsample (const double* x, int& read, int count, const double* c, double
 }
 
 template <int F>
-double* downsample (const double* x, int& read, int count, const double* c, double* out)
+double* downsample(const double* x, int& read, int count, const double* c, double* out)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -44,28 +44,27 @@ double* downsample (const double* x, int& read, int count, const double* c, doub
 }
 
 template <bool Downsampling, int... F>
-typename HalfBandStage<Downsampling>::Routine routineFor (int pairs, std::integer_sequence<int, F...>)
+typename HalfBandStage<Downsampling>::Routine routineFor(int pairs, std::integer_sequence<int, F...>)
 {
-    static constexpr typename HalfBandStage<Downsampling>::Routine routines[] = {
-        (Downsampling ? &downsample<F + 1> : &upsample<F + 1>)...
-    };
+    static constexpr typename HalfBandStage<Downsampling>::Routine routines[] = { (
+        Downsampling ? &downsample<F + 1> : &upsample<F + 1>)... };
     return routines[pairs - 1];
 }
 } // namespace
 
 template <bool Downsampling>
-HalfBandStage<Downsampling>::HalfBandStage (double attenuation, int stageIndex, bool thirdBand, double previousLatency)
+HalfBandStage<Downsampling>::HalfBandStage(double attenuation, int stageIndex, bool thirdBand, double previousLatency)
 {
-    const auto selected = selectHalfBandKernel (attenuation, stageIndex, thirdBand);
+    const auto selected = selectHalfBandKernel(attenuation, stageIndex, thirdBand);
     kernel = selected.coefficients;
     pairs = selected.pairs;
     tapsBeforeCentre = Downsampling ? 2 * pairs - 1 : pairs - 1;
     samplesKeptAhead = Downsampling ? 2 * pairs - 1 : pairs;
     mirrorLength = Downsampling ? 4 * pairs - 2 : 2 * pairs - 1;
-    routine = routineFor<Downsampling> (pairs, std::make_integer_sequence<int, maxPairs>());
+    routine = routineFor<Downsampling>(pairs, std::make_integer_sequence<int, maxPairs>());
 
     const double v = Downsampling ? previousLatency / 2 : 2 * previousLatency;
-    latency = (int) v;
+    latency = (int)v;
     fractionalLatency = v - latency;
     clear();
 }
@@ -77,19 +76,19 @@ void HalfBandStage<Downsampling>::clear()
     buffered = 0;
     writePosition = 0;
     readPosition = ringSize - tapsBeforeCentre;
-    std::fill (ring + readPosition, ring + ringSize, 0.0);
+    std::fill(ring + readPosition, ring + ringSize, 0.0);
 }
 
 template <bool Downsampling>
-int HalfBandStage<Downsampling>::process (const double* input, int length, double*& output)
+int HalfBandStage<Downsampling>::process(const double* input, int length, double*& output)
 {
     double* out = output;
     while (length > 0)
     {
-        const int b = std::min ({ length, ringSize - writePosition, ringSize - tapsBeforeCentre - buffered });
-        std::copy (input, input + b, ring + writePosition);
+        const int b = std::min({ length, ringSize - writePosition, ringSize - tapsBeforeCentre - buffered });
+        std::copy(input, input + b, ring + writePosition);
         if (writePosition < mirrorLength)
-            std::copy (input, input + std::min (mirrorLength - writePosition, b), ring + ringSize + writePosition);
+            std::copy(input, input + std::min(mirrorLength - writePosition, b), ring + ringSize + writePosition);
         input += b;
         length -= b;
         writePosition = (writePosition + b) & (ringSize - 1);
@@ -100,18 +99,18 @@ int HalfBandStage<Downsampling>::process (const double* input, int length, doubl
             if (Downsampling)
             {
                 const int q = (buffered - samplesKeptAhead + 1) / 2;
-                out = routine (ring, readPosition, q, kernel, out);
+                out = routine(ring, readPosition, q, kernel, out);
                 buffered -= 2 * q;
             }
             else
             {
-                out = routine (ring, readPosition, buffered - samplesKeptAhead, kernel, out);
+                out = routine(ring, readPosition, buffered - samplesKeptAhead, kernel, out);
                 buffered = samplesKeptAhead;
             }
         }
     }
 
-    int written = (int) (out - output);
+    int written = (int)(out - output);
     if (latencyLeft > 0)
     {
         if (latencyLeft < written)

@@ -6,9 +6,9 @@
 namespace Vantor::r8b
 {
 
-/** A Kaiser-windowed sinc low-pass kernel, stored as its spectrum of 2^(blockSizeBits + 1)
-    points in the packed layout of RealFFT, scaled by 2/N so that an unscaled inverse gives
-    the filtered signal. Shared through the process-wide cache; never changed once designed. */
+// A Kaiser-windowed sinc low-pass kernel, stored as its spectrum of 2^(blockSizeBits + 1)
+// points in the packed layout of RealFFT, scaled by 2/N so that an unscaled inverse gives
+// the filtered signal. Shared through the process-wide cache; never changed once designed.
 struct LowPassFilter : public CStdClassAllocator
 {
     double normalisedFrequency = 0; // cutoff as a fraction of the Nyquist frequency
@@ -28,22 +28,22 @@ struct LowPassFilter : public CStdClassAllocator
     AlignedBuffer<double> spectrum;
 };
 
-/** The cached filter for these five values (exact comparison), designed when missing, with
-    its reference count raised. Holds the cache lock throughout. */
-LowPassFilter& getLowPassFilter (double normalisedFrequency, double transitionBand, double attenuation,
-                                 PhaseResponse phase, double gain);
+// The cached filter for these five values (exact comparison), designed when missing, with
+// its reference count raised. Holds the cache lock throughout.
+LowPassFilter& getLowPassFilter(double normalisedFrequency, double transitionBand, double attenuation,
+                                PhaseResponse phase, double gain);
 
-/** Drops one reference; the filter stays cached. */
-void releaseLowPassFilter (LowPassFilter& filter);
+// Drops one reference; the filter stays cached.
+void releaseLowPassFilter(LowPassFilter& filter);
 
-/** Number of cached filters. */
+// Number of cached filters.
 int getLowPassFilterCacheSize();
 
-/** Replaces a kernel of `length` taps by its minimum-phase version and returns its group
-    delay at DC, in samples. */
-double makeMinimumPhase (double* kernel, int length);
+// Replaces a kernel of `length` taps by its minimum-phase version and returns its group
+// delay at DC, in samples.
+double makeMinimumPhase(double* kernel, int length);
 
-/** Group delay of an FIR kernel at angular frequency theta, in samples. */
-double groupDelay (const double* kernel, int length, double theta);
+// Group delay of an FIR kernel at angular frequency theta, in samples.
+double groupDelay(const double* kernel, int length, double theta);
 
 } // namespace Vantor::r8b

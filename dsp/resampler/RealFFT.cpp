@@ -5,16 +5,16 @@
 namespace Vantor::r8b
 {
 
-RealFFT::RealFFT (int bits)
-    : sizeBits (bits), length (1 << bits), inverseScale (2.0 / (double) (1 << bits)), dft ((std::size_t) 1 << bits)
+RealFFT::RealFFT(int bits)
+    : sizeBits(bits), length(1 << bits), inverseScale(2.0 / (double)(1 << bits)), dft((std::size_t)1 << bits)
 {
 }
 
-RealFFT* acquireFFT (int sizeBits)
+RealFFT* acquireFFT(int sizeBits)
 {
     auto& state = converterState();
     {
-        std::lock_guard<std::mutex> lock (state.fftPoolLock);
+        std::lock_guard<std::mutex> lock(state.fftPoolLock);
         if (RealFFT* fft = state.fftPool[sizeBits])
         {
             state.fftPool[sizeBits] = fft->next;
@@ -22,13 +22,13 @@ RealFFT* acquireFFT (int sizeBits)
             return fft;
         }
     }
-    return new RealFFT (sizeBits);
+    return new RealFFT(sizeBits);
 }
 
-void releaseFFT (RealFFT* fft)
+void releaseFFT(RealFFT* fft)
 {
     auto& state = converterState();
-    std::lock_guard<std::mutex> lock (state.fftPoolLock);
+    std::lock_guard<std::mutex> lock(state.fftPoolLock);
     fft->next = state.fftPool[fft->sizeBits];
     state.fftPool[fft->sizeBits] = fft;
 }

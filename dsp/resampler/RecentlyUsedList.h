@@ -3,17 +3,17 @@
 namespace Vantor::r8b
 {
 
-/** Looks for an entry in a reference-counted singly linked list kept most recently used first.
-    A match gains a reference and moves to the front. A walk that reaches the last entry of a
-    list holding capacity entries or more takes that entry out: deleted when unused, else put
-    at the front. Returns null when nothing matched. The caller holds the list's lock. */
+// Looks for an entry in a reference-counted singly linked list kept most recently used first.
+// A match gains a reference and moves to the front. A walk that reaches the last entry of a
+// list holding capacity entries or more takes that entry out: deleted when unused, else put
+// at the front. Returns null when nothing matched. The caller holds the list's lock.
 template <typename Entry, typename Matches>
-Entry* findRecentlyUsed (Entry*& head, int& count, int capacity, Matches matches)
+Entry* findRecentlyUsed(Entry*& head, int& count, int capacity, Matches matches)
 {
     Entry* previous = nullptr;
     for (Entry* entry = head; entry != nullptr; previous = entry, entry = entry->next)
     {
-        if (matches (*entry))
+        if (matches(*entry))
         {
             ++entry->referenceCount;
             if (previous != nullptr)

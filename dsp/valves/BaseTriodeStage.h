@@ -7,29 +7,28 @@
 namespace Vantor
 {
 
-/** Common part of a common-cathode triode gain stage: circuit values, the DC operating
-    point, the loaded cut-off point, the straight load line through both, the
-    small-signal values the concrete stages compute, and the 10 Hz output coupling
-    high-pass. Everything is solved at construction; afterwards only the sample rate,
-    the working state and the filter change.
-
-    Built on the thread that builds the amp model, then used by the audio thread only.
-*/
+// Common part of a common-cathode triode gain stage: circuit values, the DC operating
+// point, the loaded cut-off point, the straight load line through both, the
+// small-signal values the concrete stages compute, and the 10 Hz output coupling
+// high-pass. Everything is solved at construction; afterwards only the sample rate,
+// the working state and the filter change.
+//
+// Built on the thread that builds the amp model, then used by the audio thread only.
 class BaseTriodeStage
 {
 public:
-    /** Reads circuit fields 0 to 6 (see TriodeStageCircuit). The triode is not owned. */
-    BaseTriodeStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+    // Reads circuit fields 0 to 6 (see TriodeStageCircuit). The triode is not owned.
+    BaseTriodeStage(const TriodeModel* triode, const double* circuit, double sampleRate);
     virtual ~BaseTriodeStage() = default;
 
-    virtual void setSampleRate (double newSampleRate);
+    virtual void setSampleRate(double newSampleRate);
     virtual double getOutputResistance() const { return outputResistance; }
     virtual double getInputCapacitance() const { return inputCapacitance; }
     virtual TriodeStageState& getState() { return state; }
     virtual const TriodeStageState& getState() const { return state; }
     virtual const TriodeStageState& getOperatingPoint() const { return operatingPoint; }
 
-    /** Output filter back to its primed state, working state back to the operating point. */
+    // Output filter back to its primed state, working state back to the operating point.
     virtual void reset();
 
     double getGain() const noexcept { return gain; }
@@ -38,29 +37,29 @@ public:
     double getLoadLineSlope() const noexcept { return loadLineSlope; }
     double getCutoffPlateCathodeVoltage() const noexcept { return cutoffPlateCathodeVoltage; }
 
-    BaseTriodeStage (const BaseTriodeStage&) = delete;
-    BaseTriodeStage& operator= (const BaseTriodeStage&) = delete;
+    BaseTriodeStage(const BaseTriodeStage&) = delete;
+    BaseTriodeStage& operator=(const BaseTriodeStage&) = delete;
 
 protected:
     virtual void computeGain() = 0;
-    /** Needs the gain: concrete constructors call gain, capacitance, scale in that order. */
+    // Needs the gain: concrete constructors call gain, capacitance, scale in that order.
     virtual void computeInputCapacitance() = 0;
     virtual void computeOutputScale() = 0;
     virtual void onReset() {}
 
-    /** Unloaded node equations at source voltage vin, from and into rec; returns the
-        iteration count (at most 100). */
-    int solveStatic (double vin, TriodeStageState& rec) const;
-    /** The same with the loads coupled at the operating-point voltages. */
-    int solveStaticLoaded (double vin, TriodeStageState& rec) const;
+    // Unloaded node equations at source voltage vin, from and into rec; returns the
+    // iteration count (at most 100).
+    int solveStatic(double vin, TriodeStageState& rec) const;
+    // The same with the loads coupled at the operating-point voltages.
+    int solveStaticLoaded(double vin, TriodeStageState& rec) const;
 
-    /** Miller input capacitance shared by every concrete stage. */
+    // Miller input capacitance shared by every concrete stage.
     void computeMillerInputCapacitance();
 
-    /** Primes the output filter so that an input equal to restingVoltage gives 0. */
-    void primeOutputFilter (double restingVoltage);
+    // Primes the output filter so that an input equal to restingVoltage gives 0.
+    void primeOutputFilter(double restingVoltage);
 
-    double finishSample (double stageVoltage) noexcept { return outputFilter.processSample (stageVoltage) * outputScale; }
+    double finishSample(double stageVoltage) noexcept { return outputFilter.processSample(stageVoltage) * outputScale; }
 
     double samplePeriod = 0.0;
 
@@ -87,7 +86,7 @@ protected:
     RCHighPassFilter outputFilter;
 
 private:
-    int solveNodes (double vin, TriodeStageState& rec, double cathodeLoadConductance, double plateLoadConductance) const;
+    int solveNodes(double vin, TriodeStageState& rec, double cathodeLoadConductance, double plateLoadConductance) const;
 };
 
 } // namespace Vantor

@@ -9,44 +9,52 @@ namespace Vantor
 
 using C = TriodeStageCircuit;
 
-BaseBypassedCathodeTriodeStage::BaseBypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
-                                                                double newSampleRate)
-    : BaseTriodeStage (triodeModel, circuit, newSampleRate),
-      inverseCathodeCapacitance (1.0 / circuit[C::cathodeCapacitance])
+BaseBypassedCathodeTriodeStage::BaseBypassedCathodeTriodeStage(const TriodeModel* triodeModel, const double* circuit,
+                                                               double newSampleRate)
+    : BaseTriodeStage(triodeModel, circuit, newSampleRate),
+      inverseCathodeCapacitance(1.0 / circuit[C::cathodeCapacitance])
 {
     lowerWalkState = operatingPoint;
     upperWalkState = operatingPoint;
 
-    const double start = std::nearbyint (operatingPoint.gridVoltage - operatingPoint.cathodeVoltage);
-    const double lower = findTableLimit (start, lowerWalkState, -0.1);
-    const double upper = findTableLimit (start, upperWalkState, 0.1);
-    tabulatePlateCurrent (lower, upper, 0.1);
+    const double start = std::nearbyint(operatingPoint.gridVoltage - operatingPoint.cathodeVoltage);
+    const double lower = findTableLimit(start, lowerWalkState, -0.1);
+    const double upper = findTableLimit(start, upperWalkState, 0.1);
+    tabulatePlateCurrent(lower, upper, 0.1);
 }
 
-bool BaseBypassedCathodeTriodeStage::solveAtGridCathodeVoltage (double vgk, TriodeStageState& rec) const
+bool BaseBypassedCathodeTriodeStage::solveAtGridCathodeVoltage(double vgk, TriodeStageState& rec) const
 {
     const double opVp = operatingPoint.plateVoltage;
     const double gK = inverseCathodeResistance, gP = inversePlateResistance, gLp = inversePlateLoadResistance;
     double x[3] = { rec.gridVoltage, rec.cathodeVoltage, rec.plateVoltage };
 
     const int maxIterations = 1000;
-    const NewtonOutcome outcome = solveNewton (x, maxIterations, [&] (const double (&v)[3], double (&f)[3], double (&j)[3][3])
-    {
-        const double vg = v[0], vk = v[1], vp = v[2];
-        double ig, igG, igK, igP, ip, ipG, ipK, ipP;
-        triode->gridCurrentModel->currentAndDerivatives (vg, vk, vp, ig, igG, igK, igP);
-        triode->plateCurrentModel->currentAndDerivatives (vg, vk, vp, ip, ipG, ipK, ipP);
+    const NewtonOutcome outcome =
+        solveNewton(x, maxIterations,
+                    [&](const double(&v)[3], double(&f)[3], double(&j)[3][3])
+                    {
+                        const double vg = v[0], vk = v[1], vp = v[2];
+                        double ig, igG, igK, igP, ip, ipG, ipK, ipP;
+                        triode->gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
+                        triode->plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
 
-        f[0] = vg - vk - vgk;
-        f[1] = vk * gK - ip - ig;
-        f[2] = (supplyVoltage - vp) * gP - ip - (vp - opVp) * gLp;
+                        f[0] = vg - vk - vgk;
+                        f[1] = vk * gK - ip - ig;
+                        f[2] = (supplyVoltage - vp) * gP - ip - (vp - opVp) * gLp;
 
-        j[0][0] = 1.0;          j[0][1] = -1.0;             j[0][2] = 0.0;
-        j[1][0] = -ipG - igG;   j[1][1] = gK - ipK - igK;   j[1][2] = -ipP - igP;
-        j[2][0] = -ipG;         j[2][1] = -ipK;             j[2][2] = -gP - ipP - gLp;
-    });
+                        j[0][0] = 1.0;
+                        j[0][1] = -1.0;
+                        j[0][2] = 0.0;
+                        j[1][0] = -ipG - igG;
+                        j[1][1] = gK - ipK - igK;
+                        j[1][2] = -ipP - igP;
+                        j[2][0] = -ipG;
+                        j[2][1] = -ipK;
+                        j[2][2] = -gP - ipP - gLp;
+                    });
 
-    if (! outcome.converged || outcome.iterations >= maxIterations)
+    if (!outcome.converged || outcome.iterations >= maxIterations)
         return false;
 
     rec.gridVoltage = x[0];
@@ -55,44 +63,47 @@ bool BaseBypassedCathodeTriodeStage::solveAtGridCathodeVoltage (double vgk, Trio
     return true;
 }
 
-double BaseBypassedCathodeTriodeStage::findTableLimit (double x, TriodeStageState& rec, double step) const
+double BaseBypassedCathodeTriodeStage::findTableLimit(double x, TriodeStageState& rec, double step) const
 {
     bool ok = false;
     double previousPlateVoltage = 0.0;
 
-    for (int steps = 0; supplyVoltage > x && x > -supplyVoltage && rec.plateVoltage <= supplyVoltage && steps < maxWalkSteps; ++steps)
+    for (int steps = 0;
+         supplyVoltage > x && x > -supplyVoltage && rec.plateVoltage <= supplyVoltage && steps < maxWalkSteps; ++steps)
     {
-        ok = solveAtGridCathodeVoltage (x, rec);
+        ok = solveAtGridCathodeVoltage(x, rec);
         if (rec.plateVoltage == previousPlateVoltage)
             break;
         previousPlateVoltage = rec.plateVoltage;
         x += step;
     }
 
-    if (! ok)
+    if (!ok)
     {
         x -= step;
-        solveAtGridCathodeVoltage (x, rec);
+        solveAtGridCathodeVoltage(x, rec);
     }
 
     return x;
 }
 
-void BaseBypassedCathodeTriodeStage::tabulatePlateCurrent (double lower, double upper, double step)
+void BaseBypassedCathodeTriodeStage::tabulatePlateCurrent(double lower, double upper, double step)
 {
     TriodeStageState rec = lowerWalkState;
-    plateCurrentCurve = TransferCurve::tabulate (lower, upper, step, [this, &rec] (double x)
-    {
-        solveAtGridCathodeVoltage (x, rec);   // a failed solve repeats the previous point
-        return (supplyVoltage - rec.plateVoltage) * inversePlateResistance
-             - (rec.plateVoltage - operatingPoint.plateVoltage) * inversePlateLoadResistance;
-    });
+    plateCurrentCurve = TransferCurve::tabulate(
+        lower, upper, step,
+        [this, &rec](double x)
+        {
+            solveAtGridCathodeVoltage(x, rec); // a failed solve repeats the previous point
+            return (supplyVoltage - rec.plateVoltage) * inversePlateResistance -
+                   (rec.plateVoltage - operatingPoint.plateVoltage) * inversePlateLoadResistance;
+        });
 }
 
 //==============================================================================
-FullyBypassedCathodeTriodeStage::FullyBypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
-                                                                  double newSampleRate)
-    : BaseBypassedCathodeTriodeStage (triodeModel, circuit, newSampleRate)
+FullyBypassedCathodeTriodeStage::FullyBypassedCathodeTriodeStage(const TriodeModel* triodeModel, const double* circuit,
+                                                                 double newSampleRate)
+    : BaseBypassedCathodeTriodeStage(triodeModel, circuit, newSampleRate)
 {
     computeGain();
     computeInputCapacitance();
@@ -113,11 +124,11 @@ void FullyBypassedCathodeTriodeStage::computeOutputScale()
 }
 
 //==============================================================================
-HalfBypassedCathodeTriodeStage::HalfBypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
-                                                                double newSampleRate)
-    : BaseBypassedCathodeTriodeStage (triodeModel, circuit, newSampleRate),
-      inverseBypassedResistance (1.0 / circuit[C::bypassedCathodeResistance]),
-      unbypassedResistance (circuit[C::unbypassedCathodeResistance])
+HalfBypassedCathodeTriodeStage::HalfBypassedCathodeTriodeStage(const TriodeModel* triodeModel, const double* circuit,
+                                                               double newSampleRate)
+    : BaseBypassedCathodeTriodeStage(triodeModel, circuit, newSampleRate),
+      inverseBypassedResistance(1.0 / circuit[C::bypassedCathodeResistance]),
+      unbypassedResistance(circuit[C::unbypassedCathodeResistance])
 {
     computeGain();
     computeInputCapacitance();

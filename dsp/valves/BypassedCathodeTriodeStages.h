@@ -9,66 +9,65 @@
 namespace Vantor
 {
 
-/** A triode stage whose cathode resistor is bridged, wholly or in part, by a bypass
-    capacitor. At construction it tabulates the plate current against the grid-cathode
-    voltage along the loaded plate line; per sample it solves the grid network in closed
-    form, reads the plate current, integrates the cathode capacitor by one Euler step
-    and maps the current to a plate voltage through the load line.
-*/
+// A triode stage whose cathode resistor is bridged, wholly or in part, by a bypass
+// capacitor. At construction it tabulates the plate current against the grid-cathode
+// voltage along the loaded plate line; per sample it solves the grid network in closed
+// form, reads the plate current, integrates the cathode capacitor by one Euler step
+// and maps the current to a plate voltage through the load line.
 class BaseBypassedCathodeTriodeStage : public BaseTriodeStage, public TriodeModelODESolver
 {
 public:
-    /** Reads circuit fields 0 to 6 and 9 (the bypass capacitor). */
-    BaseBypassedCathodeTriodeStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+    // Reads circuit fields 0 to 6 and 9 (the bypass capacitor).
+    BaseBypassedCathodeTriodeStage(const TriodeModel* triode, const double* circuit, double sampleRate);
 
     const TransferCurve& getPlateCurrentCurve() const noexcept { return *plateCurrentCurve; }
 
 protected:
-    /** Static stage with Vg - Vk imposed; on failure rec is left as it was. */
-    bool solveAtGridCathodeVoltage (double vgk, TriodeStageState& rec) const;
-    /** Walks from x in steps until the plate voltage stops moving; returns the limit. */
-    double findTableLimit (double x, TriodeStageState& rec, double step) const;
-    void tabulatePlateCurrent (double lower, double upper, double step);
+    // Static stage with Vg - Vk imposed; on failure rec is left as it was.
+    bool solveAtGridCathodeVoltage(double vgk, TriodeStageState& rec) const;
+    // Walks from x in steps until the plate voltage stops moving; returns the limit.
+    double findTableLimit(double x, TriodeStageState& rec, double step) const;
+    void tabulatePlateCurrent(double lower, double upper, double step);
 
-    /** Solves the grid network for input x against the present cathode voltage, reads
-        the plate current off the table and records grid voltage and both currents in
-        the state; returns Ip + Ig, the current the cathode network takes. */
-    double solveGridAndPlateCurrents (double x) noexcept
+    // Solves the grid network for input x against the present cathode voltage, reads
+    // the plate current off the table and records grid voltage and both currents in
+    // the state; returns Ip + Ig, the current the cathode network takes.
+    double solveGridAndPlateCurrents(double x) noexcept
     {
         double v = x;
         const double vk = state.cathodeVoltage;
-        const double ig = triode->gridCurrentModel->solveGridNode (v, vk, gridResistance, inverseGridResistance);
-        const double ip = (*plateCurrentCurve) (v - vk);
+        const double ig = triode->gridCurrentModel->solveGridNode(v, vk, gridResistance, inverseGridResistance);
+        const double ip = (*plateCurrentCurve)(v - vk);
         state.gridVoltage = v;
         state.plateCurrent = ip;
         state.gridCurrent = ig;
         return ip + ig;
     }
 
-    /** Finishes a sample from the cathode voltage the Euler step reached. */
-    double finishWithCathodeVoltage (double vk) noexcept
+    // Finishes a sample from the cathode voltage the Euler step reached.
+    double finishWithCathodeVoltage(double vk) noexcept
     {
         state.cathodeVoltage = vk;
-        return finishSample (state.plateCurrent * inverseLoadLineSlope + cutoffPlateCathodeVoltage + vk);
+        return finishSample(state.plateCurrent * inverseLoadLineSlope + cutoffPlateCathodeVoltage + vk);
     }
 
     std::unique_ptr<TransferCurve> plateCurrentCurve;
     double inverseCathodeCapacitance;
 };
 
-/** Bypass capacitor across the whole cathode resistor. */
+// Bypass capacitor across the whole cathode resistor.
 class FullyBypassedCathodeTriodeStage final : public BaseBypassedCathodeTriodeStage
 {
 public:
-    /** A 10-value circuit record. */
-    FullyBypassedCathodeTriodeStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+    // A 10-value circuit record.
+    FullyBypassedCathodeTriodeStage(const TriodeModel* triode, const double* circuit, double sampleRate);
 
-    double processSampleSolved (double x) noexcept
+    double processSampleSolved(double x) noexcept
     {
-        const double cathodeCurrent = solveGridAndPlateCurrents (x);
+        const double cathodeCurrent = solveGridAndPlateCurrents(x);
         const double vk = state.cathodeVoltage;
-        return finishWithCathodeVoltage (vk + samplePeriod * (cathodeCurrent - vk * inverseCathodeResistance)
-                                                * inverseCathodeCapacitance);
+        return finishWithCathodeVoltage(vk + samplePeriod * (cathodeCurrent - vk * inverseCathodeResistance) *
+                                                 inverseCathodeCapacitance);
     }
 
 protected:
@@ -77,21 +76,24 @@ protected:
     void computeOutputScale() override;
 };
 
-/** Bypass capacitor across one part of the cathode resistor; the other part stays in
-    series, unbypassed. */
+// Bypass capacitor across one part of the cathode resistor; the other part stays in
+// series, unbypassed.
 class HalfBypassedCathodeTriodeStage final : public BaseBypassedCathodeTriodeStage
 {
 public:
-    /** A 12-value circuit record: cathodeResistance is the sum of fields 10 and 11. */
-    HalfBypassedCathodeTriodeStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+    // A 12-value circuit record: cathodeResistance is the sum of fields 10 and 11.
+    HalfBypassedCathodeTriodeStage(const TriodeModel* triode, const double* circuit, double sampleRate);
 
-    double processSampleSolved (double x) noexcept
+    double processSampleSolved(double x) noexcept
     {
-        const double cathodeCurrent = solveGridAndPlateCurrents (x);
+        const double cathodeCurrent = solveGridAndPlateCurrents(x);
         const double vk = state.cathodeVoltage;
         // Integrated as if Vk moved with the voltage across the bypassed part, Vk - Ru (Ip + Ig).
-        return finishWithCathodeVoltage (vk + samplePeriod * ((1.0 + unbypassedResistance * inverseBypassedResistance) * cathodeCurrent
-                                                              - vk * inverseBypassedResistance) * inverseCathodeCapacitance);
+        return finishWithCathodeVoltage(vk +
+                                        samplePeriod *
+                                            ((1.0 + unbypassedResistance * inverseBypassedResistance) * cathodeCurrent -
+                                             vk * inverseBypassedResistance) *
+                                            inverseCathodeCapacitance);
     }
 
 protected:

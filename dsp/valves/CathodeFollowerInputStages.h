@@ -11,19 +11,18 @@
 namespace Vantor
 {
 
-/** One solution of two coupled triodes: the gain stage, then the follower. */
+// One solution of two coupled triodes: the gain stage, then the follower.
 struct CoupledStagesState
 {
     TriodeStageState first, second;
 };
 
-/** Two triodes of one type wired directly together: a common-cathode gain stage whose
-    plate drives the grid of a cathode follower; the follower's cathode is the output,
-    behind a 10 Hz coupling high-pass. The circuit is two 10-value triode records back
-    to back (gain stage, follower).
-
-    Built on the thread that builds the amp model, then used by the audio thread only.
-*/
+// Two triodes of one type wired directly together: a common-cathode gain stage whose
+// plate drives the grid of a cathode follower; the follower's cathode is the output,
+// behind a 10 Hz coupling high-pass. The circuit is two 10-value triode records back
+// to back (gain stage, follower).
+//
+// Built on the thread that builds the amp model, then used by the audio thread only.
 class BaseCoupledStages
 {
 public:
@@ -32,49 +31,57 @@ public:
     virtual CoupledStagesState& getState() { return state; }
     virtual const CoupledStagesState& getState() const { return state; }
     virtual const CoupledStagesState& getOperatingPoint() const { return operatingPoint; }
-    /** Output filter back to its saved state, working state back to the operating point. */
+    // Output filter back to its saved state, working state back to the operating point.
     virtual void reset();
     virtual void saveFilterState() { outputFilter.saveState(); }
 
-    void setSampleRate (double newSampleRate);
+    void setSampleRate(double newSampleRate);
 
     double getGainStageGain() const noexcept { return gains[0]; }
     double getFollowerGain() const noexcept { return gains[1]; }
     double getGainStageInputCapacitance() const noexcept { return inputCapacitances[0]; }
     double getFollowerInputCapacitance() const noexcept { return inputCapacitances[1]; }
     double getGainStageOutputResistance() const noexcept { return outputResistances[0]; }
-    /** The source resistance the follower presents to what it drives. */
+    // The source resistance the follower presents to what it drives.
     double getFollowerOutputResistance() const noexcept { return outputResistances[1]; }
     double getOutputScale() const noexcept { return outputScale; }
 
-    BaseCoupledStages (const BaseCoupledStages&) = delete;
-    BaseCoupledStages& operator= (const BaseCoupledStages&) = delete;
+    BaseCoupledStages(const BaseCoupledStages&) = delete;
+    BaseCoupledStages& operator=(const BaseCoupledStages&) = delete;
 
 protected:
-    BaseCoupledStages (const TriodeModel* triode, const double* circuit, double sampleRate);
+    BaseCoupledStages(const TriodeModel* triode, const double* circuit, double sampleRate);
 
     virtual void computeGain() = 0;
     virtual void computeInputCapacitance();
     virtual void computeOutputScale() = 0;
     virtual void onReset() {}
 
-    enum class Drive { sourceVoltage, gridCathodeVoltage };
+    enum class Drive
+    {
+        sourceVoltage,
+        gridCathodeVoltage
+    };
 
-    /** Newton on (Vg1, Vk1, Vp1, Vk2) from and into rec, driven either by the source
-        voltage in front of the grid resistor or by an imposed gain-stage Vg - Vk; the
-        loaded form couples the follower's load at the operating-point voltage. */
-    struct Outcome { int iterations; bool converged; };
-    Outcome solvePair (CoupledStagesState& rec, double drive, Drive kind, bool loaded, int maxIterations) const;
+    // Newton on (Vg1, Vk1, Vp1, Vk2) from and into rec, driven either by the source
+    // voltage in front of the grid resistor or by an imposed gain-stage Vg - Vk; the
+    // loaded form couples the follower's load at the operating-point voltage.
+    struct Outcome
+    {
+        int iterations;
+        bool converged;
+    };
+    Outcome solvePair(CoupledStagesState& rec, double drive, Drive kind, bool loaded, int maxIterations) const;
 
-    /** Loaded point by source voltage (up to 10000 iterations; the last iterate stands). */
-    void solveLoadedAtInput (double x, CoupledStagesState& rec) const;
-    /** Loaded point by gain-stage Vg - Vk; on failure rec is left as it was. */
-    bool solveLoadedAtGridCathodeVoltage (double v, CoupledStagesState& rec) const;
+    // Loaded point by source voltage (up to 10000 iterations; the last iterate stands).
+    void solveLoadedAtInput(double x, CoupledStagesState& rec) const;
+    // Loaded point by gain-stage Vg - Vk; on failure rec is left as it was.
+    bool solveLoadedAtGridCathodeVoltage(double v, CoupledStagesState& rec) const;
 
-    /** The follower's output resistance and the output scale, the same for both stages. */
+    // The follower's output resistance and the output scale, the same for both stages.
     void computeFollowerOutputAndScale();
 
-    double finishSample (double y) noexcept { return outputFilter.processSample (y) * outputScale; }
+    double finishSample(double y) noexcept { return outputFilter.processSample(y) * outputScale; }
 
     double samplePeriod = 0.0;
     double gainSupply, followerSupply;
@@ -96,22 +103,23 @@ protected:
     RCHighPassFilter outputFilter;
 };
 
-/** Finds the pair's DC operating point at input 0 and primes the output filter there. */
+// Finds the pair's DC operating point at input 0 and primes the output filter there.
 class BaseCathodeFollowerCoupledStage : public BaseCoupledStages
 {
 protected:
-    BaseCathodeFollowerCoupledStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+    BaseCathodeFollowerCoupledStage(const TriodeModel* triode, const double* circuit, double sampleRate);
 };
 
-/** Gain stage with a plain cathode resistor: the whole pair is one tabulated curve from
-    source voltage to follower cathode voltage. */
+// Gain stage with a plain cathode resistor: the whole pair is one tabulated curve from
+// source voltage to follower cathode voltage.
 class CathodeFollowerUnbypassedCathodeInputStage final : public BaseCathodeFollowerCoupledStage
 {
 public:
-    /** Without tabulation the stage holds no curve and must not be processed. */
-    CathodeFollowerUnbypassedCathodeInputStage (const TriodeModel* triode, const double* circuit, double sampleRate, bool tabulate);
+    // Without tabulation the stage holds no curve and must not be processed.
+    CathodeFollowerUnbypassedCathodeInputStage(const TriodeModel* triode, const double* circuit, double sampleRate,
+                                               bool tabulate);
 
-    double processSampleTabulated (double x) noexcept { return finishSample ((*outputCurve) (x)); }
+    double processSampleTabulated(double x) noexcept { return finishSample((*outputCurve)(x)); }
 
     const TransferCurve* getOutputCurve() const noexcept { return outputCurve.get(); }
 
@@ -120,32 +128,33 @@ protected:
     void computeOutputScale() override;
 
 private:
-    double sweep (CoupledStagesState& rec, double step, bool continuation) const;
-    void tabulate (double lower, double upper, double step);
+    double sweep(CoupledStagesState& rec, double step, bool continuation) const;
+    void tabulate(double lower, double upper, double step);
 
     std::unique_ptr<TransferCurve> outputCurve;
 };
 
-/** Gain stage with a bypassed cathode resistor: two curves over the gain stage's
-    grid-cathode voltage (follower output, gain-stage plate current) and one Euler step
-    of the cathode capacitor per sample. */
-class CathodeFollowerBypassedCathodeInputStage final : public BaseCathodeFollowerCoupledStage, public TriodeModelODESolver
+// Gain stage with a bypassed cathode resistor: two curves over the gain stage's
+// grid-cathode voltage (follower output, gain-stage plate current) and one Euler step
+// of the cathode capacitor per sample.
+class CathodeFollowerBypassedCathodeInputStage final : public BaseCathodeFollowerCoupledStage,
+                                                       public TriodeModelODESolver
 {
 public:
-    CathodeFollowerBypassedCathodeInputStage (const TriodeModel* triode, const double* circuit, double sampleRate);
+    CathodeFollowerBypassedCathodeInputStage(const TriodeModel* triode, const double* circuit, double sampleRate);
 
-    double processSampleSolved (double x) noexcept
+    double processSampleSolved(double x) noexcept
     {
         double v = x;
         double vk = state.first.cathodeVoltage;
-        const double ig = triode->gridCurrentModel->solveGridNode (v, vk, gridResistance, inverseGridResistance);
+        const double ig = triode->gridCurrentModel->solveGridNode(v, vk, gridResistance, inverseGridResistance);
         state.first.gridCurrent = ig;
-        const double ip = (*plateCurrentCurve) (v - vk);
+        const double ip = (*plateCurrentCurve)(v - vk);
         state.first.plateCurrent = ip;
         state.first.gridVoltage = v;
         vk = vk + samplePeriod * (ig + ip - vk * inverseGainCathodeResistance) * inverseCathodeCapacitance;
         state.first.cathodeVoltage = vk;
-        return finishSample ((*outputCurve) (v - vk));
+        return finishSample((*outputCurve)(v - vk));
     }
 
     const TransferCurve& getOutputCurve() const noexcept { return *outputCurve; }
@@ -156,8 +165,8 @@ protected:
     void computeOutputScale() override;
 
 private:
-    double sweep (CoupledStagesState& rec, double start, double step, bool continuation) const;
-    void tabulate (double lower, double upper, double step);
+    double sweep(CoupledStagesState& rec, double start, double step, bool continuation) const;
+    void tabulate(double lower, double upper, double step);
 
     std::unique_ptr<TransferCurve> outputCurve, plateCurrentCurve;
     double inverseCathodeCapacitance;

@@ -10,7 +10,7 @@
 namespace Vantor
 {
 
-/** One solution of a cathodyne. */
+// One solution of a cathodyne.
 struct CathodyneStageState
 {
     double gridVoltage = 0.0;
@@ -20,23 +20,22 @@ struct CathodyneStageState
     double plateCurrent = 0.0;
 };
 
-/** The split-load phase inverter: plate resistor to the supply; in the cathode a bias
-    resistor, then the cathode resistor to ground; the grid leak returns to the junction
-    between the two. Holds the circuit, the DC operating point, the small-signal values
-    and the output coupling high-pass. Output 0 plate, 1 cathode, 2 junction.
-
-    Built on the thread that builds the amp model, then used by the audio thread only.
-*/
+// The split-load phase inverter: plate resistor to the supply; in the cathode a bias
+// resistor, then the cathode resistor to ground; the grid leak returns to the junction
+// between the two. Holds the circuit, the DC operating point, the small-signal values
+// and the output coupling high-pass. Output 0 plate, 1 cathode, 2 junction.
+//
+// Built on the thread that builds the amp model, then used by the audio thread only.
 class BaseCathodyneStage
 {
 public:
     virtual ~BaseCathodyneStage() = default;
 
     virtual const CathodyneStageState& getOperatingPoint() const { return operatingPoint; }
-    /** The output filter back to its primed state. */
+    // The output filter back to its primed state.
     virtual void reset();
 
-    void setSampleRate (double newSampleRate);
+    void setSampleRate(double newSampleRate);
 
     double getGain() const noexcept { return gain; }
     double getInputCapacitance() const noexcept { return inputCapacitance; }
@@ -44,35 +43,36 @@ public:
     double getPlateOutputResistance() const noexcept { return plateOutputResistance; }
     double getCathodeOutputResistance() const noexcept { return cathodeOutputResistance; }
     double getJunctionOutputResistance() const noexcept { return junctionOutputResistance; }
-    /** The resistance of the selected output. */
+    // The resistance of the selected output.
     double getOutputResistance() const noexcept;
     int getOutputSelector() const noexcept { return outputSelector; }
 
-    BaseCathodyneStage (const BaseCathodyneStage&) = delete;
-    BaseCathodyneStage& operator= (const BaseCathodyneStage&) = delete;
+    BaseCathodyneStage(const BaseCathodyneStage&) = delete;
+    BaseCathodyneStage& operator=(const BaseCathodyneStage&) = delete;
 
 protected:
-    /** A 13-value record (see CathodyneStageCircuit); selectors outside 0..2 are clamped. */
-    BaseCathodyneStage (const TriodeModel* triode, const double* circuit, int outputSelector, double sampleRate);
+    // A 13-value record (see CathodyneStageCircuit); selectors outside 0..2 are clamped.
+    BaseCathodyneStage(const TriodeModel* triode, const double* circuit, int outputSelector, double sampleRate);
 
     virtual void computeGain();
     virtual void computeInputCapacitance();
     virtual void computeOutputScale();
     virtual void onReset() {}
 
-    /** Unloaded node equations at source voltage vin; returns the iteration count. */
-    int solveStatic (double vin, CathodyneStageState& rec) const;
-    /** With the three loads coupled at the operating-point voltages. */
-    int solveStaticLoaded (double vin, CathodyneStageState& rec) const;
+    // Unloaded node equations at source voltage vin; returns the iteration count.
+    int solveStatic(double vin, CathodyneStageState& rec) const;
+    // With the three loads coupled at the operating-point voltages.
+    int solveStaticLoaded(double vin, CathodyneStageState& rec) const;
 
-    double selectedOutput (const CathodyneStageState& rec) const noexcept
+    double selectedOutput(const CathodyneStageState& rec) const noexcept
     {
-        return outputSelector == 0 ? rec.plateVoltage : (outputSelector == 1 ? rec.cathodeVoltage : rec.junctionVoltage);
+        return outputSelector == 0 ? rec.plateVoltage
+                                   : (outputSelector == 1 ? rec.cathodeVoltage : rec.junctionVoltage);
     }
 
-    void primeOutputFilter() { outputFilter.setState (selectedOutput (operatingPoint), 0.0, true); }
+    void primeOutputFilter() { outputFilter.setState(selectedOutput(operatingPoint), 0.0, true); }
 
-    double finishSample (double stageVoltage) noexcept { return outputFilter.processSample (stageVoltage) * outputScale; }
+    double finishSample(double stageVoltage) noexcept { return outputFilter.processSample(stageVoltage) * outputScale; }
 
     double supplyVoltage;
     double gridResistance, inverseGridResistance;
@@ -97,24 +97,24 @@ protected:
     double outputScale = 1.0;
 
 private:
-    int solveNodes (double vin, CathodyneStageState& rec, bool loaded) const;
+    int solveNodes(double vin, CathodyneStageState& rec, bool loaded) const;
 };
 
 class CathodyneStage final : public BaseCathodyneStage
 {
 public:
-    CathodyneStage (const TriodeModel* triode, const double* circuit, int outputSelector, double sampleRate);
+    CathodyneStage(const TriodeModel* triode, const double* circuit, int outputSelector, double sampleRate);
 
-    double processSampleTabulated (double x) noexcept { return finishSample ((*transferCurve) (x)); }
+    double processSampleTabulated(double x) noexcept { return finishSample((*transferCurve)(x)); }
 
     const TransferCurve& getTransferCurve() const noexcept { return *transferCurve; }
 
 protected:
     void prepareTransferCurve();
-    void tabulateTransferCurve (double lower, double upper, double step);
+    void tabulateTransferCurve(double lower, double upper, double step);
 
 private:
-    double walkToLimit (CathodyneStageState& rec, double step) const;
+    double walkToLimit(CathodyneStageState& rec, double step) const;
 
     std::unique_ptr<TransferCurve> transferCurve;
 };

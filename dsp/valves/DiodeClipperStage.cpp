@@ -5,11 +5,9 @@
 namespace Vantor
 {
 
-DiodeClipperStage::DiodeClipperStage (const AntiparallelDiodesCurrentModel* diodeModel, double newR1, double newR2,
-                                      double newC1, double newC2, double newSampleRate) noexcept
-    : diodes (diodeModel),
-      inverseR1 (1.0 / newR1), r2 (newR2),
-      c1 (newC1), c2 (newC2), sampleRate (newSampleRate)
+DiodeClipperStage::DiodeClipperStage(const AntiparallelDiodesCurrentModel* diodeModel, double newR1, double newR2,
+                                     double newC1, double newC2, double newSampleRate) noexcept
+    : diodes(diodeModel), inverseR1(1.0 / newR1), r2(newR2), c1(newC1), c2(newC2), sampleRate(newSampleRate)
 {
     updateDerivedValues();
 }
@@ -21,25 +19,25 @@ void DiodeClipperStage::reset() noexcept
     olderOutput = 0.0;
 }
 
-void DiodeClipperStage::setSampleRate (double newSampleRate) noexcept
+void DiodeClipperStage::setSampleRate(double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     updateDerivedValues();
 }
 
-void DiodeClipperStage::setResistance (double newR1) noexcept
+void DiodeClipperStage::setResistance(double newR1) noexcept
 {
     inverseR1 = 1.0 / newR1;
     updateDerivedValues();
 }
 
-void DiodeClipperStage::setCapacitance (double newC1) noexcept
+void DiodeClipperStage::setCapacitance(double newC1) noexcept
 {
     c1 = newC1;
     updateDerivedValues();
 }
 
-void DiodeClipperStage::setDiodePairKind (int kind) noexcept
+void DiodeClipperStage::setDiodePairKind(int kind) noexcept
 {
     if (kind == 0 || kind == 1)
         asymmetric = kind == 1;
@@ -52,7 +50,7 @@ void DiodeClipperStage::updateDerivedValues() noexcept
     legFactor = 1.0 / (legCapacitorConductance + 1.0 / r2);
 }
 
-double DiodeClipperStage::processSample (double x) noexcept
+double DiodeClipperStage::processSample(double x) noexcept
 {
     const double vm = (x / r2 + legCapacitorConductance * legVoltage + legCapacitorCurrent) * legFactor;
     const double legCurrent = (x - vm) / r2;
@@ -67,20 +65,21 @@ double DiodeClipperStage::processSample (double x) noexcept
         ++iteration;
         double id, didV1, didV2;
         if (asymmetric)
-            diodes->asymmetricCurrentAndDerivatives (x, y, id, didV1, didV2);
+            diodes->asymmetricCurrentAndDerivatives(x, y, id, didV1, didV2);
         else
-            diodes->symmetricCurrentAndDerivatives (x, y, id, didV1, didV2);
+            diodes->symmetricCurrentAndDerivatives(x, y, id, didV1, didV2);
 
-        const double feedbackCurrent = feedbackCapacitorConductance * ((y - x) - previousDifference) - feedbackCapacitorCurrent;
+        const double feedbackCurrent =
+            feedbackCapacitorConductance * ((y - x) - previousDifference) - feedbackCapacitorCurrent;
         const double f = (y - x) * inverseR1 + feedbackCurrent + id - legCurrent;
         const double delta = f / (linearSlope + didV2);
         y -= delta;
-        if (std::abs (delta) <= 1e-6 || std::isnan (delta))
+        if (std::abs(delta) <= 1e-6 || std::isnan(delta))
             break;
     }
     lastIterations = iteration;
 
-    if (! std::isfinite (y))
+    if (!std::isfinite(y))
     {
         reset();
         return 0.0;

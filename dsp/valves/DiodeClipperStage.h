@@ -5,37 +5,36 @@
 namespace Vantor
 {
 
-/** Non-inverting op-amp clipper: R1, C2 and an antiparallel diode pair in parallel from
-    the output to the inverting input, R2 in series with C1 from there to ground. The
-    op-amp is ideal, so the inverting input follows the input x. Capacitors are
-    trapezoidal companion models; the R2-C1 leg is solved directly and the output node
-    by Newton iteration through the diode law.
-
-    Not thread-safe: setters and processSample must not overlap, so a caller that
-    changes values from another thread hands them over between samples.
-*/
+// Non-inverting op-amp clipper: R1, C2 and an antiparallel diode pair in parallel from
+// the output to the inverting input, R2 in series with C1 from there to ground. The
+// op-amp is ideal, so the inverting input follows the input x. Capacitors are
+// trapezoidal companion models; the R2-C1 leg is solved directly and the output node
+// by Newton iteration through the diode law.
+//
+// Not thread-safe: setters and processSample must not overlap, so a caller that
+// changes values from another thread hands them over between samples.
 class DiodeClipperStage
 {
 public:
-    /** The diode law is not owned and must outlive the stage. */
-    DiodeClipperStage (const AntiparallelDiodesCurrentModel* diodes, double r1, double r2, double c1, double c2,
-                       double sampleRate) noexcept;
+    // The diode law is not owned and must outlive the stage.
+    DiodeClipperStage(const AntiparallelDiodesCurrentModel* diodes, double r1, double r2, double c1, double c2,
+                      double sampleRate) noexcept;
 
     void reset() noexcept;
-    void setSampleRate (double newSampleRate) noexcept;
+    void setSampleRate(double newSampleRate) noexcept;
 
-    /** Feedback resistor R1 (the drive control); the capacitor currents are kept. */
-    void setResistance (double r1) noexcept;
-    /** Capacitor C1 of the leg to ground; the capacitor currents are kept. */
-    void setCapacitance (double c1) noexcept;
+    // Feedback resistor R1 (the drive control); the capacitor currents are kept.
+    void setResistance(double r1) noexcept;
+    // Capacitor C1 of the leg to ground; the capacitor currents are kept.
+    void setCapacitance(double c1) noexcept;
 
-    /** 0 symmetric pair, 1 asymmetric pair; any other value keeps the current choice. */
-    void setDiodePairKind (int kind) noexcept;
+    // 0 symmetric pair, 1 asymmetric pair; any other value keeps the current choice.
+    void setDiodePairKind(int kind) noexcept;
     int getDiodePairKind() const noexcept { return asymmetric ? 1 : 0; }
 
-    double processSample (double x) noexcept;
+    double processSample(double x) noexcept;
 
-    /** Iterations the last solve took (at most maxIterations). */
+    // Iterations the last solve took (at most maxIterations).
     int getLastIterationCount() const noexcept { return lastIterations; }
 
     static constexpr int maxIterations = 100;

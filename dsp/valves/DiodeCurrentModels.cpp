@@ -5,22 +5,22 @@
 namespace Vantor
 {
 
-double ShockleySymmetricAntiparallelDiodesCurrentModel::current (double v1, double v2) const noexcept
+double ShockleySymmetricAntiparallelDiodesCurrentModel::current(double v1, double v2) const noexcept
 {
     const double vd = v2 - v1;
-    return 2.0 * (is * std::sinh (k * vd) + g * vd);
+    return 2.0 * (is * std::sinh(k * vd) + g * vd);
 }
 
-double ShockleySymmetricAntiparallelDiodesCurrentModel::dIdV2 (double v1, double v2) const noexcept
+double ShockleySymmetricAntiparallelDiodesCurrentModel::dIdV2(double v1, double v2) const noexcept
 {
-    return 2.0 * (is * k * std::cosh (k * (v2 - v1)) + g);
+    return 2.0 * (is * k * std::cosh(k * (v2 - v1)) + g);
 }
 
-void ShockleySymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives (double v1, double v2, double& i,
-                                                                             double& didV1, double& didV2) const noexcept
+void ShockleySymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(double v1, double v2, double& i,
+                                                                            double& didV1, double& didV2) const noexcept
 {
     const double vd = v2 - v1;
-    const double e = std::exp (k * vd);
+    const double e = std::exp(k * vd);
     i = 2.0 * (g * vd + is * (e - 1.0 / e) * 0.5);
     didV1 = -2.0 * (is * k * (e + 1.0 / e) * 0.5 + g);
     didV2 = -didV1;
@@ -28,23 +28,24 @@ void ShockleySymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives (dou
 
 //==============================================================================
 
-double ShockleyAsymmetricAntiparallelDiodesCurrentModel::current (double v1, double v2) const noexcept
+double ShockleyAsymmetricAntiparallelDiodesCurrentModel::current(double v1, double v2) const noexcept
 {
     const double vd = v2 - v1;
-    return is * (std::exp (k * vd) - std::exp (-halfK * vd)) + oneAndHalfG * vd;
+    return is * (std::exp(k * vd) - std::exp(-halfK * vd)) + oneAndHalfG * vd;
 }
 
-double ShockleyAsymmetricAntiparallelDiodesCurrentModel::dIdV2 (double v1, double v2) const noexcept
+double ShockleyAsymmetricAntiparallelDiodesCurrentModel::dIdV2(double v1, double v2) const noexcept
 {
     const double vd = v2 - v1;
-    return is * k * (std::exp (k * vd) + 0.5 * std::exp (-halfK * vd)) + oneAndHalfG;
+    return is * k * (std::exp(k * vd) + 0.5 * std::exp(-halfK * vd)) + oneAndHalfG;
 }
 
-void ShockleyAsymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives (double v1, double v2, double& i,
-                                                                              double& didV1, double& didV2) const noexcept
+void ShockleyAsymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(double v1, double v2, double& i,
+                                                                             double& didV1,
+                                                                             double& didV2) const noexcept
 {
     const double vd = v2 - v1;
-    const double c = std::exp (halfK * vd);
+    const double c = std::exp(halfK * vd);
     i = oneAndHalfG * vd + is * (c * c - 1.0 / c);
     didV2 = k * is * (0.5 / c + c * c) + oneAndHalfG;
     didV1 = -didV2;

@@ -6,26 +6,26 @@
 namespace Vantor
 {
 
-/** Solves a·x = b for a small dense system by Gaussian elimination with partial
-    pivoting; a is destroyed and b becomes x. False when a is singular. */
+// Solves a·x = b for a small dense system by Gaussian elimination with partial
+// pivoting; a is destroyed and b becomes x. False when a is singular.
 template <int N>
-bool solveLinearSystem (double (&a)[N][N], double (&b)[N]) noexcept
+bool solveLinearSystem(double (&a)[N][N], double (&b)[N]) noexcept
 {
     for (int column = 0; column < N; ++column)
     {
         int pivot = column;
         for (int row = column + 1; row < N; ++row)
-            if (std::abs (a[row][column]) > std::abs (a[pivot][column]))
+            if (std::abs(a[row][column]) > std::abs(a[pivot][column]))
                 pivot = row;
 
-        if (! (a[pivot][column] != 0.0))
+        if (!(a[pivot][column] != 0.0))
             return false;
 
         if (pivot != column)
         {
             for (int k = column; k < N; ++k)
-                std::swap (a[pivot][k], a[column][k]);
-            std::swap (b[pivot], b[column]);
+                std::swap(a[pivot][k], a[column][k]);
+            std::swap(b[pivot], b[column]);
         }
 
         for (int row = column + 1; row < N; ++row)
@@ -50,29 +50,28 @@ bool solveLinearSystem (double (&a)[N][N], double (&b)[N]) noexcept
     return true;
 }
 
-/** How a Newton solve ended. */
+// How a Newton solve ended.
 struct NewtonOutcome
 {
     int iterations;
-    bool converged;   // every update of the last iteration was within the tolerance
-    bool finite;      // false when a step was refused for being singular or non-finite
+    bool converged; // every update of the last iteration was within the tolerance
+    bool finite;    // false when a step was refused for being singular or non-finite
 };
 
-/** Newton-Raphson on N unknowns. evaluate (x, f, j) fills the residuals f(x) and their
-    Jacobian j; each iteration solves j·d = f exactly and sets x := x - d. The solve
-    stops once every |d| is within the tolerance or after maxIterations. A step that
-    is singular or would leave x non-finite is not taken, so x always holds the last
-    finite iterate.
-*/
+// Newton-Raphson on N unknowns. evaluate (x, f, j) fills the residuals f(x) and their
+// Jacobian j; each iteration solves j·d = f exactly and sets x := x - d. The solve
+// stops once every |d| is within the tolerance or after maxIterations. A step that
+// is singular or would leave x non-finite is not taken, so x always holds the last
+// finite iterate.
 template <int N, typename Evaluate>
-NewtonOutcome solveNewton (double (&x)[N], int maxIterations, Evaluate&& evaluate, double tolerance = 1e-6) noexcept
+NewtonOutcome solveNewton(double (&x)[N], int maxIterations, Evaluate&& evaluate, double tolerance = 1e-6) noexcept
 {
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
     {
         double f[N], j[N][N];
-        evaluate (x, f, j);
+        evaluate(x, f, j);
 
-        if (! solveLinearSystem (j, f))
+        if (!solveLinearSystem(j, f))
             return { iteration, false, false };
 
         double next[N];
@@ -80,9 +79,9 @@ NewtonOutcome solveNewton (double (&x)[N], int maxIterations, Evaluate&& evaluat
         for (int k = 0; k < N; ++k)
         {
             next[k] = x[k] - f[k];
-            if (! std::isfinite (next[k]))
+            if (!std::isfinite(next[k]))
                 return { iteration, false, false };
-            withinTolerance = withinTolerance && std::abs (f[k]) <= tolerance;
+            withinTolerance = withinTolerance && std::abs(f[k]) <= tolerance;
         }
 
         for (int k = 0; k < N; ++k)
@@ -95,9 +94,9 @@ NewtonOutcome solveNewton (double (&x)[N], int maxIterations, Evaluate&& evaluat
     return { maxIterations, false, true };
 }
 
-/** Bound on the 0.1 V steps of any walk that searches a stage's input range, so that a
-    circuit whose output never settles cannot keep a constructor busy for ever. It lies
-    far beyond the span of every shipped circuit. */
+// Bound on the 0.1 V steps of any walk that searches a stage's input range, so that a
+// circuit whose output never settles cannot keep a constructor busy for ever. It lies
+// far beyond the span of every shipped circuit.
 constexpr int maxWalkSteps = 20000;
 
 } // namespace Vantor

@@ -5,17 +5,16 @@
 namespace Vantor
 {
 
-BasePentodeCoupledStages::BasePentodeCoupledStages (double newSampleRate)
-    : outputFilter (1.0, 44100.0)
+BasePentodeCoupledStages::BasePentodeCoupledStages(double newSampleRate) : outputFilter(1.0, 44100.0)
 {
-    BasePentodeCoupledStages::setSampleRate (newSampleRate);
-    outputFilter.setCutoffFrequency (10.0);
+    BasePentodeCoupledStages::setSampleRate(newSampleRate);
+    outputFilter.setCutoffFrequency(10.0);
 }
 
-void BasePentodeCoupledStages::setSampleRate (double newSampleRate)
+void BasePentodeCoupledStages::setSampleRate(double newSampleRate)
 {
     sampleRate = newSampleRate;
-    outputFilter.setSampleRate (newSampleRate);
+    outputFilter.setSampleRate(newSampleRate);
 }
 
 void BasePentodeCoupledStages::reset()
@@ -30,24 +29,26 @@ void BasePentodeCoupledStages::saveState()
 }
 
 //==============================================================================
-PushPullPentodeCoupledStages::PushPullPentodeCoupledStages (const PentodeModel* firstPentode, const PentodeModel* secondPentode,
-                                                            const double* circuit, double newSampleRate, bool tabulate)
-    : BasePentodeCoupledStages (newSampleRate),
-      first (std::make_unique<PushPullPentodeStage> (firstPentode, circuit, newSampleRate, tabulate)),
-      second (std::make_unique<PushPullPentodeStage> (secondPentode, circuit + PentodeStageCircuit::size, newSampleRate, tabulate))
+PushPullPentodeCoupledStages::PushPullPentodeCoupledStages(const PentodeModel* firstPentode,
+                                                           const PentodeModel* secondPentode, const double* circuit,
+                                                           double newSampleRate, bool tabulate)
+    : BasePentodeCoupledStages(newSampleRate),
+      first(std::make_unique<PushPullPentodeStage>(firstPentode, circuit, newSampleRate, tabulate)),
+      second(std::make_unique<PushPullPentodeStage>(secondPentode, circuit + PentodeStageCircuit::size, newSampleRate,
+                                                    tabulate))
 {
 }
 
-void PushPullPentodeCoupledStages::setSampleRate (double newSampleRate)
+void PushPullPentodeCoupledStages::setSampleRate(double newSampleRate)
 {
-    BasePentodeCoupledStages::setSampleRate (newSampleRate);
-    first->setSampleRate (newSampleRate);
-    second->setSampleRate (newSampleRate);
+    BasePentodeCoupledStages::setSampleRate(newSampleRate);
+    first->setSampleRate(newSampleRate);
+    second->setSampleRate(newSampleRate);
 }
 
-void PushPullPentodeCoupledStages::setState (double g1, double g2) noexcept
+void PushPullPentodeCoupledStages::setState(double g1, double g2) noexcept
 {
-    outputFilter.setState (first->outputVoltage (g1) - second->outputVoltage (g2), 0.0, true);
+    outputFilter.setState(first->outputVoltage(g1) - second->outputVoltage(g2), 0.0, true);
 }
 
 void PushPullPentodeCoupledStages::onReset()
@@ -59,28 +60,30 @@ void PushPullPentodeCoupledStages::onReset()
 //==============================================================================
 namespace
 {
-    constexpr double gridGg = 3.263e-4, gridCg = 11.99, gridXi = 1.156;
+constexpr double gridGg = 3.263e-4, gridCg = 11.99, gridXi = 1.156;
 
-    struct ScaledRecords
-    {
-        double plate[7], screen[3], grid[4];
-    };
+struct ScaledRecords
+{
+    double plate[7], screen[3], grid[4];
+};
 
-    ScaledRecords scaledRecords (const PushPullValveConstants& v, double f) noexcept
-    {
-        return { { v.mu * f, v.ex * f, v.kg1 * f, v.kg2 * f, v.kp * f, v.kvb * f, 0.0 },
-                 { v.mu * f, v.ex * f, v.kg2 * f },
-                 { gridGg * f, gridCg * f, gridXi * f, 0.0 } };
-    }
+ScaledRecords scaledRecords(const PushPullValveConstants& v, double f) noexcept
+{
+    return { { v.mu * f, v.ex * f, v.kg1 * f, v.kg2 * f, v.kp * f, v.kvb * f, 0.0 },
+             { v.mu * f, v.ex * f, v.kg2 * f },
+             { gridGg * f, gridCg * f, gridXi * f, 0.0 } };
 }
+} // namespace
 
-ScaledPushPullPentode::ScaledPushPullPentode (const PushPullValveConstants& nominal, double factor) noexcept
-    : plate (scaledRecords (nominal, factor).plate),
-      screen (scaledRecords (nominal, factor).screen),
-      grid (scaledRecords (nominal, factor).grid),
-      model { &grid, &screen, &plate,
-              nominal.plateResistance * factor, nominal.gridCathodeCapacitance * factor,
-              nominal.gridPlateCapacitance * factor, nominal.plateCathodeCapacitance * factor }
+ScaledPushPullPentode::ScaledPushPullPentode(const PushPullValveConstants& nominal, double factor) noexcept
+    : plate(scaledRecords(nominal, factor).plate), screen(scaledRecords(nominal, factor).screen),
+      grid(scaledRecords(nominal, factor).grid), model{ &grid,
+                                                        &screen,
+                                                        &plate,
+                                                        nominal.plateResistance * factor,
+                                                        nominal.gridCathodeCapacitance * factor,
+                                                        nominal.gridPlateCapacitance * factor,
+                                                        nominal.plateCathodeCapacitance * factor }
 {
 }
 
@@ -95,44 +98,45 @@ const PushPullValveConstants ParametricPushPullPentodeCoupledStages::valveConsta
     { 8.45, 1.247, 642.5, 4500.0, 48.92, 20.9, 16000.0, 1.5e-11, 1e-11, 1.3e-12 },
 };
 
-const double ParametricPushPullPentodeCoupledStages::biasCorrections[numValveTypes] = { 0.0, 0.0, -12.0, 8.0, 0.0, 0.0, 0.0 };
+const double ParametricPushPullPentodeCoupledStages::biasCorrections[numValveTypes] = { 0.0, 0.0, -12.0, 8.0,
+                                                                                        0.0, 0.0, 0.0 };
 
-ParametricPushPullPentodeCoupledStages::ValveType::ValveType (const PushPullValveConstants& nominal, const double* circuit,
-                                                              double sampleRate, bool tabulate)
-    : first (nominal, firstSideScale),
-      second (nominal, secondSideScale),
-      stages (std::make_unique<PushPullPentodeCoupledStages> (first.getModel(), second.getModel(), circuit, sampleRate, tabulate))
+ParametricPushPullPentodeCoupledStages::ValveType::ValveType(const PushPullValveConstants& nominal,
+                                                             const double* circuit, double sampleRate, bool tabulate)
+    : first(nominal, firstSideScale), second(nominal, secondSideScale),
+      stages(std::make_unique<PushPullPentodeCoupledStages>(first.getModel(), second.getModel(), circuit, sampleRate,
+                                                            tabulate))
 {
 }
 
-ParametricPushPullPentodeCoupledStages::ParametricPushPullPentodeCoupledStages (const double* circuitValues, int initialType,
-                                                                                double initialBias, double secondDriveFactor,
-                                                                                double newSampleRate, bool tabulate)
-    : sampleRate (newSampleRate),
-      gridBias (initialBias),
-      secondDrive (secondDriveFactor),
-      tubeType (static_cast<int> (clampType (initialType)))
+ParametricPushPullPentodeCoupledStages::ParametricPushPullPentodeCoupledStages(const double* circuitValues,
+                                                                               int initialType, double initialBias,
+                                                                               double secondDriveFactor,
+                                                                               double newSampleRate, bool tabulate)
+    : sampleRate(newSampleRate), gridBias(initialBias), secondDrive(secondDriveFactor),
+      tubeType(static_cast<int>(clampType(initialType)))
 {
-    std::copy (circuitValues, circuitValues + circuitSize, circuit.begin());
+    std::copy(circuitValues, circuitValues + circuitSize, circuit.begin());
 
     for (int t = 0; t < numValveTypes; ++t)
-        types[static_cast<size_t> (t)] = std::make_unique<ValveType> (valveConstants[t], circuit.data(), sampleRate, tabulate);
+        types[static_cast<size_t>(t)] =
+            std::make_unique<ValveType>(valveConstants[t], circuit.data(), sampleRate, tabulate);
 
     for (int t = 0; t < numValveTypes; ++t)
     {
-        const PushPullPentodeCoupledStages& pair = *getStages (t);
+        const PushPullPentodeCoupledStages& pair = *getStages(t);
         const PentodeStageCurves& a = pair.getFirstSide().getCurves();
         const PentodeStageCurves& b = pair.getSecondSide().getCurves();
         if (a.outputVoltage && a.screenCurrent && b.outputVoltage && b.screenCurrent)
-            setStagesState (t, initialBias + biasCorrections[t], initialBias + biasCorrections[t]);
+            setStagesState(t, initialBias + biasCorrections[t], initialBias + biasCorrections[t]);
     }
 }
 
-void ParametricPushPullPentodeCoupledStages::setSampleRate (double newSampleRate)
+void ParametricPushPullPentodeCoupledStages::setSampleRate(double newSampleRate)
 {
     sampleRate = newSampleRate;
     for (auto& type : types)
-        type->stages->setSampleRate (newSampleRate);
+        type->stages->setSampleRate(newSampleRate);
 }
 
 void ParametricPushPullPentodeCoupledStages::reset()
@@ -141,25 +145,34 @@ void ParametricPushPullPentodeCoupledStages::reset()
         type->stages->reset();
 }
 
-void ParametricPushPullPentodeCoupledStages::setTubeType (int index) noexcept
+void ParametricPushPullPentodeCoupledStages::setTubeType(int index) noexcept
 {
     // Single precision as the models' type selectors compute it; 0..6 map to themselves.
-    const float clamped = static_cast<float> (std::clamp (index, 0, numValveTypes));
-    const int type = static_cast<int> (7.0f * (clamped * (1.0f / 7.0f) + (1.0f / 14.0f)));
-    tubeType.store (static_cast<int> (clampType (type)), std::memory_order_relaxed);
+    const float clamped = static_cast<float>(std::clamp(index, 0, numValveTypes));
+    const int type = static_cast<int>(7.0f * (clamped * (1.0f / 7.0f) + (1.0f / 14.0f)));
+    tubeType.store(static_cast<int>(clampType(type)), std::memory_order_relaxed);
 }
 
-void ParametricPushPullPentodeCoupledStages::setParameter (int index, float value) noexcept
+void ParametricPushPullPentodeCoupledStages::setParameter(int index, float value) noexcept
 {
-    const float v = value >= 0.0f ? std::min (value, 1.0f) : 0.0f;   // NaN reads as 0
+    const float v = value >= 0.0f ? std::min(value, 1.0f) : 0.0f; // NaN reads as 0
 
     switch (index)
     {
-        case 0: gridBias.store (static_cast<double> (v) * 30.0 - 60.0, std::memory_order_relaxed); break;
-        case 1: firstOffset.store (static_cast<double> (v) * 20.0 - 10.0, std::memory_order_relaxed); break;
-        case 2: secondOffset.store (static_cast<double> (v) * 20.0 - 10.0, std::memory_order_relaxed); break;
-        case 3: tubeType.store (static_cast<int> (clampType (static_cast<int> (v * 7.0f))), std::memory_order_relaxed); break;
-        default: break;
+        case 0:
+            gridBias.store(static_cast<double>(v) * 30.0 - 60.0, std::memory_order_relaxed);
+            break;
+        case 1:
+            firstOffset.store(static_cast<double>(v) * 20.0 - 10.0, std::memory_order_relaxed);
+            break;
+        case 2:
+            secondOffset.store(static_cast<double>(v) * 20.0 - 10.0, std::memory_order_relaxed);
+            break;
+        case 3:
+            tubeType.store(static_cast<int>(clampType(static_cast<int>(v * 7.0f))), std::memory_order_relaxed);
+            break;
+        default:
+            break;
     }
 }
 

@@ -10,22 +10,22 @@
 namespace Vantor
 {
 
-/** Common part of a pair of coupled pentodes: the sample rate and the 10 Hz high-pass on
-    the pair's output, primed and saved so that a reset returns to the primed state. */
+// Common part of a pair of coupled pentodes: the sample rate and the 10 Hz high-pass on
+// the pair's output, primed and saved so that a reset returns to the primed state.
 class BasePentodeCoupledStages
 {
 public:
-    explicit BasePentodeCoupledStages (double sampleRate);
+    explicit BasePentodeCoupledStages(double sampleRate);
     virtual ~BasePentodeCoupledStages() = default;
 
-    virtual void setSampleRate (double newSampleRate);
+    virtual void setSampleRate(double newSampleRate);
     virtual void reset();
     virtual void saveState();
 
     double getSampleRate() const noexcept { return sampleRate; }
 
-    BasePentodeCoupledStages (const BasePentodeCoupledStages&) = delete;
-    BasePentodeCoupledStages& operator= (const BasePentodeCoupledStages&) = delete;
+    BasePentodeCoupledStages(const BasePentodeCoupledStages&) = delete;
+    BasePentodeCoupledStages& operator=(const BasePentodeCoupledStages&) = delete;
 
 protected:
     virtual void onReset() {}
@@ -34,24 +34,24 @@ protected:
     RCHighPassFilter outputFilter;
 };
 
-/** Two push-pull sides whose plate voltages are subtracted and high-passed. Each side's
-    curves are read at its own grid drive; no output scale is applied. */
+// Two push-pull sides whose plate voltages are subtracted and high-passed. Each side's
+// curves are read at its own grid drive; no output scale is applied.
 class PushPullPentodeCoupledStages final : public BasePentodeCoupledStages
 {
 public:
-    /** circuit holds the first side's eleven fields, then the second side's. */
-    PushPullPentodeCoupledStages (const PentodeModel* firstPentode, const PentodeModel* secondPentode, const double* circuit,
-                                  double sampleRate, bool tabulate);
+    // circuit holds the first side's eleven fields, then the second side's.
+    PushPullPentodeCoupledStages(const PentodeModel* firstPentode, const PentodeModel* secondPentode,
+                                 const double* circuit, double sampleRate, bool tabulate);
 
-    void setSampleRate (double newSampleRate) override;
+    void setSampleRate(double newSampleRate) override;
 
-    double processSample (double g1, double g2) noexcept
+    double processSample(double g1, double g2) noexcept
     {
-        return outputFilter.processSample (first->outputVoltage (g1) - second->outputVoltage (g2));
+        return outputFilter.processSample(first->outputVoltage(g1) - second->outputVoltage(g2));
     }
 
-    /** Primes the output so that drives g1 and g2 give 0; also the saved state. */
-    void setState (double g1, double g2) noexcept;
+    // Primes the output so that drives g1 and g2 give 0; also the saved state.
+    void setState(double g1, double g2) noexcept;
 
     PushPullPentodeStage& getFirstSide() noexcept { return *first; }
     PushPullPentodeStage& getSecondSide() noexcept { return *second; }
@@ -65,24 +65,24 @@ private:
 };
 
 //==============================================================================
-/** Nominal Koren constants of a selectable power valve. */
+// Nominal Koren constants of a selectable power valve.
 struct PushPullValveConstants
 {
     double mu, ex, kg1, kg2, kp, kvb;
     double plateResistance, gridCathodeCapacitance, gridPlateCapacitance, plateCathodeCapacitance;
 };
 
-/** A pentode whose laws and record are the nominal constants of one valve type, each
-    scaled by one factor. Owns its laws; not movable, since the record points to them. */
+// A pentode whose laws and record are the nominal constants of one valve type, each
+// scaled by one factor. Owns its laws; not movable, since the record points to them.
 class ScaledPushPullPentode
 {
 public:
-    ScaledPushPullPentode (const PushPullValveConstants& nominal, double factor) noexcept;
+    ScaledPushPullPentode(const PushPullValveConstants& nominal, double factor) noexcept;
 
     const PentodeModel* getModel() const noexcept { return &model; }
 
-    ScaledPushPullPentode (const ScaledPushPullPentode&) = delete;
-    ScaledPushPullPentode& operator= (const ScaledPushPullPentode&) = delete;
+    ScaledPushPullPentode(const ScaledPushPullPentode&) = delete;
+    ScaledPushPullPentode& operator=(const ScaledPushPullPentode&) = delete;
 
 private:
     KorenPentodePlateCurrentModel plate;
@@ -91,15 +91,14 @@ private:
     PentodeModel model;
 };
 
-/** The power stage of every amp model: one push-pull pair per selectable valve type,
-    with grid bias, an offset per side, a per-type bias correction and the drive factor
-    of the second side. The first side holds the type's constants scaled by
-    firstSideScale, the second side by secondSideScale.
-
-    Built on the thread that builds the amp model. setParameter and setTubeType may be
-    called from another thread while the audio thread runs processSample: the values
-    they write are atomics read once per sample.
-*/
+// The power stage of every amp model: one push-pull pair per selectable valve type,
+// with grid bias, an offset per side, a per-type bias correction and the drive factor
+// of the second side. The first side holds the type's constants scaled by
+// firstSideScale, the second side by secondSideScale.
+//
+// Built on the thread that builds the amp model. setParameter and setTubeType may be
+// called from another thread while the audio thread runs processSample: the values
+// they write are atomics read once per sample.
 class ParametricPushPullPentodeCoupledStages
 {
 public:
@@ -111,58 +110,64 @@ public:
     static const PushPullValveConstants valveConstants[numValveTypes];
     static const double biasCorrections[numValveTypes];
 
-    /** circuit holds two PentodeStageCircuit records (first side, then second side). The
-        initial type is clamped to 0..6. With tabulate set every pair computes its own
-        curves and is primed at its resting drives; otherwise curves must be installed
-        (see PushPullCurveCache.h) before a type is processed. */
-    ParametricPushPullPentodeCoupledStages (const double* circuit, int tubeType, double gridBias, double secondDrive,
-                                            double sampleRate, bool tabulate);
+    // circuit holds two PentodeStageCircuit records (first side, then second side). The
+    // initial type is clamped to 0..6. With tabulate set every pair computes its own
+    // curves and is primed at its resting drives; otherwise curves must be installed
+    // (see PushPullCurveCache.h) before a type is processed.
+    ParametricPushPullPentodeCoupledStages(const double* circuit, int tubeType, double gridBias, double secondDrive,
+                                           double sampleRate, bool tabulate);
     virtual ~ParametricPushPullPentodeCoupledStages() = default;
 
-    void setSampleRate (double newSampleRate);
+    void setSampleRate(double newSampleRate);
     void reset();
 
-    /** Valve type from an index 0..7 (7 selects 6); indices outside are clamped. */
-    void setTubeType (int index) noexcept;
+    // Valve type from an index 0..7 (7 selects 6); indices outside are clamped.
+    void setTubeType(int index) noexcept;
 
-    /** 0 grid bias -60..-30 V, 1 first offset and 2 second offset -10..+10 V, 3 valve
-        type; values are normalised and clamped to 0..1; other indices do nothing. */
-    void setParameter (int index, float value) noexcept;
+    // 0 grid bias -60..-30 V, 1 first offset and 2 second offset -10..+10 V, 3 valve
+    // type; values are normalised and clamped to 0..1; other indices do nothing.
+    void setParameter(int index, float value) noexcept;
 
-    double processSample (double x) noexcept
+    double processSample(double x) noexcept
     {
-        const int t = tubeType.load (std::memory_order_relaxed);
-        const double bias = gridBias.load (std::memory_order_relaxed);
+        const int t = tubeType.load(std::memory_order_relaxed);
+        const double bias = gridBias.load(std::memory_order_relaxed);
         const double c = biasCorrections[t];
-        const double g1 = bias + x + firstOffset.load (std::memory_order_relaxed) + c;
-        const double g2 = x * secondDrive + bias + secondOffset.load (std::memory_order_relaxed) + c;
-        return types[static_cast<size_t> (t)]->stages->processSample (g1, g2);
+        const double g1 = bias + x + firstOffset.load(std::memory_order_relaxed) + c;
+        const double g2 = x * secondDrive + bias + secondOffset.load(std::memory_order_relaxed) + c;
+        return types[static_cast<size_t>(t)]->stages->processSample(g1, g2);
     }
 
-    /** The pair of a valve type (clamped to 0..6), for installing curves. */
-    PushPullPentodeCoupledStages* getStages (int type) noexcept { return types[clampType (type)]->stages.get(); }
-    const PushPullPentodeCoupledStages* getStages (int type) const noexcept { return types[clampType (type)]->stages.get(); }
+    // The pair of a valve type (clamped to 0..6), for installing curves.
+    PushPullPentodeCoupledStages* getStages(int type) noexcept { return types[clampType(type)]->stages.get(); }
+    const PushPullPentodeCoupledStages* getStages(int type) const noexcept
+    {
+        return types[clampType(type)]->stages.get();
+    }
 
-    /** Primes the pair of a valve type so that drives g1 and g2 give 0. */
-    void setStagesState (int type, double g1, double g2) noexcept { getStages (type)->setState (g1, g2); }
+    // Primes the pair of a valve type so that drives g1 and g2 give 0.
+    void setStagesState(int type, double g1, double g2) noexcept { getStages(type)->setState(g1, g2); }
 
-    int getTubeType() const noexcept { return tubeType.load (std::memory_order_relaxed); }
-    double getGridBias() const noexcept { return gridBias.load (std::memory_order_relaxed); }
-    double getFirstOffset() const noexcept { return firstOffset.load (std::memory_order_relaxed); }
-    double getSecondOffset() const noexcept { return secondOffset.load (std::memory_order_relaxed); }
+    int getTubeType() const noexcept { return tubeType.load(std::memory_order_relaxed); }
+    double getGridBias() const noexcept { return gridBias.load(std::memory_order_relaxed); }
+    double getFirstOffset() const noexcept { return firstOffset.load(std::memory_order_relaxed); }
+    double getSecondOffset() const noexcept { return secondOffset.load(std::memory_order_relaxed); }
     double getSecondDrive() const noexcept { return secondDrive; }
     double getSampleRate() const noexcept { return sampleRate; }
     const double* getCircuit() const noexcept { return circuit.data(); }
 
-    ParametricPushPullPentodeCoupledStages (const ParametricPushPullPentodeCoupledStages&) = delete;
-    ParametricPushPullPentodeCoupledStages& operator= (const ParametricPushPullPentodeCoupledStages&) = delete;
+    ParametricPushPullPentodeCoupledStages(const ParametricPushPullPentodeCoupledStages&) = delete;
+    ParametricPushPullPentodeCoupledStages& operator=(const ParametricPushPullPentodeCoupledStages&) = delete;
 
 private:
-    static size_t clampType (int type) noexcept { return static_cast<size_t> (type < 0 ? 0 : (type > numValveTypes - 1 ? numValveTypes - 1 : type)); }
+    static size_t clampType(int type) noexcept
+    {
+        return static_cast<size_t>(type < 0 ? 0 : (type > numValveTypes - 1 ? numValveTypes - 1 : type));
+    }
 
     struct ValveType
     {
-        ValveType (const PushPullValveConstants& nominal, const double* circuit, double sampleRate, bool tabulate);
+        ValveType(const PushPullValveConstants& nominal, const double* circuit, double sampleRate, bool tabulate);
 
         ScaledPushPullPentode first, second;
         std::unique_ptr<PushPullPentodeCoupledStages> stages;
@@ -170,12 +175,12 @@ private:
 
     std::array<double, circuitSize> circuit;
     double sampleRate;
-    std::atomic<double> gridBias, firstOffset { 0.0 }, secondOffset { 0.0 };
+    std::atomic<double> gridBias, firstOffset{ 0.0 }, secondOffset{ 0.0 };
     double secondDrive;
     std::atomic<int> tubeType;
     std::array<std::unique_ptr<ValveType>, numValveTypes> types;
 
-    static_assert (std::atomic<double>::is_always_lock_free, "the audio thread reads these without locks");
+    static_assert(std::atomic<double>::is_always_lock_free, "the audio thread reads these without locks");
 };
 
 } // namespace Vantor

@@ -10,57 +10,56 @@
 namespace Vantor
 {
 
-/** A static curve tabulated at uniformly spaced inputs: a natural cubic spline inside
-    the table, continued below and above it by the lines through its two end points on
-    each side. Stages build one once and then only read it.
-*/
+// A static curve tabulated at uniformly spaced inputs: a natural cubic spline inside
+// the table, continued below and above it by the lines through its two end points on
+// each side. Stages build one once and then only read it.
 class TransferCurve
 {
 public:
-    /** Takes the arrays over. Fewer than two points give a constant curve. */
-    TransferCurve (std::vector<double>&& xValues, std::vector<double>&& yValues);
+    // Takes the arrays over. Fewer than two points give a constant curve.
+    TransferCurve(std::vector<double>&& xValues, std::vector<double>&& yValues);
 
-    /** Copies n points. */
-    TransferCurve (const double* xValues, const double* yValues, int n);
+    // Copies n points.
+    TransferCurve(const double* xValues, const double* yValues, int n);
 
-    /** Tabulates sampleAt (x) at x = lower, lower + step, ... over the whole steps that
-        span lower..upper. The inputs are accumulated step by step, in order, so a
-        sampler may carry its solver state from one point to the next. */
+    // Tabulates sampleAt (x) at x = lower, lower + step, ... over the whole steps that
+    // span lower..upper. The inputs are accumulated step by step, in order, so a
+    // sampler may carry its solver state from one point to the next.
     template <typename Sampler>
-    static std::unique_ptr<TransferCurve> tabulate (double lower, double upper, double step, Sampler&& sampleAt)
+    static std::unique_ptr<TransferCurve> tabulate(double lower, double upper, double step, Sampler&& sampleAt)
     {
-        const int intervals = static_cast<int> (std::nearbyint (std::abs (upper - lower) / step));
+        const int intervals = static_cast<int>(std::nearbyint(std::abs(upper - lower) / step));
         std::vector<double> xs, ys;
-        xs.reserve (static_cast<size_t> (intervals) + 1);
-        ys.reserve (static_cast<size_t> (intervals) + 1);
+        xs.reserve(static_cast<size_t>(intervals) + 1);
+        ys.reserve(static_cast<size_t>(intervals) + 1);
 
         double x = lower;
         for (int i = 0; i <= intervals; ++i, x += step)
         {
-            xs.push_back (x);
-            ys.push_back (sampleAt (x));
+            xs.push_back(x);
+            ys.push_back(sampleAt(x));
         }
 
-        return std::make_unique<TransferCurve> (std::move (xs), std::move (ys));
+        return std::make_unique<TransferCurve>(std::move(xs), std::move(ys));
     }
 
-    double operator() (double v) const noexcept
+    double operator()(double v) const noexcept
     {
         if (firstX >= v)
             return lowSlope * v + lowIntercept;
         if (v >= lastX)
             return highSlope * v + highIntercept;
-        return spline.evaluateInside (v);
+        return spline.evaluateInside(v);
     }
 
     int getNumPoints() const noexcept { return spline.getNumPoints(); }
-    double getX (int i) const noexcept { return spline.getX (i); }
-    double getY (int i) const noexcept { return spline.getY (i); }
+    double getX(int i) const noexcept { return spline.getX(i); }
+    double getY(int i) const noexcept { return spline.getY(i); }
     double getLowSlope() const noexcept { return lowSlope; }
     double getHighSlope() const noexcept { return highSlope; }
 
 private:
-    static CubicInterpolator<double, 2> makeSpline (std::vector<double>&& xValues, std::vector<double>&& yValues);
+    static CubicInterpolator<double, 2> makeSpline(std::vector<double>&& xValues, std::vector<double>&& yValues);
 
     double lowSlope, lowIntercept, highSlope, highIntercept;
     CubicInterpolator<double, 2> spline;

@@ -3,34 +3,32 @@
 namespace Vantor
 {
 
-/** Plate-current law of a triode as a function of absolute grid, cathode and plate
-    voltages (only Vgk and Vpk matter). Laws are immutable once built and shared by
-    every stage that uses them.
-*/
+// Plate-current law of a triode as a function of absolute grid, cathode and plate
+// voltages (only Vgk and Vpk matter). Laws are immutable once built and shared by
+// every stage that uses them.
 class TriodePlateCurrentModel
 {
 public:
     virtual ~TriodePlateCurrentModel() = default;
 
-    /** The law's own parameter record; its first value is always mu. */
+    // The law's own parameter record; its first value is always mu.
     virtual const double* getParameters() const noexcept = 0;
 
-    virtual double current (double vg, double vk, double vp) const noexcept = 0;
-    virtual double dIdVp (double vg, double vk, double vp) const noexcept = 0;
-    virtual double dIdVg (double vg, double vk, double vp) const noexcept = 0;
-    /** -(dI/dVg + dI/dVp), as the law sees only differences to the cathode. */
-    virtual double dIdVk (double vg, double vk, double vp) const noexcept;
+    virtual double current(double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVp(double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVg(double vg, double vk, double vp) const noexcept = 0;
+    // -(dI/dVg + dI/dVp), as the law sees only differences to the cathode.
+    virtual double dIdVk(double vg, double vk, double vp) const noexcept;
 
-    /** Current and its three partial derivatives; this is the call every Newton
-        iteration makes. The default gathers the single operations; laws override it
-        to share their subexpressions. */
-    virtual void currentAndDerivatives (double vg, double vk, double vp,
-                                        double& i, double& didVg, double& didVk, double& didVp) const noexcept;
+    // Current and its three partial derivatives; this is the call every Newton
+    // iteration makes. The default gathers the single operations; laws override it
+    // to share their subexpressions.
+    virtual void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
+                                       double& didVp) const noexcept;
 };
 
-/** Grid-current law of a triode, plus the closed-form solve of a grid fed through a
-    series resistance.
-*/
+// Grid-current law of a triode, plus the closed-form solve of a grid fed through a
+// series resistance.
 class TriodeGridCurrentModel
 {
 public:
@@ -38,39 +36,38 @@ public:
 
     virtual const double* getParameters() const noexcept = 0;
 
-    virtual double current (double vg, double vk, double vp) const noexcept = 0;
-    virtual double dIdVp (double vg, double vk, double vp) const noexcept = 0;
-    virtual double dIdVg (double vg, double vk, double vp) const noexcept = 0;
-    /** -(dI/dVg + dI/dVp), as the law sees only differences to the cathode. */
-    virtual double dIdVk (double vg, double vk, double vp) const noexcept;
-    /** The single operations gathered in one call unless a law shares their work. */
-    virtual void currentAndDerivatives (double vg, double vk, double vp,
-                                        double& i, double& didVg, double& didVk, double& didVp) const noexcept;
+    virtual double current(double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVp(double vg, double vk, double vp) const noexcept = 0;
+    virtual double dIdVg(double vg, double vk, double vp) const noexcept = 0;
+    // -(dI/dVg + dI/dVp), as the law sees only differences to the cathode.
+    virtual double dIdVk(double vg, double vk, double vp) const noexcept;
+    // The single operations gathered in one call unless a law shares their work.
+    virtual void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
+                                       double& didVp) const noexcept;
 
-    /** v holds the open-circuit voltage of the source that drives the grid through R
-        (g = 1/R); it is replaced by the grid voltage, and the grid current is returned. */
-    virtual double solveGridNode (double& v, double vk, double r, double g) const noexcept = 0;
+    // v holds the open-circuit voltage of the source that drives the grid through R
+    // (g = 1/R); it is replaced by the grid voltage, and the grid current is returned.
+    virtual double solveGridNode(double& v, double vk, double r, double g) const noexcept = 0;
 };
 
 //==============================================================================
-/** Koren's law; record {mu, Ex, Kg1, Kp, Kvb, Vct}. The fused call guards its
-    exponential, the single slots do not. */
+// Koren's law; record {mu, Ex, Kg1, Kp, Kvb, Vct}. The fused call guards its
+// exponential, the single slots do not.
 class KorenTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
-    constexpr explicit KorenTriodePlateCurrentModel (const double* p) noexcept
-        : record { p[0], p[1], p[2], p[3], p[4], p[5] },
-          mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]),
-          invMu (1.0 / p[0]), invKg1 (1.0 / p[2]), invKp (1.0 / p[3])
+    constexpr explicit KorenTriodePlateCurrentModel(const double* p) noexcept
+        : record{ p[0], p[1], p[2], p[3], p[4], p[5] }, mu(p[0]), ex(p[1]), kg1(p[2]), kp(p[3]), kvb(p[4]), vct(p[5]),
+          invMu(1.0 / p[0]), invKg1(1.0 / p[2]), invKp(1.0 / p[3])
     {
     }
 
     const double* getParameters() const noexcept override { return record; }
-    double current (double vg, double vk, double vp) const noexcept override;
-    double dIdVp (double vg, double vk, double vp) const noexcept override;
-    double dIdVg (double vg, double vk, double vp) const noexcept override;
-    void currentAndDerivatives (double vg, double vk, double vp,
-                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
+    double current(double vg, double vk, double vp) const noexcept override;
+    double dIdVp(double vg, double vk, double vp) const noexcept override;
+    double dIdVg(double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
+                               double& didVp) const noexcept override;
 
 private:
     double record[6];
@@ -78,44 +75,43 @@ private:
     double invMu, invKg1, invKp;
 };
 
-/** Koren's law with a linear term under the square root; record
-    {mu, Ex, Kg1, Kp, Kvb, Vct, Kvb2}. */
+// Koren's law with a linear term under the square root; record
+// {mu, Ex, Kg1, Kp, Kvb, Vct, Kvb2}.
 class CohenTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
-    constexpr explicit CohenTriodePlateCurrentModel (const double* p) noexcept
-        : record { p[0], p[1], p[2], p[3], p[4], p[5], p[6] },
-          mu (p[0]), ex (p[1]), kg1 (p[2]), kp (p[3]), kvb (p[4]), vct (p[5]), kvb2 (p[6])
+    constexpr explicit CohenTriodePlateCurrentModel(const double* p) noexcept
+        : record{ p[0], p[1], p[2], p[3], p[4], p[5], p[6] }, mu(p[0]), ex(p[1]), kg1(p[2]), kp(p[3]), kvb(p[4]),
+          vct(p[5]), kvb2(p[6])
     {
     }
 
     const double* getParameters() const noexcept override { return record; }
-    double current (double vg, double vk, double vp) const noexcept override;
-    double dIdVp (double vg, double vk, double vp) const noexcept override;
-    double dIdVg (double vg, double vk, double vp) const noexcept override;
+    double current(double vg, double vk, double vp) const noexcept override;
+    double dIdVp(double vg, double vk, double vp) const noexcept override;
+    double dIdVg(double vg, double vk, double vp) const noexcept override;
 
 private:
     double record[7];
     double mu, ex, kg1, kp, kvb, vct, kvb2;
 };
 
-/** A 3/2-power law with a plate-voltage knee and a grid-dependent perveance;
-    record {mu, Gs, Vn, G0, V0, Kq}. */
+// A 3/2-power law with a plate-voltage knee and a grid-dependent perveance;
+// record {mu, Gs, Vn, G0, V0, Kq}.
 class VantorTriodePlateCurrentModel final : public TriodePlateCurrentModel
 {
 public:
-    constexpr explicit VantorTriodePlateCurrentModel (const double* p) noexcept
-        : record { p[0], p[1], p[2], p[3], p[4], p[5] },
-          mu (p[0]), gs (p[1]), vn (p[2]), g0 (p[3]), v0 (p[4]), kq (p[5])
+    constexpr explicit VantorTriodePlateCurrentModel(const double* p) noexcept
+        : record{ p[0], p[1], p[2], p[3], p[4], p[5] }, mu(p[0]), gs(p[1]), vn(p[2]), g0(p[3]), v0(p[4]), kq(p[5])
     {
     }
 
     const double* getParameters() const noexcept override { return record; }
-    double current (double vg, double vk, double vp) const noexcept override;
-    double dIdVp (double vg, double vk, double vp) const noexcept override;
-    double dIdVg (double vg, double vk, double vp) const noexcept override;
-    void currentAndDerivatives (double vg, double vk, double vp,
-                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
+    double current(double vg, double vk, double vp) const noexcept override;
+    double dIdVp(double vg, double vk, double vp) const noexcept override;
+    double dIdVg(double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
+                               double& didVp) const noexcept override;
 
 private:
     double record[6];
@@ -123,72 +119,68 @@ private:
 };
 
 //==============================================================================
-/** Softplus grid law with a plate-voltage factor; record {Cg, Kpv, K, Xi, Vth}. */
+// Softplus grid law with a plate-voltage factor; record {Cg, Kpv, K, Xi, Vth}.
 class CohenTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
-    constexpr explicit CohenTriodeGridCurrentModel (const double* p) noexcept
-        : record { p[0], p[1], p[2], p[3], p[4] },
-          cg (p[0]), kpv (p[1]), k (p[2]), xi (p[3]), vth (p[4])
+    constexpr explicit CohenTriodeGridCurrentModel(const double* p) noexcept
+        : record{ p[0], p[1], p[2], p[3], p[4] }, cg(p[0]), kpv(p[1]), k(p[2]), xi(p[3]), vth(p[4])
     {
     }
 
     const double* getParameters() const noexcept override { return record; }
-    double current (double vg, double vk, double vp) const noexcept override;
-    double dIdVp (double vg, double vk, double vp) const noexcept override;
-    double dIdVg (double vg, double vk, double vp) const noexcept override;
-    double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
+    double current(double vg, double vk, double vp) const noexcept override;
+    double dIdVp(double vg, double vk, double vp) const noexcept override;
+    double dIdVg(double vg, double vk, double vp) const noexcept override;
+    double solveGridNode(double& v, double vk, double r, double g) const noexcept override;
 
 private:
     double record[5];
     double cg, kpv, k, xi, vth;
 };
 
-/** Softplus grid law independent of the plate; record {Xi, Gg, Cg, Ig0}. */
+// Softplus grid law independent of the plate; record {Xi, Gg, Cg, Ig0}.
 class ZoelzerTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
-    constexpr explicit ZoelzerTriodeGridCurrentModel (const double* p) noexcept
-        : record { p[0], p[1], p[2], p[3] },
-          xi (p[0]), gg (p[1]), cg (p[2]), ig0 (p[3])
+    constexpr explicit ZoelzerTriodeGridCurrentModel(const double* p) noexcept
+        : record{ p[0], p[1], p[2], p[3] }, xi(p[0]), gg(p[1]), cg(p[2]), ig0(p[3])
     {
     }
 
     const double* getParameters() const noexcept override { return record; }
-    double current (double vg, double vk, double vp) const noexcept override;
-    double dIdVp (double vg, double vk, double vp) const noexcept override;
-    double dIdVg (double vg, double vk, double vp) const noexcept override;
-    double dIdVk (double vg, double vk, double vp) const noexcept override;
-    void currentAndDerivatives (double vg, double vk, double vp,
-                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
-    double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
+    double current(double vg, double vk, double vp) const noexcept override;
+    double dIdVp(double vg, double vk, double vp) const noexcept override;
+    double dIdVg(double vg, double vk, double vp) const noexcept override;
+    double dIdVk(double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
+                               double& didVp) const noexcept override;
+    double solveGridNode(double& v, double vk, double r, double g) const noexcept override;
 
 private:
     double record[4];
     double xi, gg, cg, ig0;
 };
 
-/** Constant below 0 V, quadratic up to a knee, linear beyond it; record
-    {c2, c1, c0, Vknee}. */
+// Constant below 0 V, quadratic up to a knee, linear beyond it; record
+// {c2, c1, c0, Vknee}.
 class QuadraticToLinearTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
 public:
-    constexpr explicit QuadraticToLinearTriodeGridCurrentModel (const double* p) noexcept
-        : record { p[0], p[1], p[2], p[3] },
-          c2 (p[0]), c1 (p[1]), c0 (p[2]), vKnee (p[3]),
-          kneeSlope (2.0 * p[0] * p[3] + p[1]),
-          kneeCurrent (p[0] * p[3] * p[3] + p[1] * p[3] + p[2])
+    constexpr explicit QuadraticToLinearTriodeGridCurrentModel(const double* p) noexcept
+        : record{ p[0], p[1], p[2], p[3] }, c2(p[0]), c1(p[1]), c0(p[2]), vKnee(p[3]),
+          kneeSlope(2.0 * p[0] * p[3] + p[1]), kneeCurrent(p[0] * p[3] * p[3] + p[1] * p[3] + p[2])
     {
     }
 
     const double* getParameters() const noexcept override { return record; }
-    double current (double vg, double vk, double vp) const noexcept override;
-    double dIdVp (double vg, double vk, double vp) const noexcept override;
-    double dIdVg (double vg, double vk, double vp) const noexcept override;
-    double dIdVk (double vg, double vk, double vp) const noexcept override;
-    void currentAndDerivatives (double vg, double vk, double vp,
-                                double& i, double& didVg, double& didVk, double& didVp) const noexcept override;
-    double solveGridNode (double& v, double vk, double r, double g) const noexcept override;
+    double current(double vg, double vk, double vp) const noexcept override;
+    double dIdVp(double vg, double vk, double vp) const noexcept override;
+    double dIdVg(double vg, double vk, double vp) const noexcept override;
+    double dIdVk(double vg, double vk, double vp) const noexcept override;
+    void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
+                               double& didVp) const noexcept override;
+    double solveGridNode(double& v, double vk, double r, double g) const noexcept override;
 
     double getKneeSlope() const noexcept { return kneeSlope; }
     double getKneeCurrent() const noexcept { return kneeCurrent; }
@@ -200,16 +192,16 @@ private:
 };
 
 //==============================================================================
-/** One triode type: its two laws (not owned) with internal plate resistance and
-    inter-electrode capacitances. */
+// One triode type: its two laws (not owned) with internal plate resistance and
+// inter-electrode capacitances.
 struct TriodeModel
 {
     const TriodeGridCurrentModel* gridCurrentModel;
     const TriodePlateCurrentModel* plateCurrentModel;
-    double plateResistance;          // rp
-    double gridCathodeCapacitance;   // Cgk
-    double gridPlateCapacitance;     // Cgp
-    double plateCathodeCapacitance;  // Cpk
+    double plateResistance;         // rp
+    double gridCathodeCapacitance;  // Cgk
+    double gridPlateCapacitance;    // Cgp
+    double plateCathodeCapacitance; // Cpk
 
     double getMu() const noexcept { return plateCurrentModel->getParameters()[0]; }
 };

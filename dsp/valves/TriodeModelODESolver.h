@@ -3,7 +3,7 @@
 namespace Vantor
 {
 
-/** Marks a stage that integrates a capacitor state sample by sample. */
+// Marks a stage that integrates a capacitor state sample by sample.
 class TriodeModelODESolver
 {
 };

@@ -3,10 +3,10 @@
 namespace Vantor
 {
 
-/** Field indices of a triode circuit record. Records are plain arrays of doubles that
-    the amp models pass and the stages copy; each stage kind reads the fields it needs
-    (9 for the base stage, 10 with a bypass capacitor, 12 half bypassed, 14 for the
-    loaded solver, two records of 10 back to back for the coupled stages). */
+// Field indices of a triode circuit record. Records are plain arrays of doubles that
+// the amp models pass and the stages copy; each stage kind reads the fields it needs
+// (9 for the base stage, 10 with a bypass capacitor, 12 half bypassed, 14 for the
+// loaded solver, two records of 10 back to back for the coupled stages).
 struct TriodeStageCircuit
 {
     static constexpr int supplyVoltage = 0;
@@ -33,7 +33,7 @@ struct TriodeStageCircuit
     static constexpr int followerOffset = 10;
 };
 
-/** Field indices of a cathodyne's 13-value circuit record. */
+// Field indices of a cathodyne's 13-value circuit record.
 struct CathodyneStageCircuit
 {
     static constexpr int supplyVoltage = 0;
@@ -48,7 +48,7 @@ struct CathodyneStageCircuit
     static constexpr int extraGridPlateCapacitance = 9;
 };
 
-/** One solution of a single-triode stage. */
+// One solution of a single-triode stage.
 struct TriodeStageState
 {
     double gridVoltage = 0.0;

@@ -11,24 +11,20 @@ namespace Vantor
 
 using C = TriodeStageCircuit;
 
-TriodeStageSolver::TriodeStageSolver (const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
-    : triode (triodeModel),
-      sampleRate (newSampleRate),
-      supplyVoltage (circuit[C::supplyVoltage]),
-      inverseGridResistance (1.0 / circuit[C::gridResistance]),
-      inversePlateResistance (1.0 / circuit[C::plateResistance]),
-      inverseCathodeResistance (1.0 / circuit[C::cathodeResistance]),
-      loadResistance (circuit[C::plateLoadResistance]), inverseLoadResistance (1.0 / circuit[C::plateLoadResistance]),
-      cathodeCapacitance (circuit[C::cathodeCapacitance]),
-      couplingCapacitance (circuit[C::couplingCapacitance]),
-      gridPlateCapacitance (triodeModel->gridPlateCapacitance),
-      outputResistance (circuit[C::plateResistance] * triodeModel->plateResistance
-                        / (circuit[C::plateResistance] + triodeModel->plateResistance))
+TriodeStageSolver::TriodeStageSolver(const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
+    : triode(triodeModel), sampleRate(newSampleRate), supplyVoltage(circuit[C::supplyVoltage]),
+      inverseGridResistance(1.0 / circuit[C::gridResistance]),
+      inversePlateResistance(1.0 / circuit[C::plateResistance]),
+      inverseCathodeResistance(1.0 / circuit[C::cathodeResistance]), loadResistance(circuit[C::plateLoadResistance]),
+      inverseLoadResistance(1.0 / circuit[C::plateLoadResistance]), cathodeCapacitance(circuit[C::cathodeCapacitance]),
+      couplingCapacitance(circuit[C::couplingCapacitance]), gridPlateCapacitance(triodeModel->gridPlateCapacitance),
+      outputResistance(circuit[C::plateResistance] * triodeModel->plateResistance /
+                       (circuit[C::plateResistance] + triodeModel->plateResistance))
 {
     nodes.restart();
 }
 
-double TriodeStageSolver::setSampleRate (double newSampleRate)
+double TriodeStageSolver::setSampleRate(double newSampleRate)
 {
     sampleRate = newSampleRate;
     return 1.0 / newSampleRate;
@@ -39,24 +35,25 @@ void TriodeStageSolver::reset()
     nodes.restart();
 }
 
-void TriodeStageSolver::storeState (bool alsoPrevious)
+void TriodeStageSolver::storeState(bool alsoPrevious)
 {
-    std::copy (nodes.present, nodes.present + numNodes, nodes.start);
+    std::copy(nodes.present, nodes.present + numNodes, nodes.start);
     if (alsoPrevious)
         nodes.restart();
 }
 
-double TriodeStageSolver::setLoadCompensation (bool on)
+double TriodeStageSolver::setLoadCompensation(bool on)
 {
     outputScale = on ? (outputResistance + loadResistance) / loadResistance : 1.0;
     return outputScale;
 }
 
-double TriodeStageSolver::processSample (double u) noexcept
+double TriodeStageSolver::processSample(double u) noexcept
 {
     const double twoFs = 2.0 * sampleRate;
     const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance, gC = twoFs * couplingCapacitance;
-    const double gR1 = inverseGridResistance, gRp = inversePlateResistance, gRk = inverseCathodeResistance, gRL = inverseLoadResistance;
+    const double gR1 = inverseGridResistance, gRp = inversePlateResistance, gRk = inverseCathodeResistance,
+                 gRL = inverseLoadResistance;
 
     const auto& present = nodes.present;
     const auto& currents = nodes.currents;
@@ -69,59 +66,71 @@ double TriodeStageSolver::processSample (double u) noexcept
     for (int k = 0; k < numNodes; ++k)
         x[k] = 2.0 * present[k] - nodes.previous[k];
 
-    const NewtonOutcome outcome = solveNewton (x, 100, [&] (const double (&v)[numNodes], double (&f)[numNodes], double (&j)[numNodes][numNodes])
-    {
-        const double vg = v[0], vp = v[1], vk = v[2], vo = v[3];
-        double ig, igG, igK, igP, ip, ipG, ipK, ipP;
-        triode->gridCurrentModel->currentAndDerivatives (vg, vk, vp, ig, igG, igK, igP);
-        triode->plateCurrentModel->currentAndDerivatives (vg, vk, vp, ip, ipG, ipK, ipP);
+    const NewtonOutcome outcome =
+        solveNewton(x, 100,
+                    [&](const double(&v)[numNodes], double(&f)[numNodes], double(&j)[numNodes][numNodes])
+                    {
+                        const double vg = v[0], vp = v[1], vk = v[2], vo = v[3];
+                        double ig, igG, igK, igP, ip, ipG, ipK, ipP;
+                        triode->gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
+                        triode->plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
 
-        const double iGP = gGP * ((vg - vp) - vGP0) - iGP0;
-        const double iK = gK * (vk - vK0) - iK0;
-        const double iC = gC * ((vp - vo) - vC0) - iC0;
+                        const double iGP = gGP * ((vg - vp) - vGP0) - iGP0;
+                        const double iK = gK * (vk - vK0) - iK0;
+                        const double iC = gC * ((vp - vo) - vC0) - iC0;
 
-        f[0] = (u - vg) * gR1 - ig - iGP;
-        f[1] = (supplyVoltage - vp) * gRp - ip + iGP - iC;
-        f[2] = ip + ig - vk * gRk - iK;
-        f[3] = iC - vo * gRL;
+                        f[0] = (u - vg) * gR1 - ig - iGP;
+                        f[1] = (supplyVoltage - vp) * gRp - ip + iGP - iC;
+                        f[2] = ip + ig - vk * gRk - iK;
+                        f[3] = iC - vo * gRL;
 
-        j[0][0] = -gR1 - igG - gGP;  j[0][1] = -igP + gGP;              j[0][2] = -igK;                  j[0][3] = 0.0;
-        j[1][0] = -ipG + gGP;        j[1][1] = -gRp - ipP - gGP - gC;   j[1][2] = -ipK;                  j[1][3] = gC;
-        j[2][0] = ipG + igG;         j[2][1] = ipP + igP;               j[2][2] = ipK + igK - gRk - gK;  j[2][3] = 0.0;
-        j[3][0] = 0.0;               j[3][1] = gC;                      j[3][2] = 0.0;                   j[3][3] = -gC - gRL;
-    });
+                        j[0][0] = -gR1 - igG - gGP;
+                        j[0][1] = -igP + gGP;
+                        j[0][2] = -igK;
+                        j[0][3] = 0.0;
+                        j[1][0] = -ipG + gGP;
+                        j[1][1] = -gRp - ipP - gGP - gC;
+                        j[1][2] = -ipK;
+                        j[1][3] = gC;
+                        j[2][0] = ipG + igG;
+                        j[2][1] = ipP + igP;
+                        j[2][2] = ipK + igK - gRk - gK;
+                        j[2][3] = 0.0;
+                        j[3][0] = 0.0;
+                        j[3][1] = gC;
+                        j[3][2] = 0.0;
+                        j[3][3] = -gC - gRL;
+                    });
     lastIterations = outcome.iterations;
 
     const double iGP = gGP * ((x[0] - x[1]) - vGP0) - iGP0;
     const double iK = gK * (x[2] - vK0) - iK0;
     const double iC = gC * ((x[1] - x[3]) - vC0) - iC0;
 
-    nodes.commit (x, { iGP, iK, iC });
+    nodes.commit(x, { iGP, iK, iC });
     return present[3] * outputScale;
 }
 
 //==============================================================================
-LoadedTriodeStageSolver::LoadedTriodeStageSolver (const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
-    : triode (triodeModel),
-      sampleRate (newSampleRate),
-      supplyVoltage (circuit[C::supplyVoltage]), idleSupplyVoltage (circuit[C::idleSupplyVoltage]),
-      inverseGridResistance (1.0 / circuit[C::gridResistance]),
-      inversePlateResistance (1.0 / circuit[C::plateResistance]),
-      inverseIdlePlateResistance (1.0 / circuit[C::idlePlateResistance]),
-      inverseCathodeResistance (1.0 / circuit[C::cathodeResistance]),
-      loadResistance (circuit[C::plateLoadResistance]), inverseLoadResistance (1.0 / circuit[C::plateLoadResistance]),
-      inverseIdleLoadResistance (1.0 / circuit[C::idleLoadResistance]),
-      cathodeCapacitance (circuit[C::cathodeCapacitance]),
-      couplingCapacitance (circuit[C::couplingCapacitance]),
-      idleCouplingCapacitance (circuit[C::idleCouplingCapacitance]),
-      gridPlateCapacitance (triodeModel->gridPlateCapacitance),
-      outputResistance (circuit[C::plateResistance] * triodeModel->plateResistance
-                        / (circuit[C::plateResistance] + triodeModel->plateResistance))
+LoadedTriodeStageSolver::LoadedTriodeStageSolver(const TriodeModel* triodeModel, const double* circuit,
+                                                 double newSampleRate)
+    : triode(triodeModel), sampleRate(newSampleRate), supplyVoltage(circuit[C::supplyVoltage]),
+      idleSupplyVoltage(circuit[C::idleSupplyVoltage]), inverseGridResistance(1.0 / circuit[C::gridResistance]),
+      inversePlateResistance(1.0 / circuit[C::plateResistance]),
+      inverseIdlePlateResistance(1.0 / circuit[C::idlePlateResistance]),
+      inverseCathodeResistance(1.0 / circuit[C::cathodeResistance]), loadResistance(circuit[C::plateLoadResistance]),
+      inverseLoadResistance(1.0 / circuit[C::plateLoadResistance]),
+      inverseIdleLoadResistance(1.0 / circuit[C::idleLoadResistance]),
+      cathodeCapacitance(circuit[C::cathodeCapacitance]), couplingCapacitance(circuit[C::couplingCapacitance]),
+      idleCouplingCapacitance(circuit[C::idleCouplingCapacitance]),
+      gridPlateCapacitance(triodeModel->gridPlateCapacitance),
+      outputResistance(circuit[C::plateResistance] * triodeModel->plateResistance /
+                       (circuit[C::plateResistance] + triodeModel->plateResistance))
 {
     nodes.restart();
 }
 
-double LoadedTriodeStageSolver::setSampleRate (double newSampleRate)
+double LoadedTriodeStageSolver::setSampleRate(double newSampleRate)
 {
     sampleRate = newSampleRate;
     return 1.0 / newSampleRate;
@@ -134,17 +143,17 @@ void LoadedTriodeStageSolver::reset()
 
 void LoadedTriodeStageSolver::storeState()
 {
-    std::copy (nodes.present, nodes.present + numNodes, nodes.start);
+    std::copy(nodes.present, nodes.present + numNodes, nodes.start);
 }
 
-double LoadedTriodeStageSolver::setLoadCompensation (bool on)
+double LoadedTriodeStageSolver::setLoadCompensation(bool on)
 {
     outputScale = on ? (outputResistance + loadResistance) / loadResistance : 1.0;
     return outputScale;
 }
 
-void LoadedTriodeStageSolver::evaluate (const double (&v)[numNodes], double u, double (&f)[numNodes],
-                                        double (&j)[numNodes][numNodes]) const noexcept
+void LoadedTriodeStageSolver::evaluate(const double (&v)[numNodes], double u, double (&f)[numNodes],
+                                       double (&j)[numNodes][numNodes]) const noexcept
 {
     const auto& present = nodes.present;
     const auto& currents = nodes.currents;
@@ -156,9 +165,9 @@ void LoadedTriodeStageSolver::evaluate (const double (&v)[numNodes], double u, d
 
     const double vg = v[0], vp = v[1], vk = v[2], vo = v[3], vp2 = v[4], vo2 = v[5];
     double ig, igG, igK, igP, ip, ipG, ipK, ipP, ip2, ip2G, ip2K, ip2P;
-    triode->gridCurrentModel->currentAndDerivatives (vg, vk, vp, ig, igG, igK, igP);
-    triode->plateCurrentModel->currentAndDerivatives (vg, vk, vp, ip, ipG, ipK, ipP);
-    triode->plateCurrentModel->currentAndDerivatives (0.0, vk, vp2, ip2, ip2G, ip2K, ip2P);
+    triode->gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
+    triode->plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
+    triode->plateCurrentModel->currentAndDerivatives(0.0, vk, vp2, ip2, ip2G, ip2K, ip2P);
 
     const double iGP = gGP * ((vg - vp) - (present[0] - present[1])) - currents[0];
     const double iK = gK * (vk - present[2]) - currents[1];
@@ -174,17 +183,29 @@ void LoadedTriodeStageSolver::evaluate (const double (&v)[numNodes], double u, d
     f[5] = iC2 - vo2 * gRL2;
 
     for (auto& row : j)
-        std::fill (std::begin (row), std::end (row), 0.0);
+        std::fill(std::begin(row), std::end(row), 0.0);
 
-    j[0][0] = -gR1 - igG - gGP;  j[0][1] = -igP + gGP;             j[0][2] = -igK;
-    j[1][0] = -ipG + gGP;        j[1][1] = -gRp - ipP - gGP - gC;  j[1][2] = -ipK;  j[1][3] = gC;
-    j[2][0] = ipG + igG;         j[2][1] = ipP + igP;              j[2][2] = ipK + igK + ip2K - gRk - gK;  j[2][4] = ip2P;
-    j[3][1] = gC;                j[3][3] = -gC - gRL;
-    j[4][2] = -ip2K;             j[4][4] = -gRp2 - ip2P - gGP - gC2;  j[4][5] = gC2;
-    j[5][4] = gC2;               j[5][5] = -gC2 - gRL2;
+    j[0][0] = -gR1 - igG - gGP;
+    j[0][1] = -igP + gGP;
+    j[0][2] = -igK;
+    j[1][0] = -ipG + gGP;
+    j[1][1] = -gRp - ipP - gGP - gC;
+    j[1][2] = -ipK;
+    j[1][3] = gC;
+    j[2][0] = ipG + igG;
+    j[2][1] = ipP + igP;
+    j[2][2] = ipK + igK + ip2K - gRk - gK;
+    j[2][4] = ip2P;
+    j[3][1] = gC;
+    j[3][3] = -gC - gRL;
+    j[4][2] = -ip2K;
+    j[4][4] = -gRp2 - ip2P - gGP - gC2;
+    j[4][5] = gC2;
+    j[5][4] = gC2;
+    j[5][5] = -gC2 - gRL2;
 }
 
-double LoadedTriodeStageSolver::processSample (double u) noexcept
+double LoadedTriodeStageSolver::processSample(double u) noexcept
 {
     const auto& present = nodes.present;
     const auto& currents = nodes.currents;
@@ -203,17 +224,17 @@ double LoadedTriodeStageSolver::processSample (double u) noexcept
         if (count > limit)
         {
             alpha *= 0.73;
-            std::copy (present, present + numNodes, x);
+            std::copy(present, present + numNodes, x);
             limit *= 2;
             count = 0;
         }
 
         double f[numNodes], j[numNodes][numNodes];
-        evaluate (x, u, f, j);
+        evaluate(x, u, f, j);
         ++count;
         ++total;
 
-        if (! solveLinearSystem (j, f))
+        if (!solveLinearSystem(j, f))
             break;
 
         double next[numNodes];
@@ -221,14 +242,14 @@ double LoadedTriodeStageSolver::processSample (double u) noexcept
         for (int k = 0; k < numNodes; ++k)
         {
             next[k] = x[k] - alpha * f[k];
-            finite = finite && std::isfinite (next[k]);
-            settled = settled && std::abs (next[k] - x[k]) <= 1e-6;
+            finite = finite && std::isfinite(next[k]);
+            settled = settled && std::abs(next[k] - x[k]) <= 1e-6;
         }
 
-        if (! finite)
-            break;   // keep the last finite iterate
+        if (!finite)
+            break; // keep the last finite iterate
 
-        std::copy (next, next + numNodes, x);
+        std::copy(next, next + numNodes, x);
 
         if (settled || limit >= 100)
             break;
@@ -246,7 +267,7 @@ double LoadedTriodeStageSolver::processSample (double u) noexcept
         gC2 * ((x[4] - x[5]) - (present[4] - present[5])) - currents[4],
     };
 
-    nodes.commit (x, newCurrents);
+    nodes.commit(x, newCurrents);
     return present[3] * outputScale;
 }
 

@@ -8,25 +8,25 @@
 namespace Vantor
 {
 
-/** The node record of a per-sample solver: the node voltages of the present and the
-    previous sample, the capacitor currents, and the start state that resets return to. */
+// The node record of a per-sample solver: the node voltages of the present and the
+// previous sample, the capacitor currents, and the start state that resets return to.
 template <int numNodes, int numCurrents>
 struct TriodeSolverNodes
 {
-    /** Present and previous become the start state; the capacitor currents clear. */
+    // Present and previous become the start state; the capacitor currents clear.
     void restart() noexcept
     {
-        std::copy (start, start + numNodes, present);
-        std::copy (start, start + numNodes, previous);
-        std::fill (currents, currents + numCurrents, 0.0);
+        std::copy(start, start + numNodes, present);
+        std::copy(start, start + numNodes, previous);
+        std::fill(currents, currents + numCurrents, 0.0);
     }
 
-    /** A solved sample and its capacitor currents become the present sample. */
-    void commit (const double (&x)[numNodes], const double (&newCurrents)[numCurrents]) noexcept
+    // A solved sample and its capacitor currents become the present sample.
+    void commit(const double (&x)[numNodes], const double (&newCurrents)[numCurrents]) noexcept
     {
-        std::copy (present, present + numNodes, previous);
-        std::copy (x, x + numNodes, present);
-        std::copy (newCurrents, newCurrents + numCurrents, currents);
+        std::copy(present, present + numNodes, previous);
+        std::copy(x, x + numNodes, present);
+        std::copy(newCurrents, newCurrents + numCurrents, currents);
     }
 
     double start[numNodes];
@@ -34,40 +34,39 @@ struct TriodeSolverNodes
     double currents[numCurrents] = {};
 };
 
-/** A common-cathode triode solved sample by sample as a small circuit: grid series
-    resistor, plate resistor, cathode resistor with bypass capacitor, and an output
-    coupling capacitor into a load. Capacitors (including the valve's grid-plate
-    capacitance) are trapezoidal companion models; Newton-Raphson on the four node
-    voltages starts each sample from the linear prediction 2 x[n] - x[n-1].
-
-    Built on the thread that builds the amp model, then used by the audio thread only.
-*/
+// A common-cathode triode solved sample by sample as a small circuit: grid series
+// resistor, plate resistor, cathode resistor with bypass capacitor, and an output
+// coupling capacitor into a load. Capacitors (including the valve's grid-plate
+// capacitance) are trapezoidal companion models; Newton-Raphson on the four node
+// voltages starts each sample from the linear prediction 2 x[n] - x[n-1].
+//
+// Built on the thread that builds the amp model, then used by the audio thread only.
 class TriodeStageSolver
 {
 public:
-    /** A 10-value circuit record (fields 0 to 4, 7 and 9 are read). */
-    TriodeStageSolver (const TriodeModel* triode, const double* circuit, double sampleRate);
+    // A 10-value circuit record (fields 0 to 4, 7 and 9 are read).
+    TriodeStageSolver(const TriodeModel* triode, const double* circuit, double sampleRate);
 
-    /** Returns the sample period. Nothing else changes. */
-    double setSampleRate (double newSampleRate);
+    // Returns the sample period. Nothing else changes.
+    double setSampleRate(double newSampleRate);
 
-    /** Back to the start state with every capacitor current cleared. */
+    // Back to the start state with every capacitor current cleared.
     void reset();
 
-    /** The present voltages become the start state; alsoPrevious also makes them the
-        previous sample and clears the capacitor currents. */
-    void storeState (bool alsoPrevious);
+    // The present voltages become the start state; alsoPrevious also makes them the
+    // previous sample and clears the capacitor currents.
+    void storeState(bool alsoPrevious);
 
-    /** On: the output is scaled by (Rout + RL) / RL. Returns the new scale. */
-    double setLoadCompensation (bool on);
+    // On: the output is scaled by (Rout + RL) / RL. Returns the new scale.
+    double setLoadCompensation(bool on);
 
     double getOutputResistance() const noexcept { return outputResistance; }
     double getOutputScale() const noexcept { return outputScale; }
 
-    /** u is the source voltage in front of the grid resistor. */
-    double processSample (double u) noexcept;
+    // u is the source voltage in front of the grid resistor.
+    double processSample(double u) noexcept;
 
-    /** Node voltages in the order grid, plate, cathode, output. */
+    // Node voltages in the order grid, plate, cathode, output.
     const double* getVoltages() const noexcept { return nodes.present; }
     const double* getPreviousVoltages() const noexcept { return nodes.previous; }
     const double* getCapacitorCurrents() const noexcept { return nodes.currents; }
@@ -87,46 +86,46 @@ private:
     double outputScale = 1.0;
 
     // Currents: grid-plate, cathode bypass, output coupling.
-    TriodeSolverNodes<numNodes, 3> nodes { { 0.0, 300.0, 2.0, 0.0 } };
+    TriodeSolverNodes<numNodes, 3> nodes{ { 0.0, 300.0, 2.0, 0.0 } };
     int lastIterations = 0;
 };
 
-/** TriodeStageSolver with the idle second triode of the same envelope: its grid at 0 V,
-    its plate fed through its own resistor and coupled into its own load, its cathode
-    sharing the active stage's cathode network. The stiffer circuit is solved by damped
-    Newton with restarts from the last committed sample.
-*/
+// TriodeStageSolver with the idle second triode of the same envelope: its grid at 0 V,
+// its plate fed through its own resistor and coupled into its own load, its cathode
+// sharing the active stage's cathode network. The stiffer circuit is solved by damped
+// Newton with restarts from the last committed sample.
 class LoadedTriodeStageSolver
 {
 public:
-    /** A 14-value circuit record: the 10 of TriodeStageSolver, then the idle triode's
-        supply, plate resistor, load and coupling capacitor. */
-    LoadedTriodeStageSolver (const TriodeModel* triode, const double* circuit, double sampleRate);
+    // A 14-value circuit record: the 10 of TriodeStageSolver, then the idle triode's
+    // supply, plate resistor, load and coupling capacitor.
+    LoadedTriodeStageSolver(const TriodeModel* triode, const double* circuit, double sampleRate);
 
-    double setSampleRate (double newSampleRate);
+    double setSampleRate(double newSampleRate);
     void reset();
-    /** The present voltages become the start state; nothing else changes. */
+    // The present voltages become the start state; nothing else changes.
     void storeState();
-    double setLoadCompensation (bool on);
+    double setLoadCompensation(bool on);
 
     double getOutputResistance() const noexcept { return outputResistance; }
     double getOutputScale() const noexcept { return outputScale; }
 
-    double processSample (double u) noexcept;
+    double processSample(double u) noexcept;
 
-    /** Node voltages in the order grid, plate, cathode, output, idle plate, idle output. */
+    // Node voltages in the order grid, plate, cathode, output, idle plate, idle output.
     const double* getVoltages() const noexcept { return nodes.present; }
     const double* getPreviousVoltages() const noexcept { return nodes.previous; }
     const double* getCapacitorCurrents() const noexcept { return nodes.currents; }
     int getLastIterationCount() const noexcept { return lastIterations; }
 
-    /** Rounds of at most 6, 11, 21, 41, 81 and 1 iterations, each damped by a further 0.73. */
+    // Rounds of at most 6, 11, 21, 41, 81 and 1 iterations, each damped by a further 0.73.
     static constexpr int maxIterationsPerSample = 161;
 
 private:
     static constexpr int numNodes = 6;
 
-    void evaluate (const double (&x)[numNodes], double u, double (&f)[numNodes], double (&j)[numNodes][numNodes]) const noexcept;
+    void evaluate(const double (&x)[numNodes], double u, double (&f)[numNodes],
+                  double (&j)[numNodes][numNodes]) const noexcept;
 
     const TriodeModel* triode;
     double sampleRate;
@@ -139,7 +138,7 @@ private:
     double outputScale = 1.0;
 
     // Currents: grid-plate, cathode bypass, output coupling, idle grid-plate, idle coupling.
-    TriodeSolverNodes<numNodes, 5> nodes { { 0.0, 300.0, 2.0, 0.0, 300.0, 0.0 } };
+    TriodeSolverNodes<numNodes, 5> nodes{ { 0.0, 300.0, 2.0, 0.0, 300.0, 0.0 } };
     int lastIterations = 0;
 };
 

@@ -7,10 +7,10 @@
 namespace Vantor
 {
 
-BaseUnbypassedCathodeTriodeStage::BaseUnbypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
-                                                                    int selector, double newSampleRate)
-    : BaseTriodeStage (triodeModel, circuit, newSampleRate),
-      outputSelector (std::clamp (selector, 0, 1))
+BaseUnbypassedCathodeTriodeStage::BaseUnbypassedCathodeTriodeStage(const TriodeModel* triodeModel,
+                                                                   const double* circuit, int selector,
+                                                                   double newSampleRate)
+    : BaseTriodeStage(triodeModel, circuit, newSampleRate), outputSelector(std::clamp(selector, 0, 1))
 {
 }
 
@@ -41,35 +41,36 @@ void BaseUnbypassedCathodeTriodeStage::prepareTransferCurve()
     lowerWalkState = operatingPoint;
     upperWalkState = operatingPoint;
 
-    const double lower = walkToLimit (lowerWalkState, -0.1);
-    const double upper = walkToLimit (upperWalkState, 0.1);
-    tabulateTransferCurve (lower, upper, 0.1);
+    const double lower = walkToLimit(lowerWalkState, -0.1);
+    const double upper = walkToLimit(upperWalkState, 0.1);
+    tabulateTransferCurve(lower, upper, 0.1);
 }
 
-double BaseUnbypassedCathodeTriodeStage::walkToLimit (TriodeStageState& rec, double step) const
+double BaseUnbypassedCathodeTriodeStage::walkToLimit(TriodeStageState& rec, double step) const
 {
-    return walkToSettledOutput (supplyVoltage, rec, step,
-                                [this] (double x, TriodeStageState& r) { solveStaticLoaded (x, r); },
-                                [this] (const TriodeStageState& r) { return selectedOutput (r); });
+    return walkToSettledOutput(
+        supplyVoltage, rec, step, [this](double x, TriodeStageState& r) { solveStaticLoaded(x, r); },
+        [this](const TriodeStageState& r) { return selectedOutput(r); });
 }
 
-void BaseUnbypassedCathodeTriodeStage::tabulateTransferCurve (double lower, double upper, double step)
+void BaseUnbypassedCathodeTriodeStage::tabulateTransferCurve(double lower, double upper, double step)
 {
     TriodeStageState rec = lowerWalkState;
-    transferCurve = TransferCurve::tabulate (lower, upper, step, [this, &rec] (double x)
-    {
-        solveStaticLoaded (x, rec);
-        return selectedOutput (rec);
-    });
+    transferCurve = TransferCurve::tabulate(lower, upper, step,
+                                            [this, &rec](double x)
+                                            {
+                                                solveStaticLoaded(x, rec);
+                                                return selectedOutput(rec);
+                                            });
 }
 
 //==============================================================================
-UnbypassedCathodeTriodeStage::UnbypassedCathodeTriodeStage (const TriodeModel* triodeModel, const double* circuit,
-                                                            int selector, double newSampleRate)
-    : BaseUnbypassedCathodeTriodeStage (triodeModel, circuit, selector, newSampleRate)
+UnbypassedCathodeTriodeStage::UnbypassedCathodeTriodeStage(const TriodeModel* triodeModel, const double* circuit,
+                                                           int selector, double newSampleRate)
+    : BaseUnbypassedCathodeTriodeStage(triodeModel, circuit, selector, newSampleRate)
 {
     prepareTransferCurve();
-    primeOutputFilter (outputSelector == 1 ? operatingPoint.cathodeVoltage : operatingPoint.plateVoltage);
+    primeOutputFilter(outputSelector == 1 ? operatingPoint.cathodeVoltage : operatingPoint.plateVoltage);
 }
 
 } // namespace Vantor

@@ -15,11 +15,11 @@ extern const CohenTriodeGridCurrentModel cohenTriodeGrid;
 extern const VantorTriodePlateCurrentModel vantorTriodePlate;
 extern const QuadraticToLinearTriodeGridCurrentModel quadraticToLinearTriodeGrid;
 
-/** Every tabulated triode stage. */
+// Every tabulated triode stage.
 extern const TriodeModel zoelzerKorenTriodeModel;
-/** The per-sample stage solvers. */
+// The per-sample stage solvers.
 extern const TriodeModel quadraticVantorTriodeModel;
-/** A per-sample solver whose capacitances are modelled outside the valve. */
+// A per-sample solver whose capacitances are modelled outside the valve.
 extern const TriodeModel quadraticVantorTriodeModelNoCapacitance;
 
 } // namespace Vantor

@@ -4,7 +4,8 @@
 #include "foundation/FileInputStream.h"
 #include "foundation/JSON.h"
 
-namespace {
+namespace
+{
 const char* const defaultBankName = "Default";
 
 void storeDefaultBank(Vantor::ProgramBankAggregator& aggregator, const Vantor::Program& prototype,

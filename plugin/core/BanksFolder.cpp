@@ -8,13 +8,22 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace
+{
 
 bool isRefusedInFileNames(char32_t c)
 {
     switch (c)
     {
-        case U'/': case U'\\': case U':': case U'*': case U'?': case U'"': case U'<': case U'>': case U'|':
+        case U'/':
+        case U'\\':
+        case U':':
+        case U'*':
+        case U'?':
+        case U'"':
+        case U'<':
+        case U'>':
+        case U'|':
             return true;
         default:
             return c < 0x20 || c == 0x7f;
@@ -24,8 +33,8 @@ bool isRefusedInFileNames(char32_t c)
 // A name no other writer in this or another process picks at the same moment.
 Vantor::String makeTemporaryName()
 {
-    static std::atomic<unsigned> counter { 0 };
-    static const unsigned long long processToken = std::random_device {}();
+    static std::atomic<unsigned> counter{ 0 };
+    static const unsigned long long processToken = std::random_device{}();
     char name[64];
     std::snprintf(name, sizeof(name), ".bank-%016llx-%08x.tmp", processToken, counter.fetch_add(1));
     return Vantor::String(name);
@@ -45,15 +54,12 @@ bool writeWholeFile(const Vantor::File& file, const Vantor::String& text)
 
 const Vantor::File& getBanksFolder()
 {
-    static const Vantor::File folder(
-        Vantor::File::getSpecialLocation(Vantor::File::userDocumentsDirectory).getPath() + "/Orvo/Sonorum/Tavish Orrin/Banks");
+    static const Vantor::File folder(Vantor::File::getSpecialLocation(Vantor::File::userDocumentsDirectory).getPath() +
+                                     "/Orvo/Sonorum/Tavish Orrin/Banks");
     return folder;
 }
 
-BanksFolder::BanksFolder(Vantor::File folderOfBanks)
-    : folder(folderOfBanks)
-{
-}
+BanksFolder::BanksFolder(Vantor::File folderOfBanks) : folder(folderOfBanks) {}
 
 BanksFolder& BanksFolder::getInstance()
 {
@@ -70,7 +76,8 @@ Vantor::String makeLegalBankFileName(const Vantor::String& bankName)
     for (size_t i = 0; i < name.size(); ++i)
     {
         const bool dot = original[i] == U'.';
-        const bool inDotRun = dot && ((i > 0 && original[i - 1] == U'.') || (i + 1 < name.size() && original[i + 1] == U'.'));
+        const bool inDotRun =
+            dot && ((i > 0 && original[i - 1] == U'.') || (i + 1 < name.size() && original[i + 1] == U'.'));
         leading = leading && dot;
         if (leading || inDotRun || isRefusedInFileNames(original[i]))
             name[i] = U'_';
@@ -99,8 +106,8 @@ bool writeBankFile(const Vantor::File& file, const Vantor::String& text)
 
     const Vantor::File temporary = file.getParentDirectory().getChildFile(makeTemporaryName());
 
-    if (! writeWholeFile(temporary, text)
-        || ! Vantor::Platform::replaceFileAtomically(temporary.getPath().toRawUTF8(), file.getPath().toRawUTF8()))
+    if (!writeWholeFile(temporary, text) ||
+        !Vantor::Platform::replaceFileAtomically(temporary.getPath().toRawUTF8(), file.getPath().toRawUTF8()))
     {
         temporary.deleteFile();
         return false;

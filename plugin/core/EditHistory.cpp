@@ -12,10 +12,7 @@ const Vantor::String& EditHistory::metadataKind()
     return kind;
 }
 
-EditHistory::EditHistory(Target& editTarget)
-    : target(editTarget), openAction(parameterKind(), -1, 0.0, 0.0)
-{
-}
+EditHistory::EditHistory(Target& editTarget) : target(editTarget), openAction(parameterKind(), -1, 0.0, 0.0) {}
 
 void EditHistory::beginParameterChange(int index)
 {
@@ -92,8 +89,8 @@ void EditHistory::apply(const Action& action, const Vantor::Variant& value)
     {
         const int index = action.target.isInt() ? action.target.getInt() : -1;
         if (target.hasHostParameter(index) && value.isNumber())
-            target.setHostParameterNotifyingHost(index, static_cast<float>(value.isDouble() ? value.getDouble()
-                                                                                            : value.getInt()));
+            target.setHostParameterNotifyingHost(
+                index, static_cast<float>(value.isDouble() ? value.getDouble() : value.getInt()));
     }
     else if (action.kind == Vantor::Variant(metadataKind()) && action.target.isString())
     {

@@ -11,7 +11,7 @@ bool installFactoryBanks(BanksFolder& banksFolder)
 
     // Another process may make the folder between the test and the creation; only a folder that
     // still is not there is a failure.
-    if (! folder.exists() && folder.createDirectory().failed() && ! folder.isDirectory())
+    if (!folder.exists() && folder.createDirectory().failed() && !folder.isDirectory())
         return false;
 
     struct FactoryBank
@@ -26,7 +26,7 @@ bool installFactoryBanks(BanksFolder& banksFolder)
     };
 
     for (const FactoryBank& bank : banks)
-        if (! writeBankFileIfMissing(folder.getChildFile(Vantor::String(bank.fileName)), Vantor::String(bank.text)))
+        if (!writeBankFileIfMissing(folder.getChildFile(Vantor::String(bank.fileName)), Vantor::String(bank.text)))
             return false;
 
     return true;

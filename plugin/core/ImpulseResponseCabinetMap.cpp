@@ -4,27 +4,28 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 // Cabinets 7 to 18: "NN <title> IR.wav".
 const char* const firstSeriesTitles[] = {
-    "Copper Lantern", "Midnight Orchard", "Glass Harbour", "Slow Comet", "Iron Meadow", "Tallow Gantry",
-    "Quiet Avalanche", "Velvet Engine", "Salt And Ember", "Northbound Static", "Hollow Cranefield Road",
-    "Last Tram To Kelverton",
+    "Copper Lantern", "Midnight Orchard",  "Glass Harbour",          "Slow Comet",
+    "Iron Meadow",    "Tallow Gantry",     "Quiet Avalanche",        "Velvet Engine",
+    "Salt And Ember", "Northbound Static", "Hollow Cranefield Road", "Last Tram To Kelverton",
 };
 
 // Cabinets 31 to 50: "NN <band> - <part> IR.wav".
 const char* const bandSeriesTitles[] = {
-    "Grey Heron Club - Rhythm",  "Grey Heron Club - Lead",   "Marrowfield - Verse",     "Marrowfield - Chorus",
-    "The Tin Saints - Intro",    "The Tin Saints - Solo",    "Lumen Drift - Clean",     "Lumen Drift - Crunch",
-    "Basalt Choir - Low",        "Basalt Choir - High",      "Cinder Parade - Riff",    "Cinder Parade - Bridge",
-    "Harrow Lane - Left",        "Harrow Lane - Right",      "Owl Signal - Dry",        "Owl Signal - Room",
-    "Pale Anchor - Rhythm",      "Pale Anchor - Lead",       "Kettle Drum Union - Edge", "Kettle Drum Union - Body",
+    "Grey Heron Club - Rhythm", "Grey Heron Club - Lead", "Marrowfield - Verse",      "Marrowfield - Chorus",
+    "The Tin Saints - Intro",   "The Tin Saints - Solo",  "Lumen Drift - Clean",      "Lumen Drift - Crunch",
+    "Basalt Choir - Low",       "Basalt Choir - High",    "Cinder Parade - Riff",     "Cinder Parade - Bridge",
+    "Harrow Lane - Left",       "Harrow Lane - Right",    "Owl Signal - Dry",         "Owl Signal - Room",
+    "Pale Anchor - Rhythm",     "Pale Anchor - Lead",     "Kettle Drum Union - Edge", "Kettle Drum Union - Body",
 };
 
 // Cabinets 51 to 64: "NN <title> IR.wav".
 const char* const secondSeriesTitles[] = {
-    "Winter Switchback", "Rust On Chrome", "Lighthouse Static", "Feral Weather", "Blue Ash Motel",
-    "Walnut Switchyard", "Gravel Hymn",    "Brass Weathervane", "Under The Viaduct", "Moth Radio",
+    "Winter Switchback", "Rust On Chrome", "Lighthouse Static",   "Feral Weather",     "Blue Ash Motel",
+    "Walnut Switchyard", "Gravel Hymn",    "Brass Weathervane",   "Under The Viaduct", "Moth Radio",
     "Amber Interstate",  "Cold Foundry",   "Sleet On The Pylons", "Loam And Lacquer",
 };
 

@@ -2,7 +2,8 @@
 
 #include "plugin/core/ProcessorParameters.h"
 
-namespace {
+namespace
+{
 using namespace ProcessorParameters;
 
 constexpr int statusUnitIndex = 0;
@@ -51,8 +52,8 @@ void ParameterApplier::applySectionStatus(UnitHandle (&group)[n], int unitIndex,
     resetPending.store(true, std::memory_order_release);
 }
 
-void ParameterApplier::applySectionPosition(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances],
-                                            float status, float position)
+void ParameterApplier::applySectionPosition(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float status,
+                                            float position)
 {
     const bool on = isOn(status);
     const bool late = isOn(position);
@@ -110,14 +111,23 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
     {
         switch (index)
         {
-            case inputLevel: inputGain.store(2.0f * value, std::memory_order_relaxed); break;
-            case outputLevel: outputGain.store(2.0f * value, std::memory_order_relaxed); break;
-            case stompsStatus: applyStompsStatus(value); break;
-            case delayPosition: applySectionPosition(units.delays, program.getParameterValue(delayStatus), value); break;
+            case inputLevel:
+                inputGain.store(2.0f * value, std::memory_order_relaxed);
+                break;
+            case outputLevel:
+                outputGain.store(2.0f * value, std::memory_order_relaxed);
+                break;
+            case stompsStatus:
+                applyStompsStatus(value);
+                break;
+            case delayPosition:
+                applySectionPosition(units.delays, program.getParameterValue(delayStatus), value);
+                break;
             case reverbPosition:
                 applySectionPosition(units.reverbs, program.getParameterValue(reverbStatus), value);
                 break;
-            default: break; // "Routing" is read by the processing block itself.
+            default:
+                break; // "Routing" is read by the processing block itself.
         }
     }
 }

@@ -60,8 +60,8 @@ private:
     // Status switched on: the instances at the position become active, the others
     // bypassed, and all are reset. Off, or already on: the value goes to all.
     template <int n>
-    void applySectionStatus(UnitHandle (&group)[n], int unitIndex, float value, float currentStatus,
-                            float position, std::atomic<bool>& resetPending);
+    void applySectionStatus(UnitHandle (&group)[n], int unitIndex, float value, float currentStatus, float position,
+                            std::atomic<bool>& resetPending);
     static void applySectionPosition(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float status,
                                      float position);
     void applyStompsStatus(float value);
@@ -74,10 +74,10 @@ private:
     AmpSimParameterBindings ampSimBindings;
     CabSimParameterBindings cabSimBindings;
 
-    std::atomic<float> inputGain { 1.0f };
-    std::atomic<float> outputGain { 1.0f };
-    std::atomic<bool> delayResetPending { false };
-    std::atomic<bool> reverbResetPending { false };
+    std::atomic<float> inputGain{ 1.0f };
+    std::atomic<float> outputGain{ 1.0f };
+    std::atomic<bool> delayResetPending{ false };
+    std::atomic<bool> reverbResetPending{ false };
     // The cabinet (1 to 6) to load for the amp model, 0 for none.
-    std::atomic<int> pendingAmpCabinet { 0 };
+    std::atomic<int> pendingAmpCabinet{ 0 };
 };

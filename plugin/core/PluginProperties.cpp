@@ -1,6 +1,7 @@
 #include "plugin/core/PluginProperties.h"
 
-namespace {
+namespace
+{
 
 Vantor::File productFolderUnder(int specialLocation, const char* subfolder)
 {

@@ -4,7 +4,8 @@
 #include "foundation/JSON.h"
 #include "plugin/core/ProgramMigration.h"
 
-namespace {
+namespace
+{
 const char* const defaultName = "Default";
 
 bool isProgramText(const void* data, int size)
@@ -12,8 +13,8 @@ bool isProgramText(const void* data, int size)
     if (data == nullptr || size < 2)
         return false;
     const char* bytes = static_cast<const char*>(data);
-    return bytes[0] == '{' && bytes[size - 1] == '\0' && bytes[size - 2] == '}'
-           && Vantor::CharPointer<0>::isValidUTF8(bytes, size, true);
+    return bytes[0] == '{' && bytes[size - 1] == '\0' && bytes[size - 2] == '}' &&
+           Vantor::CharPointer<0>::isValidUTF8(bytes, size, true);
 }
 
 // Replaces every bank by one bank "Default" and answers the state text of its program.

@@ -15,14 +15,15 @@ int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
 {
     auto& oversampler = *units.oversampler;
     const float rate = static_cast<float>(sampleRate);
-    const auto prepareUnit = [&](AudioProcessor* unit) {
+    const auto prepareUnit = [&](AudioProcessor* unit)
+    {
         unit->setBlockSize(maximumBlockSize);
         unit->setSampleRate(rate);
     };
 
-    for (AudioProcessor* unit : { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0],
-                                  units.delays[1], units.delays[2], units.reverbs[0], units.reverbs[1],
-                                  units.reverbs[2] })
+    for (AudioProcessor* unit :
+         { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0], units.delays[1], units.delays[2],
+           units.reverbs[0], units.reverbs[1], units.reverbs[2] })
         prepareUnit(unit);
 
     // The factor first, so that the amp simulators get their block size and rate once.
@@ -34,8 +35,8 @@ int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
     prepareUnit(units.cabinets[1]);
 
     // The meters keep their fall time at every rate.
-    for (Vantor::PeakDetector<float>* meter : { units.inputMeters[0], units.inputMeters[1], units.outputMeters[0],
-                                        units.outputMeters[1] })
+    for (Vantor::PeakDetector<float>* meter :
+         { units.inputMeters[0], units.inputMeters[1], units.outputMeters[0], units.outputMeters[1] })
     {
         meter->sampleRate = rate;
         meter->releaseCoefficient = 1.0f - std::exp(-1000.0f / (meter->releaseTime * rate));
@@ -105,26 +106,26 @@ void ProcessingBlock::processPiece(ProcessingRouting routing, float* left, float
 {
     switch (routing)
     {
-    case ProcessingRouting::mono:
-        runMonoFront(left, numSamples, controls.inputGain);
-        runMonoBack(left, numSamples, controls.outputGain);
-        if (numOutputChannels >= 2)
-            std::copy(left, left + numSamples, right);
-        break;
-    case ProcessingRouting::monoIntoStereo:
-        if (numOutputChannels >= 2)
-            processMonoIntoStereo(left, right, numSamples, controls);
-        else
-        {
+        case ProcessingRouting::mono:
             runMonoFront(left, numSamples, controls.inputGain);
             runMonoBack(left, numSamples, controls.outputGain);
-        }
-        break;
-    case ProcessingRouting::dual:
-        processDual(left, right, numSamples, controls);
-        break;
-    case ProcessingRouting::none:
-        break;
+            if (numOutputChannels >= 2)
+                std::copy(left, left + numSamples, right);
+            break;
+        case ProcessingRouting::monoIntoStereo:
+            if (numOutputChannels >= 2)
+                processMonoIntoStereo(left, right, numSamples, controls);
+            else
+            {
+                runMonoFront(left, numSamples, controls.inputGain);
+                runMonoBack(left, numSamples, controls.outputGain);
+            }
+            break;
+        case ProcessingRouting::dual:
+            processDual(left, right, numSamples, controls);
+            break;
+        case ProcessingRouting::none:
+            break;
     }
 }
 
@@ -211,10 +212,10 @@ void ProcessingBlock::guard(float* left, float* right, int numSamples)
 
 void ProcessingBlock::resetUnits()
 {
-    for (AudioProcessor* unit : { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0],
-                                  units.delays[1], units.delays[2], units.reverbs[0], units.reverbs[1],
-                                  units.reverbs[2], static_cast<AudioProcessor*>(units.oversampler),
-                                  units.cabinets[0], units.cabinets[1] })
+    for (AudioProcessor* unit :
+         { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0], units.delays[1], units.delays[2],
+           units.reverbs[0], units.reverbs[1], units.reverbs[2], static_cast<AudioProcessor*>(units.oversampler),
+           units.cabinets[0], units.cabinets[1] })
         unit->reset();
 
     for (Vantor::PeakDetector<float>* meter :

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ProcessingBlockChannel {
+namespace ProcessingBlockChannel
+{
 
 void applyGain(float* samples, int numSamples, float gain) noexcept
 {

@@ -3,7 +3,8 @@
 #include "dsp/effects/PeakDetector.h"
 
 // Plain loops over one channel of a block.
-namespace ProcessingBlockChannel {
+namespace ProcessingBlockChannel
+{
 
 void applyGain(float* samples, int numSamples, float gain) noexcept;
 

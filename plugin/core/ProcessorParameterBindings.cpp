@@ -3,7 +3,8 @@
 #include "dsp/cabinet/CabSimulator.h"
 #include "plugin/core/ProcessorParameters.h"
 
-namespace {
+namespace
+{
 struct Pair
 {
     int processorIndex;
@@ -48,8 +49,8 @@ AmpSimParameterBindings::AmpSimParameterBindings()
 
 CabSimParameterBindings::CabSimParameterBindings()
 {
-    bindAll(*this, { { 68, 0 }, { 69, 1 }, { 72, 2 }, { 73, 3 }, { 74, 4 }, { 75, 5 }, { 76, 6 }, { 77, 7 },
-                     { 78, 8 } });
+    bindAll(*this,
+            { { 68, 0 }, { 69, 1 }, { 72, 2 }, { 73, 3 }, { 74, 4 }, { 75, 5 }, { 76, 6 }, { 77, 7 }, { 78, 8 } });
     bindKey(ProcessorMetadataKeys::internalCabinet(), CabSimulator::internalCabinetKey());
     bindKey(ProcessorMetadataKeys::irPath(), CabSimulator::irPathKey());
 }

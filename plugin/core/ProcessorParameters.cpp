@@ -2,18 +2,23 @@
 
 #include "framework/ParameterRange.h"
 
-namespace ProcessorParameters {
+namespace ProcessorParameters
+{
 
-namespace {
+namespace
+{
 struct Definition
 {
     const char* name;
     float defaultValue;
 };
 
-#define AMP_CONTROLS(n) { "Amp" #n " Mode", 0.5f }, { "Amp" #n " Gain", 0.5f }, { "Amp" #n " Bass", 0.5f }, \
-    { "Amp" #n " Mids", 0.5f }, { "Amp" #n " Treble", 0.5f }, { "Amp" #n " Presence", 0.5f },               \
-    { "Amp" #n " Volume", 0.5f }
+#define AMP_CONTROLS(n)                                                                                                \
+    { "Amp" #n " Mode", 0.5f }, { "Amp" #n " Gain", 0.5f }, { "Amp" #n " Bass", 0.5f }, { "Amp" #n " Mids", 0.5f },    \
+        { "Amp" #n " Treble", 0.5f }, { "Amp" #n " Presence", 0.5f },                                                  \
+    {                                                                                                                  \
+        "Amp" #n " Volume", 0.5f                                                                                       \
+    }
 
 const Definition definitions[count] = {
     { "Input Level", 0.5f },
@@ -70,8 +75,7 @@ const Definition definitions[count] = {
 
 void define(Vantor::Program& program, int index)
 {
-    program.defineParameter(index, definitions[index].name, definitions[index].defaultValue,
-                            Vantor::ParameterRange());
+    program.defineParameter(index, definitions[index].name, definitions[index].defaultValue, Vantor::ParameterRange());
 }
 } // namespace
 
@@ -105,7 +109,8 @@ Vantor::Program createPrototypeProgram()
 
 } // namespace ProcessorParameters
 
-namespace ProcessorMetadataKeys {
+namespace ProcessorMetadataKeys
+{
 
 const Vantor::String& internalCabinet()
 {

@@ -5,7 +5,8 @@
 
 // The processor's 79 parameters: fixed indices and names shared by the host, the
 // programs and bank files, the bindings and the editor.
-namespace ProcessorParameters {
+namespace ProcessorParameters
+{
 
 constexpr int count = 79;
 
@@ -41,7 +42,8 @@ Vantor::Program createPrototypeProgram();
 } // namespace ProcessorParameters
 
 // The program metadata keys shared by the processor, the cabinet units and the editor.
-namespace ProcessorMetadataKeys {
+namespace ProcessorMetadataKeys
+{
 const Vantor::String& internalCabinet();
 const Vantor::String& irPath();
 const Vantor::String& ampCabinetLocked();

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 constexpr float rate = ProcessorUnits::initialSampleRate;
 constexpr float meterReleaseMs = 500.0f;
 
@@ -29,38 +30,49 @@ Vantor::PingPongDelayEffect<double> makeDelay()
     return Vantor::PingPongDelayEffect<double>("Ping Pong Delay", 8, 0.01f, 1000.0f, rate);
 }
 
-namespace GateParameter {
-enum { threshold = 1, attack = 2, decay = 3 };
-}
-namespace DelayParameter {
-enum { status = 0, delayTime = 1 };
-}
-namespace ReverbParameter {
-enum { status = 0, dryLevel = 1, wetLevel = 2, bandwidth = 5 };
-}
+namespace GateParameter
+{
+enum
+{
+    threshold = 1,
+    attack = 2,
+    decay = 3
+};
+} // namespace GateParameter
+namespace DelayParameter
+{
+enum
+{
+    status = 0,
+    delayTime = 1
+};
+} // namespace DelayParameter
+namespace ReverbParameter
+{
+enum
+{
+    status = 0,
+    dryLevel = 1,
+    wetLevel = 2,
+    bandwidth = 5
+};
+} // namespace ReverbParameter
 } // namespace
 
 const Vantor::Array<Vantor::PolyphaseIIRPrototype<double>>& getOversamplerPrototypes()
 {
-    static const Vantor::Array<Vantor::PolyphaseIIRPrototype<double>> prototypes {
-        { 0.01, 0.0, 8 }, { 0.025, 0.0, 4 }, { 0.05, 0.0, 2 }
-    };
+    static const Vantor::Array<Vantor::PolyphaseIIRPrototype<double>> prototypes{ { 0.01, 0.0, 8 },
+                                                                                  { 0.025, 0.0, 4 },
+                                                                                  { 0.05, 0.0, 2 } };
     return prototypes;
 }
 
 ProcessorUnits::ProcessorUnits()
-    : tuner("Guitar Tuner", rate),
-      noiseGateLeft("Noise Gate", rate),
-      noiseGateRight("Noise Gate", rate),
-      delays { makeDelay(), makeDelay(), makeDelay() },
-      reverbs { { "Long Plate Reverb", rate }, { "Long Plate Reverb", rate }, { "Long Plate Reverb", rate } },
-      oversampler(getOversamplerPrototypes(), rate),
-      inputMeterLeft(makeMeter()),
-      inputMeterRight(makeMeter()),
-      outputMeterLeft(makeMeter()),
-      outputMeterRight(makeMeter()),
-      cabinetLeft(rate),
-      cabinetRight(rate)
+    : tuner("Guitar Tuner", rate), noiseGateLeft("Noise Gate", rate),
+      noiseGateRight("Noise Gate", rate), delays{ makeDelay(), makeDelay(), makeDelay() },
+      reverbs{ { "Long Plate Reverb", rate }, { "Long Plate Reverb", rate }, { "Long Plate Reverb", rate } },
+      oversampler(getOversamplerPrototypes(), rate), inputMeterLeft(makeMeter()), inputMeterRight(makeMeter()),
+      outputMeterLeft(makeMeter()), outputMeterRight(makeMeter()), cabinetLeft(rate), cabinetRight(rate)
 {
     createAmpSimulators();
     setUnitRanges();

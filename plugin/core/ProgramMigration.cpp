@@ -2,7 +2,8 @@
 
 #include "plugin/core/ProcessorParameters.h"
 
-namespace {
+namespace
+{
 constexpr int32_t sixAmpsVersion = 1300;
 constexpr int32_t cabinetSwitchVersion = 1400;
 

@@ -42,6 +42,6 @@ public:
     };
 
 private:
-    std::atomic<int> readers { 0 };
-    std::atomic<bool> writing { false };
+    std::atomic<int> readers{ 0 };
+    std::atomic<bool> writing{ false };
 };

@@ -17,9 +17,15 @@ using Vantor::Variant;
 
 namespace
 {
-std::string text (const String& s) { return s.isNull() ? "<null>" : s.toRawUTF8(); }
+std::string text(const String& s)
+{
+    return s.isNull() ? "<null>" : s.toRawUTF8();
+}
 
-std::string written (const Variant& v) { return text (JSON::toString (v)); }
+std::string written(const Variant& v)
+{
+    return text(JSON::toString(v));
+}
 
 struct Parsed
 {
@@ -27,30 +33,30 @@ struct Parsed
     std::string target;
 };
 
-Parsed parse (const std::string& json)
+Parsed parse(const std::string& json)
 {
-    Variant target ("untouched");
-    const auto result = JSON::parse (String (json.c_str()), target);
-    EXPECT_EQ (result.getCode(), 0);
-    EXPECT_EQ (result.wasOk(), text (result.getMessage()) == "OK") << json;
-    return { text (result.getMessage()), written (target) };
+    Variant target("untouched");
+    const auto result = JSON::parse(String(json.c_str()), target);
+    EXPECT_EQ(result.getCode(), 0);
+    EXPECT_EQ(result.wasOk(), text(result.getMessage()) == "OK") << json;
+    return { text(result.getMessage()), written(target) };
 }
 
-Array<Variant> elementsOf (std::initializer_list<Variant> elements)
+Array<Variant> elementsOf(std::initializer_list<Variant> elements)
 {
     Array<Variant> result;
     for (const auto& element : elements)
-        result.add (element);
+        result.add(element);
     return result;
 }
 
-std::string nested (int levels, const char* inner = "")
+std::string nested(int levels, const char* inner = "")
 {
-    return std::string (std::size_t (levels), '[') + inner + std::string (std::size_t (levels), ']');
+    return std::string(std::size_t(levels), '[') + inner + std::string(std::size_t(levels), ']');
 }
 } // namespace
 
-TEST (JSONReaderTest, ReadsTheDialect)
+TEST(JSONReaderTest, ReadsTheDialect)
 {
     struct Case
     {
@@ -112,26 +118,26 @@ TEST (JSONReaderTest, ReadsTheDialect)
     };
     for (const auto& c : cases)
     {
-        const Parsed parsed = parse (c.json);
-        EXPECT_EQ (parsed.message, c.message) << c.json;
-        EXPECT_EQ (parsed.target, c.target) << c.json;
+        const Parsed parsed = parse(c.json);
+        EXPECT_EQ(parsed.message, c.message) << c.json;
+        EXPECT_EQ(parsed.target, c.target) << c.json;
     }
 }
 
-TEST (JSONReaderTest, NumbersKeepTheirType)
+TEST(JSONReaderTest, NumbersKeepTheirType)
 {
     Variant v;
-    ASSERT_TRUE (JSON::parse (String ("[1, 1.0, 1e2, 2147483647, 99999999999]"), v).wasOk());
+    ASSERT_TRUE(JSON::parse(String("[1, 1.0, 1e2, 2147483647, 99999999999]"), v).wasOk());
     const auto& elements = v.getArrayRef();
-    EXPECT_TRUE (elements[0].isInt());
-    EXPECT_TRUE (elements[1].isDouble());
-    EXPECT_EQ (elements[2].getDouble(), 100.0);
-    EXPECT_EQ (elements[3].getInt(), 2147483647);
-    EXPECT_TRUE (elements[4].isInt()); // outside the 32-bit range an int clamps
-    EXPECT_EQ (elements[4].getInt(), 2147483647);
+    EXPECT_TRUE(elements[0].isInt());
+    EXPECT_TRUE(elements[1].isDouble());
+    EXPECT_EQ(elements[2].getDouble(), 100.0);
+    EXPECT_EQ(elements[3].getInt(), 2147483647);
+    EXPECT_TRUE(elements[4].isInt()); // outside the 32-bit range an int clamps
+    EXPECT_EQ(elements[4].getInt(), 2147483647);
 }
 
-TEST (JSONReaderTest, StringsAndTheirEscapes)
+TEST(JSONReaderTest, StringsAndTheirEscapes)
 {
     struct Case
     {
@@ -156,49 +162,49 @@ TEST (JSONReaderTest, StringsAndTheirEscapes)
     for (const auto& c : cases)
     {
         Variant v;
-        const auto result = JSON::parse (String (c.json, 0, static_cast<int64_t> (std::strlen (c.json))), v);
-        ASSERT_TRUE (result.wasOk()) << c.json << ": " << result.getMessage().toRawUTF8();
-        ASSERT_TRUE (v.getArrayRef()[0].isString()) << c.json;
-        EXPECT_EQ (text (v.getArrayRef()[0].getStringRef()), c.value) << c.json;
+        const auto result = JSON::parse(String(c.json, 0, static_cast<int64_t>(std::strlen(c.json))), v);
+        ASSERT_TRUE(result.wasOk()) << c.json << ": " << result.getMessage().toRawUTF8();
+        ASSERT_TRUE(v.getArrayRef()[0].isString()) << c.json;
+        EXPECT_EQ(text(v.getArrayRef()[0].getStringRef()), c.value) << c.json;
     }
 }
 
-TEST (JSONReaderTest, MalformedUnicodeEscapesNeverFail)
+TEST(JSONReaderTest, MalformedUnicodeEscapesNeverFail)
 {
-    const char* texts[] = { "[\"\\u12\", 1]", "[\"\\uzz\", \"x\"]", "[\"\\u-001\", 1]", "[\"\\u  41\", 1]",
-                            "[\"\\u\\u\\u\", 1, 2]", "[\"\\u005cu005c\", 1]" };
+    const char* texts[] = { "[\"\\u12\", 1]",   "[\"\\uzz\", \"x\"]",    "[\"\\u-001\", 1]",
+                            "[\"\\u  41\", 1]", "[\"\\u\\u\\u\", 1, 2]", "[\"\\u005cu005c\", 1]" };
     for (const char* json : texts)
     {
         Variant v;
-        EXPECT_TRUE (JSON::parse (String (json), v).wasOk()) << json;
+        EXPECT_TRUE(JSON::parse(String(json), v).wasOk()) << json;
     }
 }
 
-TEST (JSONReaderTest, NestingIsLimited)
+TEST(JSONReaderTest, NestingIsLimited)
 {
-    EXPECT_EQ (parse (nested (JSON::maximumDepth, "7")).message, "OK");
+    EXPECT_EQ(parse(nested(JSON::maximumDepth, "7")).message, "OK");
 
     const std::string message = "Objects and arrays nested deeper than 512 levels.";
-    EXPECT_EQ (parse (nested (JSON::maximumDepth + 1)).message, message);
-    EXPECT_EQ (parse (nested (100000)).message, message);
+    EXPECT_EQ(parse(nested(JSON::maximumDepth + 1)).message, message);
+    EXPECT_EQ(parse(nested(100000)).message, message);
 
     std::string objects;
     for (int i = 0; i < 1000; ++i)
         objects += "{\"a\":";
-    EXPECT_EQ (parse (objects).message, message);
+    EXPECT_EQ(parse(objects).message, message);
 
     // The failure voids the level that is too deep; the levels above keep what they read.
-    const Parsed shallow = parse ("[1, " + nested (JSON::maximumDepth) + "]");
-    EXPECT_EQ (shallow.message, message);
-    EXPECT_EQ (shallow.target, "[ 1 ]");
+    const Parsed shallow = parse("[1, " + nested(JSON::maximumDepth) + "]");
+    EXPECT_EQ(shallow.message, message);
+    EXPECT_EQ(shallow.target, "[ 1 ]");
 }
 
-TEST (JSONWriterTest, WritesOneLineWithFixedSeparators)
+TEST(JSONWriterTest, WritesOneLineWithFixedSeparators)
 {
     NamedVariantArray members;
-    members.setValue (String ("Name"), "Clean \"1\"");
-    members.setValue (String ("Values"), elementsOf ({ 0.5, 1, true }));
-    members.setValue (String ("Empty"), Variant (Variant::Type::Object));
+    members.setValue(String("Name"), "Clean \"1\"");
+    members.setValue(String("Values"), elementsOf({ 0.5, 1, true }));
+    members.setValue(String("Empty"), Variant(Variant::Type::Object));
 
     struct Case
     {
@@ -217,13 +223,13 @@ TEST (JSONWriterTest, WritesOneLineWithFixedSeparators)
         { 1e-7, "0.000000" },
         { 2.5, "2.500000" },
         { 1e10, "10000000000.000000" },
-        { std::nan (""), "null" },
+        { std::nan(""), "null" },
         { -HUGE_VAL, "null" },
-        { Variant (Variant::Type::Object), "{  }" },
-        { Variant (Variant::Type::Array), "[  ]" },
-        { elementsOf ({ 1, true }), "[ 1, true ]" },
+        { Variant(Variant::Type::Object), "{  }" },
+        { Variant(Variant::Type::Array), "[  ]" },
+        { elementsOf({ 1, true }), "[ 1, true ]" },
         { String(), "null" },
-        { String (""), "\"\"" },
+        { String(""), "\"\"" },
         { "say \"hi\"", "\"say \\\"hi\\\"\"" },
         { "back\\slash", "\"back\\\\slash\"" },
         { "\\\"", "\"\\\\\\\"\"" },
@@ -231,55 +237,56 @@ TEST (JSONWriterTest, WritesOneLineWithFixedSeparators)
         { members, "{ \"Name\" : \"Clean \\\"1\\\"\", \"Values\" : [ 0.500000, 1, true ], \"Empty\" : {  } }" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (written (c.value), c.json);
+        EXPECT_EQ(written(c.value), c.json);
 }
 
-TEST (JSONWriterTest, AStringTheReaderAcceptedIsWrittenWhole)
+TEST(JSONWriterTest, AStringTheReaderAcceptedIsWrittenWhole)
 {
     // An overlong NUL passes the validity test and is kept by the reader: writing it must not cut
     // the text short, or a restored state would save back unreadable.
-    const char bytes[] = "{ \"Name\" : \"a\xF8\x80\x80\x80\x80" "b\", \"Next\" : 1 }";
-    const String text (bytes, 0, static_cast<int64_t> (sizeof (bytes) - 1));
+    const char bytes[] = "{ \"Name\" : \"a\xF8\x80\x80\x80\x80"
+                         "b\", \"Next\" : 1 }";
+    const String text(bytes, 0, static_cast<int64_t>(sizeof(bytes) - 1));
     Variant parsed;
-    ASSERT_TRUE (JSON::parse (text, parsed).wasOk());
+    ASSERT_TRUE(JSON::parse(text, parsed).wasOk());
 
     Variant reread;
-    EXPECT_TRUE (JSON::parse (JSON::toString (parsed), reread).wasOk());
-    EXPECT_TRUE (reread == parsed);
+    EXPECT_TRUE(JSON::parse(JSON::toString(parsed), reread).wasOk());
+    EXPECT_TRUE(reread == parsed);
 }
 
-TEST (JSONWriterTest, WrittenTextReadsBack)
+TEST(JSONWriterTest, WrittenTextReadsBack)
 {
     NamedVariantArray inner;
-    inner.setValue (String ("Gain"), 0.25);
-    inner.setValue (String ("Text"), "a \"quoted\" \\ path \xC3\xA9");
+    inner.setValue(String("Gain"), 0.25);
+    inner.setValue(String("Text"), "a \"quoted\" \\ path \xC3\xA9");
     NamedVariantArray root;
-    root.setValue (String ("Version"), 1500);
-    root.setValue (String ("Read Only"), false);
-    root.setValue (String ("Inner"), inner);
-    root.setValue (String ("List"), elementsOf ({ -3, 1.5, String (""), Variant (Variant::Type::Array) }));
-    root.setValue (String ("Zero"), 0.0);
-    const Variant original (root);
+    root.setValue(String("Version"), 1500);
+    root.setValue(String("Read Only"), false);
+    root.setValue(String("Inner"), inner);
+    root.setValue(String("List"), elementsOf({ -3, 1.5, String(""), Variant(Variant::Type::Array) }));
+    root.setValue(String("Zero"), 0.0);
+    const Variant original(root);
 
     Variant reread;
-    ASSERT_TRUE (JSON::parse (JSON::toString (original), reread).wasOk());
-    EXPECT_EQ (written (reread), written (original));
+    ASSERT_TRUE(JSON::parse(JSON::toString(original), reread).wasOk());
+    EXPECT_EQ(written(reread), written(original));
 
     // A double equal to 0 comes back as int 0; everything else survives with its type.
-    Variant expected (original);
-    expected.getObjectRef().setValue (String ("Zero"), 0);
-    EXPECT_EQ (reread, expected);
-    EXPECT_TRUE (reread.getObjectRef().getValue (String ("Zero")).isInt());
+    Variant expected(original);
+    expected.getObjectRef().setValue(String("Zero"), 0);
+    EXPECT_EQ(reread, expected);
+    EXPECT_TRUE(reread.getObjectRef().getValue(String("Zero")).isInt());
 }
 
-TEST (JSONTest, DecimalCommaLocaleChangesNeitherReadingNorWriting)
+TEST(JSONTest, DecimalCommaLocaleChangesNeitherReadingNorWriting)
 {
     const DecimalCommaLocale locale;
-    if (! locale.isActive())
+    if (!locale.isActive())
         GTEST_SKIP() << "no decimal-comma locale could be installed or made";
 
     Variant v;
-    ASSERT_TRUE (JSON::parse (String ("[0.75, 1e-1]"), v).wasOk());
-    EXPECT_EQ (v.getArrayRef()[0].getDouble(), 0.75);
-    EXPECT_EQ (written (v), "[ 0.750000, 0.100000 ]");
+    ASSERT_TRUE(JSON::parse(String("[0.75, 1e-1]"), v).wasOk());
+    EXPECT_EQ(v.getArrayRef()[0].getDouble(), 0.75);
+    EXPECT_EQ(written(v), "[ 0.750000, 0.100000 ]");
 }

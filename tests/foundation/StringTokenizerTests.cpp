@@ -10,17 +10,17 @@ using Vantor::StringTokenizer;
 
 namespace
 {
-std::vector<std::string> tokensOf (const String& text, uint32_t delimiter, bool returnDelimiters)
+std::vector<std::string> tokensOf(const String& text, uint32_t delimiter, bool returnDelimiters)
 {
     std::vector<std::string> tokens;
-    StringTokenizer tokenizer (text, delimiter, returnDelimiters);
+    StringTokenizer tokenizer(text, delimiter, returnDelimiters);
     while (tokenizer.hasMoreTokens())
-        tokens.emplace_back (tokenizer.nextToken().toRawUTF8());
+        tokens.emplace_back(tokenizer.nextToken().toRawUTF8());
     return tokens;
 }
 } // namespace
 
-TEST (StringTokenizerTest, SplitsAtTheDelimiter)
+TEST(StringTokenizerTest, SplitsAtTheDelimiter)
 {
     struct Case
     {
@@ -40,22 +40,22 @@ TEST (StringTokenizerTest, SplitsAtTheDelimiter)
         { "x\xC3\xA9y\xC3\xA9z", 0xE9, false, { "x", "y", "z" } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (tokensOf (String (c.text), c.delimiter, c.returnDelimiters), c.tokens) << c.text;
+        EXPECT_EQ(tokensOf(String(c.text), c.delimiter, c.returnDelimiters), c.tokens) << c.text;
 }
 
-TEST (StringTokenizerTest, PastTheEnd)
+TEST(StringTokenizerTest, PastTheEnd)
 {
-    StringTokenizer plain (String ("a"), '.', false);
-    EXPECT_EQ (std::string (plain.nextToken().toRawUTF8()), "a");
-    EXPECT_FALSE (plain.hasMoreTokens());
-    EXPECT_TRUE (plain.nextToken().isEmpty());
+    StringTokenizer plain(String("a"), '.', false);
+    EXPECT_EQ(std::string(plain.nextToken().toRawUTF8()), "a");
+    EXPECT_FALSE(plain.hasMoreTokens());
+    EXPECT_TRUE(plain.nextToken().isEmpty());
 
-    StringTokenizer withDelimiters (String ("a"), ',', true);
-    EXPECT_EQ (std::string (withDelimiters.nextToken().toRawUTF8()), "a");
-    EXPECT_EQ (std::string (withDelimiters.nextToken().toRawUTF8()), ",");
-    EXPECT_EQ (std::string (withDelimiters.nextToken().toRawUTF8()), ",");
+    StringTokenizer withDelimiters(String("a"), ',', true);
+    EXPECT_EQ(std::string(withDelimiters.nextToken().toRawUTF8()), "a");
+    EXPECT_EQ(std::string(withDelimiters.nextToken().toRawUTF8()), ",");
+    EXPECT_EQ(std::string(withDelimiters.nextToken().toRawUTF8()), ",");
 
-    StringTokenizer null (String(), '.', false);
-    EXPECT_FALSE (null.hasMoreTokens());
-    EXPECT_TRUE (null.nextToken().isEmpty());
+    StringTokenizer null(String(), '.', false);
+    EXPECT_FALSE(null.hasMoreTokens());
+    EXPECT_TRUE(null.nextToken().isEmpty());
 }

@@ -9,7 +9,8 @@ using Vantor::AbstractUndoRedoHandler;
 using Vantor::String;
 using Vantor::Variant;
 
-namespace {
+namespace
+{
 
 // Records each applied action as "u<target>" or "r<target>", with the position seen at that time.
 class RecordingHandler : public AbstractUndoRedoHandler
@@ -60,9 +61,9 @@ TEST(AbstractUndoRedoHandler, UndoAndRedoWalkTheHistory)
     EXPECT_TRUE(handler.undo());
     EXPECT_TRUE(handler.redo());
     EXPECT_TRUE(handler.canRedo());
-    EXPECT_EQ(handler.applied, (std::vector<std::string> { "u3", "u2", "r2" }));
+    EXPECT_EQ(handler.applied, (std::vector<std::string>{ "u3", "u2", "r2" }));
     // The position has already moved when the subclass runs.
-    EXPECT_EQ(handler.positions, (std::vector<int> { 1, 0, 1 }));
+    EXPECT_EQ(handler.positions, (std::vector<int>{ 1, 0, 1 }));
 }
 
 TEST(AbstractUndoRedoHandler, NewActionDropsTheRedoTail)
@@ -83,7 +84,7 @@ TEST(AbstractUndoRedoHandler, NewActionDropsTheRedoTail)
     while (handler.undo())
     {
     }
-    EXPECT_EQ(handler.applied, (std::vector<std::string> { "u4", "u1" }));
+    EXPECT_EQ(handler.applied, (std::vector<std::string>{ "u4", "u1" }));
 }
 
 TEST(AbstractUndoRedoHandler, RedoAfterFullUndoStartsWithTheOldest)
@@ -100,7 +101,7 @@ TEST(AbstractUndoRedoHandler, RedoAfterFullUndoStartsWithTheOldest)
     EXPECT_TRUE(handler.redo());
     EXPECT_TRUE(handler.redo());
     EXPECT_FALSE(handler.redo());
-    EXPECT_EQ(handler.applied, (std::vector<std::string> { "r1", "r2" }));
+    EXPECT_EQ(handler.applied, (std::vector<std::string>{ "r1", "r2" }));
 }
 
 TEST(AbstractUndoRedoHandler, ClearEmptiesTheHistory)

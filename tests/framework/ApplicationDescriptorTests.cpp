@@ -11,7 +11,8 @@ using Vantor::ApplicationDescriptor;
 using Vantor::AudioApplicationDescriptor;
 using Vantor::String;
 
-namespace {
+namespace
+{
 
 std::string text(const String& s)
 {
@@ -158,7 +159,8 @@ TEST(AudioApplicationDescriptor, DefaultsAndSetters)
     EXPECT_EQ(text(descriptor.getFileType()), "bank");
 }
 
-namespace {
+namespace
+{
 
 // Points HOME, TMPDIR and the XDG folders into a fresh temporary folder for the test's lifetime.
 class TemporaryHome : public TemporaryUserFolders

@@ -7,7 +7,8 @@
 
 using Vantor::AudioProcessor;
 
-namespace {
+namespace
+{
 
 enum class Shape
 {
@@ -18,8 +19,7 @@ enum class Shape
     Stereo2
 };
 
-const Shape allShapes[] = { Shape::Mono, Shape::MonoToStereo1, Shape::MonoToStereo2, Shape::Stereo1,
-                            Shape::Stereo2 };
+const Shape allShapes[] = { Shape::Mono, Shape::MonoToStereo1, Shape::MonoToStereo2, Shape::Stereo1, Shape::Stereo2 };
 const int allStates[] = { AudioProcessor::Active, AudioProcessor::Bypassed, AudioProcessor::Muted,
                           AudioProcessor::WarmUp, AudioProcessor::Tail };
 
@@ -27,11 +27,16 @@ const char* shapeName(Shape shape)
 {
     switch (shape)
     {
-        case Shape::Mono: return "mono";
-        case Shape::MonoToStereo1: return "monoToStereo1";
-        case Shape::MonoToStereo2: return "monoToStereo2";
-        case Shape::Stereo1: return "stereo1";
-        case Shape::Stereo2: return "stereo2";
+        case Shape::Mono:
+            return "mono";
+        case Shape::MonoToStereo1:
+            return "monoToStereo1";
+        case Shape::MonoToStereo2:
+            return "monoToStereo2";
+        case Shape::Stereo1:
+            return "stereo1";
+        case Shape::Stereo2:
+            return "stereo2";
     }
     return "";
 }
@@ -42,16 +47,24 @@ std::pair<T, T> activeTransfer(Shape shape, T left, T right)
 {
     switch (shape)
     {
-        case Shape::Mono: return { T(2) * left + T(1), T(0) };
-        case Shape::MonoToStereo1: return { T(2) * left + T(1), T(2) * left + T(1) };
-        case Shape::MonoToStereo2: return { T(2) * left + T(1), -(T(2) * left + T(1)) };
-        case Shape::Stereo1: return { T(2) * left + T(1), T(3) * right + T(1) };
-        case Shape::Stereo2: return { left + T(10), right + T(20) };
+        case Shape::Mono:
+            return { T(2) * left + T(1), T(0) };
+        case Shape::MonoToStereo1:
+            return { T(2) * left + T(1), T(2) * left + T(1) };
+        case Shape::MonoToStereo2:
+            return { T(2) * left + T(1), -(T(2) * left + T(1)) };
+        case Shape::Stereo1:
+            return { T(2) * left + T(1), T(3) * right + T(1) };
+        case Shape::Stereo2:
+            return { left + T(10), right + T(20) };
     }
     return {};
 }
 
-bool isMonoInput(Shape shape) { return shape != Shape::Stereo1 && shape != Shape::Stereo2; }
+bool isMonoInput(Shape shape)
+{
+    return shape != Shape::Stereo1 && shape != Shape::Stereo2;
+}
 
 // What a unit of type T in `state` gives for one sample pair, before conversion to the caller's type.
 template <typename T>
@@ -60,14 +73,17 @@ std::pair<T, T> expectedTransfer(int state, Shape shape, T left, T right)
     const T dryRight = isMonoInput(shape) ? left : right;
     switch (state)
     {
-        case AudioProcessor::Active: return activeTransfer(shape, left, right);
-        case AudioProcessor::Bypassed: return { left, dryRight };
+        case AudioProcessor::Active:
+            return activeTransfer(shape, left, right);
+        case AudioProcessor::Bypassed:
+            return { left, dryRight };
         case AudioProcessor::Tail:
         {
             const auto response = activeTransfer(shape, T(0), T(0));
             return { left + response.first, dryRight + response.second };
         }
-        default: return { T(0), T(0) };
+        default:
+            return { T(0), T(0) };
     }
 }
 
@@ -76,11 +92,21 @@ void runShape(Unit& unit, Shape shape, const U* left, const U* right, U* outLeft
 {
     switch (shape)
     {
-        case Shape::Mono: unit.processMono(left, outLeft, n); break;
-        case Shape::MonoToStereo1: unit.processMonoToStereo1(left, outLeft, outRight, n); break;
-        case Shape::MonoToStereo2: unit.processMonoToStereo2(left, outLeft, outRight, n); break;
-        case Shape::Stereo1: unit.processStereo1(left, right, outLeft, outRight, n); break;
-        case Shape::Stereo2: unit.processStereo2(left, right, outLeft, outRight, n); break;
+        case Shape::Mono:
+            unit.processMono(left, outLeft, n);
+            break;
+        case Shape::MonoToStereo1:
+            unit.processMonoToStereo1(left, outLeft, outRight, n);
+            break;
+        case Shape::MonoToStereo2:
+            unit.processMonoToStereo2(left, outLeft, outRight, n);
+            break;
+        case Shape::Stereo1:
+            unit.processStereo1(left, right, outLeft, outRight, n);
+            break;
+        case Shape::Stereo2:
+            unit.processStereo2(left, right, outLeft, outRight, n);
+            break;
     }
 }
 
@@ -109,8 +135,8 @@ void checkEveryStateAndShape()
 
             for (int i = 0; i < blockLength; ++i)
             {
-                const auto expected = expectedTransfer<T>(state, shape, static_cast<T>(left[i]),
-                                                          static_cast<T>(right[i]));
+                const auto expected =
+                    expectedTransfer<T>(state, shape, static_cast<T>(left[i]), static_cast<T>(right[i]));
                 ASSERT_EQ(outLeft[i], static_cast<U>(expected.first)) << "sample " << i;
                 const U expectedRight = shape == Shape::Mono ? U(99) : static_cast<U>(expected.second);
                 ASSERT_EQ(outRight[i], expectedRight) << "sample " << i;
@@ -194,9 +220,12 @@ TEST(AudioProcessor, GenericEntryFollowsTheChannelLayout)
         double left0, right0; // expected first samples of both outputs for inputs (1, 2)
     };
     const Case cases[] = {
-        { AudioProcessor::Mono, 3.0, 99.0 },           { AudioProcessor::MonoToStereo1, 3.0, 3.0 },
-        { AudioProcessor::MonoToStereo2, 3.0, -3.0 }, { AudioProcessor::Stereo1, 3.0, 7.0 },
-        { AudioProcessor::Stereo2, 11.0, 22.0 },       { 5, 0.0, 0.0 },
+        { AudioProcessor::Mono, 3.0, 99.0 },
+        { AudioProcessor::MonoToStereo1, 3.0, 3.0 },
+        { AudioProcessor::MonoToStereo2, 3.0, -3.0 },
+        { AudioProcessor::Stereo1, 3.0, 7.0 },
+        { AudioProcessor::Stereo2, 11.0, 22.0 },
+        { 5, 0.0, 0.0 },
         { -1, 0.0, 0.0 },
     };
     for (const Case& c : cases)
@@ -384,8 +413,8 @@ TEST(AudioProcessor, StateChangesRunTheirHooksAroundTheRebuild)
     unit.setProcessingState(AudioProcessor::Muted);
     EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "stateAboutToChange 12", "stateChanged 12" }));
     unit.setProcessingState(AudioProcessor::Tail);
-    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "stateAboutToChange 14", "entriesChanged 0",
-                                                            "stateChanged 14" }));
+    EXPECT_EQ(unit.takeEvents(),
+              (std::vector<std::string>{ "stateAboutToChange 14", "entriesChanged 0", "stateChanged 14" }));
 }
 
 TEST(AudioProcessor, UnknownEffectiveStateKeepsTheTable)

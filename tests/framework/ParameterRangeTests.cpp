@@ -12,7 +12,8 @@ using Vantor::ParameterRange;
 using Vantor::ParameterTextToValueMapper;
 using Vantor::String;
 
-namespace {
+namespace
+{
 
 struct CurveCase
 {
@@ -23,16 +24,16 @@ struct CurveCase
 TEST(ParameterCurve, ForwardValues)
 {
     const CurveCase cases[] = {
-        { 1, 9, 0, 0.5f, 0.1f },     { 2, 9, 0, 0.5f, 0.9f },     { 1, 9, 0, 1.0f, 1.0f },
-        { 1, 1, 0, 0.3f, 0.3f },     { 2, 1, 0, 0.3f, 0.3f },     { 3, 9, 0, 0.5f, 0.5f },
-        { 3, 9, 0, 0.0f, 0.0f },     { 3, 9, 0, 1.0f, 1.0f },     { 4, 9, 0, 0.5f, 0.5f },
-        { 4, 9, 0, 0.0f, 0.0f },     { 4, 9, 0, 1.0f, 1.0f },     { 3, 9, 0, 0.25f, 0.05f },
-        { 4, 9, 0, 0.25f, 0.45f },   { 5, 2, 0.1f, 0.25f, 0.05f }, { 5, 2, 0.1f, 0.5f, 0.1f },
+        { 1, 9, 0, 0.5f, 0.1f },      { 2, 9, 0, 0.5f, 0.9f },      { 1, 9, 0, 1.0f, 1.0f },
+        { 1, 1, 0, 0.3f, 0.3f },      { 2, 1, 0, 0.3f, 0.3f },      { 3, 9, 0, 0.5f, 0.5f },
+        { 3, 9, 0, 0.0f, 0.0f },      { 3, 9, 0, 1.0f, 1.0f },      { 4, 9, 0, 0.5f, 0.5f },
+        { 4, 9, 0, 0.0f, 0.0f },      { 4, 9, 0, 1.0f, 1.0f },      { 3, 9, 0, 0.25f, 0.05f },
+        { 4, 9, 0, 0.25f, 0.45f },    { 5, 2, 0.1f, 0.25f, 0.05f }, { 5, 2, 0.1f, 0.5f, 0.1f },
         { 5, 2, 0.1f, 0.75f, 0.55f }, { 5, 0, 0.1f, 0.25f, 0.25f }, { 5, 2, 0, 0.25f, 0.25f },
-        { 5, 2, 1, 0.25f, 0.25f },   { 6, 0, 0.1f, 0.25f, 0.25f }, { 5, 0.2f, 0.6f, 0.1f, 0.3f },
-        { 7, 4, 0, 0.0f, 0.125f },   { 7, 4, 0, 0.5f, 0.625f },   { 7, 4, 0, 1.0f, 0.875f },
+        { 5, 2, 1, 0.25f, 0.25f },    { 6, 0, 0.1f, 0.25f, 0.25f }, { 5, 0.2f, 0.6f, 0.1f, 0.3f },
+        { 7, 4, 0, 0.0f, 0.125f },    { 7, 4, 0, 0.5f, 0.625f },    { 7, 4, 0, 1.0f, 0.875f },
         { 7, 2.5f, 0, 0.9f, 0.75f }, // 2.5 rounds to 2 steps
-        { 0, 9, 0, 0.3f, 0.3f },     { 8, 9, 0, 0.3f, 0.3f },     { -1, 9, 0, 0.3f, 0.3f },
+        { 0, 9, 0, 0.3f, 0.3f },      { 8, 9, 0, 0.3f, 0.3f },      { -1, 9, 0, 0.3f, 0.3f },
     };
     for (const CurveCase& c : cases)
         EXPECT_NEAR(mapThroughCurve(c.x, c.type, c.shape, c.breakValue), c.expected, 1e-6f)
@@ -42,9 +43,9 @@ TEST(ParameterCurve, ForwardValues)
 TEST(ParameterCurve, InverseUndoesForward)
 {
     const CurveCase cases[] = {
-        { 1, 9, 0, 0, 0 }, { 2, 9, 0, 0, 0 }, { 3, 9, 0, 0, 0 }, { 4, 9, 0, 0, 0 }, { 3, 0.3f, 0, 0, 0 },
-        { 5, 2, 0.1f, 0, 0 }, { 6, 2, 0.1f, 0, 0 }, { 5, 0.3f, 0.8f, 0, 0 }, { 6, 0.3f, 0.8f, 0, 0 },
-        { 0, 0, 0, 0, 0 }, { 8, 9, 0, 0, 0 },
+        { 1, 9, 0, 0, 0 },       { 2, 9, 0, 0, 0 },    { 3, 9, 0, 0, 0 },    { 4, 9, 0, 0, 0 },
+        { 3, 0.3f, 0, 0, 0 },    { 5, 2, 0.1f, 0, 0 }, { 6, 2, 0.1f, 0, 0 }, { 5, 0.3f, 0.8f, 0, 0 },
+        { 6, 0.3f, 0.8f, 0, 0 }, { 0, 0, 0, 0, 0 },    { 8, 9, 0, 0, 0 },
     };
     for (const CurveCase& c : cases)
         for (float x = 0.0f; x <= 1.0f; x += 0.0625f)
@@ -153,8 +154,8 @@ TEST(ParameterText, TypedTextToNormalisedValue)
         float value; // what the output holds afterwards; it starts at -7
     };
     const Case cases[] = {
-        { "0.25", true, 0.25f }, { "  0.25  ", true, 0.25f }, { "2", true, 1.0f },  { "-1", true, 0.0f },
-        { "abc", false, -7.0f }, { "0,5", false, -7.0f },      { "", false, -7.0f }, { "1e-1", true, 0.1f },
+        { "0.25", true, 0.25f },  { "  0.25  ", true, 0.25f }, { "2", true, 1.0f },  { "-1", true, 0.0f },
+        { "abc", false, -7.0f },  { "0,5", false, -7.0f },     { "", false, -7.0f }, { "1e-1", true, 0.1f },
         { "0.5x", false, -7.0f }, { "+0.75", true, 0.75f },
     };
     ParameterTextToValueMapper mapper(0.0f, 1.0f, 0, 2, String(""));
@@ -210,8 +211,11 @@ TEST(ParameterText, PlainValueMustLieInTheRange)
         bool ok;
         float value;
     };
-    const Case cases[] = { { "3.5", true, 3.5f }, { "-10", true, -10.0f }, { "10", false, 99.0f },
-                           { "11", false, 99.0f }, { "x", false, 99.0f } };
+    const Case cases[] = { { "3.5", true, 3.5f },
+                           { "-10", true, -10.0f },
+                           { "10", false, 99.0f },
+                           { "11", false, 99.0f },
+                           { "x", false, 99.0f } };
     for (const Case& c : cases)
     {
         float value = 99.0f;

@@ -15,7 +15,8 @@ using Vantor::ProgramBankAggregator;
 using Vantor::String;
 using Vantor::Variant;
 
-namespace {
+namespace
+{
 
 class ProgramBankAggregatorTest : public ::testing::Test
 {
@@ -85,7 +86,7 @@ TEST_F(ProgramBankAggregatorTest, SameNameIgnoringCaseKeepsTheHeldBank)
     EXPECT_EQ(aggregator.getCurrentBankIndex(), 1);
     aggregator.storeBank(bank("factory", 1), true);
 
-    EXPECT_EQ(bankNames(aggregator), (std::vector<std::string> { "Factory", "Mine" }));
+    EXPECT_EQ(bankNames(aggregator), (std::vector<std::string>{ "Factory", "Mine" }));
     EXPECT_EQ(aggregator.getBank(0)->getNumPrograms(), 3);
     EXPECT_EQ(aggregator.getCurrentBankIndex(), 0);
     EXPECT_EQ(aggregator.indexOfBank(String("MINE")), 1);
@@ -106,7 +107,7 @@ TEST_F(ProgramBankAggregatorTest, RemovingKeepsTheCurrentBank)
     EXPECT_EQ(aggregator.getCurrentBank()->getName().toStdString(), "C");
     aggregator.removeBank(7);
     aggregator.removeBank(-1);
-    EXPECT_EQ(bankNames(aggregator), (std::vector<std::string> { "B", "C" }));
+    EXPECT_EQ(bankNames(aggregator), (std::vector<std::string>{ "B", "C" }));
 
     aggregator.clear();
     EXPECT_EQ(aggregator.getNumBanks(), 0);
@@ -128,7 +129,7 @@ TEST_F(ProgramBankAggregatorTest, WriteAndReadBack)
 
     ProgramBankAggregator read(descriptor);
     ASSERT_TRUE(read.fromVariant(json).wasOk());
-    EXPECT_EQ(bankNames(read), (std::vector<std::string> { "A", "B" }));
+    EXPECT_EQ(bankNames(read), (std::vector<std::string>{ "A", "B" }));
     EXPECT_EQ(read.getBank(1)->getNumPrograms(), 3);
     EXPECT_EQ(read.getCurrentBankIndex(), 1);
 }
@@ -137,11 +138,12 @@ TEST_F(ProgramBankAggregatorTest, ReadingKeepsTheFirstOfSameNamedBanks)
 {
     ProgramBankAggregator aggregator(descriptor);
     aggregator.storeBank(bank("Old"), false);
-    const std::string text = R"({ "Program Banks" : [ )" + bankElement("X") + ", " + bankElement("x") + R"(, 5, { "Name" : "Foreign", "Application" : { "Name" : "Other" } }, )"
-                             + bankElement("Y") + R"( ], "Default Program Bank" : 1 })";
+    const std::string text = R"({ "Program Banks" : [ )" + bankElement("X") + ", " + bankElement("x") +
+                             R"(, 5, { "Name" : "Foreign", "Application" : { "Name" : "Other" } }, )" +
+                             bankElement("Y") + R"( ], "Default Program Bank" : 1 })";
 
     ASSERT_TRUE(aggregator.fromVariant(parsed(text)).wasOk());
-    EXPECT_EQ(bankNames(aggregator), (std::vector<std::string> { "X", "Y" }));
+    EXPECT_EQ(bankNames(aggregator), (std::vector<std::string>{ "X", "Y" }));
     EXPECT_EQ(aggregator.getCurrentBankIndex(), 1);
 }
 
@@ -155,7 +157,7 @@ TEST_F(ProgramBankAggregatorTest, ReadFailuresLeaveTheBanks)
     const Vantor::Result missing = aggregator.fromVariant(parsed(R"({ "Program Banks" : { } })"));
     EXPECT_FALSE(missing.wasOk());
     EXPECT_EQ(missing.getMessage().toStdString(), "Program Banks not found.");
-    EXPECT_EQ(bankNames(aggregator), (std::vector<std::string> { "Kept" }));
+    EXPECT_EQ(bankNames(aggregator), (std::vector<std::string>{ "Kept" }));
 }
 
 TEST_F(ProgramBankAggregatorTest, CurrentBankIsBroughtIntoRange)
@@ -174,7 +176,8 @@ TEST_F(ProgramBankAggregatorTest, CurrentBankIsBroughtIntoRange)
     for (const Case& c : cases)
     {
         ProgramBankAggregator aggregator(descriptor);
-        const std::string text = R"({ "Program Banks" : [ )" + c.banks + R"( ], "Default Program Bank" : )" + c.stored + " }";
+        const std::string text =
+            R"({ "Program Banks" : [ )" + c.banks + R"( ], "Default Program Bank" : )" + c.stored + " }";
         ASSERT_TRUE(aggregator.fromVariant(parsed(text)).wasOk()) << text;
         EXPECT_EQ(aggregator.getCurrentBankIndex(), c.current) << text;
     }

@@ -15,7 +15,8 @@ using Vantor::ProgramBank;
 using Vantor::String;
 using Vantor::Variant;
 
-namespace {
+namespace
+{
 
 class ProgramBankTest : public ::testing::Test
 {
@@ -42,7 +43,8 @@ protected:
     // A bank file text of this application with the given members after "Name" and "Application".
     std::string bankText(const std::string& rest) const
     {
-        return R"({ "Name" : "Bank", "Application" : { "Name" : "Test App" })" + (rest.empty() ? "" : ", " + rest) + " }";
+        return R"({ "Name" : "Bank", "Application" : { "Name" : "Test App" })" + (rest.empty() ? "" : ", " + rest) +
+               " }";
     }
 
     Program named(const char* name, float gain) const
@@ -107,12 +109,13 @@ TEST_F(ProgramBankTest, WritesTheBankFileForm)
 
     Variant out;
     bank.toVariant(out);
-    EXPECT_EQ(JSON::toString(out).toStdString(),
-              R"({ "Name" : "Mine", "Application" : { "Name" : "Test App", "Vendor" : "Test Vendor", "Version" : "1.5.0" }, )"
-              R"("Attributes" : { "Read Only" : true, "Version" : 1500 }, "Metadata" : { "Colour" : "red" }, )"
-              R"("Programs" : [ { "Model" : null, "Name" : "Default", "Attributes" : { "Read Only" : false, "Copyable" : true, )"
-              R"("Bank" : "Mine", "Version" : 1500 }, "Parameters" : [ { "Gain" : 0.250000 }, { "Bass" : 0.750000 } ], )"
-              R"("Metadata" : { "Cabinet" : "Cab 1" } } ], "Default Program" : 0 })");
+    EXPECT_EQ(
+        JSON::toString(out).toStdString(),
+        R"({ "Name" : "Mine", "Application" : { "Name" : "Test App", "Vendor" : "Test Vendor", "Version" : "1.5.0" }, )"
+        R"("Attributes" : { "Read Only" : true, "Version" : 1500 }, "Metadata" : { "Colour" : "red" }, )"
+        R"("Programs" : [ { "Model" : null, "Name" : "Default", "Attributes" : { "Read Only" : false, "Copyable" : true, )"
+        R"("Bank" : "Mine", "Version" : 1500 }, "Parameters" : [ { "Gain" : 0.250000 }, { "Bass" : 0.750000 } ], )"
+        R"("Metadata" : { "Cabinet" : "Cab 1" } } ], "Default Program" : 0 })");
 }
 
 TEST_F(ProgramBankTest, WriteAndReadBackGivesTheSameBank)
@@ -132,7 +135,7 @@ TEST_F(ProgramBankTest, WriteAndReadBackGivesTheSameBank)
     EXPECT_EQ(read.getVersion(), 1500);
     EXPECT_TRUE(read.isReadOnly());
     EXPECT_EQ(read.getMetadata(String("Count")), Variant(3));
-    EXPECT_EQ(programNames(read), (std::vector<std::string> { "Default", "Lead", "Clean" }));
+    EXPECT_EQ(programNames(read), (std::vector<std::string>{ "Default", "Lead", "Clean" }));
     EXPECT_EQ(read.getCurrentProgramIndex(), 2);
     EXPECT_FLOAT_EQ(read.getProgram(1)->getParameterValue(0), 0.9f);
     EXPECT_FALSE(read.getProgram(1)->isModified());
@@ -172,7 +175,7 @@ TEST_F(ProgramBankTest, ReadFailuresSayWhyAndChangeOnlyWhatWasRead)
         EXPECT_EQ(bank.isReadOnly(), c.readOnlyAfter) << c.text;
         EXPECT_EQ(bank.getName().toStdString(), "Mine") << c.text;
         EXPECT_EQ(bank.getVersion(), 1500) << c.text;
-        EXPECT_EQ(programNames(bank), (std::vector<std::string> { "Default", "Kept" })) << c.text;
+        EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "Default", "Kept" })) << c.text;
     }
 }
 
@@ -204,7 +207,7 @@ TEST_F(ProgramBankTest, BankWithoutProgramsGetsThePrototype)
         ASSERT_TRUE(bank.fromVariant(parsed(text), nullptr).wasOk()) << text;
 
         EXPECT_EQ(bank.getVersion(), 0) << text;
-        EXPECT_EQ(programNames(bank), (std::vector<std::string> { "Default" })) << text;
+        EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "Default" })) << text;
         EXPECT_EQ(bank.getCurrentProgramIndex(), 0) << text;
         ASSERT_NE(bank.getCurrentProgram(), nullptr);
         expectStamped(bank);
@@ -225,7 +228,8 @@ TEST_F(ProgramBankTest, DefaultProgramIsBroughtIntoRange)
     for (const Case& c : cases)
     {
         ProgramBank bank(String("Mine"), prototype, descriptor);
-        ASSERT_TRUE(bank.fromVariant(parsed(bankText(programs + R"(, "Default Program" : )" + c.stored)), nullptr).wasOk());
+        ASSERT_TRUE(
+            bank.fromVariant(parsed(bankText(programs + R"(, "Default Program" : )" + c.stored)), nullptr).wasOk());
         EXPECT_EQ(bank.getCurrentProgramIndex(), c.current) << c.stored;
     }
 }
@@ -233,14 +237,15 @@ TEST_F(ProgramBankTest, DefaultProgramIsBroughtIntoRange)
 TEST_F(ProgramBankTest, UnusableProgramsAreSkipped)
 {
     ProgramBank bank(String("Mine"), prototype, descriptor);
-    const std::string programs = R"("Programs" : [ { "Name" : "First", "Parameters" : [ { "Gain" : 1 } ] }, )"
-                                 R"({ "Parameters" : [ ] }, { "Name" : "Third", "Parameters" : 3 }, )"
-                                 R"({ "Name" : "Fourth", "Parameters" : [ ], "Attributes" : { "Bank" : "Elsewhere", "Version" : 7 } } ])";
+    const std::string programs =
+        R"("Programs" : [ { "Name" : "First", "Parameters" : [ { "Gain" : 1 } ] }, )"
+        R"({ "Parameters" : [ ] }, { "Name" : "Third", "Parameters" : 3 }, )"
+        R"({ "Name" : "Fourth", "Parameters" : [ ], "Attributes" : { "Bank" : "Elsewhere", "Version" : 7 } } ])";
     const Vantor::Result result = bank.fromVariant(parsed(bankText(programs)), nullptr);
 
     EXPECT_TRUE(result.wasOk());
     EXPECT_EQ(result.getMessage().toStdString(), "OK");
-    EXPECT_EQ(programNames(bank), (std::vector<std::string> { "First", "Fourth" }));
+    EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "First", "Fourth" }));
     EXPECT_FLOAT_EQ(bank.getProgram(0)->getParameterValue(0), 1.0f);
     // Parameters a program lacks keep the prototype's values.
     EXPECT_FLOAT_EQ(bank.getProgram(0)->getParameterValue(1), 0.75f);
@@ -251,14 +256,21 @@ TEST_F(ProgramBankTest, UnusableProgramsAreSkipped)
 TEST_F(ProgramBankTest, AttributesOfTheBank)
 {
     ProgramBank bank(String("Mine"), prototype, descriptor);
-    const std::string programs = R"("Programs" : [ { "Name" : "A", "Parameters" : [ ], "Attributes" : { "Version" : 3 } } ])";
+    const std::string programs =
+        R"("Programs" : [ { "Name" : "A", "Parameters" : [ ], "Attributes" : { "Version" : 3 } } ])";
 
-    ASSERT_TRUE(bank.fromVariant(parsed(bankText(R"("Attributes" : { "Read Only" : "yes", "Version" : 1500 }, )" + programs)), nullptr).wasOk());
+    ASSERT_TRUE(
+        bank.fromVariant(parsed(bankText(R"("Attributes" : { "Read Only" : "yes", "Version" : 1500 }, )" + programs)),
+                         nullptr)
+            .wasOk());
     EXPECT_FALSE(bank.isReadOnly());
     EXPECT_EQ(bank.getVersion(), 1500);
     EXPECT_EQ(bank.getProgram(0)->getVersion(), 1500);
 
-    ASSERT_TRUE(bank.fromVariant(parsed(bankText(R"("Attributes" : { "Read Only" : true, "Version" : 1500.0 }, )" + programs)), nullptr).wasOk());
+    ASSERT_TRUE(
+        bank.fromVariant(parsed(bankText(R"("Attributes" : { "Read Only" : true, "Version" : 1500.0 }, )" + programs)),
+                         nullptr)
+            .wasOk());
     EXPECT_TRUE(bank.isReadOnly());
     EXPECT_EQ(bank.getVersion(), 0);
     EXPECT_EQ(bank.getProgram(0)->getVersion(), 0);
@@ -283,7 +295,7 @@ TEST_F(ProgramBankTest, ListenerHearsOfUnknownEntries)
     const std::string programs =
         R"("Programs" : [ { "Name" : "A", "Parameters" : [ { "Treble" : 0.5 } ], "Metadata" : { "Lamp" : true } } ])";
     ASSERT_TRUE(bank.fromVariant(parsed(bankText(programs)), &listener).wasOk());
-    EXPECT_EQ(listener.names, (std::vector<std::string> { "Treble", "Lamp" }));
+    EXPECT_EQ(listener.names, (std::vector<std::string>{ "Treble", "Lamp" }));
 }
 
 TEST_F(ProgramBankTest, StoreProgramReplacesByNameIgnoringCase)
@@ -294,7 +306,7 @@ TEST_F(ProgramBankTest, StoreProgramReplacesByNameIgnoringCase)
     EXPECT_EQ(bank.getCurrentProgramIndex(), 0);
 
     bank.storeProgram(named("crunch", 0.9f), false);
-    EXPECT_EQ(programNames(bank), (std::vector<std::string> { "Default", "crunch", "Lead" }));
+    EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "Default", "crunch", "Lead" }));
     EXPECT_FLOAT_EQ(bank.getProgram(1)->getParameterValue(0), 0.9f);
     EXPECT_EQ(bank.getCurrentProgramIndex(), 0);
 
@@ -339,7 +351,7 @@ TEST_F(ProgramBankTest, RemovingEveryProgramLeavesNoCurrentProgram)
     bank.storeProgram(named("A", 0.5f), true);
     bank.removeCurrentProgram();
     EXPECT_EQ(bank.getCurrentProgramIndex(), 0);
-    EXPECT_EQ(programNames(bank), (std::vector<std::string> { "Default" }));
+    EXPECT_EQ(programNames(bank), (std::vector<std::string>{ "Default" }));
 
     bank.removeCurrentProgram();
     EXPECT_EQ(bank.getNumPrograms(), 0);
@@ -384,7 +396,7 @@ TEST_F(ProgramBankTest, CopiesAreDeep)
     for (const ProgramBank* b : { &copy, &assigned })
     {
         EXPECT_EQ(b->getName().toStdString(), "Mine");
-        EXPECT_EQ(programNames(*b), (std::vector<std::string> { "Default", "A" }));
+        EXPECT_EQ(programNames(*b), (std::vector<std::string>{ "Default", "A" }));
         EXPECT_EQ(b->getCurrentProgramIndex(), 1);
         EXPECT_FLOAT_EQ(b->getProgram(1)->getParameterValue(0), 0.5f);
         EXPECT_EQ(b->getMetadata(String("Key")), Variant("value"));

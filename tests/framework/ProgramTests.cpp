@@ -15,7 +15,8 @@ using Vantor::Program;
 using Vantor::String;
 using Vantor::Variant;
 
-namespace {
+namespace
+{
 
 std::string jsonText(const Program& program)
 {
@@ -54,7 +55,8 @@ struct RecordingListener : Program::UnknownEntryListener
     }
     void unknownMetadata(Program&, const ParametricComponent::Metadata& metadata) override
     {
-        entries.push_back("metadata " + metadata.name.toStdString() + " " + JSON::toString(metadata.value).toStdString());
+        entries.push_back("metadata " + metadata.name.toStdString() + " " +
+                          JSON::toString(metadata.value).toStdString());
     }
 };
 
@@ -372,8 +374,7 @@ TEST(ProgramJson, AttributesReadWithTheirDefaults)
         { ", \"Attributes\" : { }", false, true, "Start", 0 },
         { ", \"Attributes\" : { \"Version\" : 1500.0 }", false, true, "Start", 0 },
         { ", \"Attributes\" : { \"Version\" : 1400, \"Bank\" : \"B\" }", false, true, "B", 1400 },
-        { ", \"Attributes\" : { \"Read Only\" : 1, \"Copyable\" : \"no\", \"Bank\" : null }", false, true, "Start",
-          0 },
+        { ", \"Attributes\" : { \"Read Only\" : 1, \"Copyable\" : \"no\", \"Bank\" : null }", false, true, "Start", 0 },
         { ", \"Attributes\" : 5", true, false, "Start", 1300 },
     };
     for (const Case& c : cases)
@@ -386,10 +387,11 @@ TEST(ProgramJson, AttributesReadWithTheirDefaults)
                                             "\"Version\" : 1300 } }"),
                                      nullptr)
                         .wasOk());
-        ASSERT_TRUE(program.fromVariant(parsed(std::string("{ \"Name\" : \"A\", \"Parameters\" : [ ]") + c.attributes
-                                               + " }"),
-                                        nullptr)
-                        .wasOk());
+        ASSERT_TRUE(
+            program
+                .fromVariant(parsed(std::string("{ \"Name\" : \"A\", \"Parameters\" : [ ]") + c.attributes + " }"),
+                             nullptr)
+                .wasOk());
         EXPECT_EQ(program.getName().toStdString(), "A");
         EXPECT_EQ(program.isReadOnly(), c.readOnly);
         EXPECT_EQ(program.isCopyable(), c.copyable);
@@ -419,9 +421,9 @@ TEST(ProgramJson, ParameterElementsAreReadOrSkipped)
     {
         SCOPED_TRACE(c.parameters);
         Program program = makeAmpProgram();
-        ASSERT_TRUE(program.fromVariant(parsed(std::string("{ \"Name\" : \"A\", \"Parameters\" : ") + c.parameters
-                                               + " }"),
-                                        nullptr)
+        ASSERT_TRUE(program
+                        .fromVariant(parsed(std::string("{ \"Name\" : \"A\", \"Parameters\" : ") + c.parameters + " }"),
+                                     nullptr)
                         .wasOk());
         EXPECT_FLOAT_EQ(program.getParameterValue(0), c.gain);
         EXPECT_FLOAT_EQ(program.getParameter(0).savedValue, c.gain);
@@ -442,9 +444,9 @@ TEST(ProgramJson, OutOfRangeValuesAreClampedAndNonFiniteOnesSkipped)
         float stored;
     };
     const Case cases[] = {
-        { Variant(1.5), 1.0f },    { Variant(-0.25), 0.0f }, { Variant(7), 1.0f },  { Variant(-3), 0.0f },
-        { Variant(1e300), 1.0f },  { Variant(inf), 0.25f },  { Variant(-inf), 0.25f }, { Variant(nan), 0.25f },
-        { Variant(0.5), 0.5f },
+        { Variant(1.5), 1.0f },   { Variant(-0.25), 0.0f }, { Variant(7), 1.0f },
+        { Variant(-3), 0.0f },    { Variant(1e300), 1.0f }, { Variant(inf), 0.25f },
+        { Variant(-inf), 0.25f }, { Variant(nan), 0.25f },  { Variant(0.5), 0.5f },
     };
     for (const Case& c : cases)
     {
@@ -491,8 +493,8 @@ TEST(ProgramJson, ReadingIgnoresReadOnlyAndKeepsUnsaved)
     Program program = makeAmpProgram();
     program.setReadOnly(true);
     program.setUnsaved(true);
-    ASSERT_TRUE(program.fromVariant(parsed("{ \"Name\" : \"A\", \"Parameters\" : [ { \"Gain\" : 0.5 } ] }"), nullptr)
-                    .wasOk());
+    ASSERT_TRUE(
+        program.fromVariant(parsed("{ \"Name\" : \"A\", \"Parameters\" : [ { \"Gain\" : 0.5 } ] }"), nullptr).wasOk());
     EXPECT_EQ(program.getName().toStdString(), "A");
     EXPECT_EQ(program.getParameter(0).savedValue, 0.5f);
     EXPECT_TRUE(program.isReadOnly());

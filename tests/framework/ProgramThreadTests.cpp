@@ -10,12 +10,14 @@
 TEST(ProgramThreads, ValuesSetOnOneThreadWhileAnotherSavesTheProgram)
 {
     Vantor::Program program(Vantor::String("Default"), 8, Vantor::String("Unit"));
-    std::thread host([&] {
-        for (int round = 0; round < 2000; ++round)
-            program.setParameterValue(round % 8, static_cast<float>(round % 101) / 100.0f);
-        for (int i = 0; i < 8; ++i)
-            program.setParameterValue(i, 1.0f);
-    });
+    std::thread host(
+        [&]
+        {
+            for (int round = 0; round < 2000; ++round)
+                program.setParameterValue(round % 8, static_cast<float>(round % 101) / 100.0f);
+            for (int i = 0; i < 8; ++i)
+                program.setParameterValue(i, 1.0f);
+        });
 
     for (int round = 0; round < 200; ++round)
     {
@@ -24,7 +26,7 @@ TEST(ProgramThreads, ValuesSetOnOneThreadWhileAnotherSavesTheProgram)
         EXPECT_TRUE(saved.isObject());
         const float value = program.getParameterValue(round % 8);
         EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << value;
-        (void) program.isModified();
+        (void)program.isModified();
     }
     host.join();
 

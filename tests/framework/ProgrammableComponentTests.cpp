@@ -9,15 +9,19 @@
 
 using Vantor::ParameterRange;
 using Vantor::ParametricComponent;
-using Vantor::ProgrammableComponent;
 using Vantor::Program;
+using Vantor::ProgrammableComponent;
 using Vantor::Result;
 using Vantor::String;
 using Vantor::Variant;
 
-namespace {
+namespace
+{
 
-std::string text(float value) { return std::to_string(value); }
+std::string text(float value)
+{
+    return std::to_string(value);
+}
 
 // A unit with two parameters and one metadata key that records its hooks.
 class RecordingComponent : public Vantor::ProgrammableSpecializedAudioProcessor<double>
@@ -155,7 +159,9 @@ TEST_F(ProgrammableComponentTest, RefusedChangesStoreAndTellNothing)
         int index;
         bool lock, refuse;
     };
-    const Case cases[] = { { "locked", 1, true, false }, { "refused", 1, false, true }, { "no such index", 2, false, false },
+    const Case cases[] = { { "locked", 1, true, false },
+                           { "refused", 1, false, true },
+                           { "no such index", 2, false, false },
                            { "negative index", -1, false, false } };
     for (const Case& c : cases)
     {
@@ -238,7 +244,8 @@ TEST_F(ProgrammableComponentTest, DefaultValueChangesTheSavedStateOnly)
     EXPECT_EQ(unit.getParameterSavedValue(1), 0.8f);
     EXPECT_EQ(unit.getCurrentProgram().getParameter(1).savedValue, 0.8f);
     EXPECT_TRUE(unit.getSavedProgram().isModified());
-    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "accept 1 " + text(0.8f), "defaultChanged 1 " + text(0.8f) }));
+    EXPECT_EQ(unit.takeEvents(),
+              (std::vector<std::string>{ "accept 1 " + text(0.8f), "defaultChanged 1 " + text(0.8f) }));
     EXPECT_TRUE(listener.events.empty());
 
     unit.revertToSaved();

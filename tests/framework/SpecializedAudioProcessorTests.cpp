@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 template <typename T>
 class ScratchInspector : public RecordingUnit<T>
@@ -15,7 +16,10 @@ public:
     using RecordingUnit<T>::getOutputScratchBuffer;
 };
 
-bool isAligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
+bool isAligned16(const void* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) % 16 == 0;
+}
 
 TEST(SpecializedAudioProcessor, BlockSizeGrowsScratchInPowersOfTwoOnly)
 {

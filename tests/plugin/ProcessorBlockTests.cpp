@@ -68,7 +68,8 @@ TEST_F(ProcessorFixture, TheDelaysFollowTheHostTempoOnlyWhileSynced)
     juce::AudioBuffer<float> buffer(2, 64);
     juce::MidiBuffer midi;
     auto& delays = processor->getUnits().delays;
-    const auto tempoOfEveryDelay = [&](float expected) {
+    const auto tempoOfEveryDelay = [&](float expected)
+    {
         for (const auto& delay : delays)
             EXPECT_EQ(delay.getTempo(), expected);
     };

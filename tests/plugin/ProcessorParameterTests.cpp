@@ -10,8 +10,8 @@ TEST_F(ProcessorFixture, HostSeesTheParameterListWithTheStartProgramAsDefaults)
     {
         int index;
         const char* name;
-    } names[] = { { 0, "Input Level" }, { 20, "Amp Model" }, { 61, "Amp6 UltraLow" },
-                  { 69, "Cab Model" },  { 70, "Routing" },   { 71, "Output Level" }, { 78, "Cab Resonance" } };
+    } names[] = { { 0, "Input Level" }, { 20, "Amp Model" },    { 61, "Amp6 UltraLow" }, { 69, "Cab Model" },
+                  { 70, "Routing" },    { 71, "Output Level" }, { 78, "Cab Resonance" } };
     for (const auto& entry : names)
         EXPECT_EQ(parameters[entry.index]->getName(100), juce::String(entry.name));
     for (int i = 0; i < 79; ++i)

@@ -26,9 +26,9 @@ TEST_F(ProcessorFixture, LoadingAnImpulseResponseIsOneStep)
     EXPECT_EQ(processor->getUnits().cabinetRight.getMetadata("IRPath"), Vantor::Variant(path));
 
     // A folder is no impulse-response file.
-    EXPECT_FALSE(processor->setProgramMetadata("IRPath", Vantor::String(file.getParentDirectory()
-                                                                             .getFullPathName().toRawUTF8()))
-                     .wasOk());
+    EXPECT_FALSE(
+        processor->setProgramMetadata("IRPath", Vantor::String(file.getParentDirectory().getFullPathName().toRawUTF8()))
+            .wasOk());
 
     processor->getUndoRedoHandler().undo();
     EXPECT_EQ(program().getMetadata("IRPath"), before);

@@ -41,7 +41,7 @@ void runMessageLoop()
 }
 
 using InOuts = StandalonePluginHolder::PluginInOuts;
-const juce::Array<InOuts> windowChannels { InOuts { 2, 2 }, InOuts { 1, 2 }, InOuts { 1, 1 } };
+const juce::Array<InOuts> windowChannels{ InOuts{ 2, 2 }, InOuts{ 1, 2 }, InOuts{ 1, 1 } };
 
 // Drives one block of a loud sine through the holder's callback; returns the output's peak.
 float peakOfOneBlock(StandalonePluginHolder& holder, FakeDevice& device)
@@ -50,14 +50,14 @@ float peakOfOneBlock(StandalonePluginHolder& holder, FakeDevice& device)
     juce::AudioBuffer<float> input(2, n), output(2, n);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < n; ++i)
-            input.setSample(ch, i, 0.5f * std::sin(0.05f * (float) i));
+            input.setSample(ch, i, 0.5f * std::sin(0.05f * (float)i));
     output.clear();
 
     float peak = 0.0f;
     for (int block = 0; block < 8; ++block)
     {
-        holder.getAudioCallback().audioDeviceIOCallbackWithContext(
-            input.getArrayOfReadPointers(), 2, output.getArrayOfWritePointers(), 2, n, {});
+        holder.getAudioCallback().audioDeviceIOCallbackWithContext(input.getArrayOfReadPointers(), 2,
+                                                                   output.getArrayOfWritePointers(), 2, n, {});
         peak = juce::jmax(peak, output.getMagnitude(0, n));
     }
     juce::ignoreUnused(device);
@@ -98,7 +98,7 @@ TEST(StandalonePluginHolder, SettingsKeepDeviceSetupMuteFlagAndProcessorState)
         holder.getShouldMuteInput().setValue(false);
 
         auto& parameters = holder.getProcessor()->getParameters();
-        if (! parameters.isEmpty())
+        if (!parameters.isEmpty())
             parameters[0]->setValueNotifyingHost(0.25f);
 
         holder.savePluginState();
@@ -120,7 +120,7 @@ TEST(StandalonePluginHolder, SettingsKeepDeviceSetupMuteFlagAndProcessorState)
     EXPECT_EQ(restoredState, savedState);
 
     auto& parameters = restored.getProcessor()->getParameters();
-    if (! parameters.isEmpty())
+    if (!parameters.isEmpty())
     {
         EXPECT_NEAR(parameters[0]->getValue(), 0.25f, 1.0e-6f);
     }
@@ -161,7 +161,7 @@ TEST(StandalonePluginHolder, StoredStateDecodesOnlyWhatItsCharactersCarry)
 TEST(StandalonePluginHolder, FirstConfigurationDecidesTheDeviceChannels)
 {
     juce::PropertySet settings;
-    const juce::Array<InOuts> outputsOnly { InOuts { 0, 2 } };
+    const juce::Array<InOuts> outputsOnly{ InOuts{ 0, 2 } };
     StandalonePluginHolder holder(&settings, false, {}, nullptr, outputsOnly);
     EXPECT_FALSE(holder.hasFeedbackRisk());
 }

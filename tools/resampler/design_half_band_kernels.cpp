@@ -45,7 +45,11 @@ struct FixedKernel
 const double thresholdTolerance = 0.02; // dB
 
 const std::vector<Group> groups = {
-    { "halfStage0", false, 4, 8, { 64.9241, 87.4775, 104.5154, 120.6199, 136.5151, 152.324, 168.0859, 183.7962, 199.4768, 215.1364, 230.7526 } },
+    { "halfStage0",
+      false,
+      4,
+      8,
+      { 64.9241, 87.4775, 104.5154, 120.6199, 136.5151, 152.324, 168.0859, 183.7962, 199.4768, 215.1364, 230.7526 } },
     { "halfStage1", false, 2, 16, { 46.2556, 93.6536, 123.4514, 152.4403, 181.2501, 209.9472, 238.5612 } },
     { "halfStage2", false, 2, 32, { 87.9438, 130.8862, 172.3191, 213.4984, 254.5179 } },
     { "halfStage3", false, 2, 64, { 113.1456, 167.1446, 220.6519 } },
@@ -67,27 +71,27 @@ const std::vector<FixedKernel> fixedKernels = {
 };
 
 template <typename C>
-Real stopBandValue (const C& c, Real phi)
+Real stopBandValue(const C& c, Real phi)
 {
     Real sum = 0;
     for (std::size_t k = 0; k < c.size(); ++k)
-        sum += (Real) c[k] * std::cos ((Real) (2 * k + 1) * phi);
+        sum += (Real)c[k] * std::cos((Real)(2 * k + 1) * phi);
     return 1 - 2 * sum;
 }
 
-bool solve (std::vector<std::vector<Real>>& a, std::vector<Real>& x)
+bool solve(std::vector<std::vector<Real>>& a, std::vector<Real>& x)
 {
     const std::size_t n = x.size();
     for (std::size_t col = 0; col < n; ++col)
     {
         std::size_t pivot = col;
         for (std::size_t r = col + 1; r < n; ++r)
-            if (std::fabs (a[r][col]) > std::fabs (a[pivot][col]))
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
                 pivot = r;
         if (a[pivot][col] == 0)
             return false;
-        std::swap (a[pivot], a[col]);
-        std::swap (x[pivot], x[col]);
+        std::swap(a[pivot], a[col]);
+        std::swap(x[pivot], x[col]);
         for (std::size_t r = col + 1; r < n; ++r)
         {
             const Real factor = a[r][col] / a[col][col];
@@ -111,90 +115,90 @@ struct Extremum
 };
 
 // Both ends and the local extrema of |H| on [0, edge]: grid search, then golden-section refinement.
-std::vector<Extremum> findExtrema (const std::vector<Real>& c, Real edge)
+std::vector<Extremum> findExtrema(const std::vector<Real>& c, Real edge)
 {
     const int grid = 4000;
-    std::vector<Real> values (grid + 1);
+    std::vector<Real> values(grid + 1);
     for (int i = 0; i <= grid; ++i)
-        values[i] = stopBandValue (c, edge * i / grid);
+        values[i] = stopBandValue(c, edge * i / grid);
 
     std::vector<Extremum> extrema;
     for (int i = 0; i <= grid; ++i)
     {
         if (i == 0 || i == grid)
         {
-            extrema.push_back ({ edge * i / grid, values[i] });
+            extrema.push_back({ edge * i / grid, values[i] });
             continue;
         }
-        const Real m = std::fabs (values[i]);
-        if (m < std::fabs (values[i - 1]) || m <= std::fabs (values[i + 1]))
+        const Real m = std::fabs(values[i]);
+        if (m < std::fabs(values[i - 1]) || m <= std::fabs(values[i + 1]))
             continue;
         Real lo = edge * (i - 1) / grid, hi = edge * (i + 1) / grid;
-        const Real g = (std::sqrt (5.0L) - 1) / 2;
+        const Real g = (std::sqrt(5.0L) - 1) / 2;
         for (int it = 0; it < 200 && hi - lo > 1e-30L; ++it)
         {
             const Real a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-            if (std::fabs (stopBandValue (c, a)) > std::fabs (stopBandValue (c, b)))
+            if (std::fabs(stopBandValue(c, a)) > std::fabs(stopBandValue(c, b)))
                 hi = b;
             else
                 lo = a;
         }
         const Real phi = (lo + hi) / 2;
-        extrema.push_back ({ phi, stopBandValue (c, phi) });
+        extrema.push_back({ phi, stopBandValue(c, phi) });
     }
     return extrema;
 }
 
-std::vector<Real> design (int pairs, Real edge)
+std::vector<Real> design(int pairs, Real edge)
 {
-    std::vector<Real> points (pairs + 1);
+    std::vector<Real> points(pairs + 1);
     for (int i = 0; i <= pairs; ++i)
-        points[i] = edge * (1 - std::cos (pi * i / pairs)) / 2;
+        points[i] = edge * (1 - std::cos(pi * i / pairs)) / 2;
 
-    std::vector<Real> c (pairs);
+    std::vector<Real> c(pairs);
     for (int iteration = 0; iteration < 100; ++iteration)
     {
-        std::vector<std::vector<Real>> a (pairs + 1, std::vector<Real> (pairs + 1));
-        std::vector<Real> x (pairs + 1, 1.0L);
+        std::vector<std::vector<Real>> a(pairs + 1, std::vector<Real>(pairs + 1));
+        std::vector<Real> x(pairs + 1, 1.0L);
         for (int i = 0; i <= pairs; ++i)
         {
             for (int k = 0; k < pairs; ++k)
-                a[i][k] = 2 * std::cos ((Real) (2 * k + 1) * points[i]);
+                a[i][k] = 2 * std::cos((Real)(2 * k + 1) * points[i]);
             a[i][pairs] = (i % 2 == 0) ? 1 : -1;
         }
-        if (! solve (a, x))
+        if (!solve(a, x))
             break;
         for (int k = 0; k < pairs; ++k)
             c[k] = x[k];
-        const Real delta = std::fabs (x[pairs]);
+        const Real delta = std::fabs(x[pairs]);
 
-        auto extrema = findExtrema (c, edge);
+        auto extrema = findExtrema(c, edge);
         std::vector<Extremum> alternating;
         for (const auto& e : extrema)
         {
-            if (! alternating.empty() && (alternating.back().value > 0) == (e.value > 0))
+            if (!alternating.empty() && (alternating.back().value > 0) == (e.value > 0))
             {
-                if (std::fabs (e.value) > std::fabs (alternating.back().value))
+                if (std::fabs(e.value) > std::fabs(alternating.back().value))
                     alternating.back() = e;
             }
             else
-                alternating.push_back (e);
+                alternating.push_back(e);
         }
-        while ((int) alternating.size() > pairs + 1)
+        while ((int)alternating.size() > pairs + 1)
         {
-            if (std::fabs (alternating.front().value) < std::fabs (alternating.back().value))
-                alternating.erase (alternating.begin());
+            if (std::fabs(alternating.front().value) < std::fabs(alternating.back().value))
+                alternating.erase(alternating.begin());
             else
                 alternating.pop_back();
         }
-        if ((int) alternating.size() < pairs + 1)
+        if ((int)alternating.size() < pairs + 1)
             break;
 
         Real largest = 0;
         for (int i = 0; i <= pairs; ++i)
         {
             points[i] = alternating[i].phi;
-            largest = std::max (largest, std::fabs (alternating[i].value));
+            largest = std::max(largest, std::fabs(alternating[i].value));
         }
         if (largest - delta <= 1e-12L * delta)
             break;
@@ -204,72 +208,73 @@ std::vector<Real> design (int pairs, Real edge)
 
 // Largest |H| / 2 over the stop band, on a fine grid, as attenuation in dB.
 template <typename C>
-double attenuationOf (const C& c, Real edge)
+double attenuationOf(const C& c, Real edge)
 {
     Real largest = 0;
     const int grid = 20000;
     for (int i = 0; i <= grid; ++i)
-        largest = std::max (largest, std::fabs (stopBandValue (c, edge * i / grid)) / 2);
-    return (double) (-20 * std::log10 (largest));
+        largest = std::max(largest, std::fabs(stopBandValue(c, edge * i / grid)) / 2);
+    return (double)(-20 * std::log10(largest));
 }
 } // namespace
 
 int main()
 {
     bool ok = true;
-    std::printf ("// Generated by tools/resampler/design_half_band_kernels.cpp; do not edit.\n"
-                 "// Half-band kernels c[0..f-1] per group, shortest first, with the stop-band\n"
-                 "// attenuation each one reaches (measured) next to the group's threshold.\n\n"
-                 "#include \"dsp/resampler/HalfBandKernels.h\"\n\n"
-                 "namespace Vantor::r8b\n{\n\nnamespace\n{\n");
+    std::printf("// Generated by tools/resampler/design_half_band_kernels.cpp; do not edit.\n"
+                "// Half-band kernels c[0..f-1] per group, shortest first, with the stop-band\n"
+                "// attenuation each one reaches (measured) next to the group's threshold.\n\n"
+                "#include \"dsp/resampler/HalfBandKernels.h\"\n\n"
+                "namespace Vantor::r8b\n{\n\nnamespace\n{\n");
 
     for (const auto& group : groups)
     {
         const Real edge = 2 * pi / group.passbandDivisor;
         for (std::size_t i = 0; i < group.attenuations.size(); ++i)
         {
-            const int pairs = group.firstPairs + (int) i;
+            const int pairs = group.firstPairs + (int)i;
             std::vector<double> c;
             bool fixed = false;
             for (const auto& k : fixedKernels)
-                if (std::string_view (k.group) == group.name && (int) k.coefficients.size() == pairs)
+                if (std::string_view(k.group) == group.name && (int)k.coefficients.size() == pairs)
                     c = k.coefficients, fixed = true;
-            if (! fixed)
-                for (Real v : design (pairs, edge))
-                    c.push_back ((double) v);
+            if (!fixed)
+                for (Real v : design(pairs, edge))
+                    c.push_back((double)v);
 
-            const double reached = attenuationOf (c, edge);
+            const double reached = attenuationOf(c, edge);
             if (reached < group.attenuations[i] - thresholdTolerance)
             {
-                std::fprintf (stderr, "%s f=%d reaches %.4f dB, more than the tolerance below %.4f dB\n", group.name, pairs, reached, group.attenuations[i]);
+                std::fprintf(stderr, "%s f=%d reaches %.4f dB, more than the tolerance below %.4f dB\n", group.name,
+                             pairs, reached, group.attenuations[i]);
                 ok = false;
             }
-            std::printf ("// %.4f dB (threshold %.4f dB)%s\nconst double %s_%d[] = { ", reached, group.attenuations[i],
-                         fixed ? ", published values" : "", group.name, pairs);
+            std::printf("// %.4f dB (threshold %.4f dB)%s\nconst double %s_%d[] = { ", reached, group.attenuations[i],
+                        fixed ? ", published values" : "", group.name, pairs);
             for (std::size_t k = 0; k < c.size(); ++k)
-                std::printf ("%s%.17g", k == 0 ? "" : ", ", c[k]);
-            std::printf (" };\n");
+                std::printf("%s%.17g", k == 0 ? "" : ", ", c[k]);
+            std::printf(" };\n");
         }
 
-        std::printf ("const double* const %s[] = { ", group.name);
+        std::printf("const double* const %s[] = { ", group.name);
         for (std::size_t i = 0; i < group.attenuations.size(); ++i)
-            std::printf ("%s%s_%d", i == 0 ? "" : ", ", group.name, group.firstPairs + (int) i);
-        std::printf (" };\nconst double %s_attenuations[] = { ", group.name);
+            std::printf("%s%s_%d", i == 0 ? "" : ", ", group.name, group.firstPairs + (int)i);
+        std::printf(" };\nconst double %s_attenuations[] = { ", group.name);
         for (std::size_t i = 0; i < group.attenuations.size(); ++i)
-            std::printf ("%s%.17g", i == 0 ? "" : ", ", group.attenuations[i]);
-        std::printf (" };\n\n");
+            std::printf("%s%.17g", i == 0 ? "" : ", ", group.attenuations[i]);
+        std::printf(" };\n\n");
     }
 
-    std::printf ("} // namespace\n\nconst HalfBandKernelGroup halfBandKernelGroups[2][6] = {\n");
+    std::printf("} // namespace\n\nconst HalfBandKernelGroup halfBandKernelGroups[2][6] = {\n");
     for (int flag = 0; flag < 2; ++flag)
     {
-        std::printf ("    {\n");
+        std::printf("    {\n");
         for (const auto& group : groups)
             if (group.thirdBand == (flag == 1))
-                std::printf ("        { %s, %s_attenuations, %d, %d, %d },\n", group.name, group.name, (int) group.attenuations.size(),
-                             group.firstPairs, group.passbandDivisor);
-        std::printf ("    },\n");
+                std::printf("        { %s, %s_attenuations, %d, %d, %d },\n", group.name, group.name,
+                            (int)group.attenuations.size(), group.firstPairs, group.passbandDivisor);
+        std::printf("    },\n");
     }
-    std::printf ("};\n\n} // namespace Vantor::r8b\n");
+    std::printf("};\n\n} // namespace Vantor::r8b\n");
     return ok ? 0 : 1;
 }

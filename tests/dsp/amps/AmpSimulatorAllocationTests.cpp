@@ -14,42 +14,46 @@ namespace
 int* volatile sink = nullptr;
 } // namespace
 
-TEST (AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
+TEST(AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
 {
     {
         AllocationCounter counter;
-        sink = new int (3);
+        sink = new int(3);
         delete sink;
-        ASSERT_EQ (counter.count(), 1); // the counter sees allocations
+        ASSERT_EQ(counter.count(), 1); // the counter sees allocations
     }
 
-    AmpSimulator amp (44100.0f);
-    amp.setSampleRate (192000.0f);
-    amp.setBlockSize (512);
+    AmpSimulator amp(44100.0f);
+    amp.setSampleRate(192000.0f);
+    amp.setBlockSize(512);
     amp.reset();
 
     // Parameter-thread changes between blocks: pedal, slot selection and switches, every knob of the
     // classic rhythm amp in both modes, and the pedal's knobs.
-    const struct { int index; float value; } changes[] = {
-        { 3, 0.2f }, { 0, 1.0f }, { 14, 1.0f }, { 15, 0.9f }, { 16, 0.1f }, { 17, 0.8f }, { 18, 0.3f },
-        { 19, 1.0f }, { 20, 0.2f }, { 4, 0.7f }, { 5, 0.1f }, { 6, 0.9f }, { 14, 0.0f }, { 15, 0.2f },
-        { 2, 0.0f }, { 2, 1.0f }, { 3, 0.9f }, { 3, 0.2f }, { 0, 0.0f }, { 16, 0.9f }, { 20, 1.0f },
+    const struct
+    {
+        int index;
+        float value;
+    } changes[] = {
+        { 3, 0.2f },  { 0, 1.0f },  { 14, 1.0f }, { 15, 0.9f }, { 16, 0.1f }, { 17, 0.8f }, { 18, 0.3f },
+        { 19, 1.0f }, { 20, 0.2f }, { 4, 0.7f },  { 5, 0.1f },  { 6, 0.9f },  { 14, 0.0f }, { 15, 0.2f },
+        { 2, 0.0f },  { 2, 1.0f },  { 3, 0.9f },  { 3, 0.2f },  { 0, 0.0f },  { 16, 0.9f }, { 20, 1.0f },
     };
-    std::vector<double> input (512), output (512);
+    std::vector<double> input(512), output(512);
     long total = 0;
     int block = 0;
     for (const auto& change : changes)
     {
-        amp.setParameterValue (change.index, change.value);
-        amp.setOverdrivesActive (block % 3 != 2);
+        amp.setParameterValue(change.index, change.value);
+        amp.setOverdrivesActive(block % 3 != 2);
         for (int repeat = 0; repeat < 4; ++repeat, ++block)
         {
             for (size_t i = 0; i < input.size(); ++i)
-                input[i] = 0.4 * std::sin (0.01 * (double) (block * 512 + (int) i));
+                input[i] = 0.4 * std::sin(0.01 * (double)(block * 512 + (int)i));
             AllocationCounter counter;
-            amp.processMono (input.data(), output.data(), (int) input.size());
+            amp.processMono(input.data(), output.data(), (int)input.size());
             total += counter.count();
         }
     }
-    EXPECT_EQ (total, 0);
+    EXPECT_EQ(total, 0);
 }

@@ -10,107 +10,109 @@
 #include <cstdio>
 #include <random>
 
-namespace {
+namespace
+{
 constexpr float classicRhythm = 1.0f / 6.0f + 0.01f;
 constexpr int amp2Mode = 14, amp2Gain = 15;
 
-void playClassicRhythmWithThePedal (AmpSimulator& amp)
+void playClassicRhythmWithThePedal(AmpSimulator& amp)
 {
-    amp.setParameterValue (AmpSimulator::ampModel, classicRhythm);
-    amp.setParameterValue (AmpSimulator::odStatus, 1.0f);
-    amp.setOverdrivesActive (true);
+    amp.setParameterValue(AmpSimulator::ampModel, classicRhythm);
+    amp.setParameterValue(AmpSimulator::odStatus, 1.0f);
+    amp.setOverdrivesActive(true);
 }
 
-double peak (const std::vector<double>& x, size_t from = 0)
+double peak(const std::vector<double>& x, size_t from = 0)
 {
     double m = 0.0;
     for (size_t i = from; i < x.size(); ++i)
-        m = std::max (m, std::abs (x[i]));
+        m = std::max(m, std::abs(x[i]));
     return m;
 }
 } // namespace
 
-TEST (AmpSimulatorSignal, EveryParameterSweptStaysFiniteAndBoundedAtEachHostRate)
+TEST(AmpSimulatorSignal, EveryParameterSweptStaysFiniteAndBoundedAtEachHostRate)
 {
-    std::mt19937 random (7);
-    std::uniform_real_distribution<double> noise (-0.05, 0.05);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
     for (float rate : { 44100.0f, 48000.0f, 96000.0f })
     {
-        OversampledAmpSimulator rig (rate);
+        OversampledAmpSimulator rig(rate);
         AmpSimulator& amp = *rig.amp;
-        playClassicRhythmWithThePedal (amp);
-        std::vector<double> input = sineWave (0.5, 220.0, rate, rig.block);
+        playClassicRhythmWithThePedal(amp);
+        std::vector<double> input = sineWave(0.5, 220.0, rate, rig.block);
         for (auto& x : input)
-            x += noise (random);
+            x += noise(random);
 
         for (int index = 0; index < AmpSimulator::numParameters; ++index)
         {
-            const float before = amp.getParameterValue (index);
+            const float before = amp.getParameterValue(index);
             for (float v : { 0.0f, 0.3f, 0.7f, 1.0f })
             {
-                amp.setParameterValue (index, v);
-                const auto out = rig.run (input);
+                amp.setParameterValue(index, v);
+                const auto out = rig.run(input);
                 for (const double y : out)
-                    ASSERT_TRUE (std::isfinite (y) && std::abs (y) < 10.0) << rate << " " << index << " " << v << " " << y;
+                    ASSERT_TRUE(std::isfinite(y) && std::abs(y) < 10.0) << rate << " " << index << " " << v << " " << y;
             }
-            amp.setParameterValue (index, before);
+            amp.setParameterValue(index, before);
         }
     }
 }
 
-TEST (AmpSimulatorSignal, SilenceGivesSilenceAtEachHostRate)
+TEST(AmpSimulatorSignal, SilenceGivesSilenceAtEachHostRate)
 {
     for (float rate : { 44100.0f, 48000.0f, 96000.0f })
     {
-        OversampledAmpSimulator rig (rate);
-        playClassicRhythmWithThePedal (*rig.amp);
-        rig.amp->setParameterValue (amp2Mode, 1.0f);
-        rig.amp->setParameterValue (amp2Gain, 1.0f);
-        EXPECT_LT (peak (rig.run (std::vector<double> ((size_t) rate / 4, 0.0))), 1e-9) << rate;
+        OversampledAmpSimulator rig(rate);
+        playClassicRhythmWithThePedal(*rig.amp);
+        rig.amp->setParameterValue(amp2Mode, 1.0f);
+        rig.amp->setParameterValue(amp2Gain, 1.0f);
+        EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 4, 0.0))), 1e-9) << rate;
 
         // After a loud passage and a reset, silence again at once.
-        rig.run (sineWave (0.8, 330.0, rate, (int) rate / 4));
+        rig.run(sineWave(0.8, 330.0, rate, (int)rate / 4));
         rig.oversampler.reset();
-        EXPECT_LT (peak (rig.run (std::vector<double> ((size_t) rate / 8, 0.0))), 1e-9) << rate;
+        EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 8, 0.0))), 1e-9) << rate;
     }
 }
 
 // Printed, not judged strictly: the strongest component that is not a harmonic (nor DC), relative to
 // the fundamental, for a sine through the high-gain classic rhythm amp at 48 kHz. At 1 kHz every
 // alias folds onto a harmonic (48 kHz is a multiple of it), so 997 Hz shows what 1 kHz hides.
-TEST (AmpSimulatorSignal, AliasingOfTheFirstAmpAtHighGain)
+TEST(AmpSimulatorSignal, AliasingOfTheFirstAmpAtHighGain)
 {
     const float rate = 48000.0f;
     const size_t n = 32768;
     for (double f0 : { 997.0, 1000.0, 5000.0 })
     {
-        OversampledAmpSimulator rig (rate, 256);
+        OversampledAmpSimulator rig(rate, 256);
         AmpSimulator& amp = *rig.amp;
-        amp.setParameterValue (AmpSimulator::ampModel, classicRhythm);
-        amp.setParameterValue (amp2Mode, 1.0f);
-        amp.setParameterValue (amp2Gain, 1.0f);
-        const auto out = rig.run (sineWave (0.5, f0, rate, (int) (n + 24000)));
-        const auto spectrum = windowedSpectrum (out.data() + 24000, n);
+        amp.setParameterValue(AmpSimulator::ampModel, classicRhythm);
+        amp.setParameterValue(amp2Mode, 1.0f);
+        amp.setParameterValue(amp2Gain, 1.0f);
+        const auto out = rig.run(sineWave(0.5, f0, rate, (int)(n + 24000)));
+        const auto spectrum = windowedSpectrum(out.data() + 24000, n);
 
-        const double binWidth = rate / (double) n;
-        auto nearHarmonic = [&] (size_t k) {
-            const double f = (double) k * binWidth;
-            const double h = std::round (f / f0);
-            return std::abs (f - h * f0) <= 6.0 * binWidth;
+        const double binWidth = rate / (double)n;
+        auto nearHarmonic = [&](size_t k)
+        {
+            const double f = (double)k * binWidth;
+            const double h = std::round(f / f0);
+            return std::abs(f - h * f0) <= 6.0 * binWidth;
         };
-        const size_t fundamental = (size_t) std::lround (f0 / binWidth);
+        const size_t fundamental = (size_t)std::lround(f0 / binWidth);
         double fundamentalLevel = 0.0;
         for (size_t k = fundamental - 3; k <= fundamental + 3; ++k)
-            fundamentalLevel = std::max (fundamentalLevel, spectrum[k]);
+            fundamentalLevel = std::max(fundamentalLevel, spectrum[k]);
         double strongest = 0.0, at = 0.0;
         for (size_t k = 1; k < spectrum.size(); ++k)
-            if (! nearHarmonic (k) && spectrum[k] > strongest)
+            if (!nearHarmonic(k) && spectrum[k] > strongest)
             {
                 strongest = spectrum[k];
-                at = (double) k * binWidth;
+                at = (double)k * binWidth;
             }
-        const double db = 20.0 * std::log10 (strongest / fundamentalLevel);
-        std::printf ("[ aliasing ] %.0f Hz sine, 48 kHz, x4: strongest non-harmonic %.1f dB at %.0f Hz\n", f0, db, at);
-        EXPECT_LT (db, -20.0);
+        const double db = 20.0 * std::log10(strongest / fundamentalLevel);
+        std::printf("[ aliasing ] %.0f Hz sine, 48 kHz, x4: strongest non-harmonic %.1f dB at %.0f Hz\n", f0, db, at);
+        EXPECT_LT(db, -20.0);
     }
 }

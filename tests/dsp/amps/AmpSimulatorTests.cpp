@@ -12,28 +12,33 @@
 
 using Vantor::AudioProcessor;
 
-namespace {
+namespace
+{
 // Built once: the models do all their circuit work in their constructors.
 class AmpSimulatorTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { shared = new AmpSimulator (44100.0f); }
-    static void TearDownTestSuite() { delete shared; shared = nullptr; }
+    static void SetUpTestSuite() { shared = new AmpSimulator(44100.0f); }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
 
     void SetUp() override
     {
         for (int i = 0; i < AmpSimulator::numParameters; ++i)
-            amp().setParameterValue (i, amp().getParameterSavedValue (i));
-        amp().setOverdrivesActive (true);
+            amp().setParameterValue(i, amp().getParameterSavedValue(i));
+        amp().setOverdrivesActive(true);
         amp().reset();
     }
 
     static AmpSimulator& amp() { return *shared; }
 
-    static std::vector<double> run (const std::vector<double>& input)
+    static std::vector<double> run(const std::vector<double>& input)
     {
-        std::vector<double> output (input.size());
-        amp().processMono (input.data(), output.data(), (int) input.size());
+        std::vector<double> output(input.size());
+        amp().processMono(input.data(), output.data(), (int)input.size());
         return output;
     }
 
@@ -41,7 +46,7 @@ protected:
 };
 } // namespace
 
-TEST_F (AmpSimulatorTest, NamesAndDefaultsOfTheFiftyOneParameters)
+TEST_F(AmpSimulatorTest, NamesAndDefaultsOfTheFiftyOneParameters)
 {
     std::vector<std::pair<std::string, float>> expected = {
         { "OD Status", 0.0f }, { "OD Model", 0.0f }, { "Amp Status", 1.0f }, { "Amp Model", 0.0f },
@@ -49,151 +54,177 @@ TEST_F (AmpSimulatorTest, NamesAndDefaultsOfTheFiftyOneParameters)
     };
     for (int n = 1; n <= 5; ++n)
         for (const char* c : { "Mode", "Gain", "Bass", "Mids", "Treble", "Presence", "Volume" })
-            expected.push_back ({ "Amp" + std::to_string (n) + " " + c, std::string (c) == "Mode" ? 0.0f : 0.5f });
+            expected.push_back({ "Amp" + std::to_string(n) + " " + c, std::string(c) == "Mode" ? 0.0f : 0.5f });
     for (const char* c : { "Mode", "Gain", "UL", "UH", "Bass", "Mids", "Midrange", "Treble", "Volume" })
     {
-        const std::string s (c);
-        expected.push_back ({ "Amp6 " + s, s == "Mode" || s == "UL" || s == "UH" ? 0.0f : 0.5f });
+        const std::string s(c);
+        expected.push_back({ "Amp6 " + s, s == "Mode" || s == "UL" || s == "UH" ? 0.0f : 0.5f });
     }
-    ASSERT_EQ (amp().getNumParameters(), (int) expected.size());
-    EXPECT_EQ (amp().getName().toStdString(), "AmpSimulator");
+    ASSERT_EQ(amp().getNumParameters(), (int)expected.size());
+    EXPECT_EQ(amp().getName().toStdString(), "AmpSimulator");
     for (int i = 0; i < amp().getNumParameters(); ++i)
     {
-        EXPECT_EQ (amp().getParameter (i).name.toStdString(), expected[(size_t) i].first) << i;
-        EXPECT_EQ (amp().getParameterSavedValue (i), expected[(size_t) i].second) << i;
-        EXPECT_EQ (amp().getParameterRange (i), Vantor::ParameterRange {}) << i;
+        EXPECT_EQ(amp().getParameter(i).name.toStdString(), expected[(size_t)i].first) << i;
+        EXPECT_EQ(amp().getParameterSavedValue(i), expected[(size_t)i].second) << i;
+        EXPECT_EQ(amp().getParameterRange(i), Vantor::ParameterRange{}) << i;
     }
 }
 
-TEST_F (AmpSimulatorTest, ModelSelectionIsClampedToItsTables)
+TEST_F(AmpSimulatorTest, ModelSelectionIsClampedToItsTables)
 {
-    struct Case { float value; int amplifier; };
-    const Case cases[] = { { 0.0f, 0 }, { 0.5f, 3 }, { 0.8333f, 4 }, { 1.0f, 5 }, { 0.1667f, 1 },
-                           { NAN, 0 }, { -2.0f, 0 }, { 7.5f, 5 }, { INFINITY, 5 } };
+    struct Case
+    {
+        float value;
+        int amplifier;
+    };
+    const Case cases[] = { { 0.0f, 0 }, { 0.5f, 3 },  { 0.8333f, 4 }, { 1.0f, 5 },    { 0.1667f, 1 },
+                           { NAN, 0 },  { -2.0f, 0 }, { 7.5f, 5 },    { INFINITY, 5 } };
     for (const auto& c : cases)
     {
-        amp().setParameterValue (AmpSimulator::ampModel, c.value);
-        EXPECT_EQ (amp().getSelectedAmplifier(), c.amplifier) << c.value;
+        amp().setParameterValue(AmpSimulator::ampModel, c.value);
+        EXPECT_EQ(amp().getSelectedAmplifier(), c.amplifier) << c.value;
     }
     for (float v : { 0.0f, 0.5f, 1.0f, NAN, 3.0f, -1.0f })
     {
-        amp().setParameterValue (AmpSimulator::odModel, v);
-        EXPECT_EQ (amp().getSelectedOverdrive(), 0) << v;
+        amp().setParameterValue(AmpSimulator::odModel, v);
+        EXPECT_EQ(amp().getSelectedOverdrive(), 0) << v;
     }
 }
 
-TEST_F (AmpSimulatorTest, BoundParametersReachTheirModelsSelectedOrNot)
+TEST_F(AmpSimulatorTest, BoundParametersReachTheirModelsSelectedOrNot)
 {
-    struct Binding { int global; int slot; int unit; }; // slot -1: the overdrive
+    struct Binding
+    {
+        int global;
+        int slot;
+        int unit;
+    }; // slot -1: the overdrive
     std::vector<Binding> bindings = { { 4, -1, 1 }, { 5, -1, 2 }, { 6, -1, 3 }, { 7, 0, 14 } };
     for (int g = 8; g <= 13; ++g)
-        bindings.push_back ({ g, 0, g });
+        bindings.push_back({ g, 0, g });
     for (int g = 14; g <= 20; ++g)
-        bindings.push_back ({ g, 1, g - 13 });
+        bindings.push_back({ g, 1, g - 13 });
     for (int g = 21; g <= 27; ++g)
-        bindings.push_back ({ g, 2, g - 20 });
-    bindings.push_back ({ 28, 3, 3 });
-    bindings.push_back ({ 29, 3, 2 });
+        bindings.push_back({ g, 2, g - 20 });
+    bindings.push_back({ 28, 3, 3 });
+    bindings.push_back({ 29, 3, 2 });
     for (int g = 30; g <= 34; ++g)
-        bindings.push_back ({ g, 3, g - 26 });
+        bindings.push_back({ g, 3, g - 26 });
     for (int g = 35; g <= 41; ++g)
-        bindings.push_back ({ g, 4, g - 34 });
+        bindings.push_back({ g, 4, g - 34 });
     for (int g = 42; g <= 50; ++g)
-        bindings.push_back ({ g, 5, g - 40 });
-    ASSERT_EQ (bindings.size(), 47u);
+        bindings.push_back({ g, 5, g - 40 });
+    ASSERT_EQ(bindings.size(), 47u);
 
-    amp().setParameterValue (AmpSimulator::ampModel, 0.5f); // slot 3 plays
+    amp().setParameterValue(AmpSimulator::ampModel, 0.5f); // slot 3 plays
     for (const auto& b : bindings)
     {
-        const float value = 0.01f * (float) (b.global + 1);
-        amp().setParameterValue (b.global, value);
-        Vantor::ProgrammableComponent& target = b.slot < 0 ? static_cast<Vantor::ProgrammableComponent&> (amp().getOverdrive (0))
-                                                           : amp().getAmplifier (b.slot).getModel();
-        EXPECT_EQ (target.getParameterValue (b.unit), value) << b.global;
+        const float value = 0.01f * (float)(b.global + 1);
+        amp().setParameterValue(b.global, value);
+        Vantor::ProgrammableComponent& target = b.slot < 0
+                                                    ? static_cast<Vantor::ProgrammableComponent&>(amp().getOverdrive(0))
+                                                    : amp().getAmplifier(b.slot).getModel();
+        EXPECT_EQ(target.getParameterValue(b.unit), value) << b.global;
     }
 }
 
-TEST_F (AmpSimulatorTest, SlotsCarryTheirModelsNamesAndFixedSettings)
+TEST_F(AmpSimulatorTest, SlotsCarryTheirModelsNamesAndFixedSettings)
 {
     const char* names[] = { "Modern Rhythm", "Classic Rhythm", "Lead", "Clean 1", "Clean 2", "Bass" };
     const int counts[] = { 19, 12, 12, 13, 12, 17 };
     for (int k = 0; k < AmpSimulator::numAmplifiers; ++k)
     {
-        EXPECT_EQ (amp().getAmplifier (k).getName().toStdString(), names[k]);
-        EXPECT_EQ (amp().getAmplifier (k).getModel().getName().toStdString(), names[k]);
-        EXPECT_EQ (amp().getAmplifier (k).getNumParameters(), counts[k]);
+        EXPECT_EQ(amp().getAmplifier(k).getName().toStdString(), names[k]);
+        EXPECT_EQ(amp().getAmplifier(k).getModel().getName().toStdString(), names[k]);
+        EXPECT_EQ(amp().getAmplifier(k).getNumParameters(), counts[k]);
     }
-    EXPECT_EQ (amp().getAmplifier (0).getModel().getParameterValue (1), 1.0f);
-    EXPECT_EQ (amp().getAmplifier (1).getModel().getParameterValue (8), 0.27f);
-    EXPECT_EQ (amp().getAmplifier (2).getModel().getParameterValue (8), 0.33f);
-    EXPECT_EQ (amp().getOverdrive (0).getName().toStdString(), "Overdrive");
+    EXPECT_EQ(amp().getAmplifier(0).getModel().getParameterValue(1), 1.0f);
+    EXPECT_EQ(amp().getAmplifier(1).getModel().getParameterValue(8), 0.27f);
+    EXPECT_EQ(amp().getAmplifier(2).getModel().getParameterValue(8), 0.33f);
+    EXPECT_EQ(amp().getOverdrive(0).getName().toStdString(), "Overdrive");
 }
 
-TEST_F (AmpSimulatorTest, PedalSwitchAndStatusDecideTheOverdrivesState)
+TEST_F(AmpSimulatorTest, PedalSwitchAndStatusDecideTheOverdrivesState)
 {
-    struct Case { bool pedal; float status; int state; };
-    const Case cases[] = { { true, 1.0f, AudioProcessor::Active }, { true, 0.4f, AudioProcessor::Bypassed },
+    struct Case
+    {
+        bool pedal;
+        float status;
+        int state;
+    };
+    const Case cases[] = { { true, 1.0f, AudioProcessor::Active },    { true, 0.4f, AudioProcessor::Bypassed },
                            { false, 1.0f, AudioProcessor::Bypassed }, { false, 0.0f, AudioProcessor::Bypassed },
-                           { true, 0.5f, AudioProcessor::Active }, { true, NAN, AudioProcessor::Bypassed } };
+                           { true, 0.5f, AudioProcessor::Active },    { true, NAN, AudioProcessor::Bypassed } };
     for (const auto& c : cases)
     {
-        amp().setOverdrivesActive (c.pedal);
-        amp().setParameterValue (AmpSimulator::odStatus, c.status);
-        run (std::vector<double> (16, 0.0));
-        EXPECT_EQ (amp().getOverdrive (0).getEffectiveProcessingState(), c.state) << c.pedal << " " << c.status;
+        amp().setOverdrivesActive(c.pedal);
+        amp().setParameterValue(AmpSimulator::odStatus, c.status);
+        run(std::vector<double>(16, 0.0));
+        EXPECT_EQ(amp().getOverdrive(0).getEffectiveProcessingState(), c.state) << c.pedal << " " << c.status;
     }
 }
 
-TEST_F (AmpSimulatorTest, AmpStatusOffGivesTheOverdrivesOutputUnchanged)
+TEST_F(AmpSimulatorTest, AmpStatusOffGivesTheOverdrivesOutputUnchanged)
 {
-    amp().setParameterValue (AmpSimulator::ampStatus, 0.0f);
-    const auto input = sineWave (0.1, 440.0, 44100.0, 2048);
-    EXPECT_EQ (run (input), input); // overdrive bypassed too
+    amp().setParameterValue(AmpSimulator::ampStatus, 0.0f);
+    const auto input = sineWave(0.1, 440.0, 44100.0, 2048);
+    EXPECT_EQ(run(input), input); // overdrive bypassed too
 
-    amp().setParameterValue (AmpSimulator::odStatus, 1.0f);
-    const auto withPedal = run (input);
+    amp().setParameterValue(AmpSimulator::odStatus, 1.0f);
+    const auto withPedal = run(input);
     amp().reset();
-    Vantor::TS999 pedal ("Overdrive", 44100.0f);
+    Vantor::TS999 pedal("Overdrive", 44100.0f);
     for (int i = 1; i <= 3; ++i)
-        pedal.setParameterValue (i, amp().getParameterValue (3 + i));
-    std::vector<double> expected (input.size());
-    pedal.processMono (input.data(), expected.data(), (int) input.size());
+        pedal.setParameterValue(i, amp().getParameterValue(3 + i));
+    std::vector<double> expected(input.size());
+    pedal.processMono(input.data(), expected.data(), (int)input.size());
     for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_NEAR (withPedal[i], expected[i], 1e-12) << i;
+        ASSERT_NEAR(withPedal[i], expected[i], 1e-12) << i;
 }
 
-TEST_F (AmpSimulatorTest, SlotEqualisersAndGainsShapeTheModelsSignal)
+TEST_F(AmpSimulatorTest, SlotEqualisersAndGainsShapeTheModelsSignal)
 {
     // With a slot's model bypassed, what remains is its pre-EQ, post-EQ and output gain.
-    struct Case { int slot; double hz; double db; double tolerance; };
+    struct Case
+    {
+        int slot;
+        double hz;
+        double db;
+        double tolerance;
+    };
     const Case cases[] = {
-        { 0, 1000.0, 4.0 + 20.0 * std::log10 (0.666), 0.05 }, { 0, 30.0, 20.0 * std::log10 (0.666), 0.1 },
-        { 1, 1200.0, 25.0, 0.1 }, { 1, 40.0, 19.0, 0.2 }, { 2, 1100.0, 16.0, 0.1 }, { 2, 40.0, 10.0, 0.2 },
-        { 3, 1000.0, 0.0, 0.01 }, { 4, 5000.0, 0.0, 0.01 },
+        { 0, 1000.0, 4.0 + 20.0 * std::log10(0.666), 0.05 },
+        { 0, 30.0, 20.0 * std::log10(0.666), 0.1 },
+        { 1, 1200.0, 25.0, 0.1 },
+        { 1, 40.0, 19.0, 0.2 },
+        { 2, 1100.0, 16.0, 0.1 },
+        { 2, 40.0, 10.0, 0.2 },
+        { 3, 1000.0, 0.0, 0.01 },
+        { 4, 5000.0, 0.0, 0.01 },
     };
     for (const auto& c : cases)
     {
-        auto& slot = amp().getAmplifier (c.slot);
-        slot.getModel().setProcessingState (AudioProcessor::Bypassed);
+        auto& slot = amp().getAmplifier(c.slot);
+        slot.getModel().setProcessingState(AudioProcessor::Bypassed);
         slot.reset();
-        const auto input = sineWave (0.01, c.hz, 44100.0, 44100);
-        std::vector<double> output (input.size());
-        slot.processMono (input.data(), output.data(), (int) input.size());
-        slot.getModel().setProcessingState (AudioProcessor::Active);
-        EXPECT_NEAR (20.0 * std::log10 (toneAmplitude (output, c.hz, 44100.0, 22050) / 0.01), c.db, c.tolerance)
+        const auto input = sineWave(0.01, c.hz, 44100.0, 44100);
+        std::vector<double> output(input.size());
+        slot.processMono(input.data(), output.data(), (int)input.size());
+        slot.getModel().setProcessingState(AudioProcessor::Active);
+        EXPECT_NEAR(20.0 * std::log10(toneAmplitude(output, c.hz, 44100.0, 22050) / 0.01), c.db, c.tolerance)
             << c.slot << " " << c.hz;
     }
 }
 
-TEST_F (AmpSimulatorTest, SampleRateReachesEveryUnit)
+TEST_F(AmpSimulatorTest, SampleRateReachesEveryUnit)
 {
-    amp().setSampleRate (96000.0f);
+    amp().setSampleRate(96000.0f);
     for (int k = 0; k < AmpSimulator::numAmplifiers; ++k)
     {
-        EXPECT_EQ (amp().getAmplifier (k).getSampleRate(), 96000.0f);
-        EXPECT_EQ (amp().getAmplifier (k).getModel().getSampleRate(), 96000.0f);
-        EXPECT_EQ (amp().getAmplifier (k).getPreEQ()[0].sampleRate, 96000.0f);
+        EXPECT_EQ(amp().getAmplifier(k).getSampleRate(), 96000.0f);
+        EXPECT_EQ(amp().getAmplifier(k).getModel().getSampleRate(), 96000.0f);
+        EXPECT_EQ(amp().getAmplifier(k).getPreEQ()[0].sampleRate, 96000.0f);
     }
-    EXPECT_EQ (amp().getOverdrive (0).getSampleRate(), 96000.0f);
-    amp().setSampleRate (44100.0f);
+    EXPECT_EQ(amp().getOverdrive(0).getSampleRate(), 96000.0f);
+    amp().setSampleRate(44100.0f);
 }

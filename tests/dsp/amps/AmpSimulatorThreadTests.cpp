@@ -9,45 +9,47 @@
 
 // Every parameter and the pedal switch automated from one thread while another processes: the
 // hand-overs must keep the audio finite (and, under ThreadSanitizer, free of data races).
-TEST (AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
+TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
 {
-    AmpSimulator amp (44100.0f);
-    amp.setSampleRate (176400.0f);
-    amp.setParameterValue (AmpSimulator::ampModel, 0.2f);
+    AmpSimulator amp(44100.0f);
+    amp.setSampleRate(176400.0f);
+    amp.setParameterValue(AmpSimulator::ampModel, 0.2f);
     amp.reset();
 
-    std::atomic<bool> audioDone { false };
-    std::atomic<int> sweeps { 0 };
-    std::thread automation ([&] {
-        float v = 0.0f;
-        bool pedal = false;
-        while (! audioDone.load())
+    std::atomic<bool> audioDone{ false };
+    std::atomic<int> sweeps{ 0 };
+    std::thread automation(
+        [&]
         {
-            for (int i = 0; i < AmpSimulator::numParameters; ++i)
+            float v = 0.0f;
+            bool pedal = false;
+            while (!audioDone.load())
             {
-                // Keep the classic rhythm amp selected most of the time, so that its handlers run
-                // against its processing.
-                const float value = i == AmpSimulator::ampModel ? (v < 0.8f ? 0.2f : v) : v;
-                amp.setParameterValue (i, value);
+                for (int i = 0; i < AmpSimulator::numParameters; ++i)
+                {
+                    // Keep the classic rhythm amp selected most of the time, so that its handlers run
+                    // against its processing.
+                    const float value = i == AmpSimulator::ampModel ? (v < 0.8f ? 0.2f : v) : v;
+                    amp.setParameterValue(i, value);
+                }
+                amp.setOverdrivesActive(pedal = !pedal);
+                v = v >= 1.0f ? 0.0f : v + 0.0625f;
+                sweeps.fetch_add(1);
             }
-            amp.setOverdrivesActive (pedal = ! pedal);
-            v = v >= 1.0f ? 0.0f : v + 0.0625f;
-            sweeps.fetch_add (1);
-        }
-    });
+        });
 
-    std::vector<double> input (256), output (256);
+    std::vector<double> input(256), output(256);
     bool finite = true;
     for (int block = 0; block < 300 || sweeps.load() < 20; ++block)
     {
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] = 0.3 * std::sin (0.02 * (double) (block * 256 + (int) i));
-        amp.processMono (input.data(), output.data(), (int) input.size());
+            input[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
+        amp.processMono(input.data(), output.data(), (int)input.size());
         for (const double y : output)
-            finite = finite && std::isfinite (y);
+            finite = finite && std::isfinite(y);
     }
-    audioDone.store (true);
+    audioDone.store(true);
     automation.join();
-    EXPECT_TRUE (finite);
-    EXPECT_GE (sweeps.load(), 20);
+    EXPECT_TRUE(finite);
+    EXPECT_GE(sweeps.load(), 20);
 }

@@ -11,58 +11,60 @@ class NodalNetwork
 public:
     using Complex = std::complex<double>;
 
-    NodalNetwork (int numNodes, double frequency)
-        : n (numNodes), s (0.0, 2.0 * 3.141592653589793 * frequency), y ((size_t) (n * n), 0.0) {}
+    NodalNetwork(int numNodes, double frequency)
+        : n(numNodes), s(0.0, 2.0 * 3.141592653589793 * frequency), y((size_t)(n * n), 0.0)
+    {
+    }
 
-    void resistor (int a, int b, double ohms) { admittance (a, b, 1.0 / ohms); }
-    void capacitor (int a, int b, double farads) { admittance (a, b, s * farads); }
+    void resistor(int a, int b, double ohms) { admittance(a, b, 1.0 / ohms); }
+    void capacitor(int a, int b, double farads) { admittance(a, b, s * farads); }
 
     // Voltage at node k for 1 V at node 0.
-    Complex solve (int k) const
+    Complex solve(int k) const
     {
         // Unknowns are nodes 1..n-1; node 0's column moves to the right-hand side.
         const int m = n - 1;
-        std::vector<Complex> a ((size_t) (m * (m + 1)));
+        std::vector<Complex> a((size_t)(m * (m + 1)));
         for (int r = 0; r < m; ++r)
         {
             for (int c = 0; c < m; ++c)
-                a[(size_t) (r * (m + 1) + c)] = at (r + 1, c + 1);
-            a[(size_t) (r * (m + 1) + m)] = -at (r + 1, 0);
+                a[(size_t)(r * (m + 1) + c)] = at(r + 1, c + 1);
+            a[(size_t)(r * (m + 1) + m)] = -at(r + 1, 0);
         }
         for (int p = 0; p < m; ++p)
         {
             int best = p;
             for (int r = p + 1; r < m; ++r)
-                if (std::abs (a[(size_t) (r * (m + 1) + p)]) > std::abs (a[(size_t) (best * (m + 1) + p)]))
+                if (std::abs(a[(size_t)(r * (m + 1) + p)]) > std::abs(a[(size_t)(best * (m + 1) + p)]))
                     best = r;
             for (int c = 0; c <= m; ++c)
-                std::swap (a[(size_t) (p * (m + 1) + c)], a[(size_t) (best * (m + 1) + c)]);
+                std::swap(a[(size_t)(p * (m + 1) + c)], a[(size_t)(best * (m + 1) + c)]);
             for (int r = 0; r < m; ++r)
             {
                 if (r == p)
                     continue;
-                const Complex f = a[(size_t) (r * (m + 1) + p)] / a[(size_t) (p * (m + 1) + p)];
+                const Complex f = a[(size_t)(r * (m + 1) + p)] / a[(size_t)(p * (m + 1) + p)];
                 for (int c = p; c <= m; ++c)
-                    a[(size_t) (r * (m + 1) + c)] -= f * a[(size_t) (p * (m + 1) + c)];
+                    a[(size_t)(r * (m + 1) + c)] -= f * a[(size_t)(p * (m + 1) + c)];
             }
         }
-        return a[(size_t) ((k - 1) * (m + 1) + m)] / a[(size_t) ((k - 1) * (m + 1) + (k - 1))];
+        return a[(size_t)((k - 1) * (m + 1) + m)] / a[(size_t)((k - 1) * (m + 1) + (k - 1))];
     }
 
 private:
-    Complex& at (int r, int c) { return y[(size_t) (r * n + c)]; }
-    Complex at (int r, int c) const { return y[(size_t) (r * n + c)]; }
+    Complex& at(int r, int c) { return y[(size_t)(r * n + c)]; }
+    Complex at(int r, int c) const { return y[(size_t)(r * n + c)]; }
 
-    void admittance (int a, int b, Complex g)
+    void admittance(int a, int b, Complex g)
     {
         if (a >= 0)
-            at (a, a) += g;
+            at(a, a) += g;
         if (b >= 0)
-            at (b, b) += g;
+            at(b, b) += g;
         if (a >= 0 && b >= 0)
         {
-            at (a, b) -= g;
-            at (b, a) -= g;
+            at(a, b) -= g;
+            at(b, a) -= g;
         }
     }
 
@@ -72,9 +74,9 @@ private:
 };
 
 template <typename Array>
-std::complex<double> analogResponse (const Array& numerator, const Array& denominator, double frequency)
+std::complex<double> analogResponse(const Array& numerator, const Array& denominator, double frequency)
 {
-    const std::complex<double> s (0.0, 2.0 * 3.141592653589793 * frequency);
+    const std::complex<double> s(0.0, 2.0 * 3.141592653589793 * frequency);
     std::complex<double> num = 0.0, den = 0.0, power = 1.0;
     for (size_t k = 0; k < numerator.size(); ++k)
     {

@@ -9,25 +9,24 @@
 // times oversampled at 44.1 and 48 kHz and twice at 96 kHz.
 struct OversampledAmpSimulator
 {
-    explicit OversampledAmpSimulator (float hostRate, int blockSize = 128)
-        : oversampler ({ { 0.01, 0.0, 8 }, { 0.025, 0.0, 4 }, { 0.05, 0.0, 2 } }, 44100.0f),
-          block (blockSize)
+    explicit OversampledAmpSimulator(float hostRate, int blockSize = 128)
+        : oversampler({ { 0.01, 0.0, 8 }, { 0.025, 0.0, 4 }, { 0.05, 0.0, 2 } }, 44100.0f), block(blockSize)
     {
-        amp = new AmpSimulator (44100.0f);
-        oversampler.getProcessors().add (amp);
-        oversampler.setOversamplingFactor (hostRate > 50000.0f ? 2 : 4);
-        oversampler.setBlockSize (blockSize);
-        oversampler.setSampleRate (hostRate);
+        amp = new AmpSimulator(44100.0f);
+        oversampler.getProcessors().add(amp);
+        oversampler.setOversamplingFactor(hostRate > 50000.0f ? 2 : 4);
+        oversampler.setBlockSize(blockSize);
+        oversampler.setSampleRate(hostRate);
         oversampler.reset();
     }
 
-    std::vector<double> run (const std::vector<double>& input)
+    std::vector<double> run(const std::vector<double>& input)
     {
-        std::vector<double> output (input.size());
-        for (size_t i = 0; i < input.size(); i += (size_t) block)
+        std::vector<double> output(input.size());
+        for (size_t i = 0; i < input.size(); i += (size_t)block)
         {
-            const int n = (int) std::min ((size_t) block, input.size() - i);
-            oversampler.processMono (input.data() + i, output.data() + i, n);
+            const int n = (int)std::min((size_t)block, input.size() - i);
+            oversampler.processMono(input.data() + i, output.data() + i, n);
         }
         return output;
     }

@@ -7,97 +7,107 @@
 
 using namespace Vantor;
 
-namespace {
-std::vector<double> run (TS999& pedal, const std::vector<double>& input)
+namespace
 {
-    std::vector<double> output (input.size());
-    pedal.processMono (input.data(), output.data(), (int) input.size());
+std::vector<double> run(TS999& pedal, const std::vector<double>& input)
+{
+    std::vector<double> output(input.size());
+    pedal.processMono(input.data(), output.data(), (int)input.size());
     return output;
 }
 } // namespace
 
-TEST (TS999, SilenceStaysSilentFromTheFirstSampleAndAfterReset)
+TEST(TS999, SilenceStaysSilentFromTheFirstSampleAndAfterReset)
 {
     for (float rate : { 44100.0f, 176400.0f })
     {
-        TS999 pedal ("Overdrive", rate);
-        for (const double y : run (pedal, std::vector<double> (2000, 0.0)))
-            ASSERT_NEAR (y, 0.0, 1e-12) << rate;
+        TS999 pedal("Overdrive", rate);
+        for (const double y : run(pedal, std::vector<double>(2000, 0.0)))
+            ASSERT_NEAR(y, 0.0, 1e-12) << rate;
 
-        run (pedal, std::vector<double> (500, 0.3));
+        run(pedal, std::vector<double>(500, 0.3));
         pedal.reset();
-        for (const double y : run (pedal, std::vector<double> (100, 0.0)))
-            ASSERT_NEAR (y, 0.0, 1e-12) << rate;
+        for (const double y : run(pedal, std::vector<double>(100, 0.0)))
+            ASSERT_NEAR(y, 0.0, 1e-12) << rate;
     }
 }
 
-TEST (TS999, DriveSetsTheFeedbackResistanceAtTheNextBlock)
+TEST(TS999, DriveSetsTheFeedbackResistanceAtTheNextBlock)
 {
-    struct Case { float drive; double ohms; };
+    struct Case
+    {
+        float drive;
+        double ohms;
+    };
     const Case cases[] = { { 0.0f, 51000.0 }, { 0.5f, 204846.15 }, { 1.0f, 1051000.0 }, { NAN, 51000.0 } };
-    TS999 pedal ("Overdrive", 44100.0f);
+    TS999 pedal("Overdrive", 44100.0f);
     for (const auto& c : cases)
     {
         const double before = pedal.getAppliedDriveResistance();
-        pedal.setParameterValue (TS999::driveSlot, c.drive);
-        EXPECT_EQ (pedal.getAppliedDriveResistance(), before);
-        run (pedal, { 0.0 });
-        EXPECT_NEAR (pedal.getAppliedDriveResistance(), c.ohms, 0.01) << c.drive;
+        pedal.setParameterValue(TS999::driveSlot, c.drive);
+        EXPECT_EQ(pedal.getAppliedDriveResistance(), before);
+        run(pedal, { 0.0 });
+        EXPECT_NEAR(pedal.getAppliedDriveResistance(), c.ohms, 0.01) << c.drive;
     }
 }
 
-TEST (TS999, ToneGlidesInOnePercentStepsPerUpdateInterval)
+TEST(TS999, ToneGlidesInOnePercentStepsPerUpdateInterval)
 {
-    struct Case { float rate; int interval; };
-    for (const Case c : { Case { 44100.0f, 1 }, Case { 176400.0f, 4 } })
+    struct Case
     {
-        TS999 pedal ("Overdrive", c.rate);
-        EXPECT_EQ (pedal.getToneLevelSmoother().getUpdateInterval(), c.interval);
-        pedal.setParameterValue (TS999::toneSlot, 1.0f);
+        float rate;
+        int interval;
+    };
+    for (const Case c : { Case{ 44100.0f, 1 }, Case{ 176400.0f, 4 } })
+    {
+        TS999 pedal("Overdrive", c.rate);
+        EXPECT_EQ(pedal.getToneLevelSmoother().getUpdateInterval(), c.interval);
+        pedal.setParameterValue(TS999::toneSlot, 1.0f);
         // 0.5 to 1.0 arrives within 0.001 on the 619th update, which comes at sample 618 intervals in.
         const int lastUpdateSample = 618 * c.interval;
-        run (pedal, std::vector<double> ((size_t) lastUpdateSample, 0.0));
-        EXPECT_TRUE (pedal.getToneLevelSmoother().isSmoothing());
+        run(pedal, std::vector<double>((size_t)lastUpdateSample, 0.0));
+        EXPECT_TRUE(pedal.getToneLevelSmoother().isSmoothing());
         pedal.reset(); // a reset does not stop the glide
-        EXPECT_TRUE (pedal.getToneLevelSmoother().isSmoothing());
-        run (pedal, { 0.0 });
-        EXPECT_FALSE (pedal.getToneLevelSmoother().isSmoothing());
-        EXPECT_NEAR (pedal.getToneLevelSmoother().getFilter().getParameter (0), 1.0f, 0.001f);
+        EXPECT_TRUE(pedal.getToneLevelSmoother().isSmoothing());
+        run(pedal, { 0.0 });
+        EXPECT_FALSE(pedal.getToneLevelSmoother().isSmoothing());
+        EXPECT_NEAR(pedal.getToneLevelSmoother().getFilter().getParameter(0), 1.0f, 0.001f);
     }
 }
 
-TEST (TS999, InputOffsetIsRemovedAtAnyRate)
+TEST(TS999, InputOffsetIsRemovedAtAnyRate)
 {
     for (float rate : { 44100.0f, 96000.0f, 192000.0f })
     {
-        TS999 pedal ("Overdrive", rate);
-        const auto out = run (pedal, std::vector<double> ((size_t) (2.0f * rate), 0.25));
-        EXPECT_NEAR (out.back(), 0.0, 1e-4) << rate;
+        TS999 pedal("Overdrive", rate);
+        const auto out = run(pedal, std::vector<double>((size_t)(2.0f * rate), 0.25));
+        EXPECT_NEAR(out.back(), 0.0, 1e-4) << rate;
         for (const double y : out)
-            ASSERT_TRUE (std::isfinite (y));
+            ASSERT_TRUE(std::isfinite(y));
     }
 }
 
-TEST (TS999, DriveClipsHarder)
+TEST(TS999, DriveClipsHarder)
 {
     // A 1 kHz sine of 20 mV: more drive, more output and a flatter top.
-    auto crest = [] (float drive) {
-        TS999 pedal ("Overdrive", 44100.0f);
-        pedal.setParameterValue (TS999::driveSlot, drive);
-        pedal.setParameterValue (TS999::levelSlot, 1.0f);
-        std::vector<double> in (44100);
+    auto crest = [](float drive)
+    {
+        TS999 pedal("Overdrive", 44100.0f);
+        pedal.setParameterValue(TS999::driveSlot, drive);
+        pedal.setParameterValue(TS999::levelSlot, 1.0f);
+        std::vector<double> in(44100);
         for (size_t i = 0; i < in.size(); ++i)
-            in[i] = 0.02 * std::sin (2.0 * M_PI * 1000.0 * (double) i / 44100.0);
-        const auto out = run (pedal, in);
+            in[i] = 0.02 * std::sin(2.0 * M_PI * 1000.0 * (double)i / 44100.0);
+        const auto out = run(pedal, in);
         double peak = 0.0, power = 0.0;
         for (size_t i = 22050; i < out.size(); ++i)
         {
-            peak = std::max (peak, std::abs (out[i]));
+            peak = std::max(peak, std::abs(out[i]));
             power += out[i] * out[i];
         }
-        return std::make_pair (peak, peak / std::sqrt (power / 22050.0));
+        return std::make_pair(peak, peak / std::sqrt(power / 22050.0));
     };
-    const auto low = crest (0.0f), high = crest (1.0f);
-    EXPECT_GT (high.first, low.first);
-    EXPECT_LT (high.second, low.second);
+    const auto low = crest(0.0f), high = crest(1.0f);
+    EXPECT_GT(high.first, low.first);
+    EXPECT_LT(high.second, low.second);
 }

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 class CabSimulatorMetadata : public FileTestFolder
 {
 protected:
@@ -12,7 +13,7 @@ protected:
 
     Vantor::String pathText(const std::string& relative) const { return Vantor::String(path(relative).c_str()); }
 
-    CabSimulator cabinet { 44100.0f };
+    CabSimulator cabinet{ 44100.0f };
 };
 } // namespace
 

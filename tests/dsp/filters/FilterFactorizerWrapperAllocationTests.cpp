@@ -18,27 +18,28 @@ using namespace Vantor;
 namespace
 {
 
-/** An order-6 knob network: two real poles that move with knob 0, a complex pole pair and a complex
-    zero pair that move with knob 1, and two more real poles and real zeros. */
+// An order-6 knob network: two real poles that move with knob 0, a complex pole pair and a complex
+// zero pair that move with knob 1, and two more real poles and real zeros.
 class MovingNetwork : public ParametricIIRFilter<double, 6, 2, TDFII>
 {
 public:
-    explicit MovingNetwork (float rate) : ParametricIIRFilter<double, 6, 2, TDFII> (rate) { announceParameters(); }
+    explicit MovingNetwork(float rate) : ParametricIIRFilter<double, 6, 2, TDFII>(rate) { announceParameters(); }
 
     void computeCoefficients() override
     {
         using C = std::complex<double>;
-        const double a = 50.0 + 5000.0 * getParameter (0), b = 300.0 + 20000.0 * getParameter (1);
-        const std::array<C, 6> poles { C (-a), C (-3.0 * a), std::polar (b, 2.4), std::polar (b, -2.4), C (-30000.0), C (-90000.0) };
-        const std::array<C, 4> zeros { std::polar (0.7 * b, 1.9), std::polar (0.7 * b, -1.9), C (-10.0), C (-2000.0) };
-        expandInto (poles, analogDenominator.data());
-        expandInto (zeros, analogNumerator.data());
+        const double a = 50.0 + 5000.0 * getParameter(0), b = 300.0 + 20000.0 * getParameter(1);
+        const std::array<C, 6> poles{ C(-a),       C(-3.0 * a), std::polar(b, 2.4), std::polar(b, -2.4),
+                                      C(-30000.0), C(-90000.0) };
+        const std::array<C, 4> zeros{ std::polar(0.7 * b, 1.9), std::polar(0.7 * b, -1.9), C(-10.0), C(-2000.0) };
+        expandInto(poles, analogDenominator.data());
+        expandInto(zeros, analogNumerator.data());
         updateDigitalCoefficients();
     }
 
 private:
     template <typename Roots>
-    static void expandInto (const Roots& roots, double* out)
+    static void expandInto(const Roots& roots, double* out)
     {
         // Fixed storage: this runs on the audio thread under a smoother.
         std::complex<double> p[7] = { 1.0 };
@@ -58,10 +59,12 @@ private:
 
 } // namespace
 
-TEST (FilterFactorizerWrapperAllocation, AudioThreadWorkAllocatesNothing)
+TEST(FilterFactorizerWrapperAllocation, AudioThreadWorkAllocatesNothing)
 {
-    FilterFactorizerWrapper<double, MovingNetwork, 6> wrapper (std::make_unique<MovingNetwork> (176400.0f), 1, 0, 0, 1, 1000.0);
-    FilterParameterChangeSmoother<double, MovingNetwork> smoother (std::make_unique<MovingNetwork> (176400.0f), 0.001f, 0.01f);
+    FilterFactorizerWrapper<double, MovingNetwork, 6> wrapper(std::make_unique<MovingNetwork>(176400.0f), 1, 0, 0, 1,
+                                                              1000.0);
+    FilterParameterChangeSmoother<double, MovingNetwork> smoother(std::make_unique<MovingNetwork>(176400.0f), 0.001f,
+                                                                  0.01f);
 
     // The producer's side may run anywhere; queue from here and run past each set's crossfade.
     double sum = 0.0;
@@ -69,12 +72,12 @@ TEST (FilterFactorizerWrapperAllocation, AudioThreadWorkAllocatesNothing)
     for (int k = 0; k < 40; ++k)
     {
         auto& filter = wrapper.getFilter();
-        filter.setParameter (k % 2, float ((k * 7) % 10) / 10.0f, true);
-        wrapper.queueCoefficients (filter.analogNumerator.data(), filter.analogDenominator.data());
-        smoother.setTargetParameter (k % 2, float ((k * 3) % 10) / 10.0f);
+        filter.setParameter(k % 2, float((k * 7) % 10) / 10.0f, true);
+        wrapper.queueCoefficients(filter.analogNumerator.data(), filter.analogDenominator.data());
+        smoother.setTargetParameter(k % 2, float((k * 3) % 10) / 10.0f);
         for (int n = 0; n < 2000; ++n)
-            sum += wrapper.processSample (std::sin (0.1 * n)) + smoother.processSample (std::cos (0.1 * n));
+            sum += wrapper.processSample(std::sin(0.1 * n)) + smoother.processSample(std::cos(0.1 * n));
     }
-    EXPECT_EQ (0, counter.count());
-    EXPECT_TRUE (std::isfinite (sum));
+    EXPECT_EQ(0, counter.count());
+    EXPECT_TRUE(std::isfinite(sum));
 }

@@ -33,15 +33,15 @@ using Complex = std::complex<double>;
 using Polynomial = std::vector<double>;
 using filtertest::expand;
 
-/** A fixed network whose analog set the test chooses. */
+// A fixed network whose analog set the test chooses.
 template <typename T, int N>
 class SetFilter : public IIRFilter<T, N, TDFII>
 {
 public:
-    SetFilter (float rate, const Polynomial& num, const Polynomial& den, bool* destroyedFlag = nullptr)
-        : IIRFilter<T, N, TDFII> (rate), destroyed (destroyedFlag)
+    SetFilter(float rate, const Polynomial& num, const Polynomial& den, bool* destroyedFlag = nullptr)
+        : IIRFilter<T, N, TDFII>(rate), destroyed(destroyedFlag)
     {
-        set (num, den);
+        set(num, den);
     }
 
     ~SetFilter() override
@@ -50,12 +50,12 @@ public:
             *destroyed = true;
     }
 
-    void set (const Polynomial& num, const Polynomial& den)
+    void set(const Polynomial& num, const Polynomial& den)
     {
         for (int i = 0; i <= N; ++i)
         {
-            this->analogNumerator[(size_t) i] = T (i < (int) num.size() ? num[(size_t) i] : 0.0);
-            this->analogDenominator[(size_t) i] = T (i < (int) den.size() ? den[(size_t) i] : 0.0);
+            this->analogNumerator[(size_t)i] = T(i < (int)num.size() ? num[(size_t)i] : 0.0);
+            this->analogDenominator[(size_t)i] = T(i < (int)den.size() ? den[(size_t)i] : 0.0);
         }
         this->updateDigitalCoefficients();
     }
@@ -68,34 +68,45 @@ template <typename T, int N>
 using Wrapper = FilterFactorizerWrapper<T, SetFilter<T, N>, N>;
 
 template <typename T, int N>
-std::unique_ptr<Wrapper<T, N>> makeWrapper (float rate, const Polynomial& num, const Polynomial& den,
-                                            int stateTransfer = 0, int crossfade = 1, bool* destroyed = nullptr)
+std::unique_ptr<Wrapper<T, N>> makeWrapper(float rate, const Polynomial& num, const Polynomial& den,
+                                           int stateTransfer = 0, int crossfade = 1, bool* destroyed = nullptr)
 {
-    return std::make_unique<Wrapper<T, N>> (std::make_unique<SetFilter<T, N>> (rate, num, den, destroyed),
-                                            1, 0, stateTransfer, crossfade, T (1000));
+    return std::make_unique<Wrapper<T, N>>(std::make_unique<SetFilter<T, N>>(rate, num, den, destroyed), 1, 0,
+                                           stateTransfer, crossfade, T(1000));
 }
 
 template <typename T, int N>
-void queue (Wrapper<T, N>& wrapper, const Polynomial& num, const Polynomial& den)
+void queue(Wrapper<T, N>& wrapper, const Polynomial& num, const Polynomial& den)
 {
-    wrapper.getFilter().set (num, den);
-    wrapper.queueCoefficients (wrapper.getFilter().analogNumerator.data(), wrapper.getFilter().analogDenominator.data());
+    wrapper.getFilter().set(num, den);
+    wrapper.queueCoefficients(wrapper.getFilter().analogNumerator.data(), wrapper.getFilter().analogDenominator.data());
 }
 
-double input (int n) { return std::sin (0.05 * n) + 0.3 * std::cos (0.7 * n + 0.1 * n * n); }
+double input(int n)
+{
+    return std::sin(0.05 * n) + 0.3 * std::cos(0.7 * n + 0.1 * n * n);
+}
 
 // Three real poles with exactly representable roots: one at 0 and the quadratic's pair from its closed form.
-Polynomial poles0And (double p1, double p2) { return { 0.0, p1 * p2, p1 + p2, 1.0 }; }
+Polynomial poles0And(double p1, double p2)
+{
+    return { 0.0, p1 * p2, p1 + p2, 1.0 };
+}
 
-const Polynomial unity { 1.0 };
-const Polynomial threeRealPoles = expand ({ -300.0, -4000.0, -20000.0 }, 1e-11);
-const Polynomial complexPair = expand ({ std::polar (3000.0, 2.6), std::polar (3000.0, -2.6), -20000.0 }, 1e-11);
+const Polynomial unity{ 1.0 };
+const Polynomial threeRealPoles = expand({ -300.0, -4000.0, -20000.0 }, 1e-11);
+const Polynomial complexPair = expand({ std::polar(3000.0, 2.6), std::polar(3000.0, -2.6), -20000.0 }, 1e-11);
 
 } // namespace
 
-TEST (FilterFactorizerWrapper, CrossfadeLengthKeepsTenMillisecondsAcrossRateChanges)
+TEST(FilterFactorizerWrapper, CrossfadeLengthKeepsTenMillisecondsAcrossRateChanges)
 {
-    struct Case { float constructed; std::vector<float> rates; std::vector<int> lengths; };
+    struct Case
+    {
+        float constructed;
+        std::vector<float> rates;
+        std::vector<int> lengths;
+    };
     const Case cases[] = {
         { 44100.0f, { 48000.0f, 44100.0f }, { 441, 480, 441 } },
         { 44100.0f, { 22050.0f, 44100.0f }, { 441, 221, 442 } },
@@ -104,60 +115,62 @@ TEST (FilterFactorizerWrapper, CrossfadeLengthKeepsTenMillisecondsAcrossRateChan
     };
     for (const auto& c : cases)
     {
-        auto wrapper = makeWrapper<double, 3> (c.constructed, unity, threeRealPoles);
-        std::vector<int> lengths { wrapper->getCrossfadeLength() };
+        auto wrapper = makeWrapper<double, 3>(c.constructed, unity, threeRealPoles);
+        std::vector<int> lengths{ wrapper->getCrossfadeLength() };
         for (float rate : c.rates)
         {
-            wrapper->setSampleRate (rate);
-            lengths.push_back (wrapper->getCrossfadeLength());
+            wrapper->setSampleRate(rate);
+            lengths.push_back(wrapper->getCrossfadeLength());
         }
-        EXPECT_EQ (c.lengths, lengths);
+        EXPECT_EQ(c.lengths, lengths);
     }
 }
 
-TEST (FilterFactorizerWrapper, StateAfterConstruction)
+TEST(FilterFactorizerWrapper, StateAfterConstruction)
 {
     bool destroyed = false;
-    auto wrapper = makeWrapper<double, 4> (44100.0f, { 0.0, 2e-4, 1e-8 }, expand ({ -100.0, -900.0, -5000.0, -30000.0 }, 1e-14), 0, 1, &destroyed);
-    EXPECT_EQ (std::vector<int> (4, -1), std::vector<int> (wrapper->previousSectionMap.begin(), wrapper->previousSectionMap.end()));
-    EXPECT_FALSE (wrapper->isCrossfading());
-    EXPECT_EQ (0, wrapper->nextSectionCount);
-    EXPECT_EQ (4, wrapper->currentSectionCount);
+    auto wrapper = makeWrapper<double, 4>(44100.0f, { 0.0, 2e-4, 1e-8 },
+                                          expand({ -100.0, -900.0, -5000.0, -30000.0 }, 1e-14), 0, 1, &destroyed);
+    EXPECT_EQ(std::vector<int>(4, -1),
+              std::vector<int>(wrapper->previousSectionMap.begin(), wrapper->previousSectionMap.end()));
+    EXPECT_FALSE(wrapper->isCrossfading());
+    EXPECT_EQ(0, wrapper->nextSectionCount);
+    EXPECT_EQ(4, wrapper->currentSectionCount);
     for (int s = 0; s < wrapper->currentSectionCount; ++s)
         for (int k = 0; k <= 2; ++k)
         {
-            EXPECT_EQ (0.0, wrapper->currentSections[(size_t) s]->inputHistory[k]);
-            EXPECT_EQ (0.0, wrapper->currentSections[(size_t) s]->outputHistory[k]);
+            EXPECT_EQ(0.0, wrapper->currentSections[(size_t)s]->inputHistory[k]);
+            EXPECT_EQ(0.0, wrapper->currentSections[(size_t)s]->outputHistory[k]);
         }
     for (const auto& buffer : wrapper->coefficientBuffers)
         for (int i = 0; i <= 4; ++i)
         {
-            EXPECT_EQ (wrapper->getFilter().analogNumerator[(size_t) i], buffer[(size_t) i]);
-            EXPECT_EQ (wrapper->getFilter().analogDenominator[(size_t) i], buffer[(size_t) (5 + i)]);
+            EXPECT_EQ(wrapper->getFilter().analogNumerator[(size_t)i], buffer[(size_t)i]);
+            EXPECT_EQ(wrapper->getFilter().analogDenominator[(size_t)i], buffer[(size_t)(5 + i)]);
         }
 
     // b0 = 0: the zero at the origin is found and ordered first.
-    EXPECT_EQ (0.0, wrapper->zeros[0]);
-    EXPECT_EQ (0.0, wrapper->zeros[1]);
-    EXPECT_EQ (2, wrapper->zeroCount);
+    EXPECT_EQ(0.0, wrapper->zeros[0]);
+    EXPECT_EQ(0.0, wrapper->zeros[1]);
+    EXPECT_EQ(2, wrapper->zeroCount);
 
     wrapper.reset();
-    EXPECT_TRUE (destroyed);
+    EXPECT_TRUE(destroyed);
 }
 
-TEST (FilterFactorizerWrapper, CascadeGainEqualsTheFiltersForLowerNumeratorDegree)
+TEST(FilterFactorizerWrapper, CascadeGainEqualsTheFiltersForLowerNumeratorDegree)
 {
     // 1 / den, with den of degree 5: five sections' gains must multiply back to the filter's.
-    const auto den = expand ({ -60.0, std::polar (700.0, 2.2), std::polar (700.0, -2.2), -9000.0, -40000.0 }, 1e-15);
-    auto wrapper = makeWrapper<double, 5> (192000.0f, { 7.5 }, den);
+    const auto den = expand({ -60.0, std::polar(700.0, 2.2), std::polar(700.0, -2.2), -9000.0, -40000.0 }, 1e-15);
+    auto wrapper = makeWrapper<double, 5>(192000.0f, { 7.5 }, den);
     for (double hz : { 0.0, 100.0, 5000.0 })
     {
         const double omega = 2 * M_PI * hz / 192000.0;
-        const Complex z1 = std::polar (1.0, -omega);
+        const Complex z1 = std::polar(1.0, -omega);
         Complex h = 1.0;
         for (int s = 0; s < wrapper->currentSectionCount; ++s)
         {
-            const auto* section = wrapper->currentSections[(size_t) s];
+            const auto* section = wrapper->currentSections[(size_t)s];
             Complex b = 0.0, a = 0.0;
             for (int i = section->order; i >= 0; --i)
             {
@@ -166,212 +179,234 @@ TEST (FilterFactorizerWrapper, CascadeGainEqualsTheFiltersForLowerNumeratorDegre
             }
             h *= b / a;
         }
-        const Complex s (0.0, 2 * 192000.0 * std::tan (omega / 2));
+        const Complex s(0.0, 2 * 192000.0 * std::tan(omega / 2));
         Complex d = 0.0;
         for (int i = 5; i >= 0; --i)
-            d = d * s + den[(size_t) i];
-        EXPECT_NEAR (0.0, std::abs (h - 7.5 / d) / std::abs (7.5 / d), 1e-9) << hz;
+            d = d * s + den[(size_t)i];
+        EXPECT_NEAR(0.0, std::abs(h - 7.5 / d) / std::abs(7.5 / d), 1e-9) << hz;
     }
 }
 
-TEST (FilterFactorizerWrapper, CrossfadeStartsAtAMovementOfExactlyTheThreshold)
+TEST(FilterFactorizerWrapper, CrossfadeStartsAtAMovementOfExactlyTheThreshold)
 {
-    struct Case { const char* name; Polynomial num, den, nextNum, nextDen; int crossfadeMode; bool crossfades; };
-    const Polynomial fixedPoles = expand ({ -10.0, -100.0, -5000.0 }, 1e-7);
-    const Polynomial realAndPair = expand ({ -100.0, std::polar (3000.0, 2.5), std::polar (3000.0, -2.5) }, 1e-9);
+    struct Case
+    {
+        const char* name;
+        Polynomial num, den, nextNum, nextDen;
+        int crossfadeMode;
+        bool crossfades;
+    };
+    const Polynomial fixedPoles = expand({ -10.0, -100.0, -5000.0 }, 1e-7);
+    const Polynomial realAndPair = expand({ -100.0, std::polar(3000.0, 2.5), std::polar(3000.0, -2.5) }, 1e-9);
     const Case cases[] = {
-        { "pole moves by exactly 1000", unity, poles0And (1000, 2000), unity, poles0And (1000, 3000), 1, true },
-        { "pole moves by 999", unity, poles0And (1000, 2000), unity, poles0And (1000, 2999), 1, false },
-        { "zero moves by exactly 1000", poles0And (1000, 2000), fixedPoles, poles0And (1000, 3000), fixedPoles, 1, true },
-        { "zero moves by 999", poles0And (1000, 2000), fixedPoles, poles0And (1000, 2999), fixedPoles, 1, false },
-        { "crossfade mode 0 never fades", unity, poles0And (1000, 2000), unity, poles0And (50000, 90000), 0, false },
+        { "pole moves by exactly 1000", unity, poles0And(1000, 2000), unity, poles0And(1000, 3000), 1, true },
+        { "pole moves by 999", unity, poles0And(1000, 2000), unity, poles0And(1000, 2999), 1, false },
+        { "zero moves by exactly 1000", poles0And(1000, 2000), fixedPoles, poles0And(1000, 3000), fixedPoles, 1, true },
+        { "zero moves by 999", poles0And(1000, 2000), fixedPoles, poles0And(1000, 2999), fixedPoles, 1, false },
+        { "crossfade mode 0 never fades", unity, poles0And(1000, 2000), unity, poles0And(50000, 90000), 0, false },
         // Real zeros at 500 and 600 become a pair of magnitude 500: small movement, new grouping.
-        { "grouping changes", expand ({ -500.0, -600.0 }, 1e-5), realAndPair,
-          expand ({ std::polar (500.0, 2.0), std::polar (500.0, -2.0) }, 1e-5), realAndPair, 1, true },
+        { "grouping changes", expand({ -500.0, -600.0 }, 1e-5), realAndPair,
+          expand({ std::polar(500.0, 2.0), std::polar(500.0, -2.0) }, 1e-5), realAndPair, 1, true },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        auto wrapper = makeWrapper<double, 3> (44100.0f, c.num, c.den, 0, c.crossfadeMode);
+        SCOPED_TRACE(c.name);
+        auto wrapper = makeWrapper<double, 3>(44100.0f, c.num, c.den, 0, c.crossfadeMode);
         const auto mapBefore = wrapper->sectionMap;
-        wrapper->processSample (0.0);
-        queue (*wrapper, c.nextNum, c.nextDen);
-        wrapper->processSample (0.0);
-        EXPECT_EQ (c.crossfades, wrapper->isCrossfading());
-        if (std::string (c.name) == "grouping changes")
+        wrapper->processSample(0.0);
+        queue(*wrapper, c.nextNum, c.nextDen);
+        wrapper->processSample(0.0);
+        EXPECT_EQ(c.crossfades, wrapper->isCrossfading());
+        if (std::string(c.name) == "grouping changes")
         {
-            EXPECT_NE (mapBefore, wrapper->sectionMap);
+            EXPECT_NE(mapBefore, wrapper->sectionMap);
         }
     }
 }
 
-TEST (FilterFactorizerWrapper, OnlyTheNewestWaitingSetIsTaken)
+TEST(FilterFactorizerWrapper, OnlyTheNewestWaitingSetIsTaken)
 {
-    auto wrapper = makeWrapper<double, 3> (44100.0f, unity, poles0And (1000, 2000));
-    queue (*wrapper, unity, poles0And (1000, 2500));
-    queue (*wrapper, unity, poles0And (1000, 2700));
-    wrapper->processSample (0.0);
-    EXPECT_EQ (2700.0, wrapper->poleMagnitudes[2]);
+    auto wrapper = makeWrapper<double, 3>(44100.0f, unity, poles0And(1000, 2000));
+    queue(*wrapper, unity, poles0And(1000, 2500));
+    queue(*wrapper, unity, poles0And(1000, 2700));
+    wrapper->processSample(0.0);
+    EXPECT_EQ(2700.0, wrapper->poleMagnitudes[2]);
     const auto& taken = wrapper->coefficientBuffers[wrapper->currentSet];
-    EXPECT_EQ (2700.0, taken[4 + 2] - 1000.0);
+    EXPECT_EQ(2700.0, taken[4 + 2] - 1000.0);
 }
 
-TEST (FilterFactorizerWrapper, CrossfadeTimingAndWeights)
+TEST(FilterFactorizerWrapper, CrossfadeTimingAndWeights)
 {
     // Sets taken during a crossfade wait; the crossfade ends at the sample whose increment reaches 1:
     // 441 steps of 1/441 do, 480 steps of 1/480 stay just below and need one more.
-    struct Case { float rate; int samples; };
-    for (const auto& c : { Case { 44100.0f, 441 }, Case { 48000.0f, 481 } })
+    struct Case
     {
-        auto wrapper = makeWrapper<double, 3> (c.rate, unity, threeRealPoles);
-        auto oldReference = makeWrapper<double, 3> (c.rate, unity, threeRealPoles);
+        float rate;
+        int samples;
+    };
+    for (const auto& c : { Case{ 44100.0f, 441 }, Case{ 48000.0f, 481 } })
+    {
+        auto wrapper = makeWrapper<double, 3>(c.rate, unity, threeRealPoles);
+        auto oldReference = makeWrapper<double, 3>(c.rate, unity, threeRealPoles);
         int n = 0;
         for (; n < 50; ++n)
-            EXPECT_EQ (oldReference->processSample (input (n)), wrapper->processSample (input (n)));
+            EXPECT_EQ(oldReference->processSample(input(n)), wrapper->processSample(input(n)));
 
-        queue (*wrapper, unity, complexPair);
-        EXPECT_EQ (oldReference->processSample (input (n)), wrapper->processSample (input (n)));
+        queue(*wrapper, unity, complexPair);
+        EXPECT_EQ(oldReference->processSample(input(n)), wrapper->processSample(input(n)));
         ++n;
-        ASSERT_TRUE (wrapper->isCrossfading());
+        ASSERT_TRUE(wrapper->isCrossfading());
 
-        queue (*wrapper, unity, threeRealPoles);
+        queue(*wrapper, unity, threeRealPoles);
         int length = 1;
         for (; wrapper->isCrossfading(); ++n, ++length)
         {
-            EXPECT_EQ (complexPair[1], wrapper->coefficientBuffers[wrapper->currentSet][4 + 1]);
-            wrapper->processSample (input (n));
+            EXPECT_EQ(complexPair[1], wrapper->coefficientBuffers[wrapper->currentSet][4 + 1]);
+            wrapper->processSample(input(n));
         }
-        EXPECT_EQ (c.samples, length);
+        EXPECT_EQ(c.samples, length);
 
         // The waiting set is taken at the first sample after the end: back to the three real poles,
         // a grouping change, so another crossfade starts.
-        wrapper->processSample (input (n));
-        EXPECT_EQ (threeRealPoles[1], wrapper->coefficientBuffers[wrapper->currentSet][4 + 1]);
-        EXPECT_TRUE (wrapper->isCrossfading());
+        wrapper->processSample(input(n));
+        EXPECT_EQ(threeRealPoles[1], wrapper->coefficientBuffers[wrapper->currentSet][4 + 1]);
+        EXPECT_TRUE(wrapper->isCrossfading());
     }
 }
 
-TEST (FilterFactorizerWrapper, FloatBlocksFinishACrossfadeAtTheBlockBoundary)
+TEST(FilterFactorizerWrapper, FloatBlocksFinishACrossfadeAtTheBlockBoundary)
 {
-    auto wrapper = makeWrapper<float, 4> (44100.0f, unity, threeRealPoles, 1);
-    auto oldReference = makeWrapper<float, 4> (44100.0f, unity, threeRealPoles, 1);
-    auto newReference = makeWrapper<float, 4> (44100.0f, unity, complexPair, 1);
+    auto wrapper = makeWrapper<float, 4>(44100.0f, unity, threeRealPoles, 1);
+    auto oldReference = makeWrapper<float, 4>(44100.0f, unity, threeRealPoles, 1);
+    auto newReference = makeWrapper<float, 4>(44100.0f, unity, complexPair, 1);
 
-    std::vector<float> x (512), y (512), yOld (512), yNew (512);
+    std::vector<float> x(512), y(512), yOld(512), yNew(512);
     for (int i = 0; i < 512; ++i)
-        x[(size_t) i] = float (input (i));
-    wrapper->processBlock (x.data(), y.data(), 512);
-    oldReference->processBlock (x.data(), yOld.data(), 512);
-    EXPECT_EQ (yOld, y);
+        x[(size_t)i] = float(input(i));
+    wrapper->processBlock(x.data(), y.data(), 512);
+    oldReference->processBlock(x.data(), yOld.data(), 512);
+    EXPECT_EQ(yOld, y);
 
     // State transfer 1: the new cascade starts from rest, like a fresh wrapper on the new set.
-    queue (*wrapper, unity, complexPair);
-    wrapper->processBlock (x.data(), y.data(), 512);
-    oldReference->processBlock (x.data(), yOld.data(), 512);
-    newReference->processBlock (x.data(), yNew.data(), 512);
-    EXPECT_EQ (yOld[0], y[0]);
-    EXPECT_FALSE (wrapper->isCrossfading());
+    queue(*wrapper, unity, complexPair);
+    wrapper->processBlock(x.data(), y.data(), 512);
+    oldReference->processBlock(x.data(), yOld.data(), 512);
+    newReference->processBlock(x.data(), yNew.data(), 512);
+    EXPECT_EQ(yOld[0], y[0]);
+    EXPECT_FALSE(wrapper->isCrossfading());
     for (int i = 441; i < 512; ++i)
-        EXPECT_EQ (yNew[(size_t) i], y[(size_t) i]) << i;
+        EXPECT_EQ(yNew[(size_t)i], y[(size_t)i]) << i;
 
     // In place, without a crossfade, the cascade runs block-wise.
     std::vector<float> inPlace = x;
-    wrapper->processBlock (inPlace.data(), inPlace.data(), 512);
-    newReference->processBlock (x.data(), yNew.data(), 512);
-    EXPECT_EQ (yNew, inPlace);
+    wrapper->processBlock(inPlace.data(), inPlace.data(), 512);
+    newReference->processBlock(x.data(), yNew.data(), 512);
+    EXPECT_EQ(yNew, inPlace);
 }
 
-TEST (FilterFactorizerWrapper, ConstantSetRunsTheGainSectionAlone)
+TEST(FilterFactorizerWrapper, ConstantSetRunsTheGainSectionAlone)
 {
-    auto wrapper = makeWrapper<double, 3> (44100.0f, { 3.0 }, { 4.0 });
-    ASSERT_EQ (1, wrapper->currentSectionCount);
-    EXPECT_EQ (&wrapper->gainSection, wrapper->currentSections[0]);
-    EXPECT_EQ (0.75 * 2.0, wrapper->processSample (2.0));
+    auto wrapper = makeWrapper<double, 3>(44100.0f, { 3.0 }, { 4.0 });
+    ASSERT_EQ(1, wrapper->currentSectionCount);
+    EXPECT_EQ(&wrapper->gainSection, wrapper->currentSections[0]);
+    EXPECT_EQ(0.75 * 2.0, wrapper->processSample(2.0));
 
-    auto floats = makeWrapper<float, 4> (44100.0f, { 3.0 }, { 4.0 });
+    auto floats = makeWrapper<float, 4>(44100.0f, { 3.0 }, { 4.0 });
     float block[] = { 1.0f, -2.0f, 4.0f };
-    floats->processBlock (block, block, 3);
-    EXPECT_EQ (0.75f, block[0]);
-    EXPECT_EQ (-1.5f, block[1]);
-    EXPECT_EQ (3.0f, block[2]);
+    floats->processBlock(block, block, 3);
+    EXPECT_EQ(0.75f, block[0]);
+    EXPECT_EQ(-1.5f, block[1]);
+    EXPECT_EQ(3.0f, block[2]);
 
     // From a real cascade to a constant set and back.
-    queue (*wrapper, unity, threeRealPoles);
-    wrapper->processSample (0.0);
-    EXPECT_EQ (3, wrapper->currentSectionCount);
+    queue(*wrapper, unity, threeRealPoles);
+    wrapper->processSample(0.0);
+    EXPECT_EQ(3, wrapper->currentSectionCount);
 }
 
-TEST (FilterFactorizerWrapper, StateHandOverModes)
+TEST(FilterFactorizerWrapper, StateHandOverModes)
 {
-    struct Case { int stateTransfer; const Polynomial* next; bool crossfades; bool fromRest; };
-    const Polynomial nearby = expand ({ -310.0, -4010.0, -20100.0 }, 1e-11);
+    struct Case
+    {
+        int stateTransfer;
+        const Polynomial* next;
+        bool crossfades;
+        bool fromRest;
+    };
+    const Polynomial nearby = expand({ -310.0, -4010.0, -20100.0 }, 1e-11);
     const Case cases[] = {
         { 0, &threeRealPoles, false, false }, // the same set again continues without a step
-        { 0, &nearby, false, false },
-        { 1, &nearby, false, true },
-        { 2, &nearby, false, false },
-        { 2, &complexPair, true, true },
+        { 0, &nearby, false, false },         { 1, &nearby, false, true },
+        { 2, &nearby, false, false },         { 2, &complexPair, true, true },
     };
     for (const auto& c : cases)
     {
-        auto wrapper = makeWrapper<double, 3> (44100.0f, unity, threeRealPoles, c.stateTransfer);
-        auto reference = makeWrapper<double, 3> (44100.0f, unity, threeRealPoles);
+        auto wrapper = makeWrapper<double, 3>(44100.0f, unity, threeRealPoles, c.stateTransfer);
+        auto reference = makeWrapper<double, 3>(44100.0f, unity, threeRealPoles);
         int n = 0;
         for (; n < 64; ++n)
         {
-            wrapper->processSample (input (n));
-            reference->processSample (input (n));
+            wrapper->processSample(input(n));
+            reference->processSample(input(n));
         }
-        queue (*wrapper, unity, *c.next);
-        const double y = wrapper->processSample (input (n));
-        EXPECT_EQ (c.crossfades, wrapper->isCrossfading());
+        queue(*wrapper, unity, *c.next);
+        const double y = wrapper->processSample(input(n));
+        EXPECT_EQ(c.crossfades, wrapper->isCrossfading());
 
         // Histories after one sample from rest hold that sample alone.
         const auto* first = wrapper->currentSections[0];
-        EXPECT_EQ (c.fromRest, first->inputHistory[2] == 0.0) << c.stateTransfer;
+        EXPECT_EQ(c.fromRest, first->inputHistory[2] == 0.0) << c.stateTransfer;
         if (c.next == &threeRealPoles)
         {
-            EXPECT_EQ (reference->processSample (input (n)), y);
+            EXPECT_EQ(reference->processSample(input(n)), y);
         }
     }
 }
 
-TEST (FilterFactorizerWrapper, TwoFirstOrderSectionsSplitASecondOrderState)
+TEST(FilterFactorizerWrapper, TwoFirstOrderSectionsSplitASecondOrderState)
 {
     TBiquadraticFilter<double> source;
     TBilinearFilterExtended<double> first, second;
     const double bP[] = { 0.3, -0.1 }, aP1 = -0.95, bQ[] = { 1.2, 0.4 }, aQ1 = -0.7;
-    first.digitalNumerator[0] = bP[0]; first.digitalNumerator[1] = bP[1]; first.digitalDenominator[0] = 1; first.digitalDenominator[1] = aP1;
-    second.digitalNumerator[0] = bQ[0]; second.digitalNumerator[1] = bQ[1]; second.digitalDenominator[0] = 1; second.digitalDenominator[1] = aQ1;
-    source.inputHistory[1] = 0.8; source.inputHistory[2] = -0.3;
-    source.outputHistory[1] = 1.7; source.outputHistory[2] = 0.9;
+    first.digitalNumerator[0] = bP[0];
+    first.digitalNumerator[1] = bP[1];
+    first.digitalDenominator[0] = 1;
+    first.digitalDenominator[1] = aP1;
+    second.digitalNumerator[0] = bQ[0];
+    second.digitalNumerator[1] = bQ[1];
+    second.digitalDenominator[0] = 1;
+    second.digitalDenominator[1] = aQ1;
+    source.inputHistory[1] = 0.8;
+    source.inputHistory[2] = -0.3;
+    source.outputHistory[1] = 1.7;
+    source.outputHistory[2] = 0.9;
 
-    Wrapper<double, 3>::transferSectionState (&source, &first, &second);
+    Wrapper<double, 3>::transferSectionState(&source, &first, &second);
     const double u1 = first.outputHistory[1], u2 = first.outputHistory[2];
-    EXPECT_EQ (u1, second.inputHistory[1]);
-    EXPECT_EQ (u2, second.inputHistory[2]);
-    EXPECT_NEAR (u1, bP[0] * 0.8 + bP[1] * -0.3 - aP1 * u2, 1e-12);
-    EXPECT_NEAR (1.7, bQ[0] * u1 + bQ[1] * u2 - aQ1 * 0.9, 1e-12);
-    EXPECT_EQ (0.8, first.inputHistory[1]);
-    EXPECT_EQ (0.9, second.outputHistory[2]);
+    EXPECT_EQ(u1, second.inputHistory[1]);
+    EXPECT_EQ(u2, second.inputHistory[2]);
+    EXPECT_NEAR(u1, bP[0] * 0.8 + bP[1] * -0.3 - aP1 * u2, 1e-12);
+    EXPECT_NEAR(1.7, bQ[0] * u1 + bQ[1] * u2 - aQ1 * 0.9, 1e-12);
+    EXPECT_EQ(0.8, first.inputHistory[1]);
+    EXPECT_EQ(0.9, second.outputHistory[2]);
 
     // No split exists when the second section's zero sits on the first one's pole: both stay at rest.
     TBilinearFilterExtended<double> restA, restB;
     restA.digitalDenominator[1] = 0.5;
     restB.digitalNumerator[0] = 1.0;
     restB.digitalNumerator[1] = 0.5;
-    Wrapper<double, 3>::transferSectionState (&source, &restA, &restB);
-    EXPECT_EQ (0.0, restA.inputHistory[1]);
-    EXPECT_EQ (0.0, restB.outputHistory[1]);
+    Wrapper<double, 3>::transferSectionState(&source, &restA, &restB);
+    EXPECT_EQ(0.0, restA.inputHistory[1]);
+    EXPECT_EQ(0.0, restB.outputHistory[1]);
 }
 
-TEST (FilterFactorizerWrapper, SecondOrderSectionTakesOverTwoFirstOrderOnes)
+TEST(FilterFactorizerWrapper, SecondOrderSectionTakesOverTwoFirstOrderOnes)
 {
     // Poles -300 and -4000 become a complex pair of magnitude near 1100: the pair's section takes the
     // input history of the first old section and the output history of the second.
-    auto wrapper = makeWrapper<double, 3> (44100.0f, unity, threeRealPoles, 0, 0);
+    auto wrapper = makeWrapper<double, 3>(44100.0f, unity, threeRealPoles, 0, 0);
     for (int n = 0; n < 30; ++n)
-        wrapper->processSample (input (n));
+        wrapper->processSample(input(n));
     const auto* oldFirst = wrapper->currentSections[0];
     const auto* oldSecond = wrapper->currentSections[1];
     const auto* oldThird = wrapper->currentSections[2];
@@ -379,71 +414,77 @@ TEST (FilterFactorizerWrapper, SecondOrderSectionTakesOverTwoFirstOrderOnes)
     const double y1 = oldSecond->outputHistory[1];
     const double thirdY1 = oldThird->outputHistory[1];
 
-    queue (*wrapper, unity, expand ({ std::polar (1100.0, 2.6), std::polar (1100.0, -2.6), -20000.0 }, 1e-11));
-    wrapper->processSample (0.0);
-    ASSERT_EQ (2, wrapper->currentSectionCount);
+    queue(*wrapper, unity, expand({ std::polar(1100.0, 2.6), std::polar(1100.0, -2.6), -20000.0 }, 1e-11));
+    wrapper->processSample(0.0);
+    ASSERT_EQ(2, wrapper->currentSectionCount);
     const auto* pair = wrapper->currentSections[0];
-    ASSERT_EQ (2, pair->order);
+    ASSERT_EQ(2, pair->order);
     // One sample later: entries 2 hold what entry 1 held before.
-    EXPECT_EQ (x1, pair->inputHistory[2]);
-    EXPECT_EQ (y1, pair->outputHistory[2]);
-    EXPECT_EQ (thirdY1, wrapper->currentSections[1]->outputHistory[2]);
+    EXPECT_EQ(x1, pair->inputHistory[2]);
+    EXPECT_EQ(y1, pair->outputHistory[2]);
+    EXPECT_EQ(thirdY1, wrapper->currentSections[1]->outputHistory[2]);
 }
 
-TEST (FilterFactorizerWrapper, SampleRateChangeRetransformsWithoutCrossfade)
+TEST(FilterFactorizerWrapper, SampleRateChangeRetransformsWithoutCrossfade)
 {
-    auto wrapper = makeWrapper<double, 3> (44100.0f, unity, complexPair);
+    auto wrapper = makeWrapper<double, 3>(44100.0f, unity, complexPair);
     for (int n = 0; n < 40; ++n)
-        wrapper->processSample (input (n));
-    const double lastOutput = wrapper->currentSections[(size_t) wrapper->currentSectionCount - 1]->outputHistory[1];
+        wrapper->processSample(input(n));
+    const double lastOutput = wrapper->currentSections[(size_t)wrapper->currentSectionCount - 1]->outputHistory[1];
 
-    wrapper->setSampleRate (96000.0f);
-    wrapper->processSample (0.0);
-    EXPECT_FALSE (wrapper->isCrossfading());
-    EXPECT_EQ (lastOutput, wrapper->currentSections[(size_t) wrapper->currentSectionCount - 1]->outputHistory[2]);
+    wrapper->setSampleRate(96000.0f);
+    wrapper->processSample(0.0);
+    EXPECT_FALSE(wrapper->isCrossfading());
+    EXPECT_EQ(lastOutput, wrapper->currentSections[(size_t)wrapper->currentSectionCount - 1]->outputHistory[2]);
 
-    auto fresh = makeWrapper<double, 3> (96000.0f, unity, complexPair);
+    auto fresh = makeWrapper<double, 3>(96000.0f, unity, complexPair);
     for (int s = 0; s < fresh->currentSectionCount; ++s)
-        for (int i = 0; i <= fresh->currentSections[(size_t) s]->order; ++i)
-            EXPECT_EQ (fresh->currentSections[(size_t) s]->digitalDenominator[i], wrapper->currentSections[(size_t) s]->digitalDenominator[i]);
+        for (int i = 0; i <= fresh->currentSections[(size_t)s]->order; ++i)
+            EXPECT_EQ(fresh->currentSections[(size_t)s]->digitalDenominator[i],
+                      wrapper->currentSections[(size_t)s]->digitalDenominator[i]);
 }
 
-TEST (FilterFactorizerWrapper, ResetDuringACrossfadeClearsTheNewCascadeOnly)
+TEST(FilterFactorizerWrapper, ResetDuringACrossfadeClearsTheNewCascadeOnly)
 {
-    auto wrapper = makeWrapper<double, 3> (44100.0f, unity, threeRealPoles);
+    auto wrapper = makeWrapper<double, 3>(44100.0f, unity, threeRealPoles);
     for (int n = 0; n < 40; ++n)
-        wrapper->processSample (input (n));
-    queue (*wrapper, unity, complexPair);
-    wrapper->processSample (input (40));
-    ASSERT_TRUE (wrapper->isCrossfading());
+        wrapper->processSample(input(n));
+    queue(*wrapper, unity, complexPair);
+    wrapper->processSample(input(40));
+    ASSERT_TRUE(wrapper->isCrossfading());
 
     wrapper->reset();
-    EXPECT_TRUE (wrapper->isCrossfading());
+    EXPECT_TRUE(wrapper->isCrossfading());
     for (int s = 0; s < wrapper->currentSectionCount; ++s)
-        EXPECT_EQ (0.0, wrapper->currentSections[(size_t) s]->outputHistory[1]);
-    EXPECT_NE (0.0, wrapper->nextSections[0]->outputHistory[1]);
+        EXPECT_EQ(0.0, wrapper->currentSections[(size_t)s]->outputHistory[1]);
+    EXPECT_NE(0.0, wrapper->nextSections[0]->outputHistory[1]);
 }
 
-TEST (FilterFactorizerWrapper, ProducerThreadQueuesWhileTheAudioThreadProcesses)
+TEST(FilterFactorizerWrapper, ProducerThreadQueuesWhileTheAudioThreadProcesses)
 {
-    auto wrapper = makeWrapper<double, 4> (176400.0f, unity, expand ({ -60.0, -700.0, -9000.0, -40000.0 }, 1e-15));
-    std::atomic<bool> done { false };
+    auto wrapper = makeWrapper<double, 4>(176400.0f, unity, expand({ -60.0, -700.0, -9000.0, -40000.0 }, 1e-15));
+    std::atomic<bool> done{ false };
 
-    std::thread producer ([&] {
-        for (int k = 0; !done.load(); ++k)
+    std::thread producer(
+        [&]
         {
-            const double move = 1.0 + 0.5 * std::sin (0.01 * k);
-            const auto den = k % 3 == 0 ? expand ({ std::polar (900.0 * move, 2.5), std::polar (900.0 * move, -2.5), -9000.0, -40000.0 }, 1e-15)
-                                        : expand ({ -60.0 * move, -700.0, -9000.0 * move, -40000.0 }, 1e-15);
-            queue (*wrapper, { 1.0, 1e-4 * move }, den);
-            std::this_thread::yield();
-        }
-    });
+            for (int k = 0; !done.load(); ++k)
+            {
+                const double move = 1.0 + 0.5 * std::sin(0.01 * k);
+                const auto den =
+                    k % 3 == 0
+                        ? expand({ std::polar(900.0 * move, 2.5), std::polar(900.0 * move, -2.5), -9000.0, -40000.0 },
+                                 1e-15)
+                        : expand({ -60.0 * move, -700.0, -9000.0 * move, -40000.0 }, 1e-15);
+                queue(*wrapper, { 1.0, 1e-4 * move }, den);
+                std::this_thread::yield();
+            }
+        });
 
     double sum = 0.0;
     for (int n = 0; n < 200000; ++n)
-        sum += wrapper->processSample (input (n));
+        sum += wrapper->processSample(input(n));
     done = true;
     producer.join();
-    EXPECT_TRUE (std::isfinite (sum));
+    EXPECT_TRUE(std::isfinite(sum));
 }

@@ -19,18 +19,18 @@ template class Vantor::FilterParameterChangeSmoother<double, ParametricIIRFilter
 namespace
 {
 
-/** A second-order low-pass whose corner and damping follow the knobs; counts its recomputations. */
+// A second-order low-pass whose corner and damping follow the knobs; counts its recomputations.
 template <int P>
 class KnobLowPass : public ParametricIIRFilter<double, 2, P, TDFII>
 {
 public:
-    explicit KnobLowPass (float rate) : ParametricIIRFilter<double, 2, P, TDFII> (rate) { this->announceParameters(); }
+    explicit KnobLowPass(float rate) : ParametricIIRFilter<double, 2, P, TDFII>(rate) { this->announceParameters(); }
 
     void computeCoefficients() override
     {
         ++computations;
-        const double w = 6.283185307179586 * (200.0 + 2000.0 * this->getParameter (0));
-        const double q = P > 1 ? 0.5 + this->getParameter (P - 1) : 0.7;
+        const double w = 6.283185307179586 * (200.0 + 2000.0 * this->getParameter(0));
+        const double q = P > 1 ? 0.5 + this->getParameter(P - 1) : 0.7;
         this->analogDenominator = { 1.0, 1.0 / (q * w), 1.0 / (w * w) };
         this->analogNumerator = { 1.0, 0.0, 0.0 };
         this->updateDigitalCoefficients();
@@ -43,24 +43,27 @@ template <int P>
 using Smoother = FilterParameterChangeSmoother<double, KnobLowPass<P>>;
 
 template <int P>
-std::unique_ptr<Smoother<P>> makeSmoother (float rate, float start = 0.5f)
+std::unique_ptr<Smoother<P>> makeSmoother(float rate, float start = 0.5f)
 {
-    auto filter = std::make_unique<KnobLowPass<P>> (rate);
+    auto filter = std::make_unique<KnobLowPass<P>>(rate);
     for (int i = 0; i < P; ++i)
-        filter->setParameter (i, start, true);
-    return std::make_unique<Smoother<P>> (std::move (filter), 0.001f, 0.01f);
+        filter->setParameter(i, start, true);
+    return std::make_unique<Smoother<P>>(std::move(filter), 0.001f, 0.01f);
 }
 
-double input (int n) { return std::sin (0.02 * n) + (n % 17 == 0 ? 0.5 : 0.0); }
+double input(int n)
+{
+    return std::sin(0.02 * n) + (n % 17 == 0 ? 0.5 : 0.0);
+}
 
-/** Glide steps until the smoother stops, one sample per step at 44.1 kHz. */
+// Glide steps until the smoother stops, one sample per step at 44.1 kHz.
 template <int P>
-int stepsToArrive (Smoother<P>& smoother, int limit = 10000)
+int stepsToArrive(Smoother<P>& smoother, int limit = 10000)
 {
     int steps = 0;
     while (smoother.isSmoothing() && steps < limit)
     {
-        smoother.processSample (0.0);
+        smoother.processSample(0.0);
         ++steps;
     }
     return steps;
@@ -68,112 +71,119 @@ int stepsToArrive (Smoother<P>& smoother, int limit = 10000)
 
 } // namespace
 
-TEST (FilterParameterChangeSmoother, IdleSmootherIsTheBareFilter)
+TEST(FilterParameterChangeSmoother, IdleSmootherIsTheBareFilter)
 {
-    auto smoother = makeSmoother<1> (48000.0f);
-    KnobLowPass<1> bare (48000.0f);
+    auto smoother = makeSmoother<1>(48000.0f);
+    KnobLowPass<1> bare(48000.0f);
     for (int n = 0; n < 200; ++n)
-        EXPECT_EQ (bare.processSample (input (n)), smoother->processSample (input (n)));
-    EXPECT_FALSE (smoother->isSmoothing());
-    EXPECT_EQ (48000.0f, smoother->getSampleRate());
+        EXPECT_EQ(bare.processSample(input(n)), smoother->processSample(input(n)));
+    EXPECT_FALSE(smoother->isSmoothing());
+    EXPECT_EQ(48000.0f, smoother->getSampleRate());
 }
 
-TEST (FilterParameterChangeSmoother, FullRangeGlideTakes688Steps)
+TEST(FilterParameterChangeSmoother, FullRangeGlideTakes688Steps)
 {
-    auto smoother = makeSmoother<1> (44100.0f, 0.0f);
-    smoother->setTargetParameter (0, 1.0f);
-    EXPECT_EQ (688, stepsToArrive (*smoother));
+    auto smoother = makeSmoother<1>(44100.0f, 0.0f);
+    smoother->setTargetParameter(0, 1.0f);
+    EXPECT_EQ(688, stepsToArrive(*smoother));
 
-    const float reached = smoother->getFilter().getParameter (0);
-    EXPECT_NEAR (0.99901f, reached, 1e-5f);
-    EXPECT_LT (reached, 1.0f);
+    const float reached = smoother->getFilter().getParameter(0);
+    EXPECT_NEAR(0.99901f, reached, 1e-5f);
+    EXPECT_LT(reached, 1.0f);
 
-    KnobLowPass<1> atReached (44100.0f);
-    atReached.setParameter (0, reached, true);
-    EXPECT_EQ (atReached.digitalDenominator, smoother->getFilter().digitalDenominator);
+    KnobLowPass<1> atReached(44100.0f);
+    atReached.setParameter(0, reached, true);
+    EXPECT_EQ(atReached.digitalDenominator, smoother->getFilter().digitalDenominator);
 }
 
-TEST (FilterParameterChangeSmoother, TargetEqualToTheValueStillTakesOneStep)
+TEST(FilterParameterChangeSmoother, TargetEqualToTheValueStillTakesOneStep)
 {
-    auto smoother = makeSmoother<1> (44100.0f);
+    auto smoother = makeSmoother<1>(44100.0f);
     const int before = smoother->getFilter().computations;
-    smoother->setTargetParameter (0, 0.5f);
-    EXPECT_EQ (1, stepsToArrive (*smoother));
-    EXPECT_EQ (before + 1, smoother->getFilter().computations);
+    smoother->setTargetParameter(0, 0.5f);
+    EXPECT_EQ(1, stepsToArrive(*smoother));
+    EXPECT_EQ(before + 1, smoother->getFilter().computations);
 }
 
-TEST (FilterParameterChangeSmoother, UpdateIntervalFollowsTheRate)
+TEST(FilterParameterChangeSmoother, UpdateIntervalFollowsTheRate)
 {
-    struct Case { float rate; int interval; };
-    for (const auto& c : { Case { 22050.0f, 1 }, Case { 44100.0f, 1 }, Case { 88200.0f, 2 }, Case { 176400.0f, 4 }, Case { 192000.0f, 4 } })
+    struct Case
     {
-        auto smoother = makeSmoother<1> (44100.0f);
-        smoother->setSampleRate (c.rate);
-        EXPECT_EQ (c.interval, smoother->getUpdateInterval()) << c.rate;
-        EXPECT_EQ (c.interval, makeSmoother<1> (c.rate)->getUpdateInterval()) << c.rate;
+        float rate;
+        int interval;
+    };
+    for (const auto& c :
+         { Case{ 22050.0f, 1 }, Case{ 44100.0f, 1 }, Case{ 88200.0f, 2 }, Case{ 176400.0f, 4 }, Case{ 192000.0f, 4 } })
+    {
+        auto smoother = makeSmoother<1>(44100.0f);
+        smoother->setSampleRate(c.rate);
+        EXPECT_EQ(c.interval, smoother->getUpdateInterval()) << c.rate;
+        EXPECT_EQ(c.interval, makeSmoother<1>(c.rate)->getUpdateInterval()) << c.rate;
     }
 
     // At 88.2 kHz a step comes every second sample, the first at the next even count.
-    auto smoother = makeSmoother<1> (88200.0f);
+    auto smoother = makeSmoother<1>(88200.0f);
     const int before = smoother->getFilter().computations;
-    smoother->setTargetParameter (0, 0.0f);
+    smoother->setTargetParameter(0, 0.0f);
     for (int n = 0; n < 10; ++n)
-        smoother->processSample (0.0);
-    EXPECT_EQ (before + 5, smoother->getFilter().computations);
+        smoother->processSample(0.0);
+    EXPECT_EQ(before + 5, smoother->getFilter().computations);
 }
 
-TEST (FilterParameterChangeSmoother, ResetClearsTheFilterAndTheGlideGoesOn)
+TEST(FilterParameterChangeSmoother, ResetClearsTheFilterAndTheGlideGoesOn)
 {
-    auto smoother = makeSmoother<1> (44100.0f, 0.0f);
+    auto smoother = makeSmoother<1>(44100.0f, 0.0f);
     for (int n = 0; n < 50; ++n)
-        smoother->processSample (input (n));
-    smoother->setTargetParameter (0, 1.0f);
+        smoother->processSample(input(n));
+    smoother->setTargetParameter(0, 1.0f);
     for (int n = 0; n < 100; ++n)
-        smoother->processSample (input (n));
+        smoother->processSample(input(n));
 
     smoother->reset();
-    EXPECT_TRUE (smoother->isSmoothing());
-    EXPECT_EQ (0.0, smoother->getFilter().realization.state[0]);
-    EXPECT_EQ (0.0, smoother->getFilter().realization.state[1]);
-    EXPECT_EQ (588, stepsToArrive (*smoother));
+    EXPECT_TRUE(smoother->isSmoothing());
+    EXPECT_EQ(0.0, smoother->getFilter().realization.state[0]);
+    EXPECT_EQ(0.0, smoother->getFilter().realization.state[1]);
+    EXPECT_EQ(588, stepsToArrive(*smoother));
 }
 
-TEST (FilterParameterChangeSmoother, GlideEndsWhenEveryParameterHasArrived)
+TEST(FilterParameterChangeSmoother, GlideEndsWhenEveryParameterHasArrived)
 {
-    auto smoother = makeSmoother<2> (44100.0f, 0.5f);
-    smoother->setTargetParameter (0, 0.502f); // within the threshold after 69 steps
-    smoother->setTargetParameter (1, 1.0f);   // needs 622
-    const int steps = stepsToArrive (*smoother);
-    EXPECT_GT (steps, 600);
-    EXPECT_NEAR (1.0f, smoother->getFilter().getParameter (1), 0.001f);
+    auto smoother = makeSmoother<2>(44100.0f, 0.5f);
+    smoother->setTargetParameter(0, 0.502f); // within the threshold after 69 steps
+    smoother->setTargetParameter(1, 1.0f);   // needs 622
+    const int steps = stepsToArrive(*smoother);
+    EXPECT_GT(steps, 600);
+    EXPECT_NEAR(1.0f, smoother->getFilter().getParameter(1), 0.001f);
     // The first parameter kept moving toward its target meanwhile.
-    EXPECT_NEAR (0.502f, smoother->getFilter().getParameter (0), 1e-5f);
+    EXPECT_NEAR(0.502f, smoother->getFilter().getParameter(0), 1e-5f);
 }
 
-TEST (FilterParameterChangeSmoother, TargetsFromAnotherThreadWhileProcessing)
+TEST(FilterParameterChangeSmoother, TargetsFromAnotherThreadWhileProcessing)
 {
-    auto smoother = makeSmoother<2> (176400.0f);
-    std::atomic<bool> done { false };
-    std::thread parameterThread ([&] {
-        for (int k = 0; ! done.load(); ++k)
+    auto smoother = makeSmoother<2>(176400.0f);
+    std::atomic<bool> done{ false };
+    std::thread parameterThread(
+        [&]
         {
-            smoother->setTargetParameter (k % 2, float (k % 11) / 10.0f);
-            std::this_thread::yield();
-        }
-        smoother->setTargetParameter (0, 0.25f);
-        smoother->setTargetParameter (1, 0.75f);
-    });
+            for (int k = 0; !done.load(); ++k)
+            {
+                smoother->setTargetParameter(k % 2, float(k % 11) / 10.0f);
+                std::this_thread::yield();
+            }
+            smoother->setTargetParameter(0, 0.25f);
+            smoother->setTargetParameter(1, 0.75f);
+        });
 
     double sum = 0.0;
     for (int n = 0; n < 100000; ++n)
-        sum += smoother->processSample (input (n));
+        sum += smoother->processSample(input(n));
     done = true;
     parameterThread.join();
-    EXPECT_TRUE (std::isfinite (sum));
+    EXPECT_TRUE(std::isfinite(sum));
 
     // The last targets are never lost, whenever they arrived.
     for (int n = 0; n < 20000 && smoother->isSmoothing(); ++n)
-        smoother->processSample (0.0);
-    EXPECT_NEAR (0.25f, smoother->getFilter().getParameter (0), 0.001f);
-    EXPECT_NEAR (0.75f, smoother->getFilter().getParameter (1), 0.001f);
+        smoother->processSample(0.0);
+    EXPECT_NEAR(0.25f, smoother->getFilter().getParameter(0), 0.001f);
+    EXPECT_NEAR(0.75f, smoother->getFilter().getParameter(1), 0.001f);
 }

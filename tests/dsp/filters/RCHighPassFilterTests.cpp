@@ -9,9 +9,12 @@ namespace
 
 using Vantor::RCHighPassFilter;
 
-TEST (RCHighPassFilter, CoefficientFollowsTimeConstant)
+TEST(RCHighPassFilter, CoefficientFollowsTimeConstant)
 {
-    struct Case { double cutoff, rate, expected; };
+    struct Case
+    {
+        double cutoff, rate, expected;
+    };
     const Case cases[] = {
         { 10.0, 176400.0, 2807.5 / 2808.5 },
         { 10.0, 44100.0, (44100.0 / (20.0 * M_PI)) / (1.0 + 44100.0 / (20.0 * M_PI)) },
@@ -20,60 +23,60 @@ TEST (RCHighPassFilter, CoefficientFollowsTimeConstant)
     };
     for (const auto& c : cases)
     {
-        RCHighPassFilter filter (c.cutoff, c.rate);
-        EXPECT_NEAR (filter.getCoefficient(), c.expected, 1e-6) << c.cutoff << " Hz at " << c.rate;
+        RCHighPassFilter filter(c.cutoff, c.rate);
+        EXPECT_NEAR(filter.getCoefficient(), c.expected, 1e-6) << c.cutoff << " Hz at " << c.rate;
     }
 }
 
-TEST (RCHighPassFilter, PresetOperatingPointGivesSilence)
+TEST(RCHighPassFilter, PresetOperatingPointGivesSilence)
 {
-    RCHighPassFilter filter (10.0, 44100.0);
-    filter.setState (187.25, 0.0, true);
+    RCHighPassFilter filter(10.0, 44100.0);
+    filter.setState(187.25, 0.0, true);
     for (int n = 0; n < 100; ++n)
-        ASSERT_EQ (filter.processSample (187.25), 0.0) << n;
+        ASSERT_EQ(filter.processSample(187.25), 0.0) << n;
 }
 
-TEST (RCHighPassFilter, StepResponseDecaysGeometrically)
+TEST(RCHighPassFilter, StepResponseDecaysGeometrically)
 {
-    RCHighPassFilter filter (10.0, 176400.0);
+    RCHighPassFilter filter(10.0, 176400.0);
     const double a = filter.getCoefficient();
     double expected = a;
     for (int n = 0; n < 1000; ++n)
     {
-        ASSERT_DOUBLE_EQ (filter.processSample (1.0), expected) << n;
+        ASSERT_DOUBLE_EQ(filter.processSample(1.0), expected) << n;
         expected *= a;
     }
 }
 
-TEST (RCHighPassFilter, RestoreReturnsToSavedStateOnly)
+TEST(RCHighPassFilter, RestoreReturnsToSavedStateOnly)
 {
-    RCHighPassFilter reference (10.0, 44100.0);
-    reference.setState (2.0, 0.5, true);
-    const double first = reference.processSample (1.0);
+    RCHighPassFilter reference(10.0, 44100.0);
+    reference.setState(2.0, 0.5, true);
+    const double first = reference.processSample(1.0);
 
-    RCHighPassFilter filter (10.0, 44100.0);
-    filter.setState (2.0, 0.5, true);
-    filter.processSample (3.0);
-    filter.setState (7.0, -1.0, false);
+    RCHighPassFilter filter(10.0, 44100.0);
+    filter.setState(2.0, 0.5, true);
+    filter.processSample(3.0);
+    filter.setState(7.0, -1.0, false);
     filter.restoreState();
-    EXPECT_EQ (filter.processSample (1.0), first);
+    EXPECT_EQ(filter.processSample(1.0), first);
 
-    filter.processSample (4.0);
+    filter.processSample(4.0);
     filter.saveState();
-    const double afterSave = filter.processSample (1.0);
+    const double afterSave = filter.processSample(1.0);
     filter.restoreState();
-    EXPECT_EQ (filter.processSample (1.0), afterSave);
+    EXPECT_EQ(filter.processSample(1.0), afterSave);
 }
 
-TEST (RCHighPassFilter, RetuningKeepsState)
+TEST(RCHighPassFilter, RetuningKeepsState)
 {
-    RCHighPassFilter filter (1.0, 44100.0);
-    filter.setState (1.0, 0.25, false);
-    filter.setCutoffFrequency (10.0);
-    filter.setSampleRate (88200.0);
-    const RCHighPassFilter fresh (10.0, 88200.0);
-    EXPECT_EQ (filter.getCoefficient(), fresh.getCoefficient());
-    EXPECT_EQ (filter.processSample (1.0), 0.25 * fresh.getCoefficient());
+    RCHighPassFilter filter(1.0, 44100.0);
+    filter.setState(1.0, 0.25, false);
+    filter.setCutoffFrequency(10.0);
+    filter.setSampleRate(88200.0);
+    const RCHighPassFilter fresh(10.0, 88200.0);
+    EXPECT_EQ(filter.getCoefficient(), fresh.getCoefficient());
+    EXPECT_EQ(filter.processSample(1.0), 0.25 * fresh.getCoefficient());
 }
 
 } // namespace

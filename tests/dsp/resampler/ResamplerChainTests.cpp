@@ -18,26 +18,27 @@ using namespace Vantor::r8b;
 const double presetAttenuation = 180.15;
 
 // One stage in a compact text form: BC up/down cutoff gain [transition], U2 k [t], D2 k [t], FI a->b.
-std::string describe (const CDSPProcessor& stage)
+std::string describe(const CDSPProcessor& stage)
 {
     std::ostringstream text;
-    if (auto* bc = dynamic_cast<const CDSPBlockConvolver*> (&stage))
+    if (auto* bc = dynamic_cast<const CDSPBlockConvolver*>(&stage))
     {
         const auto& f = bc->getFilter();
-        text << "BC " << bc->getUpFactor() << "/" << bc->getDownFactor() << " cutoff " << f.normalisedFrequency << " gain " << f.gain;
+        text << "BC " << bc->getUpFactor() << "/" << bc->getDownFactor() << " cutoff " << f.normalisedFrequency
+             << " gain " << f.gain;
         if (f.transitionBand != 2.0)
-            text << " tb " << (int) (f.transitionBand * 100 + 0.5) / 100.0;
+            text << " tb " << (int)(f.transitionBand * 100 + 0.5) / 100.0;
     }
-    else if (auto* fi = dynamic_cast<const CDSPFracInterpolator*> (&stage))
+    else if (auto* fi = dynamic_cast<const CDSPFracInterpolator*>(&stage))
         text << "FI " << fi->getSourceRate() << "->" << fi->getDestinationRate();
     else
     {
-        const bool down = dynamic_cast<const CDSPHBDownsampler*> (&stage) != nullptr;
-        const double* kernel = down ? static_cast<const CDSPHBDownsampler&> (stage).getKernel()
-                                    : static_cast<const CDSPHBUpsampler&> (stage).getKernel();
+        const bool down = dynamic_cast<const CDSPHBDownsampler*>(&stage) != nullptr;
+        const double* kernel = down ? static_cast<const CDSPHBDownsampler&>(stage).getKernel()
+                                    : static_cast<const CDSPHBUpsampler&>(stage).getKernel();
         for (int flag = 0; flag < 2; ++flag)
             for (int index = 0; index < 8; ++index)
-                if (selectHalfBandKernel (presetAttenuation, index, flag == 1).coefficients == kernel)
+                if (selectHalfBandKernel(presetAttenuation, index, flag == 1).coefficients == kernel)
                 {
                     text << (down ? "D2 " : "U2 ") << index << (flag == 1 ? " t" : "");
                     return text.str();
@@ -47,12 +48,12 @@ std::string describe (const CDSPProcessor& stage)
     return text.str();
 }
 
-std::string describeChain (double s, double d)
+std::string describeChain(double s, double d)
 {
-    CDSPResampler24 resampler (s, d, 1000);
+    CDSPResampler24 resampler(s, d, 1000);
     std::string text;
     for (int i = 0; i < resampler.getStageCount(); ++i)
-        text += (i == 0 ? "" : ", ") + describe (resampler.getStage (i));
+        text += (i == 0 ? "" : ", ") + describe(resampler.getStage(i));
     return text;
 }
 
@@ -80,56 +81,56 @@ const ChainCase chainCases[] = {
     { 192000, 44100, "D2 0, BC 1/1 cutoff 0.459375 gain 0.5, FI 192000->88200" },
 };
 
-TEST (ResamplerChain, RatiosChooseTheirStages)
+TEST(ResamplerChain, RatiosChooseTheirStages)
 {
     for (const auto& c : chainCases)
-        EXPECT_EQ (describeChain (c.source, c.destination), c.stages) << c.source << " -> " << c.destination;
+        EXPECT_EQ(describeChain(c.source, c.destination), c.stages) << c.source << " -> " << c.destination;
 }
 
-TEST (ResamplerChain, EqualRatesPassTheInputThrough)
+TEST(ResamplerChain, EqualRatesPassTheInputThrough)
 {
-    CDSPResampler24 resampler (48000, 48000, 64);
-    EXPECT_EQ (resampler.getStageCount(), 0);
-    std::vector<double> input (64, 0.25);
+    CDSPResampler24 resampler(48000, 48000, 64);
+    EXPECT_EQ(resampler.getStageCount(), 0);
+    std::vector<double> input(64, 0.25);
     double* output = nullptr;
-    EXPECT_EQ (resampler.process (input.data(), 64, output), 64);
-    EXPECT_EQ (output, input.data());
-    EXPECT_EQ (resampler.getMaxOutputLength (1), 64);
+    EXPECT_EQ(resampler.process(input.data(), 64, output), 64);
+    EXPECT_EQ(output, input.data());
+    EXPECT_EQ(resampler.getMaxOutputLength(1), 64);
 }
 
-TEST (ResamplerChain, MaximalOutputLengthIgnoresItsArgument)
+TEST(ResamplerChain, MaximalOutputLengthIgnoresItsArgument)
 {
-    CDSPResampler24 resampler (44100, 96000, 500);
-    const int length = resampler.getMaxOutputLength (0);
-    EXPECT_GE (length, 500 * 96000 / 44100);
+    CDSPResampler24 resampler(44100, 96000, 500);
+    const int length = resampler.getMaxOutputLength(0);
+    EXPECT_GE(length, 500 * 96000 / 44100);
     for (int n : { 1, 500, 100000 })
-        EXPECT_EQ (resampler.getMaxOutputLength (n), length);
+        EXPECT_EQ(resampler.getMaxOutputLength(n), length);
 }
 
-TEST (ResamplerChain, PresetRoundTripStartsAtInputTimeZero)
+TEST(ResamplerChain, PresetRoundTripStartsAtInputTimeZero)
 {
-    for (auto [s, d] : { std::pair { 44100.0, 48000.0 }, std::pair { 48000.0, 44100.0 } })
+    for (auto [s, d] : { std::pair{ 44100.0, 48000.0 }, std::pair{ 48000.0, 44100.0 } })
     {
         const int n = 4096;
-        CDSPResampler24 resampler (s, d, n);
-        EXPECT_EQ (resampler.getFractionalLatency(), 0.0);
+        CDSPResampler24 resampler(s, d, n);
+        EXPECT_EQ(resampler.getFractionalLatency(), 0.0);
 
         // A slow band-limited ramp-up: output k must equal the signal at input time k s / d.
-        auto signal = [] (double t) { return std::sin (2 * 3.14159265358979323846 * 500.0 * t); };
-        std::vector<double> input (n), zeros (n, 0.0), output;
+        auto signal = [](double t) { return std::sin(2 * 3.14159265358979323846 * 500.0 * t); };
+        std::vector<double> input(n), zeros(n, 0.0), output;
         for (int j = 0; j < n; ++j)
-            input[j] = signal (j / s);
+            input[j] = signal(j / s);
         double* out = nullptr;
-        int produced = resampler.process (input.data(), n, out);
-        output.assign (out, out + produced);
-        while ((int) output.size() < 3000)
+        int produced = resampler.process(input.data(), n, out);
+        output.assign(out, out + produced);
+        while ((int)output.size() < 3000)
         {
-            produced = resampler.process (zeros.data(), n, out);
-            output.insert (output.end(), out, out + produced);
+            produced = resampler.process(zeros.data(), n, out);
+            output.insert(output.end(), out, out + produced);
         }
         // Skip the onset transient of the abrupt start, check the steady part.
         for (int k = 1500; k < 3000; ++k)
-            ASSERT_NEAR (output[(std::size_t) k], signal (k / d), 1e-6) << s << " -> " << d << ", output " << k;
+            ASSERT_NEAR(output[(std::size_t)k], signal(k / d), 1e-6) << s << " -> " << d << ", output " << k;
     }
 }
 

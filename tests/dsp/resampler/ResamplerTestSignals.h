@@ -11,14 +11,14 @@
 namespace resamplertest
 {
 
-/** n samples of uniform noise in -1 ... 1, the same for the same seed. */
-inline std::vector<double> noise (std::size_t n, unsigned seed)
+// n samples of uniform noise in -1 ... 1, the same for the same seed.
+inline std::vector<double> noise(std::size_t n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> x (n);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    std::vector<double> x(n);
     for (auto& v : x)
-        v = dist (rng);
+        v = dist(rng);
     return x;
 }
 
@@ -28,26 +28,26 @@ enum class OutputPlacement
     inGivenBuffer
 };
 
-/** Feeds the input in pieces of the given lengths, cycling through them, each into a buffer
-    of the stage's maximum output length, and collects what comes out. */
-inline std::vector<double> run (Vantor::r8b::CDSPProcessor& stage, const std::vector<double>& input,
-                                const std::vector<int>& pieces, OutputPlacement placement = OutputPlacement::anywhere)
+// Feeds the input in pieces of the given lengths, cycling through them, each into a buffer
+// of the stage's maximum output length, and collects what comes out.
+inline std::vector<double> run(Vantor::r8b::CDSPProcessor& stage, const std::vector<double>& input,
+                               const std::vector<int>& pieces, OutputPlacement placement = OutputPlacement::anywhere)
 {
     std::vector<double> output;
     std::size_t at = 0;
     for (std::size_t i = 0; at < input.size(); ++i)
     {
-        const int n = std::min<int> (pieces[i % pieces.size()], (int) (input.size() - at));
-        std::vector<double> buffer ((std::size_t) stage.getMaxOutputLength (n));
+        const int n = std::min<int>(pieces[i % pieces.size()], (int)(input.size() - at));
+        std::vector<double> buffer((std::size_t)stage.getMaxOutputLength(n));
         double* out = buffer.data();
-        const int produced = stage.process (input.data() + at, n, out);
-        EXPECT_LE (produced, stage.getMaxOutputLength (n));
+        const int produced = stage.process(input.data() + at, n, out);
+        EXPECT_LE(produced, stage.getMaxOutputLength(n));
         if (placement == OutputPlacement::inGivenBuffer)
         {
-            EXPECT_EQ (out, buffer.data());
+            EXPECT_EQ(out, buffer.data());
         }
-        output.insert (output.end(), out, out + produced);
-        at += (std::size_t) n;
+        output.insert(output.end(), out, out + produced);
+        at += (std::size_t)n;
     }
     return output;
 }

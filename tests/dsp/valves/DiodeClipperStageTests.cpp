@@ -14,23 +14,24 @@ constexpr double r1 = 51000.0, r2 = 4700.0, c1 = 4.7e-8, c2 = 5.1e-11, rate = 17
 constexpr double pi = 3.141592653589793;
 
 constexpr double shockleyRecord[] = { 2.228224e-8, 17.691988579516337, 1.92e-7 };
-const ShockleyAntiparallelDiodesCurrentModel shockley (shockleyRecord);
+const ShockleyAntiparallelDiodesCurrentModel shockley(shockleyRecord);
 
 // A pair whose current is linear in y - x, with a different conductance per member so
 // that the selected member shows in the result.
 class LinearPair final : public AntiparallelDiodesCurrentModel
 {
 public:
-    LinearPair (double symmetricG, double asymmetricG, double offset) : gs (symmetricG), ga (asymmetricG), c (offset) {}
+    LinearPair(double symmetricG, double asymmetricG, double offset) : gs(symmetricG), ga(asymmetricG), c(offset) {}
 
     const double* getParameters() const noexcept override { return nullptr; }
-    void symmetricCurrentAndDerivatives (double v1, double v2, double& i, double& d1, double& d2) const noexcept override
+    void symmetricCurrentAndDerivatives(double v1, double v2, double& i, double& d1, double& d2) const noexcept override
     {
         i = gs * (v2 - v1) + c;
         d2 = gs;
         d1 = -gs;
     }
-    void asymmetricCurrentAndDerivatives (double v1, double v2, double& i, double& d1, double& d2) const noexcept override
+    void asymmetricCurrentAndDerivatives(double v1, double v2, double& i, double& d1,
+                                         double& d2) const noexcept override
     {
         i = ga * (v2 - v1) + c;
         d2 = ga;
@@ -42,7 +43,7 @@ public:
 
 // The first sample from rest solved by hand: with all history zero, Vm = x/R2 * k1 and
 // the output node is linear in y.
-double firstSampleFromRest (double x, double diodeG, double diodeOffset)
+double firstSampleFromRest(double x, double diodeG, double diodeOffset)
 {
     const double gC1 = 2.0 * rate * c1, gC2 = 2.0 * rate * c2;
     const double vm = (x / r2) / (gC1 + 1.0 / r2);
@@ -51,133 +52,143 @@ double firstSampleFromRest (double x, double diodeG, double diodeOffset)
     return x + (legCurrent - diodeOffset) / slope;
 }
 
-std::vector<double> run (DiodeClipperStage& stage, const std::vector<double>& input)
+std::vector<double> run(DiodeClipperStage& stage, const std::vector<double>& input)
 {
     std::vector<double> out;
     for (double x : input)
-        out.push_back (stage.processSample (x));
+        out.push_back(stage.processSample(x));
     return out;
 }
 
-std::vector<double> sine (double frequency, double amplitude, int n)
+std::vector<double> sine(double frequency, double amplitude, int n)
 {
-    std::vector<double> x (static_cast<size_t> (n));
+    std::vector<double> x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        x[static_cast<size_t> (i)] = amplitude * std::sin (2.0 * pi * frequency * i / rate);
+        x[static_cast<size_t>(i)] = amplitude * std::sin(2.0 * pi * frequency * i / rate);
     return x;
 }
 
-TEST (DiodeClipperStage, SilenceStaysSilentFromFreshAndResetStages)
+TEST(DiodeClipperStage, SilenceStaysSilentFromFreshAndResetStages)
 {
-    DiodeClipperStage stage (&shockley, r1, r2, c1, c2, rate);
+    DiodeClipperStage stage(&shockley, r1, r2, c1, c2, rate);
     for (int i = 0; i < 64; ++i)
-        ASSERT_EQ (stage.processSample (0.0), 0.0);
+        ASSERT_EQ(stage.processSample(0.0), 0.0);
 
-    run (stage, sine (440.0, 2.0, 2000));
+    run(stage, sine(440.0, 2.0, 2000));
     stage.reset();
     for (int i = 0; i < 64; ++i)
-        ASSERT_EQ (stage.processSample (0.0), 0.0) << i;
+        ASSERT_EQ(stage.processSample(0.0), 0.0) << i;
 }
 
-TEST (DiodeClipperStage, LinearLawIsSolvedExactlyInOneStepAndConfirmedInTheSecond)
+TEST(DiodeClipperStage, LinearLawIsSolvedExactlyInOneStepAndConfirmedInTheSecond)
 {
-    const LinearPair pair (2e-5, 7e-5, 1e-6);
-    const struct { int kind; double g; } cases[] = { { 0, pair.gs }, { 1, pair.ga } };
+    const LinearPair pair(2e-5, 7e-5, 1e-6);
+    const struct
+    {
+        int kind;
+        double g;
+    } cases[] = { { 0, pair.gs }, { 1, pair.ga } };
 
     for (const auto& c : cases)
     {
-        DiodeClipperStage stage (&pair, r1, r2, c1, c2, rate);
-        stage.setDiodePairKind (c.kind);
-        const double y = stage.processSample (0.3);
-        EXPECT_NEAR (y, firstSampleFromRest (0.3, c.g, pair.c), 1e-12) << "kind " << c.kind;
-        EXPECT_EQ (stage.getLastIterationCount(), 2) << "kind " << c.kind;
+        DiodeClipperStage stage(&pair, r1, r2, c1, c2, rate);
+        stage.setDiodePairKind(c.kind);
+        const double y = stage.processSample(0.3);
+        EXPECT_NEAR(y, firstSampleFromRest(0.3, c.g, pair.c), 1e-12) << "kind " << c.kind;
+        EXPECT_EQ(stage.getLastIterationCount(), 2) << "kind " << c.kind;
     }
 }
 
-TEST (DiodeClipperStage, PairKindSelectsTheMemberAndIgnoresOtherValues)
+TEST(DiodeClipperStage, PairKindSelectsTheMemberAndIgnoresOtherValues)
 {
-    const LinearPair pair (2e-5, 7e-5, 0.0);
-    DiodeClipperStage stage (&pair, r1, r2, c1, c2, rate);
-    EXPECT_EQ (stage.getDiodePairKind(), 0);
+    const LinearPair pair(2e-5, 7e-5, 0.0);
+    DiodeClipperStage stage(&pair, r1, r2, c1, c2, rate);
+    EXPECT_EQ(stage.getDiodePairKind(), 0);
 
-    const struct { int request, expected; } steps[] = { { 1, 1 }, { 2, 1 }, { -1, 1 }, { 0, 0 }, { 7, 0 } };
+    const struct
+    {
+        int request, expected;
+    } steps[] = { { 1, 1 }, { 2, 1 }, { -1, 1 }, { 0, 0 }, { 7, 0 } };
     for (const auto& s : steps)
     {
-        stage.setDiodePairKind (s.request);
-        EXPECT_EQ (stage.getDiodePairKind(), s.expected) << s.request;
+        stage.setDiodePairKind(s.request);
+        EXPECT_EQ(stage.getDiodePairKind(), s.expected) << s.request;
         stage.reset();
-        EXPECT_NEAR (stage.processSample (0.3), firstSampleFromRest (0.3, s.expected == 1 ? pair.ga : pair.gs, 0.0), 1e-12)
+        EXPECT_NEAR(stage.processSample(0.3), firstSampleFromRest(0.3, s.expected == 1 ? pair.ga : pair.gs, 0.0), 1e-12)
             << s.request;
     }
 }
 
-TEST (DiodeClipperStage, SettersKeepTheCircuitState)
+TEST(DiodeClipperStage, SettersKeepTheCircuitState)
 {
-    const auto input = sine (300.0, 0.5, 400);
+    const auto input = sine(300.0, 0.5, 400);
 
     // Setting the values a stage already has must not disturb its continuation.
-    DiodeClipperStage plain (&shockley, r1, r2, c1, c2, rate), touched (&shockley, r1, r2, c1, c2, rate);
+    DiodeClipperStage plain(&shockley, r1, r2, c1, c2, rate), touched(&shockley, r1, r2, c1, c2, rate);
     for (size_t i = 0; i < input.size(); ++i)
     {
         if (i == 200)
         {
-            touched.setResistance (r1);
-            touched.setCapacitance (c1);
-            touched.setSampleRate (rate);
+            touched.setResistance(r1);
+            touched.setCapacitance(c1);
+            touched.setSampleRate(rate);
         }
-        ASSERT_EQ (plain.processSample (input[i]), touched.processSample (input[i])) << i;
+        ASSERT_EQ(plain.processSample(input[i]), touched.processSample(input[i])) << i;
     }
 }
 
-TEST (DiodeClipperStage, SmallSignalsSeeTheNonInvertingGain)
+TEST(DiodeClipperStage, SmallSignalsSeeTheNonInvertingGain)
 {
     // Below the diodes' knee the stage is the linear amplifier 1 + Z1/Z2, with Z1 = R1
     // parallel to C2 and the pair's slope at rest, Z2 = R2 + 1/(s C1): about 1 at DC,
     // about 1 + R1/R2 in the band.
     const double diodeSlope = 2.0 * (shockleyRecord[0] * shockleyRecord[1] + shockleyRecord[2]);
-    const struct { double frequency; } cases[] = { { 30.0 }, { 1000.0 }, { 5000.0 } };
+    const struct
+    {
+        double frequency;
+    } cases[] = { { 30.0 }, { 1000.0 }, { 5000.0 } };
     for (const auto& c : cases)
     {
-        const std::complex<double> s (0.0, 2.0 * pi * c.frequency);
+        const std::complex<double> s(0.0, 2.0 * pi * c.frequency);
         const auto z1 = 1.0 / (1.0 / r1 + diodeSlope + s * c2);
         const auto z2 = r2 + 1.0 / (s * c1);
-        const double expected = std::abs (1.0 + z1 / z2);
+        const double expected = std::abs(1.0 + z1 / z2);
 
-        DiodeClipperStage stage (&shockley, r1, r2, c1, c2, rate);
-        const int n = static_cast<int> (rate);   // one second: the leg's time constant is 0.2 ms
-        const auto out = run (stage, sine (c.frequency, 1e-4, n));
+        DiodeClipperStage stage(&shockley, r1, r2, c1, c2, rate);
+        const int n = static_cast<int>(rate); // one second: the leg's time constant is 0.2 ms
+        const auto out = run(stage, sine(c.frequency, 1e-4, n));
         double peak = 0.0;
         for (int i = n / 2; i < n; ++i)
-            peak = std::max (peak, std::abs (out[static_cast<size_t> (i)]));
-        EXPECT_NEAR (peak / 1e-4, expected, 0.01 * expected) << c.frequency << " Hz";
+            peak = std::max(peak, std::abs(out[static_cast<size_t>(i)]));
+        EXPECT_NEAR(peak / 1e-4, expected, 0.01 * expected) << c.frequency << " Hz";
     }
 }
 
-TEST (DiodeClipperStage, LoudInputClipsToTheDiodesAndStaysFinite)
+TEST(DiodeClipperStage, LoudInputClipsToTheDiodesAndStaysFinite)
 {
     for (int kind : { 0, 1 })
     {
-        DiodeClipperStage stage (&shockley, r1, r2, c1, c2, rate);
-        stage.setDiodePairKind (kind);
-        const auto input = sine (2000.0, 5.0, 20000);
-        const auto out = run (stage, input);
+        DiodeClipperStage stage(&shockley, r1, r2, c1, c2, rate);
+        stage.setDiodePairKind(kind);
+        const auto input = sine(2000.0, 5.0, 20000);
+        const auto out = run(stage, input);
         for (size_t i = 0; i < out.size(); ++i)
         {
-            ASSERT_TRUE (std::isfinite (out[i])) << i;
+            ASSERT_TRUE(std::isfinite(out[i])) << i;
             // The diodes hold the feedback voltage to a little over a volt either way.
-            ASSERT_LT (std::abs (out[i] - input[i]), 1.5) << "kind " << kind << " sample " << i;
+            ASSERT_LT(std::abs(out[i] - input[i]), 1.5) << "kind " << kind << " sample " << i;
         }
         for (int i = 0; i < 100; ++i)
-            stage.processSample (1e6 * ((i & 1) ? 1.0 : -1.0));
-        EXPECT_TRUE (std::isfinite (stage.processSample (0.0)));
+            stage.processSample(1e6 * ((i & 1) ? 1.0 : -1.0));
+        EXPECT_TRUE(std::isfinite(stage.processSample(0.0)));
 
         // A sample that is not a number gives 0 and leaves the stage at rest, not poisoned.
-        run (stage, input);
-        for (double bad : { std::nan (""), HUGE_VAL, -HUGE_VAL })
+        run(stage, input);
+        for (double bad : { std::nan(""), HUGE_VAL, -HUGE_VAL })
         {
-            EXPECT_EQ (stage.processSample (bad), 0.0) << bad;
+            EXPECT_EQ(stage.processSample(bad), 0.0) << bad;
             for (int i = 0; i < 16; ++i)
-                ASSERT_EQ (stage.processSample (0.0), 0.0) << "kind " << kind << " after " << bad;
+                ASSERT_EQ(stage.processSample(0.0), 0.0) << "kind " << kind << " after " << bad;
         }
     }
 }

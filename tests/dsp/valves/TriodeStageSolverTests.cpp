@@ -18,13 +18,17 @@ class LinearPlateLaw final : public TriodePlateCurrentModel
 {
 public:
     const double* getParameters() const noexcept override { return &mu; }
-    double current (double vg, double vk, double vp) const noexcept override { return gm * (vg - vk) + ga * (vp - vk) + 1e-3; }
-    double dIdVp (double, double, double) const noexcept override { return ga; }
-    double dIdVg (double, double, double) const noexcept override { return gm; }
-    double dIdVk (double, double, double) const noexcept override { return -(gm + ga); }
-    void currentAndDerivatives (double vg, double vk, double vp, double& i, double& dg, double& dk, double& dp) const noexcept override
+    double current(double vg, double vk, double vp) const noexcept override
     {
-        i = current (vg, vk, vp);
+        return gm * (vg - vk) + ga * (vp - vk) + 1e-3;
+    }
+    double dIdVp(double, double, double) const noexcept override { return ga; }
+    double dIdVg(double, double, double) const noexcept override { return gm; }
+    double dIdVk(double, double, double) const noexcept override { return -(gm + ga); }
+    void currentAndDerivatives(double vg, double vk, double vp, double& i, double& dg, double& dk,
+                               double& dp) const noexcept override
+    {
+        i = current(vg, vk, vp);
         dg = gm;
         dk = -(gm + ga);
         dp = ga;
@@ -38,18 +42,19 @@ class LinearGridLaw final : public TriodeGridCurrentModel
 {
 public:
     const double* getParameters() const noexcept override { return &g; }
-    double current (double vg, double vk, double) const noexcept override { return g * (vg - vk); }
-    double dIdVp (double, double, double) const noexcept override { return 0.0; }
-    double dIdVg (double, double, double) const noexcept override { return g; }
-    double dIdVk (double, double, double) const noexcept override { return -g; }
-    void currentAndDerivatives (double vg, double vk, double, double& i, double& dg, double& dk, double& dp) const noexcept override
+    double current(double vg, double vk, double) const noexcept override { return g * (vg - vk); }
+    double dIdVp(double, double, double) const noexcept override { return 0.0; }
+    double dIdVg(double, double, double) const noexcept override { return g; }
+    double dIdVk(double, double, double) const noexcept override { return -g; }
+    void currentAndDerivatives(double vg, double vk, double, double& i, double& dg, double& dk,
+                               double& dp) const noexcept override
     {
         i = g * (vg - vk);
         dg = g;
         dk = -g;
         dp = 0.0;
     }
-    double solveGridNode (double& v, double vk, double r, double) const noexcept override
+    double solveGridNode(double& v, double vk, double r, double) const noexcept override
     {
         const double vIn = v;
         v = (v + r * g * vk) / (1.0 + r * g);
@@ -66,13 +71,17 @@ class RestlessPlateLaw final : public TriodePlateCurrentModel
 {
 public:
     const double* getParameters() const noexcept override { return &mu; }
-    double current (double, double, double vp) const noexcept override { return 1e-4 * std::fmod (std::abs (vp) * 1e7, 1.0); }
-    double dIdVp (double, double, double) const noexcept override { return 0.0; }
-    double dIdVg (double, double, double) const noexcept override { return 0.0; }
-    double dIdVk (double, double, double) const noexcept override { return 0.0; }
-    void currentAndDerivatives (double vg, double vk, double vp, double& i, double& dg, double& dk, double& dp) const noexcept override
+    double current(double, double, double vp) const noexcept override
     {
-        i = current (vg, vk, vp);
+        return 1e-4 * std::fmod(std::abs(vp) * 1e7, 1.0);
+    }
+    double dIdVp(double, double, double) const noexcept override { return 0.0; }
+    double dIdVg(double, double, double) const noexcept override { return 0.0; }
+    double dIdVk(double, double, double) const noexcept override { return 0.0; }
+    void currentAndDerivatives(double vg, double vk, double vp, double& i, double& dg, double& dk,
+                               double& dp) const noexcept override
+    {
+        i = current(vg, vk, vp);
         dg = dk = dp = 0.0;
     }
 
@@ -83,135 +92,137 @@ private:
 const LinearPlateLaw linearPlate;
 const LinearGridLaw linearGrid;
 const RestlessPlateLaw restlessPlate;
-const TriodeModel linearTriode { &linearGrid, &linearPlate, 62500.0, 2.3e-12, 2.4e-12, 9e-13 };
-const TriodeModel restlessTriode { &linearGrid, &restlessPlate, 62500.0, 2.3e-12, 2.4e-12, 9e-13 };
+const TriodeModel linearTriode{ &linearGrid, &linearPlate, 62500.0, 2.3e-12, 2.4e-12, 9e-13 };
+const TriodeModel restlessTriode{ &linearGrid, &restlessPlate, 62500.0, 2.3e-12, 2.4e-12, 9e-13 };
 
-TEST (TriodeStageSolvers, LinearLawsConvergeInTwoIterations)
+TEST(TriodeStageSolvers, LinearLawsConvergeInTwoIterations)
 {
-    TriodeStageSolver single (&linearTriode, plexiBright, 176400.0);
-    LoadedTriodeStageSolver loaded (&linearTriode, bassmanLoaded, 176400.0);
+    TriodeStageSolver single(&linearTriode, plexiBright, 176400.0);
+    LoadedTriodeStageSolver loaded(&linearTriode, bassmanLoaded, 176400.0);
 
     for (int i = 0; i < 200; ++i)
     {
-        const double u = 0.5 * std::sin (i * 0.05);
-        single.processSample (u);
-        loaded.processSample (u);
-        ASSERT_EQ (2, single.getLastIterationCount()) << i;
-        ASSERT_EQ (2, loaded.getLastIterationCount()) << i;
+        const double u = 0.5 * std::sin(i * 0.05);
+        single.processSample(u);
+        loaded.processSample(u);
+        ASSERT_EQ(2, single.getLastIterationCount()) << i;
+        ASSERT_EQ(2, loaded.getLastIterationCount()) << i;
     }
 }
 
-TEST (TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)
+TEST(TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)
 {
-    LoadedTriodeStageSolver loaded (&restlessTriode, bassmanLoaded, 176400.0);
+    LoadedTriodeStageSolver loaded(&restlessTriode, bassmanLoaded, 176400.0);
     for (int i = 0; i < 5; ++i)
     {
-        const double y = loaded.processSample (0.1);
-        EXPECT_EQ (LoadedTriodeStageSolver::maxIterationsPerSample, loaded.getLastIterationCount());
-        EXPECT_TRUE (std::isfinite (y));
+        const double y = loaded.processSample(0.1);
+        EXPECT_EQ(LoadedTriodeStageSolver::maxIterationsPerSample, loaded.getLastIterationCount());
+        EXPECT_TRUE(std::isfinite(y));
     }
 }
 
-TEST (TriodeStageSolvers, OutputResistanceAndLoadCompensation)
+TEST(TriodeStageSolvers, OutputResistanceAndLoadCompensation)
 {
-    TriodeStageSolver single (&quadraticVantorTriodeModel, plexiBright, 176400.0);
-    LoadedTriodeStageSolver loaded (&quadraticVantorTriodeModel, bassmanLoaded, 176400.0);
+    TriodeStageSolver single(&quadraticVantorTriodeModel, plexiBright, 176400.0);
+    LoadedTriodeStageSolver loaded(&quadraticVantorTriodeModel, bassmanLoaded, 176400.0);
 
-    EXPECT_NEAR (single.getOutputResistance(), 38461.538, 1e-3);
-    EXPECT_NEAR (loaded.getOutputResistance(), 38461.538, 1e-3);
-    EXPECT_EQ (1.0, single.getOutputScale());
+    EXPECT_NEAR(single.getOutputResistance(), 38461.538, 1e-3);
+    EXPECT_NEAR(loaded.getOutputResistance(), 38461.538, 1e-3);
+    EXPECT_EQ(1.0, single.getOutputScale());
 
-    const double raw = TriodeStageSolver (&quadraticVantorTriodeModel, plexiBright, 176400.0).processSample (0.0);
-    EXPECT_NEAR (single.setLoadCompensation (true), 1.0384615, 1e-7);
-    EXPECT_NEAR (loaded.setLoadCompensation (true), 1.0384615, 1e-7);
-    EXPECT_EQ (raw * single.getOutputScale(), single.processSample (0.0));
-    EXPECT_EQ (1.0, single.setLoadCompensation (false));
+    const double raw = TriodeStageSolver(&quadraticVantorTriodeModel, plexiBright, 176400.0).processSample(0.0);
+    EXPECT_NEAR(single.setLoadCompensation(true), 1.0384615, 1e-7);
+    EXPECT_NEAR(loaded.setLoadCompensation(true), 1.0384615, 1e-7);
+    EXPECT_EQ(raw * single.getOutputScale(), single.processSample(0.0));
+    EXPECT_EQ(1.0, single.setLoadCompensation(false));
 }
 
-TEST (TriodeStageSolvers, ResetStoreStateAndSampleRate)
+TEST(TriodeStageSolvers, ResetStoreStateAndSampleRate)
 {
-    TriodeStageSolver single (&quadraticVantorTriodeModel, plexiBright, 176400.0);
+    TriodeStageSolver single(&quadraticVantorTriodeModel, plexiBright, 176400.0);
     const double startState[] = { 0.0, 300.0, 2.0, 0.0 };
 
     single.reset();
     for (int k = 0; k < 4; ++k)
     {
-        EXPECT_EQ (startState[k], single.getVoltages()[k]);
-        EXPECT_EQ (startState[k], single.getPreviousVoltages()[k]);
+        EXPECT_EQ(startState[k], single.getVoltages()[k]);
+        EXPECT_EQ(startState[k], single.getPreviousVoltages()[k]);
     }
 
     for (int i = 0; i < 50; ++i)
-        single.processSample (0.0);
+        single.processSample(0.0);
 
-    const double before[] = { single.getVoltages()[0], single.getVoltages()[1], single.getVoltages()[2], single.getVoltages()[3] };
-    EXPECT_EQ (1.0 / 44100.0, single.setSampleRate (44100.0));
+    const double before[] = { single.getVoltages()[0], single.getVoltages()[1], single.getVoltages()[2],
+                              single.getVoltages()[3] };
+    EXPECT_EQ(1.0 / 44100.0, single.setSampleRate(44100.0));
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ (before[k], single.getVoltages()[k]);
+        EXPECT_EQ(before[k], single.getVoltages()[k]);
 
-    single.storeState (true);
-    single.processSample (1.0);
+    single.storeState(true);
+    single.processSample(1.0);
     single.reset();
     for (int k = 0; k < 4; ++k)
     {
-        EXPECT_EQ (before[k], single.getVoltages()[k]);
-        EXPECT_EQ (before[k], single.getPreviousVoltages()[k]);
+        EXPECT_EQ(before[k], single.getVoltages()[k]);
+        EXPECT_EQ(before[k], single.getPreviousVoltages()[k]);
     }
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ (0.0, single.getCapacitorCurrents()[k]);
+        EXPECT_EQ(0.0, single.getCapacitorCurrents()[k]);
 
     // The loaded solver's storeState keeps the history; reset still clears the currents.
-    LoadedTriodeStageSolver loaded (&quadraticVantorTriodeModel, bassmanLoaded, 176400.0);
+    LoadedTriodeStageSolver loaded(&quadraticVantorTriodeModel, bassmanLoaded, 176400.0);
     for (int i = 0; i < 20; ++i)
-        loaded.processSample (0.0);
+        loaded.processSample(0.0);
     const double stored = loaded.getVoltages()[2];
     const double history = loaded.getPreviousVoltages()[2];
     loaded.storeState();
-    EXPECT_EQ (history, loaded.getPreviousVoltages()[2]);
-    loaded.processSample (0.5);
+    EXPECT_EQ(history, loaded.getPreviousVoltages()[2]);
+    loaded.processSample(0.5);
     loaded.reset();
-    EXPECT_EQ (stored, loaded.getVoltages()[2]);
-    EXPECT_EQ (stored, loaded.getPreviousVoltages()[2]);
+    EXPECT_EQ(stored, loaded.getVoltages()[2]);
+    EXPECT_EQ(stored, loaded.getPreviousVoltages()[2]);
     for (int k = 0; k < 5; ++k)
-        EXPECT_EQ (0.0, loaded.getCapacitorCurrents()[k]);
+        EXPECT_EQ(0.0, loaded.getCapacitorCurrents()[k]);
 }
 
-TEST (TriodeStageSolvers, SilenceFromASettledAndResetSolverStaysNearZero)
+TEST(TriodeStageSolvers, SilenceFromASettledAndResetSolverStaysNearZero)
 {
-    TriodeStageSolver single (&quadraticVantorTriodeModel, plexiBright, 44100.0);
-    single.setLoadCompensation (true);
+    TriodeStageSolver single(&quadraticVantorTriodeModel, plexiBright, 44100.0);
+    single.setLoadCompensation(true);
     for (int i = 0; i < 100000; ++i)
-        single.processSample (0.0);
-    single.storeState (true);
+        single.processSample(0.0);
+    single.storeState(true);
 
     for (int i = 0; i < 3000; ++i)
-        single.processSample (2.0 * std::sin (i * 0.02));
+        single.processSample(2.0 * std::sin(i * 0.02));
     single.reset();
 
     double loudest = 0.0;
     for (int i = 0; i < 2000; ++i)
-        loudest = std::max (loudest, std::abs (single.processSample (0.0)));
-    EXPECT_LT (loudest, 1e-3);
+        loudest = std::max(loudest, std::abs(single.processSample(0.0)));
+    EXPECT_LT(loudest, 1e-3);
 
     // The settled operating point is a sensible bias for this valve.
-    EXPECT_GT (single.getVoltages()[2], 0.5);
-    EXPECT_LT (single.getVoltages()[1], 225.0);
+    EXPECT_GT(single.getVoltages()[2], 0.5);
+    EXPECT_LT(single.getVoltages()[1], 225.0);
 }
 
-TEST (TriodeStageSolvers, NonFiniteOrHugeInputsLeaveTheStateFinite)
+TEST(TriodeStageSolvers, NonFiniteOrHugeInputsLeaveTheStateFinite)
 {
-    TriodeStageSolver single (&quadraticVantorTriodeModel, plexiBright, 176400.0);
-    LoadedTriodeStageSolver loaded (&quadraticVantorTriodeModel, bassmanLoaded, 176400.0);
-    const double inputs[] = { std::numeric_limits<double>::quiet_NaN(), 1e6, -1e6, std::numeric_limits<double>::infinity(), 0.0 };
+    TriodeStageSolver single(&quadraticVantorTriodeModel, plexiBright, 176400.0);
+    LoadedTriodeStageSolver loaded(&quadraticVantorTriodeModel, bassmanLoaded, 176400.0);
+    const double inputs[] = { std::numeric_limits<double>::quiet_NaN(), 1e6, -1e6,
+                              std::numeric_limits<double>::infinity(), 0.0 };
 
     for (double u : inputs)
     {
-        EXPECT_TRUE (std::isfinite (single.processSample (u))) << u;
-        EXPECT_TRUE (std::isfinite (loaded.processSample (u))) << u;
+        EXPECT_TRUE(std::isfinite(single.processSample(u))) << u;
+        EXPECT_TRUE(std::isfinite(loaded.processSample(u))) << u;
     }
     for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE (std::isfinite (single.getVoltages()[k]));
+        EXPECT_TRUE(std::isfinite(single.getVoltages()[k]));
     for (int k = 0; k < 6; ++k)
-        EXPECT_TRUE (std::isfinite (loaded.getVoltages()[k]));
+        EXPECT_TRUE(std::isfinite(loaded.getVoltages()[k]));
 }
 
 } // namespace

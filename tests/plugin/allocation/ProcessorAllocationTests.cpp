@@ -40,11 +40,16 @@ TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread
         int index;
         float value;
     } changes[] = {
-        { delayStatus, 1.0f },    { delayPosition, 0.7f }, { reverbStatus, 1.0f }, { reverbPosition, 0.2f },
-        { stompsStatus, 1.0f },   { ampModel, 0.25f },     { ampModel, 0.9f },     { delayBpmSync, 1.0f },
-        { inputLevel, 0.7f },     { outputLevel, 0.4f },   { cabModel, 0.6f },     { cabStatus, 0.0f },
-        { firstAmpParameter, 1.0f }, { 25, 0.8f },         { tunerStatus, 0.0f },  { delayStatus, 0.0f },
-        { reverbStatus, 0.0f },   { cabMicX, 0.3f },       { delayBpmSync, 0.0f }, { cabStatus, 1.0f },
+        { delayStatus, 1.0f },       { delayPosition, 0.7f },
+        { reverbStatus, 1.0f },      { reverbPosition, 0.2f },
+        { stompsStatus, 1.0f },      { ampModel, 0.25f },
+        { ampModel, 0.9f },          { delayBpmSync, 1.0f },
+        { inputLevel, 0.7f },        { outputLevel, 0.4f },
+        { cabModel, 0.6f },          { cabStatus, 0.0f },
+        { firstAmpParameter, 1.0f }, { 25, 0.8f },
+        { tunerStatus, 0.0f },       { delayStatus, 0.0f },
+        { reverbStatus, 0.0f },      { cabMicX, 0.3f },
+        { delayBpmSync, 0.0f },      { cabStatus, 1.0f },
     };
     const int lengths[] = { 128, 64, 300, 0, 1, 127 };
     const float routings[] = { 0.0f, 0.5f, 1.0f };
@@ -54,28 +59,30 @@ TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread
     juce::MidiBuffer midi;
     long allocations = -1;
 
-    std::thread audioThread([&] {
-        AllocationCounter counter;
-        int blockIndex = 0;
-        for (const float routingValue : routings)
+    std::thread audioThread(
+        [&]
         {
-            processor->getHostParameter(routing).setValueNotifyingHost(routingValue);
-            for (const auto& change : changes)
+            AllocationCounter counter;
+            int blockIndex = 0;
+            for (const float routingValue : routings)
             {
-                processor->getHostParameter(change.index).setValueNotifyingHost(change.value);
-                const int n = lengths[blockIndex % 6];
-                for (int i = 0; i < n; ++i)
+                processor->getHostParameter(routing).setValueNotifyingHost(routingValue);
+                for (const auto& change : changes)
                 {
-                    left[(size_t) i] = 0.3f * (float) std::sin(0.02 * (blockIndex * 128 + i));
-                    right[(size_t) i] = 0.5f * left[(size_t) i];
+                    processor->getHostParameter(change.index).setValueNotifyingHost(change.value);
+                    const int n = lengths[blockIndex % 6];
+                    for (int i = 0; i < n; ++i)
+                    {
+                        left[(size_t)i] = 0.3f * (float)std::sin(0.02 * (blockIndex * 128 + i));
+                        right[(size_t)i] = 0.5f * left[(size_t)i];
+                    }
+                    juce::AudioBuffer<float> block(channels, 2, n);
+                    processor->processBlock(block, midi);
+                    ++blockIndex;
                 }
-                juce::AudioBuffer<float> block(channels, 2, n);
-                processor->processBlock(block, midi);
-                ++blockIndex;
             }
-        }
-        allocations = counter.count();
-    });
+            allocations = counter.count();
+        });
     audioThread.join();
 
     EXPECT_EQ(allocations, 0);

@@ -7,7 +7,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 class BankLoadingFolder : public FileTestFolder
 {
 protected:
@@ -33,13 +34,13 @@ protected:
     }
 
     const Vantor::Program prototype = ProcessorParameters::createPrototypeProgram();
-    Vantor::ProgramBankAggregator aggregator { PluginProperties::getInstance() };
+    Vantor::ProgramBankAggregator aggregator{ PluginProperties::getInstance() };
 };
 } // namespace
 
 TEST_F(BankLoadingFolder, MissingFolderGivesOneDefaultBank)
 {
-    EXPECT_EQ(load("nowhere"), std::vector<std::string> { "Default" });
+    EXPECT_EQ(load("nowhere"), std::vector<std::string>{ "Default" });
     ASSERT_NE(aggregator.getCurrentBank(), nullptr);
     EXPECT_EQ(aggregator.getCurrentBank()->getNumPrograms(), 1);
     EXPECT_EQ(aggregator.getCurrentBank()->getCurrentProgram()->getParameterValue(72), 0.3f);
@@ -50,14 +51,14 @@ TEST_F(BankLoadingFolder, LoadsReadableBankFilesInNameOrderAndSelectsTheProductB
     makeFolder("banks/folder.bank");
     writeFile("banks/b.bank", bankText("Tavish Orrin", 2));
     writeFile("banks/A.bank", bankText("Other", 3));
-    writeFile("banks/c.bank", bankText("other", 1));        // the same name in other letters: dropped
-    writeFile("banks/D.BANK", bankText("Capitals", 1));     // the extension's case counts
-    writeFile("banks/e.bank", "{ \"Name\" : ");             // broken JSON
+    writeFile("banks/c.bank", bankText("other", 1));                       // the same name in other letters: dropped
+    writeFile("banks/D.BANK", bankText("Capitals", 1));                    // the extension's case counts
+    writeFile("banks/e.bank", "{ \"Name\" : ");                            // broken JSON
     writeFile("banks/f.bank", std::string("{ \"Name\" : \"Bad \xff\" }")); // not UTF-8
     writeFile("banks/g.bank", bankText("Last", 1));
     writeFile("banks/notes.txt", bankText("Text", 1));
 
-    EXPECT_EQ(load("banks"), (std::vector<std::string> { "Other", "Tavish Orrin", "Last" }));
+    EXPECT_EQ(load("banks"), (std::vector<std::string>{ "Other", "Tavish Orrin", "Last" }));
     EXPECT_EQ(aggregator.getBank(0)->getNumPrograms(), 3);
     EXPECT_EQ(aggregator.getCurrentBankIndex(), 1);
 }
@@ -67,6 +68,6 @@ TEST_F(BankLoadingFolder, WithoutTheProductBankADefaultBankIsAddedAndCurrent)
     makeFolder("banks");
     writeFile("banks/one.bank", bankText("One", 1));
     writeFile("banks/two.bank", bankText("Two", 1));
-    EXPECT_EQ(load("banks"), (std::vector<std::string> { "One", "Two", "Default" }));
+    EXPECT_EQ(load("banks"), (std::vector<std::string>{ "One", "Two", "Default" }));
     EXPECT_EQ(aggregator.getCurrentBankIndex(), 2);
 }

@@ -10,9 +10,11 @@
 #include <iterator>
 #include <memory>
 
-namespace BanksFolderTestHome {
+namespace BanksFolderTestHome
+{
 
-namespace {
+namespace
+{
 
 std::string home;
 
@@ -36,10 +38,7 @@ public:
         setenv("XDG_DOCUMENTS_DIR", getDocuments().c_str(), 1);
     }
 
-    void TearDown() override
-    {
-        folders.reset();
-    }
+    void TearDown() override { folders.reset(); }
 
 private:
     std::unique_ptr<TemporaryUserFolders> folders;

@@ -15,7 +15,8 @@
 using Vantor::File;
 using Vantor::String;
 
-namespace {
+namespace
+{
 
 class BanksFolderTest : public BankFilesTest
 {
@@ -63,7 +64,10 @@ TEST_F(BanksFolderTest, BankNamesBecomeNamesInsideTheFolder)
         { "a.b", "a.b" },
         { "a..b", "a__b" },
         { "Live 2.0", "Live 2.0" },
-        { "Gr\xc3\xbc\xc3\x9f" "e", "Gr\xc3\xbc\xc3\x9f" "e" },
+        { "Gr\xc3\xbc\xc3\x9f"
+          "e",
+          "Gr\xc3\xbc\xc3\x9f"
+          "e" },
         { "..", "__" },
         { ".", "_" },
         { "../../etc/passwd", "______etc_passwd" },
@@ -99,7 +103,7 @@ TEST_F(BanksFolderTest, WritesTheBytesAsTheyAre)
 
     ASSERT_TRUE(writeBankFile(file("Empty.bank"), String("")));
     EXPECT_EQ(read(path("Empty.bank")), "");
-    EXPECT_EQ(entries(), (std::vector<std::string> { "A.bank", "Empty.bank" }));
+    EXPECT_EQ(entries(), (std::vector<std::string>{ "A.bank", "Empty.bank" }));
 }
 
 TEST_F(BanksFolderTest, FailedWritesReportFailureAndKeepTheOldFile)
@@ -112,7 +116,7 @@ TEST_F(BanksFolderTest, FailedWritesReportFailureAndKeepTheOldFile)
     EXPECT_TRUE(std::filesystem::is_directory(path("Folder.bank/inside")));
 
     EXPECT_FALSE(writeBankFile(File(), String("x")));
-    EXPECT_EQ(entries(), (std::vector<std::string> { "Folder.bank" }));
+    EXPECT_EQ(entries(), (std::vector<std::string>{ "Folder.bank" }));
 }
 
 // A full file system: the process may not grow a file past a few bytes, so the write fails part
@@ -122,7 +126,7 @@ TEST_F(BanksFolderTest, FullFileSystemLosesNoFile)
     write(path("A.bank"), "old content");
     const std::string text(100000, 'x');
 
-    rlimit previous {};
+    rlimit previous{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit small = previous;
     small.rlim_cur = 1000;
@@ -136,7 +140,7 @@ TEST_F(BanksFolderTest, FullFileSystemLosesNoFile)
 
     EXPECT_FALSE(written);
     EXPECT_EQ(read(path("A.bank")), "old content");
-    EXPECT_EQ(entries(), (std::vector<std::string> { "A.bank" }));
+    EXPECT_EQ(entries(), (std::vector<std::string>{ "A.bank" }));
 }
 
 // Root writes into read-only folders, so as root the write runs in a child process that has given
@@ -162,7 +166,7 @@ TEST_F(BanksFolderTest, ReadOnlyFolderLosesNoFile)
         if (child == 0)
         {
             const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
-            _exit(! dropped ? 2 : writeBankFile(file("A.bank"), String("new")) ? 1 : 0);
+            _exit(!dropped ? 2 : writeBankFile(file("A.bank"), String("new")) ? 1 : 0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -174,5 +178,5 @@ TEST_F(BanksFolderTest, ReadOnlyFolderLosesNoFile)
 
     EXPECT_FALSE(written);
     EXPECT_EQ(read(path("A.bank")), "old content");
-    EXPECT_EQ(entries(), (std::vector<std::string> { "A.bank" }));
+    EXPECT_EQ(entries(), (std::vector<std::string>{ "A.bank" }));
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 // Host parameters and program metadata as the processor would keep them; a metadata
 // value "refused" is refused.
 struct FakeTarget : EditHistory::Target
@@ -45,7 +46,7 @@ struct EditHistoryFixture : ::testing::Test
     }
 
     FakeTarget target;
-    EditHistory history { target };
+    EditHistory history{ target };
 };
 } // namespace
 
@@ -91,7 +92,7 @@ TEST_F(EditHistoryFixture, OverlappingGesturesRecordTheOneBegunLast)
     target.values[5] = 0.5f;
     history.endParameterChange(5);
     history.undo();
-    EXPECT_EQ(target.events, std::vector<std::string> { "host 6" });
+    EXPECT_EQ(target.events, std::vector<std::string>{ "host 6" });
 }
 
 TEST_F(EditHistoryFixture, MetadataStepsApplyOldAndNewValuesWithoutRecording)

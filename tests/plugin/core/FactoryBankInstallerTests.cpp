@@ -19,7 +19,8 @@
 using Vantor::File;
 using Vantor::String;
 
-namespace {
+namespace
+{
 
 class FactoryBankInstallerTest : public BankFilesTest
 {
@@ -30,7 +31,7 @@ protected:
         folder = BanksFolderTestHome::getDocuments() + "/Orvo/Sonorum/Tavish Orrin/Banks";
     }
 
-    const std::vector<std::string> allThree { "Orvo Duvaz.bank", "Rowan Kestell.bank", "Tavish Orrin.bank" };
+    const std::vector<std::string> allThree{ "Orvo Duvaz.bank", "Rowan Kestell.bank", "Tavish Orrin.bank" };
 };
 
 } // namespace
@@ -83,7 +84,7 @@ TEST_F(FactoryBankInstallerTest, FailedFirstWriteWritesNoOtherFile)
     std::filesystem::create_directories(folder);
     write(path("Notes.bank"), "a bank of the user");
 
-    rlimit previous {};
+    rlimit previous{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
     rlimit limited = previous;
     limited.rlim_cur = (std::strlen(artistBankText) + longest) / 2;
@@ -96,7 +97,7 @@ TEST_F(FactoryBankInstallerTest, FailedFirstWriteWritesNoOtherFile)
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(installed);
-    EXPECT_EQ(entries(), (std::vector<std::string> { "Notes.bank" }));
+    EXPECT_EQ(entries(), (std::vector<std::string>{ "Notes.bank" }));
     EXPECT_EQ(read(path("Notes.bank")), "a bank of the user");
 }
 
@@ -123,7 +124,8 @@ TEST_F(FactoryBankInstallerTest, ConcurrentInstallationsWriteEachFileOnce)
 
     std::promise<void> start;
     std::shared_future<void> started = start.get_future().share();
-    auto install = [started] {
+    auto install = [started]
+    {
         started.wait();
         return installFactoryBanks(BanksFolder::getInstance());
     };
@@ -147,8 +149,8 @@ TEST_F(FactoryBankInstallerTest, ConcurrentInstallationsWriteEachFileOnce)
     }
     close(watcher);
 
-    EXPECT_EQ(arrivals, (std::map<std::string, int> { { "Orvo Duvaz.bank", 1 }, { "Rowan Kestell.bank", 1 },
-                                                      { "Tavish Orrin.bank", 1 } }));
+    EXPECT_EQ(arrivals, (std::map<std::string, int>{
+                            { "Orvo Duvaz.bank", 1 }, { "Rowan Kestell.bank", 1 }, { "Tavish Orrin.bank", 1 } }));
     EXPECT_EQ(entries(), allThree);
 }
 

@@ -18,7 +18,8 @@ using Vantor::NamedVariantArray;
 using Vantor::String;
 using Vantor::Variant;
 
-namespace {
+namespace
+{
 
 // What each factory text must be.
 struct BankRules
@@ -30,7 +31,7 @@ struct BankRules
     bool twoDigitSerial;
     const char* titlePrefix;
     std::vector<std::string> programAttributeOrder;
-    bool compactAttributes; // "Attributes" and the names inside it followed by ": "
+    bool compactAttributes;       // "Attributes" and the names inside it followed by ": "
     std::set<int> lockedPrograms; // numbered from 1
     bool impulseResponses;
     std::vector<std::string> firstProgram; // the 63 values as written
@@ -38,33 +39,63 @@ struct BankRules
 
 const std::vector<BankRules>& banks()
 {
-    static const std::vector<BankRules> rules = {
-        { artistBankText, "Tavish Orrin", "0.8.3", 25, true, "", { "Bank", "Read Only" }, true,
-          { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 16, 17, 18, 19 }, false,
-          { "0.500000", "1.000000", "0", "0.333203", "1.000000", "0", "0.500000", "0.500000", "1.000000", "0.500000",
-            "0.500000", "1.000000", "0", "0.500000", "0", "1.000000", "1.000000", "1.000000", "0", "1.000000", "0", "0",
-            "0.195187", "0.500000", "0.501628", "0.699329", "0.503609", "0.496047", "0.500688", "0.498423", "0.304844",
-            "0", "0.500000", "0.500000", "0.500000", "0.500000", "0.500000", "0.500000", "0", "0.500000", "0.500000",
-            "0.500000", "0.500000", "0.500000", "0.500000", "0", "0.500000", "0.500000", "0.500000", "0.500000",
-            "0.500000", "0.500000", "0", "0.500000", "0.500000", "0.500000", "0.500000", "0.500000", "0.500000",
-            "1.000000", "0.083333", "0", "0.749047" } },
-        { secondArtistBankText, "Rowan Kestell", "0.9.4", 7, true, "", { "Read Only", "Bank" }, false, {}, false,
-          { "0.500000", "1.000000", "0", "0.333203", "0", "0", "0.500000", "0.500000", "1.000000", "0.500000",
-            "0.500000", "1.000000", "0", "0.500000", "0", "1.000000", "1.000000", "0", "0", "1.000000", "0.300000", "0",
-            "0.500000", "0.500000", "1.000000", "0.500000", "0.500000", "0.500000", "0.500000", "0.500000", "0.304844",
-            "1.000000", "0.581906", "0.675266", "0.234953", "0.761031", "0.506750", "0.219907", "1.000000", "0.859334",
-            "0.389359", "0.205859", "0.722438", "1.000000", "0.127563", "0", "0.500000", "0.500000", "0.500000",
-            "0.500000", "0.500000", "0.500000", "0", "0.500000", "0.500000", "0.500000", "0.500000", "0.500000",
-            "0.500000", "1.000000", "0.416667", "0", "0.498688" } },
-        { vendorBankText, "Orvo Duvaz", "0.8.3", 13, false, "Orvo Duvaz - ", { "Bank", "Read Only" }, true, {}, true,
-          { "0.500219", "1.000000", "0", "0.333203", "1.000000", "0", "0.215958", "0.500000", "1.000000", "0.504656",
-            "0.504125", "1.000000", "0", "0.506047", "0", "0.501687", "1.000000", "1.000000", "0", "1.000000",
-            "0.100000", "0", "0.501000", "0.499000", "0.507609", "0.801169", "0.503328", "0.497656", "0.495797",
-            "0.501532", "0.203531", "1.000000", "0.596797", "0.369234", "0.503766", "0.499031", "0.500484", "0.122766",
-            "1.000000", "0.538187", "0.480594", "0.501797", "0.483172", "0.496375", "0.202625", "1.000000", "0.612766",
-            "0.751453", "1.000000", "0.500141", "0.677281", "0.391187", "0", "0.400984", "0.204422", "0.707203",
-            "0.664766", "0.655641", "0.546328", "1.000000", "0.916667", "0.166667", "1.000000" } },
-    };
+    static const std::vector<BankRules>
+        rules = {
+            { artistBankText,
+              "Tavish Orrin",
+              "0.8.3",
+              25,
+              true,
+              "",
+              { "Bank", "Read Only" },
+              true,
+              { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 16, 17, 18, 19 },
+              false,
+              { "0.500000", "1.000000", "0",        "0.333203", "1.000000", "0",        "0.500000", "0.500000",
+                "1.000000", "0.500000", "0.500000", "1.000000", "0",        "0.500000", "0",        "1.000000",
+                "1.000000", "1.000000", "0",        "1.000000", "0",        "0",        "0.195187", "0.500000",
+                "0.501628", "0.699329", "0.503609", "0.496047", "0.500688", "0.498423", "0.304844", "0",
+                "0.500000", "0.500000", "0.500000", "0.500000", "0.500000", "0.500000", "0",        "0.500000",
+                "0.500000", "0.500000", "0.500000", "0.500000", "0.500000", "0",        "0.500000", "0.500000",
+                "0.500000", "0.500000", "0.500000", "0.500000", "0",        "0.500000", "0.500000", "0.500000",
+                "0.500000", "0.500000", "0.500000", "1.000000", "0.083333", "0",        "0.749047" } },
+            { secondArtistBankText,
+              "Rowan Kestell",
+              "0.9.4",
+              7,
+              true,
+              "",
+              { "Read Only", "Bank" },
+              false,
+              {},
+              false,
+              { "0.500000", "1.000000", "0",        "0.333203", "0",        "0",        "0.500000", "0.500000",
+                "1.000000", "0.500000", "0.500000", "1.000000", "0",        "0.500000", "0",        "1.000000",
+                "1.000000", "0",        "0",        "1.000000", "0.300000", "0",        "0.500000", "0.500000",
+                "1.000000", "0.500000", "0.500000", "0.500000", "0.500000", "0.500000", "0.304844", "1.000000",
+                "0.581906", "0.675266", "0.234953", "0.761031", "0.506750", "0.219907", "1.000000", "0.859334",
+                "0.389359", "0.205859", "0.722438", "1.000000", "0.127563", "0",        "0.500000", "0.500000",
+                "0.500000", "0.500000", "0.500000", "0.500000", "0",        "0.500000", "0.500000", "0.500000",
+                "0.500000", "0.500000", "0.500000", "1.000000", "0.416667", "0",        "0.498688" } },
+            { vendorBankText,
+              "Orvo Duvaz",
+              "0.8.3",
+              13,
+              false,
+              "Orvo Duvaz - ",
+              { "Bank", "Read Only" },
+              true,
+              {},
+              true,
+              { "0.500219", "1.000000", "0",        "0.333203", "1.000000", "0",        "0.215958", "0.500000",
+                "1.000000", "0.504656", "0.504125", "1.000000", "0",        "0.506047", "0",        "0.501687",
+                "1.000000", "1.000000", "0",        "1.000000", "0.100000", "0",        "0.501000", "0.499000",
+                "0.507609", "0.801169", "0.503328", "0.497656", "0.495797", "0.501532", "0.203531", "1.000000",
+                "0.596797", "0.369234", "0.503766", "0.499031", "0.500484", "0.122766", "1.000000", "0.538187",
+                "0.480594", "0.501797", "0.483172", "0.496375", "0.202625", "1.000000", "0.612766", "0.751453",
+                "1.000000", "0.500141", "0.677281", "0.391187", "0",        "0.400984", "0.204422", "0.707203",
+                "0.664766", "0.655641", "0.546328", "1.000000", "0.916667", "0.166667", "1.000000" } },
+        };
     return rules;
 }
 
@@ -187,17 +218,17 @@ TEST(FactoryBankTexts, BankObjectsHaveTheirFixedMembers)
     {
         const Variant json = parse(bank.text);
         EXPECT_EQ(memberNames(json),
-                  (std::vector<std::string> { "Name", "Application", "Attributes", "Programs", "Default Program" }));
+                  (std::vector<std::string>{ "Name", "Application", "Attributes", "Programs", "Default Program" }));
         EXPECT_EQ(member(json, "Name"), Variant(bank.name));
 
         const Variant& application = member(json, "Application");
-        EXPECT_EQ(memberNames(application), (std::vector<std::string> { "Name", "Vendor", "Version" }));
+        EXPECT_EQ(memberNames(application), (std::vector<std::string>{ "Name", "Vendor", "Version" }));
         EXPECT_EQ(member(application, "Name"), Variant(product.getDisplayName()));
         EXPECT_EQ(member(application, "Vendor"), Variant(product.getVendor()));
         EXPECT_EQ(member(application, "Version"), Variant(bank.applicationVersion));
 
         const Variant& attributes = member(json, "Attributes");
-        EXPECT_EQ(memberNames(attributes), (std::vector<std::string> { "Read Only" }));
+        EXPECT_EQ(memberNames(attributes), (std::vector<std::string>{ "Read Only" }));
         EXPECT_EQ(member(attributes, "Read Only"), Variant(true));
 
         ASSERT_TRUE(member(json, "Programs").isArray());
@@ -223,7 +254,8 @@ TEST(FactoryBankTexts, ProgramsHaveTheirFixedMembers)
             const Variant& program = programs[i];
             const std::string where = std::string(bank.name) + " program " + std::to_string(i + 1);
             EXPECT_EQ(memberNames(program),
-                      (std::vector<std::string> { "Model", "Name", "Attributes", "Parameters", "Metadata" })) << where;
+                      (std::vector<std::string>{ "Model", "Name", "Attributes", "Parameters", "Metadata" }))
+                << where;
             EXPECT_TRUE(member(program, "Model").isVoid()) << where;
 
             char serial[8];
@@ -246,7 +278,7 @@ TEST(FactoryBankTexts, ProgramsHaveTheirFixedMembers)
             for (int p = 0; p < parameters.size(); ++p)
             {
                 ASSERT_TRUE(parameters[p].isObject()) << where;
-                EXPECT_EQ(memberNames(parameters[p]), (std::vector<std::string> { parameterNames[size_t(p)] })) << where;
+                EXPECT_EQ(memberNames(parameters[p]), (std::vector<std::string>{ parameterNames[size_t(p)] })) << where;
                 const Variant& value = parameters[p].getObjectRef()[0].getValue();
                 ASSERT_TRUE(value.isNumber()) << where << " " << parameterNames[size_t(p)];
                 EXPECT_GE(number(value), 0.0) << where << " " << parameterNames[size_t(p)];
@@ -254,7 +286,7 @@ TEST(FactoryBankTexts, ProgramsHaveTheirFixedMembers)
             }
 
             const Variant& metadata = member(program, "Metadata");
-            EXPECT_EQ(memberNames(metadata), (std::vector<std::string> { "AmpCabinetLocked", "IRPath" })) << where;
+            EXPECT_EQ(memberNames(metadata), (std::vector<std::string>{ "AmpCabinetLocked", "IRPath" })) << where;
             EXPECT_EQ(member(metadata, "AmpCabinetLocked"), Variant(bank.lockedPrograms.count(i + 1) > 0)) << where;
             EXPECT_TRUE(member(metadata, "IRPath").isString()) << where;
         }
@@ -284,13 +316,13 @@ TEST(FactoryBankTexts, FirstProgramsHoldTheirValues)
 
 TEST(FactoryBankTexts, ValuesKeepTheirFixedValuesAndSets)
 {
-    const std::set<double> ampModels { 0.0, 0.1, 0.3, 0.5, 0.7, 0.9 };
-    const std::set<double> builtInCabinets { 0.083333, 0.25, 0.416667, 0.583333, 0.75 };
-    const std::set<double> routings { 0.0, 0.166667, 0.5 };
+    const std::set<double> ampModels{ 0.0, 0.1, 0.3, 0.5, 0.7, 0.9 };
+    const std::set<double> builtInCabinets{ 0.083333, 0.25, 0.416667, 0.583333, 0.75 };
+    const std::set<double> routings{ 0.0, 0.166667, 0.5 };
     const char* const fixedOne[] = { "Tuner Status", "Delay Position", "Amp Status", "Cab Status" };
     const char* const fixedZero[] = { "Noise Gate Status", "Reverb Pre Delay", "OD Model" };
     const char* const switches[] = { "Stomps Status", "Delay Status", "Delay BPM Sync", "Reverb Status", "OD Status",
-                                     "Amp2 Mode", "Amp3 Mode", "Amp4 Mode", "Amp5 Mode" };
+                                     "Amp2 Mode",     "Amp3 Mode",    "Amp4 Mode",      "Amp5 Mode" };
 
     for (const BankRules& bank : banks())
     {
@@ -346,14 +378,15 @@ TEST(FactoryBankTexts, OnlyTheVendorsProgramsNameImpulseResponses)
         for (int i = 0; i < programs.size(); ++i)
         {
             const std::string path = member(member(programs[i], "Metadata"), "IRPath").getString().toStdString();
-            if (! bank.impulseResponses)
+            if (!bank.impulseResponses)
             {
                 EXPECT_EQ(path, "") << bank.name << " program " << i + 1;
                 continue;
             }
             const int file = i < 10 ? i + 1 : i < 12 ? 11 : 12;
             char expected[128];
-            std::snprintf(expected, sizeof(expected), "${documents}/Orvo/Sonorum/Tavish Orrin/IRs/Orvo Cab IR %02d.wav", file);
+            std::snprintf(expected, sizeof(expected), "${documents}/Orvo/Sonorum/Tavish Orrin/IRs/Orvo Cab IR %02d.wav",
+                          file);
             EXPECT_EQ(path, expected) << "program " << i + 1;
         }
     }
@@ -408,7 +441,8 @@ TEST(FactoryBankTexts, ReadAndMigrateLikeAnyBankFile)
                 const int file = i < 10 ? i + 1 : i < 12 ? 11 : 12;
                 EXPECT_FLOAT_EQ(program.getParameterValue(ProcessorParameters::cabModel), 0.0f) << where;
                 EXPECT_EQ(program.getMetadata(ProcessorMetadataKeys::internalCabinet()),
-                          Variant(("Cab " + std::to_string(18 + file)).c_str())) << where;
+                          Variant(("Cab " + std::to_string(18 + file)).c_str()))
+                    << where;
                 EXPECT_EQ(program.getMetadata(ProcessorMetadataKeys::irPath()), Variant(String(""))) << where;
             }
         }

@@ -5,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 using State = Vantor::AudioProcessor::ProcessingState;
 using Events = std::vector<std::string>;
 
 struct ApplierFixture : ::testing::Test
 {
     RecordingRig rig;
-    ParameterApplier applier { rig.handles() };
+    ParameterApplier applier{ rig.handles() };
     Vantor::Program program = ProcessorParameters::createPrototypeProgram();
 
     // What the processor does for one change: apply, then store in the program.
@@ -66,31 +67,31 @@ TEST_F(ApplierFixture, SwitchingTheDelayOnActivatesTheInstancesAtItsPositionAndR
     change(5, 0.0f);
     program.setParameterValue(11, 0.3f);
 
-    EXPECT_EQ(change(5, 1.0f), (Events { "delay1 set 0 1", "delay2 set 0 1", "delay3 set 0 0" }));
-    EXPECT_EQ(delayStates(), (std::vector<int> { State::Active, State::Active, State::Bypassed }));
+    EXPECT_EQ(change(5, 1.0f), (Events{ "delay1 set 0 1", "delay2 set 0 1", "delay3 set 0 0" }));
+    EXPECT_EQ(delayStates(), (std::vector<int>{ State::Active, State::Active, State::Bypassed }));
     // The resets wait for the audio thread's next block, never the message thread.
     EXPECT_FALSE(applier.hasDeferredWork());
     applier.runPendingResets();
-    EXPECT_EQ(rig.take(), (Events { "delay1 reset", "delay2 reset", "delay3 reset" }));
+    EXPECT_EQ(rig.take(), (Events{ "delay1 reset", "delay2 reset", "delay3 reset" }));
     applier.runPendingResets();
-    EXPECT_EQ(rig.take(), Events {});
+    EXPECT_EQ(rig.take(), Events{});
 
     // Already on: nothing at all.
-    EXPECT_EQ(change(5, 0.8f), Events {});
+    EXPECT_EQ(change(5, 0.8f), Events{});
     applier.runPendingResets();
-    EXPECT_EQ(rig.take(), Events {});
+    EXPECT_EQ(rig.take(), Events{});
 
     // Off switches all three off.
-    EXPECT_EQ(change(5, 0.2f), (Events { "delay1 set 0 0.2", "delay2 set 0 0.2", "delay3 set 0 0.2" }));
+    EXPECT_EQ(change(5, 0.2f), (Events{ "delay1 set 0 0.2", "delay2 set 0 0.2", "delay3 set 0 0.2" }));
 }
 
 TEST_F(ApplierFixture, SwitchingTheReverbOnAfterTheAmpActivatesOnlyTheLateInstance)
 {
     change(12, 0.0f);
     program.setParameterValue(16, 0.6f);
-    EXPECT_EQ(change(12, 0.9f), (Events { "reverb1 set 0 0", "reverb2 set 0 0", "reverb3 set 0 1" }));
+    EXPECT_EQ(change(12, 0.9f), (Events{ "reverb1 set 0 0", "reverb2 set 0 0", "reverb3 set 0 1" }));
     applier.runPendingResets();
-    EXPECT_EQ(rig.take(), (Events { "reverb1 reset", "reverb2 reset", "reverb3 reset" }));
+    EXPECT_EQ(rig.take(), (Events{ "reverb1 reset", "reverb2 reset", "reverb3 reset" }));
 }
 
 TEST_F(ApplierFixture, PositionsChooseTheRunningInstanceWithoutTouchingStatus)
@@ -111,7 +112,7 @@ TEST_F(ApplierFixture, PositionsChooseTheRunningInstanceWithoutTouchingStatus)
     {
         SCOPED_TRACE(::testing::Message() << "status " << c.statusValue << " position " << c.positionValue);
         program.setParameterValue(c.status, c.statusValue);
-        EXPECT_EQ(change(c.position, c.positionValue), Events {});
+        EXPECT_EQ(change(c.position, c.positionValue), Events{});
         RecordingUnit* group[3] = { &rig.delay1, &rig.delay2, &rig.delay3 };
         if (c.status == 12)
             group[0] = &rig.reverb1, group[1] = &rig.reverb2, group[2] = &rig.reverb3;
@@ -126,7 +127,7 @@ TEST_F(ApplierFixture, ApplyingAProgramInIndexOrderLeavesTheInstanceOfItsPositio
     program.setParameterValue(11, 0.8f);
     for (int i = 0; i < ProcessorParameters::count; ++i)
         applier.applyParameter(i, program.getParameterValue(i), program);
-    EXPECT_EQ(delayStates(), (std::vector<int> { State::Bypassed, State::Bypassed, State::Active }));
+    EXPECT_EQ(delayStates(), (std::vector<int>{ State::Bypassed, State::Bypassed, State::Active }));
     EXPECT_EQ(rig.delay1.getParameterValue(0), 0.0f); // the unit's own status value, untouched
 }
 
@@ -135,12 +136,12 @@ TEST_F(ApplierFixture, StompsSwitchOverridesDelaysReverbsAndOverdrivesAndRestore
     program.setParameterValue(5, 1.0f);
     change(11, 0.8f);
 
-    EXPECT_EQ(change(4, 0.0f), (Events { "ampA overdrives off", "ampB overdrives off" }));
-    for (Vantor::AudioProcessor* unit : std::initializer_list<Vantor::AudioProcessor*> {
+    EXPECT_EQ(change(4, 0.0f), (Events{ "ampA overdrives off", "ampB overdrives off" }));
+    for (Vantor::AudioProcessor* unit : std::initializer_list<Vantor::AudioProcessor*>{
              &rig.delay1, &rig.delay2, &rig.delay3, &rig.reverb1, &rig.reverb2, &rig.reverb3 })
         EXPECT_EQ(unit->getEffectiveProcessingState(), State::Bypassed);
 
-    EXPECT_EQ(change(4, 1.0f), (Events { "ampA overdrives on", "ampB overdrives on" }));
+    EXPECT_EQ(change(4, 1.0f), (Events{ "ampA overdrives on", "ampB overdrives on" }));
     EXPECT_EQ(rig.delay3.getEffectiveProcessingState(), State::Active);
     EXPECT_EQ(rig.delay1.getEffectiveProcessingState(), State::Bypassed);
 
@@ -150,11 +151,11 @@ TEST_F(ApplierFixture, StompsSwitchOverridesDelaysReverbsAndOverdrivesAndRestore
 
 TEST_F(ApplierFixture, AmpModelLoadsTheMatchingCabinetOnlyWhileLocked)
 {
-    EXPECT_EQ(change(20, 0.9f), (Events { "ampA set 3 0.9", "ampB set 3 0.9" }));
+    EXPECT_EQ(change(20, 0.9f), (Events{ "ampA set 3 0.9", "ampB set 3 0.9" }));
     ASSERT_TRUE(applier.hasDeferredWork());
     applier.runDeferredWork();
-    EXPECT_EQ(rig.take(), (Events { "cabA meta InternalCabinet=Cab 6", "cabB meta InternalCabinet=Cab 6",
-                                    "cabA set 1 0", "cabB set 1 0" }));
+    EXPECT_EQ(rig.take(), (Events{ "cabA meta InternalCabinet=Cab 6", "cabB meta InternalCabinet=Cab 6", "cabA set 1 0",
+                                   "cabB set 1 0" }));
 
     program.setMetadata("AmpCabinetLocked", false);
     change(20, 0.1f);
@@ -188,9 +189,8 @@ TEST_F(ApplierFixture, MetadataIsCheckedByBothCabinetsAndHandedToThem)
         const char* value;
         bool ok;
     } cases[] = {
-        { "InternalCabinet", "Cab 12", true }, { "InternalCabinet", "Nothing", false },
-        { "IRPath", "/ir/a.wav", true },       { "IRPath", "/ir/b.wav", false },
-        { "AmpCabinetLocked", "", true },
+        { "InternalCabinet", "Cab 12", true }, { "InternalCabinet", "Nothing", false }, { "IRPath", "/ir/a.wav", true },
+        { "IRPath", "/ir/b.wav", false },      { "AmpCabinetLocked", "", true },
     };
     for (const auto& c : cases)
     {
@@ -205,6 +205,6 @@ TEST_F(ApplierFixture, MetadataIsCheckedByBothCabinetsAndHandedToThem)
     rig.take();
     applier.applyMetadataToUnits("IRPath", Vantor::String("/ir/a.wav"));
     applier.applyMetadataToUnits("AmpCabinetLocked", true);
-    EXPECT_EQ(rig.take(), (Events { "cabA meta IRPath=/ir/a.wav", "cabB meta IRPath=/ir/a.wav" }));
+    EXPECT_EQ(rig.take(), (Events{ "cabA meta IRPath=/ir/a.wav", "cabB meta IRPath=/ir/a.wav" }));
     EXPECT_EQ(rig.cabB.getMetadata("IRPath"), Vantor::Variant("/ir/a.wav"));
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 struct PluginStateFixture : ::testing::Test
 {
     PluginStateFixture()
@@ -43,7 +44,7 @@ struct PluginStateFixture : ::testing::Test
 
     const Vantor::Program prototype = ProcessorParameters::createPrototypeProgram();
     ImpulseResponseCabinetMap builtInCabinets;
-    Vantor::ProgramBankAggregator aggregator { PluginProperties::getInstance() };
+    Vantor::ProgramBankAggregator aggregator{ PluginProperties::getInstance() };
 };
 } // namespace
 

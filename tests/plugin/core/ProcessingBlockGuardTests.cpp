@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
+namespace
+{
 const float notANumber = std::numeric_limits<float>::quiet_NaN();
 const float infinity = std::numeric_limits<float>::infinity();
 
-const BlockLog everyUnitReset { "tuner reset",   "gateA reset",   "gateB reset",   "delay1 reset", "delay2 reset",
-                                "delay3 reset",  "reverb1 reset", "reverb2 reset", "reverb3 reset", "ampA reset",
-                                "ampB reset",    "cabA reset",    "cabB reset" };
+const BlockLog everyUnitReset{ "tuner reset",  "gateA reset",   "gateB reset",   "delay1 reset",  "delay2 reset",
+                               "delay3 reset", "reverb1 reset", "reverb2 reset", "reverb3 reset", "ampA reset",
+                               "ampB reset",   "cabA reset",    "cabB reset" };
 
 BlockLog resetsIn(const BlockLog& log)
 {
@@ -57,7 +58,7 @@ TEST(ProcessingBlockGuard, ANonFiniteSumSilencesThatChannelAndResetsEveryUnitOnc
         rig.block.process(audio.left.data(), audio.right.data(), 2, 8, controls);
 
         const bool anySilent = c.leftSilent || c.rightSilent;
-        EXPECT_EQ(resetsIn(rig.take()), anySilent ? everyUnitReset : BlockLog {}) << c.name;
+        EXPECT_EQ(resetsIn(rig.take()), anySilent ? everyUnitReset : BlockLog{}) << c.name;
         EXPECT_EQ(allZero(audio.left), c.leftSilent) << c.name;
         EXPECT_EQ(allZero(audio.right), c.rightSilent) << c.name;
         if (!c.leftSilent)
@@ -85,7 +86,7 @@ TEST(ProcessingBlockGuard, ProcessingGoesOnAfterAReset)
     StereoBlock good(32, 0.25f, 0.25f);
     rig.take();
     rig.block.process(good.left.data(), good.right.data(), 2, 32, controls);
-    EXPECT_EQ(resetsIn(rig.take()), BlockLog {});
+    EXPECT_EQ(resetsIn(rig.take()), BlockLog{});
     EXPECT_FALSE(allZero(good.left));
     EXPECT_TRUE(std::all_of(good.left.begin(), good.left.end(), [](float x) { return std::isfinite(x); }));
 }

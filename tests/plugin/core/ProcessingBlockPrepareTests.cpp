@@ -85,7 +85,7 @@ TEST(ProcessingBlockPrepare, LongBlocksRunInPiecesOfThePreparedSize)
     for (const std::string& event : rig.take())
         if (event.rfind("cabB", 0) == 0)
             cabinetCalls.push_back(event);
-    EXPECT_EQ(cabinetCalls, (BlockLog { "cabB mono 64", "cabB mono 64", "cabB mono 22" }));
+    EXPECT_EQ(cabinetCalls, (BlockLog{ "cabB mono 64", "cabB mono 64", "cabB mono 22" }));
     EXPECT_EQ(audio.left, input.left);
     EXPECT_EQ(audio.right, input.right);
 }
@@ -123,7 +123,7 @@ TEST(ProcessingBlockPrepare, AnEmptyBlockWritesNothingAndFindsAFiniteSum)
     ProcessingBlock::Controls controls;
     controls.routing = 1.0f;
     rig.block.process(&left, &right, 2, 0, controls);
-    EXPECT_EQ(rig.take(), (BlockLog { "cabA mono 0", "cabB mono 0" }));
+    EXPECT_EQ(rig.take(), (BlockLog{ "cabA mono 0", "cabB mono 0" }));
     EXPECT_EQ(left, 1.0f);
     EXPECT_EQ(right, 2.0f);
     EXPECT_EQ(rig.outputLeft.level, 0.25f);
@@ -134,7 +134,7 @@ TEST(ProcessingBlockPrepare, NothingRunsBeforeTheFirstPrepare)
     ProcessingBlockRig rig(192000.0, 0);
     StereoBlock audio(16, 0.5f, 0.5f);
     rig.block.process(audio.left.data(), audio.right.data(), 2, 16, {});
-    EXPECT_EQ(rig.take(), BlockLog {});
+    EXPECT_EQ(rig.take(), BlockLog{});
     EXPECT_EQ(audio.left, std::vector<float>(16, 0.0f));
     EXPECT_EQ(audio.right, std::vector<float>(16, 0.0f));
 }

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 using Controls = ProcessingBlock::Controls;
 
 Controls routed(float routing, float inputGain = 1.0f, float outputGain = 1.0f)
@@ -49,10 +50,11 @@ TEST(ProcessingBlockRouting, ChosenFromTheOutputCountAndThirdsOfTheValue)
 
 TEST(ProcessingBlockRouting, RunsTheUnitsOfEachLayoutInChainOrder)
 {
-    const BlockLog monoChain { "tuner mono 8", "gateA mono 8", "delay1 mono 8", "reverb1 mono 8", "ampA mono 8",
-                               "cabA mono 8",  "delay3 mono 8", "reverb3 mono 8" };
+    const BlockLog monoChain{ "tuner mono 8", "gateA mono 8", "delay1 mono 8", "reverb1 mono 8",
+                              "ampA mono 8",  "cabA mono 8",  "delay3 mono 8", "reverb3 mono 8" };
     const BlockLog frontToCabinet(monoChain.begin(), monoChain.begin() + 6);
-    const auto with = [&](std::initializer_list<const char*> tail) {
+    const auto with = [&](std::initializer_list<const char*> tail)
+    {
         BlockLog log = frontToCabinet;
         log.insert(log.end(), tail.begin(), tail.end());
         return log;
@@ -71,7 +73,10 @@ TEST(ProcessingBlockRouting, RunsTheUnitsOfEachLayoutInChainOrder)
         { "no output ignores the routing", 0, 1.0f, true, monoChain },
         { "mono into stereo", 2, 0.5f, true, with({ "delay3 m2s 8", "reverb3 stereo 8" }) },
         { "mono into stereo, post delay off", 2, 0.5f, false, with({ "reverb3 m2s 8" }) },
-        { "dual", 2, 1.0f, true,
+        { "dual",
+          2,
+          1.0f,
+          true,
           { "tuner mono 8", "gateA mono 8", "gateB mono 8", "delay1 mono 8", "delay2 mono 8", "reverb1 mono 8",
             "reverb2 mono 8", "ampA mono 8", "ampB mono 8", "cabA mono 8", "cabB mono 8", "delay3 stereo 8",
             "reverb3 stereo 8" } },
@@ -134,7 +139,7 @@ TEST(ProcessingBlockRouting, MetersFollowTheSignalSampleBySample)
 {
     ProcessingBlockRig rig;
     rig.inputLeft.releaseCoefficient = 0.5f;
-    std::vector<float> left { 0.0f, -0.8f, 0.2f, 0.4f }, right(4, 0.0f);
+    std::vector<float> left{ 0.0f, -0.8f, 0.2f, 0.4f }, right(4, 0.0f);
     rig.block.process(left.data(), right.data(), 2, 4, routed(1.0f));
     // Rises to 0.8 at once, then halves the distance to 0.2 and to 0.4.
     EXPECT_FLOAT_EQ(rig.inputLeft.level, 0.45f);

@@ -93,16 +93,16 @@ private:
 struct ProcessingBlockRig
 {
     BlockLog log;
-    LoggingUnit<double> tuner { "tuner", log };
-    LoggingUnit<double> gateA { "gateA", log }, gateB { "gateB", log };
-    LoggingUnit<double> delay1 { "delay1", log }, delay2 { "delay2", log }, delay3 { "delay3", log };
-    LoggingUnit<double> reverb1 { "reverb1", log }, reverb2 { "reverb2", log }, reverb3 { "reverb3", log };
-    Vantor::PolyphaseIIROversamplerWrapper<double, 1> oversampler { getOversamplerPrototypes(), 44100.0f };
+    LoggingUnit<double> tuner{ "tuner", log };
+    LoggingUnit<double> gateA{ "gateA", log }, gateB{ "gateB", log };
+    LoggingUnit<double> delay1{ "delay1", log }, delay2{ "delay2", log }, delay3{ "delay3", log };
+    LoggingUnit<double> reverb1{ "reverb1", log }, reverb2{ "reverb2", log }, reverb3{ "reverb3", log };
+    Vantor::PolyphaseIIROversamplerWrapper<double, 1> oversampler{ getOversamplerPrototypes(), 44100.0f };
     LoggingUnit<double>* ampA = addAmp("ampA");
     LoggingUnit<double>* ampB = addAmp("ampB");
-    LoggingUnit<float> cabA { "cabA", log }, cabB { "cabB", log };
+    LoggingUnit<float> cabA{ "cabA", log }, cabB{ "cabB", log };
     Vantor::PeakDetector<float> inputLeft, inputRight, outputLeft, outputRight;
-    ProcessingBlock block { units() };
+    ProcessingBlock block{ units() };
 
     // Prepared at 192 kHz the oversampler runs at factor 1, so the chain is exact.
     explicit ProcessingBlockRig(double rate = 192000.0, int blockSize = 64)

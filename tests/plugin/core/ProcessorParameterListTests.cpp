@@ -20,11 +20,11 @@ TEST(ProcessorParameterList, PrototypeHoldsTheNamesInIndexOrderWithTheirDefaults
         const char* name;
         float defaultValue;
     } samples[] = {
-        { 0, "Input Level", 0.5f },    { 10, "Delay Mix", 0.5f },      { 20, "Amp Model", 0.5f },
-        { 24, "Amp1 Mode", 0.5f },     { 58, "Amp5 Volume", 0.5f },    { 61, "Amp6 UltraLow", 0.5f },
-        { 62, "Amp6 UltraHigh", 0.5f }, { 67, "Amp6 Volume", 0.5f },   { 69, "Cab Model", 0.5f },
-        { 70, "Routing", 0.5f },       { 71, "Output Level", 0.5f },   { 72, "Cab Mic X", 0.3f },
-        { 74, "Cab Mic Z", 0.0f },     { 77, "Cab LPF", 1.0f },        { 78, "Cab Resonance", 0.0f },
+        { 0, "Input Level", 0.5f },     { 10, "Delay Mix", 0.5f },    { 20, "Amp Model", 0.5f },
+        { 24, "Amp1 Mode", 0.5f },      { 58, "Amp5 Volume", 0.5f },  { 61, "Amp6 UltraLow", 0.5f },
+        { 62, "Amp6 UltraHigh", 0.5f }, { 67, "Amp6 Volume", 0.5f },  { 69, "Cab Model", 0.5f },
+        { 70, "Routing", 0.5f },        { 71, "Output Level", 0.5f }, { 72, "Cab Mic X", 0.3f },
+        { 74, "Cab Mic Z", 0.0f },      { 77, "Cab LPF", 1.0f },      { 78, "Cab Resonance", 0.0f },
     };
     for (const auto& sample : samples)
     {
@@ -59,9 +59,9 @@ TEST(ProcessorParameterBindings, MapProcessorIndicesOntoUnitIndices)
         int processorIndex;
         int unitIndex;
     } rows[] = {
-        { tuner, 1, 0 },   { gate, 2, 0 },    { gate, 3, 1 },    { delay, 5, 0 },   { delay, 9, 4 },
-        { delay, 10, 6 },  { reverb, 12, 0 }, { reverb, 13, 2 }, { reverb, 14, 3 }, { reverb, 15, 9 },
-        { amp, 17, 0 },    { amp, 20, 3 },    { amp, 67, 50 },   { cabinet, 68, 0 }, { cabinet, 69, 1 },
+        { tuner, 1, 0 },    { gate, 2, 0 },     { gate, 3, 1 },    { delay, 5, 0 },    { delay, 9, 4 },
+        { delay, 10, 6 },   { reverb, 12, 0 },  { reverb, 13, 2 }, { reverb, 14, 3 },  { reverb, 15, 9 },
+        { amp, 17, 0 },     { amp, 20, 3 },     { amp, 67, 50 },   { cabinet, 68, 0 }, { cabinet, 69, 1 },
         { cabinet, 72, 2 }, { cabinet, 78, 8 },
     };
     for (const auto& row : rows)
@@ -112,7 +112,8 @@ TEST(ImpulseResponseCabinetMap, NamesEveryCabinetFromSevenToSixtyFourOnce)
     {
         const char* fileName;
         const char* cabinet;
-    } known[] = { { "Orvo Cab IR 01.wav", "Cab 19" }, { "Orvo Cab IR 05.wav", "Cab 23" },
+    } known[] = { { "Orvo Cab IR 01.wav", "Cab 19" },
+                  { "Orvo Cab IR 05.wav", "Cab 23" },
                   { "Orvo Cab IR 12.wav", "Cab 30" } };
     for (const auto& entry : known)
     {

@@ -26,8 +26,7 @@ class RecordingUnit : public Vantor::ProgrammableSpecializedAudioProcessor<doubl
 public:
     RecordingUnit(std::string unitTag, int numParameters, UnitLog& unitLog)
         : Vantor::ProgrammableSpecializedAudioProcessor<double>("Recording", numParameters, 2, 2, 44100.0f),
-          tag(std::move(unitTag)),
-          log(unitLog)
+          tag(std::move(unitTag)), log(unitLog)
     {
         for (int i = 0; i < numParameters; ++i)
             defineParameter(i, Vantor::String("P") + i, 0.0f, Vantor::ParameterRange());
@@ -43,7 +42,8 @@ public:
 
     Vantor::Result setMetadata(const Vantor::String& key, const Vantor::Variant& value) override
     {
-        log.push_back(tag + " meta " + key.toStdString() + "=" + (value.isString() ? value.getString().toStdString() : "?"));
+        log.push_back(tag + " meta " + key.toStdString() + "=" +
+                      (value.isString() ? value.getString().toStdString() : "?"));
         return ProgrammableSpecializedAudioProcessor<double>::setMetadata(key, value);
     }
 
@@ -105,12 +105,12 @@ private:
 struct RecordingRig
 {
     UnitLog log;
-    RecordingUnit tuner { "tuner", 3, log };
-    RecordingUnit gateA { "gateA", 4, log }, gateB { "gateB", 4, log };
-    RecordingUnit delay1 { "delay1", 8, log }, delay2 { "delay2", 8, log }, delay3 { "delay3", 8, log };
-    RecordingUnit reverb1 { "reverb1", 13, log }, reverb2 { "reverb2", 13, log }, reverb3 { "reverb3", 13, log };
-    RecordingAmpSimulator ampA { "ampA", log }, ampB { "ampB", log };
-    RecordingUnit cabA { "cabA", 9, log }, cabB { "cabB", 9, log };
+    RecordingUnit tuner{ "tuner", 3, log };
+    RecordingUnit gateA{ "gateA", 4, log }, gateB{ "gateB", 4, log };
+    RecordingUnit delay1{ "delay1", 8, log }, delay2{ "delay2", 8, log }, delay3{ "delay3", 8, log };
+    RecordingUnit reverb1{ "reverb1", 13, log }, reverb2{ "reverb2", 13, log }, reverb3{ "reverb3", 13, log };
+    RecordingAmpSimulator ampA{ "ampA", log }, ampB{ "ampB", log };
+    RecordingUnit cabA{ "cabA", 9, log }, cabB{ "cabB", 9, log };
 
     ProcessorUnitHandles handles()
     {

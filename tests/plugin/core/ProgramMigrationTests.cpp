@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 constexpr int ampModel = 20;
 constexpr int cabModel = 69;
 

@@ -24,21 +24,23 @@ TEST(ProgramStructureGuard, ReadersAreTurnedAwayOnlyWhileAWriterIsInside)
 TEST(ProgramStructureGuard, AWriterNeverOverlapsAReaderThatGotIn)
 {
     ProgramStructureGuard guard;
-    std::atomic<bool> stop { false };
-    std::atomic<int> inside { 0 };
-    std::atomic<bool> overlap { false };
+    std::atomic<bool> stop{ false };
+    std::atomic<int> inside{ 0 };
+    std::atomic<bool> overlap{ false };
 
-    std::thread readerThread([&] {
-        while (!stop.load())
+    std::thread readerThread(
+        [&]
         {
-            ProgramStructureGuard::ScopedReader reader(guard);
-            if (reader.entered())
+            while (!stop.load())
             {
-                inside.fetch_add(1);
-                inside.fetch_sub(1);
+                ProgramStructureGuard::ScopedReader reader(guard);
+                if (reader.entered())
+                {
+                    inside.fetch_add(1);
+                    inside.fetch_sub(1);
+                }
             }
-        }
-    });
+        });
     for (int i = 0; i < 2000; ++i)
     {
         ProgramStructureGuard::ScopedWriter writer(guard);

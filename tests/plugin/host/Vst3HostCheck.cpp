@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 int failures = 0;
 
 void check(bool condition, const juce::String& what)
@@ -28,18 +29,26 @@ void check(bool condition, const juce::String& what)
 }
 
 const char* const expectedNames[] = {
-    "Input Level", "Tuner Status", "Noise Gate Status", "Noise Gate Threshold", "Stomps Status", "Delay Status",
-    "Delay Delay Time", "Delay Delay Tempo", "Delay BPM Sync", "Delay Feedback", "Delay Mix", "Delay Position",
-    "Reverb Status", "Reverb Wet Level", "Reverb Pre Delay", "Reverb Time", "Reverb Position", "OD Status",
-    "OD Model", "Amp Status", "Amp Model", "OD1 Drive", "OD1 Tone", "OD1 Level",
-    "Amp1 Mode", "Amp1 Gain", "Amp1 Bass", "Amp1 Mids", "Amp1 Treble", "Amp1 Presence", "Amp1 Volume",
-    "Amp2 Mode", "Amp2 Gain", "Amp2 Bass", "Amp2 Mids", "Amp2 Treble", "Amp2 Presence", "Amp2 Volume",
-    "Amp3 Mode", "Amp3 Gain", "Amp3 Bass", "Amp3 Mids", "Amp3 Treble", "Amp3 Presence", "Amp3 Volume",
-    "Amp4 Mode", "Amp4 Gain", "Amp4 Bass", "Amp4 Mids", "Amp4 Treble", "Amp4 Presence", "Amp4 Volume",
-    "Amp5 Mode", "Amp5 Gain", "Amp5 Bass", "Amp5 Mids", "Amp5 Treble", "Amp5 Presence", "Amp5 Volume",
-    "Amp6 Mode", "Amp6 Gain", "Amp6 UltraLow", "Amp6 UltraHigh", "Amp6 Bass", "Amp6 Mids", "Amp6 Midrange",
-    "Amp6 Treble", "Amp6 Volume", "Cab Status", "Cab Model", "Routing", "Output Level", "Cab Mic X",
-    "Cab Mic Y", "Cab Mic Z", "Cab Mic W", "Cab HPF", "Cab LPF", "Cab Resonance",
+    "Input Level",     "Tuner Status",     "Noise Gate Status", "Noise Gate Threshold",
+    "Stomps Status",   "Delay Status",     "Delay Delay Time",  "Delay Delay Tempo",
+    "Delay BPM Sync",  "Delay Feedback",   "Delay Mix",         "Delay Position",
+    "Reverb Status",   "Reverb Wet Level", "Reverb Pre Delay",  "Reverb Time",
+    "Reverb Position", "OD Status",        "OD Model",          "Amp Status",
+    "Amp Model",       "OD1 Drive",        "OD1 Tone",          "OD1 Level",
+    "Amp1 Mode",       "Amp1 Gain",        "Amp1 Bass",         "Amp1 Mids",
+    "Amp1 Treble",     "Amp1 Presence",    "Amp1 Volume",       "Amp2 Mode",
+    "Amp2 Gain",       "Amp2 Bass",        "Amp2 Mids",         "Amp2 Treble",
+    "Amp2 Presence",   "Amp2 Volume",      "Amp3 Mode",         "Amp3 Gain",
+    "Amp3 Bass",       "Amp3 Mids",        "Amp3 Treble",       "Amp3 Presence",
+    "Amp3 Volume",     "Amp4 Mode",        "Amp4 Gain",         "Amp4 Bass",
+    "Amp4 Mids",       "Amp4 Treble",      "Amp4 Presence",     "Amp4 Volume",
+    "Amp5 Mode",       "Amp5 Gain",        "Amp5 Bass",         "Amp5 Mids",
+    "Amp5 Treble",     "Amp5 Presence",    "Amp5 Volume",       "Amp6 Mode",
+    "Amp6 Gain",       "Amp6 UltraLow",    "Amp6 UltraHigh",    "Amp6 Bass",
+    "Amp6 Mids",       "Amp6 Midrange",    "Amp6 Treble",       "Amp6 Volume",
+    "Cab Status",      "Cab Model",        "Routing",           "Output Level",
+    "Cab Mic X",       "Cab Mic Y",        "Cab Mic Z",         "Cab Mic W",
+    "Cab HPF",         "Cab LPF",          "Cab Resonance",
 };
 constexpr int numParameters = 79;
 constexpr double sampleRate = 44100.0;
@@ -114,8 +123,8 @@ ProcessedSine processSine(juce::AudioPluginInstance& instance)
             }
     }
     if (result.finite)
-        result.thirdHarmonicDb = 20.0 * std::log10(std::max(levelAt(tail, 3.0 * sineStep), 1.0e-20)
-                                                   / std::max(levelAt(tail, sineStep), 1.0e-20));
+        result.thirdHarmonicDb = 20.0 * std::log10(std::max(levelAt(tail, 3.0 * sineStep), 1.0e-20) /
+                                                   std::max(levelAt(tail, sineStep), 1.0e-20));
     return result;
 }
 
@@ -200,9 +209,8 @@ void run(const juce::String& bundlePath)
               juce::String("restored ") + setting.name);
     }
     for (int i = 0; i < numParameters; ++i)
-        check(std::abs(findParameter(*first, expectedNames[i])->getValue()
-                       - findParameter(*second, expectedNames[i])->getValue())
-                  < 0.005f,
+        check(std::abs(findParameter(*first, expectedNames[i])->getValue() -
+                       findParameter(*second, expectedNames[i])->getValue()) < 0.005f,
               juce::String("same ") + expectedNames[i]);
 
     juce::MemoryBlock restoredState;

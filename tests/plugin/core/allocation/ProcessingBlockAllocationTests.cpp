@@ -13,7 +13,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 void* volatile sink = nullptr;
 } // namespace
 
