@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test: the normal build,
+# Sets up the machine, builds everything and runs every test: the source format check, the normal build,
 # the JUCE-free code again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the code that hands values between threads under ThreadSanitizer, and each fuzz
 # target for FUZZ_SECONDS (default 60).
-#   tools/test.sh            all four
-#   tools/test.sh normal     only the normal build and its tests (also: sanitize, thread, fuzz)
+#   tools/test.sh            all five
+#   tools/test.sh normal     only the normal build and its tests (also: format, sanitize, thread, fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(normal sanitize thread fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(format normal sanitize thread fuzz)
 jobs=$(nproc)
 
 bash tools/setup.sh
@@ -27,6 +27,9 @@ run_ctest() {
 
 for stage in "${stages[@]}"; do
   case "$stage" in
+    format)
+      bash tools/format.sh
+      ;;
     normal)
       cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
       cmake --build "$root/build" -j "$jobs"
