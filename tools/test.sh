@@ -10,7 +10,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(format normal sanitize thread fuzz)
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+# A developer's compiler cache, when one is set up (CCACHE_DIR), speeds up rebuilds of every stage.
+cache=()
+if [ -n "${CCACHE_DIR:-}" ] && command -v ccache > /dev/null; then
+  cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 bash tools/setup.sh
 
@@ -31,12 +36,12 @@ for stage in "${stages[@]}"; do
       bash tools/format.sh
       ;;
     normal)
-      cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      cmake -S "$root" -B "$root/build" -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
       cmake --build "$root/build" -j "$jobs"
       run_ctest "$root/build"
       ;;
     sanitize)
-      cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      cmake -S "$root" -B "$root/build-sanitize" -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=Debug \
         -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_SANITIZE=ON
       cmake --build "$root/build-sanitize" -j "$jobs"
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -44,7 +49,7 @@ for stage in "${stages[@]}"; do
       ;;
     thread)
       # The suites whose units take values from other threads while audio runs.
-      cmake -S "$root" -B "$root/build-thread" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      cmake -S "$root" -B "$root/build-thread" -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_TSAN=ON
       suites=(framework/test_framework dsp/resampler/test_resampler dsp/filters/test_filters dsp/valves/test_valves dsp/amps/test_amps
               plugin/core/test_plugin_core)
@@ -54,7 +59,7 @@ for stage in "${stages[@]}"; do
       done
       ;;
     fuzz)
-      cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      cmake -S "$root" -B "$root/build-fuzz" -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON
       cmake --build "$root/build-fuzz" -j "$jobs" --target fuzz_all
