@@ -1,10 +1,12 @@
 #include "dsp/amps/Jcm800.h"
 #include "tests/dsp/amps/SignalMeasures.h"
+#include "tests/dsp/amps/SmallSignalReference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 using namespace Vantor;
@@ -212,4 +214,79 @@ TEST_F(Jcm800Test, AnEmptyBlockChangesNothing)
     amp().processMono(&in, &out, 0);
     EXPECT_EQ(out, 7.0);
     EXPECT_EQ(run(second), expected);
+}
+
+// Quiet tones through the low-gain path, each tone knob at both ends, against the product of the
+// stage filters' responses and the valve stages' slopes (SmallSignalReference.h). Dropping a stage,
+// swapping two knobs or changing a circuit value the chain depends on moves at least one tone.
+TEST_F(Jcm800Test, SmallSignalResponseIsTheCascadeOfItsStages)
+{
+    using namespace SmallSignalReference;
+    const double rate = 176400.0;
+    const double tones[] = { 40.0, 110.0, 470.0, 1230.0, 3170.0, 8030.0 }; // whole periods in 0.1 s
+    const size_t settle = 26460, window = 17640;
+    std::vector<double> input(settle + window, 0.0);
+    for (double hz : tones)
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] += 1e-4 * std::sin(2.0 * M_PI * hz * (double)i / rate);
+
+    struct Setting
+    {
+        int knob;
+        float value;
+    };
+    const Setting settings[] = { { Jcm800::gain, 0.5f },     { Jcm800::gain, 0.0f },     { Jcm800::gain, 1.0f },
+                                 { Jcm800::bass, 0.0f },     { Jcm800::bass, 1.0f },     { Jcm800::mids, 0.0f },
+                                 { Jcm800::mids, 1.0f },     { Jcm800::treble, 0.0f },   { Jcm800::treble, 1.0f },
+                                 { Jcm800::presence, 0.0f }, { Jcm800::presence, 1.0f }, { Jcm800::volume, 0.0f },
+                                 { Jcm800::volume, 1.0f } };
+
+    // The tabulated stages and the power stage at rest (the low-gain path: every input blocks DC).
+    const double secondTriode =
+        slope(amp().getSecondTriode().getTransferCurve(), 0.0) * amp().getSecondTriode().getOutputScale();
+    const double follower =
+        slope(*amp().getCathodeFollower().getOutputCurve(), 0.0) * amp().getCathodeFollower().getOutputScale();
+    auto& power = amp().getPowerStage();
+    const int type = power.getTubeType();
+    const double correction = ParametricPushPullPentodeCoupledStages::biasCorrections[type];
+    const auto& pair = *power.getStages(type);
+    const double powerStage = slope([&](double g) { return pair.getFirstSide().outputVoltage(g); },
+                                    power.getGridBias() + power.getFirstOffset() + correction) +
+                              1.06 * slope([&](double g) { return pair.getSecondSide().outputVoltage(g); },
+                                           power.getGridBias() + power.getSecondOffset() + correction);
+
+    for (const auto& setting : settings)
+    {
+        SetUp();
+        amp().setParameterValue(Jcm800::mode, 0.0f);
+        amp().setParameterValue(setting.knob, setting.value);
+        const auto output = run(input);
+
+        Jcm800Interstage12 gainNetwork(Jcm800::lowGainSourceResistance, (float)rate);
+        gainNetwork.setParameter(0, amp().getLowGainNetwork().getFilter().getParameter(0), true);
+        const Jcm800Interstage23 coupling(amp().getSecondTriode().getOutputResistance(), (float)rate);
+        Jcm800Tonestack tonestack(amp().getCathodeFollower().getFollowerOutputResistance(), (float)rate);
+        Jcm800LinearizedPowerAmp powerAmp(Jcm800::powerAmpSourceResistance, (float)rate);
+        const auto value = [&](int knob) { return knob == setting.knob ? setting.value : 0.5f; };
+        tonestack.setParameter(0, value(Jcm800::bass), false);
+        tonestack.setParameter(1, value(Jcm800::mids), false);
+        tonestack.setParameter(2, value(Jcm800::treble), true);
+        powerAmp.setParameter(0, value(Jcm800::volume), false);
+        powerAmp.setParameter(1, value(Jcm800::presence), true);
+
+        for (double hz : tones)
+        {
+            const Complex hp = couplingHighPass(hz, rate);
+            const Complex expected = 5e-4 * filterResponse(gainNetwork, hz, rate) * secondTriode * hp *
+                                     filterResponse(coupling, hz, rate) * follower * hp *
+                                     filterResponse(tonestack, hz, rate) * filterResponse(powerAmp, hz, rate) *
+                                     powerStage * hp;
+            const Complex measured =
+                tonePhasor(output, hz, rate, settle, window) / tonePhasor(input, hz, rate, settle, window);
+            EXPECT_LT(std::abs(measured / expected - 1.0), 5e-4)
+                << "knob " << setting.knob << " at " << setting.value << ", " << hz << " Hz: measured "
+                << 20.0 * std::log10(std::abs(measured)) << " dB, expected " << 20.0 * std::log10(std::abs(expected))
+                << " dB";
+        }
+    }
 }
