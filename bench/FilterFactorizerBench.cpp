@@ -1,14 +1,14 @@
-// Per-sample cost of stage filters at 176.4 kHz: a direct transposed-direct-form-II filter, the
-// factorised cascade, and one refactorisation (a new coefficient set taken over on the audio thread).
+// Cost of stage filters of orders 3 to 7 at 176.4 kHz, sample by sample: a direct transposed-direct-form-II filter,
+// the factorised cascade, and one refactorisation (a new coefficient set taken over on the audio thread).
 
+#include "bench/AudioBench.h"
 #include "dsp/filters/FilterFactorizerWrapper.h"
 #include "dsp/filters/IIRFilter.h"
 
-#include <chrono>
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -58,78 +58,90 @@ private:
     }
 };
 
-template <typename Body>
-double nanosecondsPer(int count, Body body)
+constexpr int inputLength = 4096;
+
+// A square wave, so that the filters never settle.
+const double* squareWave()
 {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - start).count() / count;
+    static const auto wave = []
+    {
+        std::vector<double> x(inputLength);
+        for (int n = 0; n < inputLength; ++n)
+            x[(size_t)n] = std::sin(0.01 * n) > 0 ? 1.0 : -1.0;
+        return x;
+    }();
+    return wave.data();
+}
+
+// Each iteration filters the square wave once, sample by sample.
+template <typename Filter>
+void filterSquareWave(benchmark::State& state, Filter& filter)
+{
+    const double* input = squareWave();
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (int n = 0; n < inputLength; ++n)
+            sum += filter.processSample(input[n]);
+        benchmark::DoNotOptimize(sum);
+    }
+    Vantor::Bench::reportAudio(state, rate, 1, inputLength);
 }
 
 template <int N>
-void measure()
+void direct(benchmark::State& state)
 {
-    constexpr int samples = 4000000;
-    volatile double sink = 0.0;
-    static double input[4096];
-    for (int n = 0; n < 4096; ++n)
-        input[n] = std::sin(0.01 * n) > 0 ? 1.0 : -1.0;
+    Network<N> filter;
+    filterSquareWave(state, filter);
+}
 
-    Network<N> direct;
-    const double directCost = nanosecondsPer(samples,
-                                             [&]
-                                             {
-                                                 double acc = 0.0;
-                                                 for (int n = 0; n < samples; ++n)
-                                                     acc += direct.processSample(input[n & 4095]);
-                                                 sink = acc;
-                                             });
+template <int N>
+using Cascade = Vantor::FilterFactorizerWrapper<double, Network<N>, N>;
 
-    Vantor::FilterFactorizerWrapper<double, Network<N>, N> wrapper(std::make_unique<Network<N>>(), 1, 0, 0, 1, 1000.0);
-    const double cascadeCost = nanosecondsPer(samples,
-                                              [&]
-                                              {
-                                                  double acc = 0.0;
-                                                  for (int n = 0; n < samples; ++n)
-                                                      acc += wrapper.processSample(input[n & 4095]);
-                                                  sink = acc;
-                                              });
+template <int N>
+void cascade(benchmark::State& state)
+{
+    Cascade<N> filter(std::make_unique<Network<N>>(), 1, 0, 0, 1, 1000.0);
+    filterSquareWave(state, filter);
+}
 
-    // Sets that move the roots by less than the crossfade threshold: each is taken at the next sample.
-    constexpr int updates = 20000;
+// One new coefficient set and the sample that takes it over, per iteration: "CPU/audio" is the share of one sample
+// period they take. The sets move the roots by less than the crossfade threshold, so each is taken at once.
+template <int N>
+void refactorisation(benchmark::State& state)
+{
+    Cascade<N> filter(std::make_unique<Network<N>>(), 1, 0, 0, 1, 1000.0);
     Network<N> tuned[2];
     tuned[1].tune(1.0 + 1e-6);
-    int crossfades = 0;
-    const double updateCost =
-        nanosecondsPer(updates,
-                       [&]
-                       {
-                           for (int k = 0; k < updates; ++k)
-                           {
-                               const auto& set = tuned[k % 2];
-                               wrapper.queueCoefficients(set.analogNumerator.data(), set.analogDenominator.data());
-                               wrapper.processSample(0.0);
-                               crossfades += wrapper.isCrossfading() ? 1 : 0;
-                           }
-                       }) -
-        cascadeCost;
-    if (crossfades > 0)
-        std::printf("(%d updates crossfaded)\n", crossfades);
-
-    std::printf("order %d: direct %.1f ns/sample, cascade %.1f ns/sample, refactorisation %.0f ns (%.1f%% of one 176.4 "
-                "kHz sample period)\n",
-                N, directCost, cascadeCost, updateCost, 100.0 * updateCost / (1e9 / rate));
-    (void)sink;
+    int k = 0;
+    bool crossfaded = false;
+    for (auto _ : state)
+    {
+        const auto& set = tuned[k++ % 2];
+        filter.queueCoefficients(set.analogNumerator.data(), set.analogDenominator.data());
+        benchmark::DoNotOptimize(filter.processSample(0.0));
+        crossfaded = crossfaded || filter.isCrossfading();
+    }
+    if (crossfaded)
+        state.SkipWithError("an update crossfaded instead of being taken at once");
+    Vantor::Bench::reportAudio(state, rate, 1, 1);
 }
 
 } // namespace
 
-int main()
-{
-    measure<3>();
-    measure<4>();
-    measure<5>();
-    measure<6>();
-    measure<7>();
-}
+BENCHMARK_TEMPLATE(direct, 3);
+BENCHMARK_TEMPLATE(direct, 4);
+BENCHMARK_TEMPLATE(direct, 5);
+BENCHMARK_TEMPLATE(direct, 6);
+BENCHMARK_TEMPLATE(direct, 7);
+BENCHMARK_TEMPLATE(cascade, 3);
+BENCHMARK_TEMPLATE(cascade, 4);
+BENCHMARK_TEMPLATE(cascade, 5);
+BENCHMARK_TEMPLATE(cascade, 6);
+BENCHMARK_TEMPLATE(cascade, 7);
+BENCHMARK_TEMPLATE(refactorisation, 3);
+BENCHMARK_TEMPLATE(refactorisation, 4);
+BENCHMARK_TEMPLATE(refactorisation, 5);
+BENCHMARK_TEMPLATE(refactorisation, 6);
+BENCHMARK_TEMPLATE(refactorisation, 7);
+BENCHMARK_MAIN();

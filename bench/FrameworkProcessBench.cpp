@@ -1,21 +1,26 @@
-// Cost of the processing unit's own machinery per sample: the jump through the
-// process-entry table, the float/double conversion of the sample-type layer,
-// the tail state's response to silence, and the crossfade curve.
+// Cost of the processing unit's own machinery: the jump through the process-entry table, the float/double
+// conversion of the sample-type layer, the tail state's response to silence, and the crossfade curve.
 
+#include "bench/AudioBench.h"
 #include "framework/ParameterCurve.h"
 #include "framework/SpecializedAudioProcessor.h"
 
-#include <chrono>
-#include <cstdio>
 #include <vector>
 
 namespace
 {
 
+constexpr float rate = 48000.0f;
+constexpr int framesPerBlock = 512;
+
 class Gain : public Vantor::SpecializedAudioProcessor<double>
 {
 public:
-    Gain() : Vantor::SpecializedAudioProcessor<double>(2, 2, 48000.0f) {}
+    Gain() : Vantor::SpecializedAudioProcessor<double>(2, 2, rate)
+    {
+        setBlockSize(framesPerBlock);
+        setSampleRate(rate);
+    }
 
 protected:
     using Vantor::AudioProcessor::processStereo1Impl;
@@ -29,53 +34,61 @@ protected:
     }
 };
 
-constexpr int blockSize = 512;
-constexpr int numBlocks = 48000 / blockSize * 60; // one minute at 48 kHz
-
-template <typename Run>
-void report(const char* what, Run run)
+// A stereo block through the unit in place, with samples of type T.
+template <typename T>
+void runStereo(benchmark::State& state, Gain& unit)
 {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-40s %7.3f ns per stereo sample\n", what, seconds * 1e9 / (double(numBlocks) * blockSize));
+    std::vector<T> left(framesPerBlock, T(0.25)), right(framesPerBlock, T(-0.25));
+    Vantor::Bench::runAudio(state, rate, framesPerBlock,
+                            [&]
+                            {
+                                unit.processStereo1(left.data(), right.data(), left.data(), right.data(),
+                                                    framesPerBlock);
+                                benchmark::DoNotOptimize(left.data());
+                            });
 }
 
-template <typename T>
-void runStereo(Gain& unit, std::vector<T>& left, std::vector<T>& right)
+void doubleEntry(benchmark::State& state)
 {
-    for (int b = 0; b < numBlocks; ++b)
-        unit.processStereo1(left.data(), right.data(), left.data(), right.data(), blockSize);
+    Gain unit;
+    runStereo<double>(state, unit);
+}
+
+void floatEntryConverted(benchmark::State& state)
+{
+    Gain unit;
+    runStereo<float>(state, unit);
+}
+
+void floatEntryTailState(benchmark::State& state)
+{
+    Gain unit;
+    unit.setTransition(1e9f, Vantor::AudioProcessor::Bypassed, true);
+    unit.setProcessingState(Vantor::AudioProcessor::Tail);
+    runStereo<float>(state, unit);
+}
+
+// Two curve mappings per sample, as a stereo crossfade takes them.
+void crossfadeCurve(benchmark::State& state)
+{
+    float x = 0.0f;
+    Vantor::Bench::runAudio(state, rate, framesPerBlock,
+                            [&]
+                            {
+                                float sum = 0.0f;
+                                for (int i = 0; i < 2 * framesPerBlock; ++i)
+                                {
+                                    sum += Vantor::mapThroughCurve(x, 1, 9.0f, 0.1f);
+                                    x = x < 1.0f ? x + 1e-6f : 0.0f;
+                                }
+                                benchmark::DoNotOptimize(sum);
+                            });
 }
 
 } // namespace
 
-int main()
-{
-    std::vector<double> leftD(blockSize, 0.25), rightD(blockSize, -0.25);
-    std::vector<float> leftF(blockSize, 0.25f), rightF(blockSize, -0.25f);
-
-    Gain unit;
-    unit.setBlockSize(blockSize);
-    unit.setSampleRate(48000.0f);
-
-    report("double unit, double entry", [&] { runStereo(unit, leftD, rightD); });
-    report("double unit, float entry (converted)", [&] { runStereo(unit, leftF, rightF); });
-
-    unit.setTransition(1e9f, Vantor::AudioProcessor::Bypassed, true);
-    unit.setProcessingState(Vantor::AudioProcessor::Tail);
-    report("double unit, float entry, tail state", [&] { runStereo(unit, leftF, rightF); });
-
-    volatile float sink = 0.0f;
-    report("mapThroughCurve type 1 (two per sample)",
-           [&]
-           {
-               float x = 0.0f;
-               for (int i = 0; i < numBlocks * blockSize * 2; ++i)
-               {
-                   sink = sink + Vantor::mapThroughCurve(x, 1, 9.0f, 0.1f);
-                   x = x < 1.0f ? x + 1e-6f : 0.0f;
-               }
-           });
-    return 0;
-}
+BENCHMARK(doubleEntry);
+BENCHMARK(floatEntryConverted);
+BENCHMARK(floatEntryTailState);
+BENCHMARK(crossfadeCurve);
+BENCHMARK_MAIN();

@@ -1,13 +1,12 @@
-// CPU time of the whole processing chain per second of audio, for each routing: 30 s of
-// plucked-string chords at 48 kHz in 128-sample blocks.
+// CPU time of the whole processing chain for each routing: 30 s of plucked-string chords, replayed, at 48 kHz in
+// 128-sample blocks.
 
+#include "bench/AudioBench.h"
 #include "plugin/core/ParameterApplier.h"
 #include "plugin/core/ProcessingBlock.h"
 #include "plugin/core/ProcessorParameters.h"
 #include "plugin/core/ProcessorUnits.h"
 
-#include <cstdio>
-#include <ctime>
 #include <pmmintrin.h>
 #include <random>
 #include <vector>
@@ -81,65 +80,56 @@ std::vector<float> strumChords()
     return signal;
 }
 
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-} // namespace
-
-int main()
+// The routing parameter's values: 0 mono, 0.5 mono into stereo, 1 dual.
+void wholeChain(benchmark::State& state, float routing)
 {
     // As the processor does around every block.
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
 
-    const std::vector<float> guitar = strumChords();
-    const struct
-    {
-        const char* name;
-        float value;
-    } routings[] = { { "mono", 0.0f }, { "mono into stereo", 0.5f }, { "dual", 1.0f } };
+    static const std::vector<float> guitar = strumChords();
+    std::vector<float> quieter(guitar.size());
+    for (size_t i = 0; i < guitar.size(); ++i)
+        quieter[i] = 0.9f * guitar[i];
+    Vantor::Bench::BlockCycle<float> inL(guitar, blockSize), inR(quieter, blockSize);
 
-    std::printf("whole chain, %d s at %.0f Hz in blocks of %d\n", seconds, sampleRate, blockSize);
-    for (const auto& routing : routings)
-    {
-        ProcessorUnits units;
-        ParameterApplier applier(units.getHandles());
-        Vantor::Program program = ProcessorParameters::createPrototypeProgram();
-        // The default "Amp Model" picks a slot that only passes audio through: run the
-        // classic rhythm amp, with the overdrive on, so the figure holds the whole circuit.
-        program.setParameterValue(ProcessorParameters::ampModel, classicRhythmAmp);
-        program.setParameterValue(overdriveStatus, 1.0f);
-        for (int i = 0; i < ProcessorParameters::count; ++i)
-            applier.applyParameter(i, program.getParameterValue(i), program);
-        ProcessingBlock block(ProcessingBlockUnits::of(units));
-        block.prepare(sampleRate, blockSize);
+    ProcessorUnits units;
+    ParameterApplier applier(units.getHandles());
+    Vantor::Program program = ProcessorParameters::createPrototypeProgram();
+    // The default "Amp Model" picks a slot that only passes audio through: run the
+    // classic rhythm amp, with the overdrive on, so the figure holds the whole circuit.
+    program.setParameterValue(ProcessorParameters::ampModel, classicRhythmAmp);
+    program.setParameterValue(overdriveStatus, 1.0f);
+    for (int i = 0; i < ProcessorParameters::count; ++i)
+        applier.applyParameter(i, program.getParameterValue(i), program);
+    ProcessingBlock block(ProcessingBlockUnits::of(units));
+    block.prepare(sampleRate, blockSize);
 
-        std::vector<float> left(blockSize), right(blockSize);
-        ProcessingBlock::Controls controls;
-        controls.inputGain = applier.getInputGain();
-        controls.outputGain = applier.getOutputGain();
-        controls.routing = routing.value;
+    std::vector<float> left(blockSize), right(blockSize);
+    ProcessingBlock::Controls controls;
+    controls.inputGain = applier.getInputGain();
+    controls.outputGain = applier.getOutputGain();
+    controls.routing = routing;
 
-        double check = 0.0;
-        const double start = threadCpuSeconds();
-        for (size_t offset = 0; offset + blockSize <= guitar.size(); offset += blockSize)
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                left[i] = guitar[offset + i];
-                right[i] = 0.9f * guitar[offset + i];
-            }
-            block.process(left.data(), right.data(), 2, blockSize, controls);
-            check += left[0] + right[blockSize - 1];
-        }
-        const double elapsed = threadCpuSeconds() - start;
-
-        std::printf("%-18s %8.3f ms CPU per second of audio (%.2f %% of real time)  [check %g]\n", routing.name,
-                    1000.0 * elapsed / seconds, 100.0 * elapsed / seconds, check);
-    }
-    return 0;
+    Vantor::Bench::runAudio(state, sampleRate, blockSize,
+                            [&]
+                            {
+                                const float* l = inL.next();
+                                const float* r = inR.next();
+                                for (int i = 0; i < blockSize; ++i)
+                                {
+                                    left[i] = l[i];
+                                    right[i] = r[i];
+                                }
+                                block.process(left.data(), right.data(), 2, blockSize, controls);
+                                benchmark::DoNotOptimize(left.data());
+                                benchmark::DoNotOptimize(right.data());
+                            });
 }
+
+} // namespace
+
+BENCHMARK_CAPTURE(wholeChain, mono, 0.0f);
+BENCHMARK_CAPTURE(wholeChain, monoIntoStereo, 0.5f);
+BENCHMARK_CAPTURE(wholeChain, dual, 1.0f);
+BENCHMARK_MAIN();

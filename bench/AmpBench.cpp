@@ -1,0 +1,104 @@
+// CPU time of the first amp model and the overdrive pedal, run at four times 48 kHz as the processor runs them: each
+// unit alone at 192 kHz, and the whole amp slot (pedal into the classic rhythm amp) inside the oversampler. "mono" is
+// one chain, "two chains" the dual-mono routing's pair of chains.
+
+#include "bench/AudioBench.h"
+#include "dsp/amps/AmpSimulator.h"
+#include "dsp/amps/Jcm800.h"
+#include "dsp/amps/TS999.h"
+#include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr float hostRate = 48000.0f;
+constexpr int factor = 4;
+constexpr int hostBlock = 128;
+
+using Unit = Vantor::SpecializedAudioProcessor<double>;
+
+std::unique_ptr<Unit> classicRhythm(float mode)
+{
+    auto amp = std::make_unique<Vantor::Jcm800>("Classic Rhythm", 44100.0f);
+    amp->setParameterValue(Vantor::Jcm800::mode, mode);
+    amp->setParameterValue(Vantor::Jcm800::gain, 0.8f);
+    amp->setSampleRate(hostRate * factor);
+    amp->reset();
+    return amp;
+}
+
+std::unique_ptr<Unit> overdrive()
+{
+    auto pedal = std::make_unique<Vantor::TS999>("Overdrive", 44100.0f);
+    pedal->setParameterValue(Vantor::TS999::driveSlot, 0.7f);
+    pedal->setSampleRate(hostRate * factor);
+    pedal->reset();
+    return pedal;
+}
+
+std::unique_ptr<Unit> oversampledSlot()
+{
+    auto oversampler = std::make_unique<Vantor::PolyphaseIIROversamplerWrapper<double, 1>>(
+        Vantor::Array<Vantor::PolyphaseIIRPrototype<double>>{ { 0.01, 0.0, 8 }, { 0.025, 0.0, 4 }, { 0.05, 0.0, 2 } },
+        44100.0f);
+    auto* amp = new AmpSimulator(44100.0f);
+    amp->setParameterValue(AmpSimulator::ampModel, 0.2f);
+    amp->setParameterValue(AmpSimulator::odStatus, 1.0f);
+    amp->setParameterValue(AmpSimulator::firstAmpParameter + 7, 1.0f); // "Amp2 Mode": high gain
+    oversampler->getProcessors().add(amp);
+    oversampler->setOversamplingFactor(factor);
+    oversampler->setBlockSize(hostBlock);
+    oversampler->setSampleRate(hostRate);
+    oversampler->reset();
+    return oversampler;
+}
+
+// Units made by make, fed blocks of blockSize at rate: one chain, or two as the dual routing runs them.
+template <typename Make>
+void chains(benchmark::State& state, Make make, float rate, int blockSize)
+{
+    std::vector<std::unique_ptr<Unit>> units;
+    for (int64_t k = 0; k < state.range(0); ++k)
+        units.push_back(make());
+    Vantor::Bench::BlockCycle<double> input(Vantor::Bench::twoTones(rate), blockSize);
+    std::vector<double> output((size_t)blockSize);
+    Vantor::Bench::runAudio(state, rate, blockSize,
+                            [&]
+                            {
+                                const double* in = input.next();
+                                for (auto& unit : units)
+                                    unit->processMono(in, output.data(), blockSize);
+                                benchmark::DoNotOptimize(output.data());
+                            });
+}
+
+void classicRhythmHighGain(benchmark::State& state)
+{
+    chains(
+        state, [] { return classicRhythm(1.0f); }, hostRate * factor, hostBlock * factor);
+}
+
+void classicRhythmLowGain(benchmark::State& state)
+{
+    chains(
+        state, [] { return classicRhythm(0.0f); }, hostRate * factor, hostBlock * factor);
+}
+
+void overdrivePedal(benchmark::State& state)
+{
+    chains(state, overdrive, hostRate * factor, hostBlock * factor);
+}
+
+void overdriveIntoClassicRhythmOversampled(benchmark::State& state)
+{
+    chains(state, oversampledSlot, hostRate, hostBlock);
+}
+} // namespace
+
+BENCHMARK(classicRhythmHighGain)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(classicRhythmLowGain)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(overdrivePedal)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(overdriveIntoClassicRhythmOversampled)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK_MAIN();
