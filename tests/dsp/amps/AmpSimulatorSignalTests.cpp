@@ -1,8 +1,7 @@
 #include "dsp/amps/AmplifierModel.h"
 #include "dsp/amps/Jcm800.h"
 #include "tests/dsp/amps/OversampledAmpSimulator.h"
-#include "tests/dsp/amps/SignalMeasures.h"
-#include "tests/dsp/amps/Spectrum.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,6 @@ void playClassicRhythmWithThePedal(AmpSimulator& amp)
     amp.setParameterValue(AmpSimulator::ampModel, classicRhythm);
     amp.setParameterValue(AmpSimulator::odStatus, 1.0f);
     amp.setOverdrivesActive(true);
-}
-
-double peak(const std::vector<double>& x, size_t from = 0)
-{
-    double m = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        m = std::max(m, std::abs(x[i]));
-    return m;
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "dsp/amps/AmpSimulator.h"
 #include "dsp/amps/AmplifierModel.h"
 #include "dsp/amps/TS999.h"
-#include "tests/dsp/amps/SignalMeasures.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "dsp/amps/FilterCascade.h"
-#include "tests/dsp/amps/SignalMeasures.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 

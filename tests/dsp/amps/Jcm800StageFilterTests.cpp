@@ -1,6 +1,7 @@
 #include "dsp/amps/Jcm800StageFilters.h"
 #include "dsp/amps/Potentiometer.h"
-#include "tests/dsp/amps/AnalogResponse.h"
+#include "tests/AnalogResponse.h"
+#include "tests/dsp/amps/NodalNetwork.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "dsp/amps/Jcm800.h"
-#include "tests/dsp/amps/SignalMeasures.h"
+#include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +38,6 @@ protected:
         std::vector<double> output(input.size());
         amp().processMono(input.data(), output.data(), (int)input.size());
         return output;
-    }
-
-    static double peak(const std::vector<double>& x, size_t from = 0)
-    {
-        double m = 0.0;
-        for (size_t i = from; i < x.size(); ++i)
-            m = std::max(m, std::abs(x[i]));
-        return m;
     }
 
     static inline Jcm800* shared = nullptr;

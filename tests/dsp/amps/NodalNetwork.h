@@ -72,17 +72,3 @@ private:
     Complex s;
     std::vector<Complex> y;
 };
-
-template <typename Array>
-std::complex<double> analogResponse(const Array& numerator, const Array& denominator, double frequency)
-{
-    const std::complex<double> s(0.0, 2.0 * 3.141592653589793 * frequency);
-    std::complex<double> num = 0.0, den = 0.0, power = 1.0;
-    for (size_t k = 0; k < numerator.size(); ++k)
-    {
-        num += numerator[k] * power;
-        den += denominator[k] * power;
-        power *= s;
-    }
-    return num / den;
-}

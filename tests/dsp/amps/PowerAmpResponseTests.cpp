@@ -3,7 +3,7 @@
 // moves the response at one of them. The tables are what tools/ampreferences/power_amps.py prints.
 
 #include "dsp/amps/Jcm800StageFilters.h"
-#include "tests/dsp/amps/NodalNetwork.h"
+#include "tests/AnalogResponse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/filters/RCHighPassFilter.h"
-#include "tests/dsp/amps/NodalNetwork.h"
+#include "tests/AnalogResponse.h"
 
 #include <cmath>
 #include <complex>

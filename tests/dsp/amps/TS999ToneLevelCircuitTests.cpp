@@ -1,5 +1,5 @@
 #include "dsp/amps/TS999ToneLevelCircuit.h"
-#include "tests/dsp/amps/AnalogResponse.h"
+#include "tests/AnalogResponse.h"
 
 #include <gtest/gtest.h>
 

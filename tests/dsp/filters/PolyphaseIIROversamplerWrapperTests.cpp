@@ -1,4 +1,5 @@
 #include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -136,17 +137,8 @@ TEST(PolyphaseIIROversamplerWrapper, LatencyIsTheMeasuredDelay)
     for (const int factor : { 2, 4, 8 })
     {
         Fixture f(factor, 256);
-        std::vector<double> in(8192);
-        for (size_t t = 0; t < in.size(); ++t)
-            in[t] = std::sin(2.0 * M_PI * cyclesPerSample * (double)t);
-        const auto out = f.mono(in, 256);
-        double re = 0.0, im = 0.0;
-        for (size_t t = in.size() - 4000; t < in.size(); ++t) // whole periods
-        {
-            re += out[t] * std::sin(2.0 * M_PI * cyclesPerSample * (double)t);
-            im += out[t] * std::cos(2.0 * M_PI * cyclesPerSample * (double)t);
-        }
-        EXPECT_NEAR(std::atan2(-im, re) / (2.0 * M_PI * cyclesPerSample), f.wrapper.getLatency(), 0.01) << factor;
+        const auto out = f.mono(sineWave(1.0, cyclesPerSample, 1.0, 8192), 256);
+        EXPECT_NEAR(toneDelay(out, cyclesPerSample, 1.0, 8192 - 4000), f.wrapper.getLatency(), 0.01) << factor;
     }
 }
 
@@ -298,10 +290,7 @@ TEST(PolyphaseIIROversamplerWrapper, RemovesWhatUnitsProduceAboveHostBand)
         int n = 0;
         Fixture f(2, 512, [&n, cycles](double) { return std::sin(2.0 * M_PI * cycles * n++); });
         const auto out = f.mono(std::vector<double>(16384, 0.0), 512);
-        double power = 0.0;
-        for (size_t t = 8192; t < out.size(); ++t)
-            power += out[t] * out[t];
-        EXPECT_LT(10.0 * std::log10(2.0 * power / 8192.0), -limitDb + 0.2) << cycles;
+        EXPECT_LT(decibels(std::sqrt(2.0) * rms(out, 8192, out.size())), -limitDb + 0.2) << cycles;
     }
 }
 

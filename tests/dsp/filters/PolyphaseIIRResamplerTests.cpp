@@ -1,5 +1,6 @@
 #include "dsp/filters/PolyphaseIIR2XResampler.h"
 #include "dsp/filters/PolyphaseIIRDesign.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -185,18 +186,8 @@ TEST(PolyphaseIIRResampler, RoundTripDelaysLowFrequenciesByGroupDelay)
     const double cyclesPerSample = 0.002;
     for (const auto& d : stageDesigns())
     {
-        std::vector<double> in(8000);
-        for (size_t t = 0; t < in.size(); ++t)
-            in[t] = std::sin(2.0 * M_PI * cyclesPerSample * (double)t);
-        const auto out = roundTrip(d, in, { 8000 });
-        double re = 0.0, im = 0.0;
-        for (size_t t = 4000; t < in.size(); ++t)
-        {
-            re += out[t] * std::sin(2.0 * M_PI * cyclesPerSample * (double)t);
-            im += out[t] * std::cos(2.0 * M_PI * cyclesPerSample * (double)t);
-        }
-        const double delay = std::atan2(-im, re) / (2.0 * M_PI * cyclesPerSample);
-        EXPECT_NEAR(delay, d.groupDelay, 0.01) << d.transitionBand;
+        const auto out = roundTrip(d, sineWave(1.0, cyclesPerSample, 1.0, 8000), { 8000 });
+        EXPECT_NEAR(toneDelay(out, cyclesPerSample, 1.0, 4000), d.groupDelay, 0.01) << d.transitionBand;
     }
 }
 
@@ -237,14 +228,11 @@ TEST(PolyphaseIIRResampler, DownsamplerStopBandOnSineSweep)
             const double f = stopEdge + (0.5 - 1e-3 - stopEdge) * i / 40.0;
             Downsampler down(d.path0.data(), d.path1.data(), d.perPath);
             const int settle = 20000, measure = 8000;
-            std::vector<double> high(2 * (size_t)(settle + measure)), low((size_t)(settle + measure));
-            for (size_t t = 0; t < high.size(); ++t)
-                high[t] = std::sin(2.0 * M_PI * f * (double)t);
+            auto high = sineWave(1.0, f, 1.0, 2 * (settle + measure));
+            std::vector<double> low((size_t)(settle + measure));
             down.processBlock(high.data(), low.data(), (int)high.size());
-            double power = 0.0;
-            for (int t = settle; t < settle + measure; ++t)
-                power += low[(size_t)t] * low[(size_t)t];
-            const double db = 10.0 * std::log10(2.0 * power / measure);
+            const double db =
+                decibels(std::sqrt(2.0) * rms(low, settle, settle + measure)); // against the input's level
             EXPECT_LT(db, -limitDb + 0.2) << d.transitionBand << " at " << f;
             worstDb = std::max(worstDb, db);
         }

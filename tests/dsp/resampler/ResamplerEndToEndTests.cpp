@@ -1,4 +1,5 @@
 #include "dsp/resampler/CDSPResampler.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,6 @@ std::vector<double> sample(const std::function<double(double)>& signal, double r
     return x;
 }
 
-double decibels(double ratio)
-{
-    return 20.0 * std::log10(std::max(ratio, 1e-300));
-}
-
 struct SineFit
 {
     double gainDb;     // fitted amplitude against the input's
@@ -73,14 +69,6 @@ SineFit fitSine(const std::vector<double>& y, double frequency, double rate, std
         power += fit * fit;
     }
     return { decibels(std::hypot(a, b) / amplitude), 10.0 * std::log10(std::max(residual, 1e-300) / power) };
-}
-
-double rms(const std::vector<double>& y, std::size_t begin, std::size_t end)
-{
-    double sum = 0;
-    for (std::size_t k = begin; k < end; ++k)
-        sum += y[k] * y[k];
-    return std::sqrt(sum / (double)(end - begin));
 }
 
 struct RatePair

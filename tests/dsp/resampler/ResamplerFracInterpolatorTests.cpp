@@ -1,5 +1,6 @@
 #include "dsp/resampler/CDSPFracInterpolator.h"
 #include "tests/dsp/resampler/ResamplerTestSignals.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,7 @@ TEST(ResamplerFracInterpolator, FirstOutputLiesOnTheFirstInputSample)
 TEST(ResamplerFracInterpolator, OutputsSampleASmoothSignalAtTheirPositions)
 {
     const double pi = 3.14159265358979323846;
-    std::vector<double> x(3000);
-    for (std::size_t j = 0; j < x.size(); ++j)
-        x[j] = std::sin(2 * pi * 0.05 * (double)j);
+    const auto x = sineWave(1.0, 0.05, 1.0, 3000);
     for (double destination : { 48000.0, 44101.0, 150000.0 })
     {
         CDSPFracInterpolator interpolator(88200, destination, 180.15, false, 0.0);

@@ -1,4 +1,5 @@
 #include "dsp/valves/DiodeClipperStage.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -60,21 +61,13 @@ std::vector<double> run(DiodeClipperStage& stage, const std::vector<double>& inp
     return out;
 }
 
-std::vector<double> sine(double frequency, double amplitude, int n)
-{
-    std::vector<double> x(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        x[static_cast<size_t>(i)] = amplitude * std::sin(2.0 * pi * frequency * i / rate);
-    return x;
-}
-
 TEST(DiodeClipperStage, SilenceStaysSilentFromFreshAndResetStages)
 {
     DiodeClipperStage stage(&shockley, r1, r2, c1, c2, rate);
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(stage.processSample(0.0), 0.0);
 
-    run(stage, sine(440.0, 2.0, 2000));
+    run(stage, sineWave(2.0, 440.0, rate, 2000));
     stage.reset();
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(stage.processSample(0.0), 0.0) << i;
@@ -121,7 +114,7 @@ TEST(DiodeClipperStage, PairKindSelectsTheMemberAndIgnoresOtherValues)
 
 TEST(DiodeClipperStage, SettersKeepTheCircuitState)
 {
-    const auto input = sine(300.0, 0.5, 400);
+    const auto input = sineWave(0.5, 300.0, rate, 400);
 
     // Setting the values a stage already has must not disturb its continuation.
     DiodeClipperStage plain(&shockley, r1, r2, c1, c2, rate), touched(&shockley, r1, r2, c1, c2, rate);
@@ -156,11 +149,8 @@ TEST(DiodeClipperStage, SmallSignalsSeeTheNonInvertingGain)
 
         DiodeClipperStage stage(&shockley, r1, r2, c1, c2, rate);
         const int n = static_cast<int>(rate); // one second: the leg's time constant is 0.2 ms
-        const auto out = run(stage, sine(c.frequency, 1e-4, n));
-        double peak = 0.0;
-        for (int i = n / 2; i < n; ++i)
-            peak = std::max(peak, std::abs(out[static_cast<size_t>(i)]));
-        EXPECT_NEAR(peak / 1e-4, expected, 0.01 * expected) << c.frequency << " Hz";
+        const auto out = run(stage, sineWave(1e-4, c.frequency, rate, n));
+        EXPECT_NEAR(peak(out, (size_t)n / 2) / 1e-4, expected, 0.01 * expected) << c.frequency << " Hz";
     }
 }
 
@@ -170,7 +160,7 @@ TEST(DiodeClipperStage, LoudInputClipsToTheDiodesAndStaysFinite)
     {
         DiodeClipperStage stage(&shockley, r1, r2, c1, c2, rate);
         stage.setDiodePairKind(kind);
-        const auto input = sine(2000.0, 5.0, 20000);
+        const auto input = sineWave(5.0, 2000.0, rate, 20000);
         const auto out = run(stage, input);
         for (size_t i = 0; i < out.size(); ++i)
         {
