@@ -101,7 +101,7 @@ using Cascade = Vantor::FilterFactorizerWrapper<double, Network<N>, N>;
 template <int N>
 void cascade(benchmark::State& state)
 {
-    Cascade<N> filter(std::make_unique<Network<N>>(), 1, 0, 0, 1, 1000.0);
+    Cascade<N> filter(std::make_unique<Network<N>>());
     filterSquareWave(state, filter);
 }
 
@@ -110,7 +110,7 @@ void cascade(benchmark::State& state)
 template <int N>
 void refactorisation(benchmark::State& state)
 {
-    Cascade<N> filter(std::make_unique<Network<N>>(), 1, 0, 0, 1, 1000.0);
+    Cascade<N> filter(std::make_unique<Network<N>>());
     Network<N> tuned[2];
     tuned[1].tune(1.0 + 1e-6);
     int k = 0;

@@ -1,29 +1,71 @@
 #include "dsp/amps/AmpModelFrame.h"
 
+#include "dsp/valves/PushPullCurveCache.h"
+
 namespace Vantor
 {
 
-AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sampleRate, double gain, int initialChannel)
-    : ProgrammableSpecializedAudioProcessor<double>(name, numParameters, 1, 1, sampleRate), channel(initialChannel),
-      outputGain(gain)
+AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sampleRate, const ModelSpec& spec)
+    : ProgrammableSpecializedAudioProcessor<double>(name, numParameters, 1, 1, sampleRate),
+      channel(spec.initialChannel), outputGain(spec.outputGain)
 {
+    const PowerStageSpec& p = spec.powerStage;
+    power = std::make_unique<ParametricPushPullPentodeCoupledStages>(
+        p.circuit.values().data(), p.initialTubeType, p.gridBias, p.secondDrive, (double)getSampleRate(), false);
+    installTabulatedPushPullCurves(*power, numSelectableTubeTypes);
+    restPowerStage();
+}
+
+AmpModelFrame::~AmpModelFrame() = default;
+
+void AmpModelFrame::settleToSteadyState(std::initializer_list<int> paths)
+{
+    const float rate = getSampleRate();
+    const float settleRate = 0.25f * rate;
+    setSampleRate(settleRate);
+    restPowerStage();
+    const int limit = std::max(1, (int)(settleLimitSeconds * settleRate));
+    settlePasses = 0;
+    bool atRest = false;
+    while (!atRest && settlePasses < limit)
+    {
+        ++settlePasses;
+        atRest = true;
+        for (const int path : paths)
+        {
+            const double silence = 0.0;
+            double y = 0.0;
+            processChain(&silence, &y, 1, path);
+            atRest = isAtRest(y) && atRest;
+        }
+    }
+    storeSettledState();
+    setSampleRate(rate);
+    restPowerStage();
 }
 
 void AmpModelFrame::restPowerStage() noexcept
 {
-    auto& stage = *powerStage;
-    const double bias = stage.getGridBias();
+    const double bias = power->getGridBias();
     for (int t = 0; t < numSelectableTubeTypes; ++t)
     {
         const double c = ParametricPushPullPentodeCoupledStages::biasCorrections[t];
-        stage.setStagesState(t, bias + stage.getFirstOffset() + c, bias + stage.getSecondOffset() + c);
+        power->setStagesState(t, bias + power->getFirstOffset() + c, bias + power->getSecondOffset() + c);
     }
+}
+
+void AmpModelFrame::updateSampleRate(float rate)
+{
+    for (auto& stage : stages)
+        stage->setSampleRate(rate);
+    power->setSampleRate((double)rate);
 }
 
 void AmpModelFrame::resetState()
 {
-    resetChain();
-    powerStage->reset();
+    for (auto& stage : stages)
+        stage->reset();
+    power->reset();
     restPowerStage();
 }
 

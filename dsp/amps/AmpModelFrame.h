@@ -1,13 +1,20 @@
 #pragma once
 
 #include "dsp/amps/ParameterValue.h"
+#include "dsp/filters/FilterFactorizerWrapper.h"
+#include "dsp/filters/FilterParameterChangeSmoother.h"
 #include "dsp/valves/PushPullPentodeStages.h"
+#include "dsp/valves/StageCircuits.h"
 #include "framework/ParameterRange.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
 
 #include <atomic>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Vantor
 {
@@ -16,6 +23,26 @@ namespace Vantor
 // one of two input paths ("channel"), ending in the push-pull power stage, and a fixed output gain
 // applied to each finished block.
 //
+// How to add a model (Jcm800 is the worked example):
+//  1. Its stage filters: one class per network in <Model>StageFilters.h/.cpp, deriving from
+//     IIRFilter (fixed network) or ParametricIIRFilter (knob network), constructed with (source
+//     resistance, sample rate) and computing their analog coefficients from Potentiometer fractions.
+//  2. Its circuit records: one named-field record per stage (StageCircuits.h) in its .cpp, and a
+//     PowerStageSpec for the push-pull stage.
+//  3. The class: derive from AmpModelFrame, declare its parameter enum (ending in numParameters),
+//     and pass (name, numParameters, rate, ModelSpec) to this constructor, which builds the power
+//     stage with its curves.
+//  4. In its constructor, build every other stage in chain order with addStage, addSmoothed or
+//     addFactorized (source resistances come from stages built before), keeping the returned
+//     references. The frame owns them and walks them for every rate change and reset.
+//  5. defineParameters in enum order, sendAllParameters(), then settleToSteadyState with its paths
+//     in the order they settle.
+//  6. Override processChain (one block of the chain for a path, ending in powerStage().processSample),
+//     parameterChanged (a switch over the enum calling the common handlers below), and
+//     storeSettledState if a per-sample solver keeps a start state.
+//  7. Put it in its slot in AmpSimulator.cpp with its parameter enum for the slot's bindings, and run
+//     the frame's contract suite on it (tests/dsp/amps/AmpModelContractTests.cpp).
+//
 // Threads: parameter handlers run on the thread that sets the parameter and only store atomics,
 // glide targets or queued coefficient sets; the audio thread picks them up at its next block or
 // sample. The "Status" handler switches the processing state directly, so it is meant for the
@@ -23,9 +50,28 @@ namespace Vantor
 class AmpModelFrame : public ProgrammableSpecializedAudioProcessor<double>
 {
 public:
+    // What a model passes to the frame: its output gain, its initial path and its power stage.
+    struct PowerStageSpec
+    {
+        PushPullCircuit circuit;
+        int initialTubeType = 0;
+        double gridBias = -45.0;
+        double secondDrive = -1.06; // the second side's drive, relative to the first side's
+    };
+
+    struct ModelSpec
+    {
+        double outputGain;
+        int initialChannel;
+        PowerStageSpec powerStage;
+    };
+
+    ~AmpModelFrame() override;
+
     int getChannel() const noexcept { return channel.load(std::memory_order_relaxed); }
     double getOutputGain() const noexcept { return outputGain; }
-    ParametricPushPullPentodeCoupledStages& getPowerStage() noexcept { return *powerStage; }
+    ParametricPushPullPentodeCoupledStages& getPowerStage() noexcept { return *power; }
+    const ParametricPushPullPentodeCoupledStages& getPowerStage() const noexcept { return *power; }
 
     // Passes of the settle step at construction; it stops at rest or after settleLimitSeconds of
     // signal at the settle rate.
@@ -35,11 +81,20 @@ public:
     // True when an output sample of the settle step counts as rest (a non-number also ends it).
     static bool isAtRest(double y) noexcept { return !(std::abs(y) > 1e-9); }
 
+    // The stages the frame walks (every one but the power stage), for checks: each one's sample rate,
+    // and its crossfade length where it crossfades (-1 elsewhere).
+    int getNumStages() const noexcept { return (int)stages.size(); }
+    double getStageSampleRate(int i) const noexcept { return stages[(size_t)i]->getSampleRate(); }
+    int getStageCrossfadeLength(int i) const noexcept { return stages[(size_t)i]->getCrossfadeLength(); }
+
     // The power-stage valve types a model installs curves for and can select.
     static constexpr int numSelectableTubeTypes = 3;
 
+    // Every smoothed network glides by this factor toward its target until within the threshold.
+    static constexpr float smootherThreshold = 0.001f, smootherFactor = 0.01f;
+
 protected:
-    AmpModelFrame(const String& name, int numParameters, float sampleRate, double outputGain, int initialChannel);
+    AmpModelFrame(const String& name, int numParameters, float sampleRate, const ModelSpec& spec);
 
     struct ParameterSpec
     {
@@ -56,6 +111,40 @@ protected:
             defineParameter(i, specs[i].name, specs[i].defaultValue, range);
     }
 
+    //==============================================================================
+    // The model's stages. Each is built here in place, owned by the frame and given a rate change and
+    // a reset whenever the model gets one; the model keeps the reference for its chain.
+
+    template <typename Stage, typename... Arguments>
+    Stage& addStage(Arguments&&... arguments)
+    {
+        auto owned = std::make_unique<OwnedStage<Stage>>(std::forward<Arguments>(arguments)...);
+        Stage& stage = owned->stage;
+        stages.push_back(std::move(owned));
+        return stage;
+    }
+
+    // A knob network whose knobs glide on the audio thread.
+    template <typename Filter>
+    FilterParameterChangeSmoother<double, typename Filter::ParametricBase>& addSmoothed(std::unique_ptr<Filter> filter)
+    {
+        using Smoother = FilterParameterChangeSmoother<double, typename Filter::ParametricBase>;
+        return addStage<Smoother>(std::unique_ptr<typename Filter::ParametricBase>(std::move(filter)),
+                                  smootherThreshold, smootherFactor);
+    }
+
+    // A knob network run as sections, whose knob changes are handed over as coefficient sets.
+    template <typename Filter>
+    FilterFactorizerWrapper<double, typename Filter::ParametricBase, Filter::order>&
+    addFactorized(std::unique_ptr<Filter> filter)
+    {
+        using Wrapper = FilterFactorizerWrapper<double, typename Filter::ParametricBase, Filter::order>;
+        return addStage<Wrapper>(std::unique_ptr<typename Filter::ParametricBase>(std::move(filter)));
+    }
+
+    ParametricPushPullPentodeCoupledStages& powerStage() noexcept { return *power; }
+
+    //==============================================================================
     // Common handlers.
     void setStatus(float value) { setProcessingState(ParameterValue::processingState(value)); }
     void setChannel(float value) noexcept
@@ -65,11 +154,11 @@ protected:
     // 0 grid bias, 1 first offset, 2 second offset.
     void setPowerStageParameter(int index, float value) noexcept
     {
-        powerStage->setParameter(index, ParameterValue::numberOrZero(value));
+        power->setParameter(index, ParameterValue::numberOrZero(value));
     }
     void setPentodesType(float value) noexcept
     {
-        powerStage->setTubeType(ParameterValue::selection(value, numSelectableTubeTypes));
+        power->setTubeType(ParameterValue::selection(value, numSelectableTubeTypes));
     }
 
     // A knob of a smoothed network: only the glide target moves here.
@@ -79,74 +168,109 @@ protected:
         smoother.setTargetParameter(knob, ParameterValue::numberOrZero(value));
     }
 
-    // A knob of a factorized network: recompute here and queue the analog set for the audio
-    // thread, unless no coefficient changed.
+    // A knob of a factorized network: recomputed here, handed over unless nothing changed.
     template <typename Wrapper>
     static void setFactorizedKnob(Wrapper& wrapper, int knob, float value)
     {
-        auto& filter = wrapper.getFilter();
-        const auto numerator = filter.analogNumerator;
-        const auto denominator = filter.analogDenominator;
-        filter.setParameter(knob, ParameterValue::numberOrZero(value), true);
-        if (numerator == filter.analogNumerator && denominator == filter.analogDenominator)
-            return;
-        wrapper.queueCoefficients(filter.analogNumerator.data(), filter.analogDenominator.data());
+        wrapper.setKnob(knob, ParameterValue::numberOrZero(value));
     }
 
-    // A factorized network follows a rate change: its filter is retransformed and the sections are
-    // rebuilt from the same analog set at the next sample. The crossfade length is taken from the
-    // rate itself (10 ms, rounded up), not rescaled from the previous length, which would creep
-    // upward with every round trip such as the settle step's.
-    template <typename Wrapper>
-    static void setFactorizedSampleRate(Wrapper& wrapper, float rate)
-    {
-        wrapper.setSampleRate(rate);
-        wrapper.crossfadeLength = (int)std::ceil((double)rate * 10.0 / 1000.0);
-    }
+    // Runs every path once per pass on silence, in the given order and at a quarter of the rate,
+    // until the chain's output is at rest (or a non-number) on all of them, or the pass limit; then the
+    // model stores its solvers' start states, the rate is restored and the power stage keeps its
+    // resting coupling state.
+    void settleToSteadyState(std::initializer_list<int> paths);
 
-    // Runs pass (which feeds silence through every input path once and returns true once the
-    // chain's output is at rest) at a quarter of the rate until it reports rest, a non-number, or
-    // the pass limit; then the caller's solvers store their state (storeStartState) and the rate
-    // is restored. The power stage is primed at its resting drive before and after.
-    template <typename Pass, typename StoreStartState>
-    void settleToSteadyState(Pass pass, StoreStartState storeStartState)
+    // One block of the chain for the given path, before the output gain.
+    virtual void processChain(const double* input, double* output, int numSamples, int path) noexcept = 0;
+
+    // Per-sample solvers make their present state the one a reset returns to.
+    virtual void storeSettledState() {}
+
+    void updateSampleRate(float rate) final;
+    void resetState() final;
+    void processMonoImpl(const double* input, double* output, int numSamples) final;
+    using AudioProcessor::processMonoImpl;
+
+private:
+    struct ChainStage
     {
-        const float rate = getSampleRate();
-        const float settleRate = 0.25f * rate;
-        setSampleRate(settleRate);
-        restPowerStage();
-        const int limit = std::max(1, (int)(settleLimitSeconds * settleRate));
-        settlePasses = 0;
-        while (settlePasses < limit)
+        virtual ~ChainStage() = default;
+        virtual void setSampleRate(float rate) = 0;
+        virtual void reset() = 0;
+        virtual double getSampleRate() const = 0;
+        virtual int getCrossfadeLength() const = 0;
+    };
+
+    template <typename Stage, typename = void>
+    struct Crossfades : std::false_type
+    {
+    };
+    template <typename Stage>
+    struct Crossfades<Stage, std::void_t<decltype(std::declval<const Stage&>().getCrossfadeLength())>> : std::true_type
+    {
+    };
+    template <typename Stage, typename = void>
+    struct ReportsItsRate : std::false_type
+    {
+    };
+    template <typename Stage>
+    struct ReportsItsRate<Stage, std::void_t<decltype(std::declval<const Stage&>().getSampleRate())>> : std::true_type
+    {
+    };
+    template <typename Stage, typename = void>
+    struct WrapsAFilter : std::false_type
+    {
+    };
+    template <typename Stage>
+    struct WrapsAFilter<Stage, std::void_t<decltype(std::declval<const Stage&>().getFilter())>> : std::true_type
+    {
+    };
+
+    template <typename Stage>
+    struct OwnedStage final : ChainStage
+    {
+        template <typename... Arguments>
+        explicit OwnedStage(Arguments&&... arguments) : stage(std::forward<Arguments>(arguments)...)
         {
-            ++settlePasses;
-            if (pass())
-                break;
         }
-        storeStartState();
-        setSampleRate(rate);
-        restPowerStage();
-    }
+        void setSampleRate(float rate) override
+        {
+            stage.setSampleRate(rate);
+            lastRate = rate;
+        }
+        void reset() override { stage.reset(); }
+        // What the stage reports, or the rate it was last given where it reports none.
+        double getSampleRate() const override
+        {
+            if constexpr (WrapsAFilter<Stage>::value)
+                return (double)stage.getFilter().getSampleRate();
+            else if constexpr (ReportsItsRate<Stage>::value)
+                return (double)stage.getSampleRate();
+            else
+                return (double)lastRate;
+        }
+        int getCrossfadeLength() const override
+        {
+            if constexpr (Crossfades<Stage>::value)
+                return stage.getCrossfadeLength();
+            else
+                return -1;
+        }
+
+        Stage stage;
+        float lastRate = 0.0f;
+    };
 
     // Primes every selectable valve type's pair at the drive it gets from a silent chain, so that
     // neither a reset nor a type change starts with a step.
     void restPowerStage() noexcept;
 
-    void resetState() override;
-
-    // One block of the chain for the given path, before the output gain.
-    virtual void processChain(const double* input, double* output, int numSamples, int path) noexcept = 0;
-    virtual void resetChain() = 0;
-
-    void processMonoImpl(const double* input, double* output, int numSamples) final;
-    using AudioProcessor::processMonoImpl;
-
-    std::unique_ptr<ParametricPushPullPentodeCoupledStages> powerStage;
-
-private:
     std::atomic<int> channel;
     const double outputGain;
     int settlePasses = 0;
+    std::unique_ptr<ParametricPushPullPentodeCoupledStages> power;
+    std::vector<std::unique_ptr<ChainStage>> stages;
 };
 
 } // namespace Vantor

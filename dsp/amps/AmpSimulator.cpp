@@ -1,5 +1,6 @@
 #include "dsp/amps/AmpSimulator.h"
 
+#include "dsp/amps/AmpSlotControls.h"
 #include "dsp/amps/AmplifierModel.h"
 #include "dsp/amps/Jcm800.h"
 #include "dsp/amps/ParameterValue.h"
@@ -26,7 +27,8 @@ std::unique_ptr<Model> jcm800(const char* name, float rate)
     return std::make_unique<Vantor::Jcm800>(name, rate);
 }
 
-// The six slots: model, display name, output gain, and the model parameter the slot fixes.
+// The six slots: model, display name, output gain, the model parameter the slot fixes, and the
+// host-facing controls with the model parameter each one reaches.
 struct SlotSpec
 {
     std::unique_ptr<Model> (*build)(const char* name, float rate);
@@ -34,14 +36,42 @@ struct SlotSpec
     double outputGain;
     int fixedIndex;
     float fixedValue;
+    const AmpSlotControls::Control* controls;
+    int numControls;
+    int unitIndices[AmpSlotControls::numBassControls];
 };
 
-const SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
-    { passThrough<19>, "Modern Rhythm", 0.666, 1, 1.0f }, // the lead channel, whose parameters are bound
-    { jcm800, "Classic Rhythm", 1.0, 8, 0.27f },          { passThrough<12>, "Lead", 1.0, 8, 0.33f },
-    { passThrough<13>, "Clean 1", 1.0, -1, 0.0f },        { passThrough<12>, "Clean 2", 1.0, -1, 0.0f },
-    { passThrough<17>, "Bass", 1.0, -1, 0.0f },
+using namespace AmpSlotControls;
+constexpr int guitarControls = AmpSlotControls::numGuitarControls;
+
+// Slots whose model is not built yet name its parameter indices as plain numbers.
+constexpr SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
+    { passThrough<19>, "Modern Rhythm", 0.666, 1, 1.0f, guitar, guitarControls, { 14, 8, 9, 10, 11, 12, 13 } },
+    { jcm800,
+      "Classic Rhythm",
+      1.0,
+      Vantor::Jcm800::biasMain,
+      0.27f,
+      guitar,
+      guitarControls,
+      { Vantor::Jcm800::mode, Vantor::Jcm800::gain, Vantor::Jcm800::bass, Vantor::Jcm800::mids, Vantor::Jcm800::treble,
+        Vantor::Jcm800::presence, Vantor::Jcm800::volume } },
+    { passThrough<12>, "Lead", 1.0, 8, 0.33f, guitar, guitarControls, { 1, 2, 3, 4, 5, 6, 7 } },
+    { passThrough<13>, "Clean 1", 1.0, -1, 0.0f, guitar, guitarControls, { 3, 2, 4, 5, 6, 7, 8 } },
+    { passThrough<12>, "Clean 2", 1.0, -1, 0.0f, guitar, guitarControls, { 1, 2, 3, 4, 5, 6, 7 } },
+    { passThrough<17>, "Bass", 1.0, -1, 0.0f, bassAmp, numBassControls, { 2, 3, 4, 5, 6, 7, 8, 9, 10 } },
 };
+
+// The first amp parameter of a slot; slot numAmplifiers gives the end of the last one.
+constexpr int firstParameterOf(int slot)
+{
+    int index = AmpSimulator::firstAmpParameter;
+    for (int k = 0; k < slot; ++k)
+        index += slotSpecs[k].numControls;
+    return index;
+}
+static_assert(firstParameterOf(AmpSimulator::numAmplifiers) == AmpSimulator::numParameters,
+              "the slots' controls fill the parameter list");
 
 Vantor::EqualiserBands preEQFor(int slot, float rate)
 {
@@ -69,18 +99,6 @@ Vantor::EqualiserBands postEQFor(int slot)
     return { makeFlatBand() };
 }
 
-// Unit indices that the seven parameters of amps 1 to 5 reach, in the order Mode, Gain, Bass, Mids,
-// Treble, Presence, Volume; amp 6 has nine, onto its indices 2 to 10.
-constexpr int ampUnitIndices[5][7] = {
-    { 14, 8, 9, 10, 11, 12, 13 }, { 1, 2, 3, 4, 5, 6, 7 }, { 1, 2, 3, 4, 5, 6, 7 },
-    { 3, 2, 4, 5, 6, 7, 8 },      { 1, 2, 3, 4, 5, 6, 7 },
-};
-constexpr int numBassParameters = 9;
-constexpr int firstBassParameter = AmpSimulator::firstAmpParameter + 5 * 7;
-
-const char* const ampControlNames[7] = { "Mode", "Gain", "Bass", "Mids", "Treble", "Presence", "Volume" };
-const char* const bassControlNames[numBassParameters] = { "Mode", "Gain",     "UL",     "UH",    "Bass",
-                                                          "Mids", "Midrange", "Treble", "Volume" };
 const char* const overdriveControlNames[3] = { " Drive", " Tone", " Level" };
 } // namespace
 
@@ -115,11 +133,9 @@ void AmpSimulator::buildAmplifiers(float sampleRate)
 
 void AmpSimulator::bindParameters()
 {
-    for (int slot = 0; slot < 5; ++slot)
-        for (int c = 0; c < 7; ++c)
-            amplifierBinders[(size_t)slot].bind(firstAmpParameter + 7 * slot + c, ampUnitIndices[slot][c]);
-    for (int c = 0; c < numBassParameters; ++c)
-        amplifierBinders[5].bind(firstBassParameter + c, 2 + c);
+    for (int slot = 0; slot < numAmplifiers; ++slot)
+        for (int c = 0; c < slotSpecs[slot].numControls; ++c)
+            amplifierBinders[(size_t)slot].bind(firstParameterOf(slot) + c, slotSpecs[slot].unitIndices[c]);
     for (int c = 0; c < 3; ++c)
         overdriveBinders[0].bind(firstOverdriveParameter + c, 1 + c);
 }
@@ -137,17 +153,13 @@ void AmpSimulator::defineParameters()
             const std::string name = "OD" + std::to_string(o + 1) + overdriveControlNames[c];
             defineParameter(firstOverdriveParameter + 3 * o + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
         }
-    for (int slot = 0; slot < 5; ++slot)
-        for (int c = 0; c < 7; ++c)
+    for (int slot = 0; slot < numAmplifiers; ++slot)
+        for (int c = 0; c < slotSpecs[slot].numControls; ++c)
         {
-            const std::string name = "Amp" + std::to_string(slot + 1) + " " + ampControlNames[c];
-            defineParameter(firstAmpParameter + 7 * slot + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
+            const AmpSlotControls::Control& control = slotSpecs[slot].controls[c];
+            const std::string name = "Amp" + std::to_string(slot + 1) + " " + control.name;
+            defineParameter(firstParameterOf(slot) + c, name.c_str(), control.defaultValue, range);
         }
-    for (int c = 0; c < numBassParameters; ++c)
-    {
-        const std::string name = std::string("Amp6 ") + bassControlNames[c];
-        defineParameter(firstBassParameter + c, name.c_str(), c == 0 || c == 2 || c == 3 ? 0.0f : 0.5f, range);
-    }
 }
 
 void AmpSimulator::setOverdrivesActive(bool active)
@@ -174,7 +186,9 @@ void AmpSimulator::parameterChanged(int index, float value)
     }
     else if (index >= firstAmpParameter && index < numParameters)
     {
-        const int slot = std::min((index - firstAmpParameter) / 7, numAmplifiers - 1);
+        int slot = 0;
+        while (index >= firstParameterOf(slot + 1))
+            ++slot;
         amplifiers[(size_t)slot]->setParameterValue(amplifierBinders[(size_t)slot].getUnitIndex(index), value);
     }
 }

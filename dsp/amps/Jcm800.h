@@ -2,13 +2,9 @@
 
 #include "dsp/amps/AmpModelFrame.h"
 #include "dsp/amps/Jcm800StageFilters.h"
-#include "dsp/filters/FilterFactorizerWrapper.h"
-#include "dsp/filters/FilterParameterChangeSmoother.h"
 #include "dsp/valves/CathodeFollowerInputStages.h"
 #include "dsp/valves/TriodeStageSolvers.h"
 #include "dsp/valves/UnbypassedCathodeTriodeStage.h"
-
-#include <memory>
 
 namespace Vantor
 {
@@ -48,41 +44,37 @@ public:
     using TonestackWrapper = FilterFactorizerWrapper<double, Jcm800TonestackBase, 3>;
     using PowerAmpWrapper = FilterFactorizerWrapper<double, Jcm800PowerAmpBase, 4>;
 
-    const TriodeStageSolver& getFirstTriode() const noexcept { return *firstTriode; }
-    const UnbypassedCathodeTriodeStage& getSecondTriode() const noexcept { return *secondTriode; }
-    const CathodeFollowerUnbypassedCathodeInputStage& getCathodeFollower() const noexcept { return *cathodeFollower; }
-    const GainSmoother& getHighGainNetwork() const noexcept { return *highGainNetwork; }
-    const GainSmoother& getLowGainNetwork() const noexcept { return *lowGainNetwork; }
-    const Jcm800Interstage23& getCouplingNetwork() const noexcept { return *couplingNetwork; }
-    const TonestackWrapper& getTonestack() const noexcept { return *tonestack; }
-    const PowerAmpWrapper& getPowerAmp() const noexcept { return *powerAmp; }
+    const TriodeStageSolver& getFirstTriode() const noexcept { return firstTriode; }
+    const UnbypassedCathodeTriodeStage& getSecondTriode() const noexcept { return secondTriode; }
+    const CathodeFollowerUnbypassedCathodeInputStage& getCathodeFollower() const noexcept { return cathodeFollower; }
+    const GainSmoother& getHighGainNetwork() const noexcept { return highGainNetwork; }
+    const GainSmoother& getLowGainNetwork() const noexcept { return lowGainNetwork; }
+    const Jcm800Interstage23& getCouplingNetwork() const noexcept { return couplingNetwork; }
+    const TonestackWrapper& getTonestack() const noexcept { return tonestack; }
+    const PowerAmpWrapper& getPowerAmp() const noexcept { return powerAmp; }
 
     static constexpr double lowGainSourceResistance = 5000.0;
     static constexpr double powerAmpSourceResistance = 50000.0;
 
 protected:
     void parameterChanged(int index, float value) override;
-    void updateSampleRate(float rate) override;
     void processChain(const double* input, double* output, int numSamples, int path) noexcept override;
-    void resetChain() override;
+    void storeSettledState() override { firstTriode.storeState(true); }
 
 private:
-    void buildTubeStages(double sampleRate);
-    void buildStageFilters(float sampleRate);
-    void buildTonestack(float sampleRate);
-
-    double highGainInput(double x) noexcept { return highGainNetwork->processSample(firstTriode->processSample(x)); }
-    double lowGainInput(double x) noexcept { return lowGainNetwork->processSample(x); }
+    double highGainInput(double x) noexcept { return highGainNetwork.processSample(firstTriode.processSample(x)); }
+    double lowGainInput(double x) noexcept { return lowGainNetwork.processSample(x); }
     double sharedChain(double x) noexcept;
 
-    std::unique_ptr<GainSmoother> highGainNetwork;
-    std::unique_ptr<GainSmoother> lowGainNetwork;
-    std::unique_ptr<Jcm800Interstage23> couplingNetwork;
-    std::unique_ptr<TonestackWrapper> tonestack;
-    std::unique_ptr<PowerAmpWrapper> powerAmp;
-    std::unique_ptr<TriodeStageSolver> firstTriode;
-    std::unique_ptr<UnbypassedCathodeTriodeStage> secondTriode;
-    std::unique_ptr<CathodeFollowerUnbypassedCathodeInputStage> cathodeFollower;
+    // In chain order; each network's source resistance comes from the stage before it.
+    TriodeStageSolver& firstTriode;
+    GainSmoother& highGainNetwork;
+    GainSmoother& lowGainNetwork;
+    UnbypassedCathodeTriodeStage& secondTriode;
+    Jcm800Interstage23& couplingNetwork;
+    CathodeFollowerUnbypassedCathodeInputStage& cathodeFollower;
+    TonestackWrapper& tonestack;
+    PowerAmpWrapper& powerAmp;
 };
 
 } // namespace Vantor

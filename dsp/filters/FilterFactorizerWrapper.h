@@ -2,6 +2,7 @@
 
 #include "dsp/filters/SectionFactorisation.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -10,31 +11,53 @@
 namespace Vantor
 {
 
+// How a FilterFactorizerWrapper runs; the defaults are what every owner uses.
+struct FilterFactorizerSettings
+{
+    enum class StateTransfer
+    {
+        handOver,               // rebuilt sections take over the running sections' histories
+        fromRest,               // rebuilt sections start from rest
+        fromRestWhenCrossfading // histories are handed over, but a crossfading cascade starts from rest
+    };
+    enum class Crossfade
+    {
+        none,
+        linear,
+        curved // weight p / (9 - 8 p)
+    };
+
+    int rootMatching = 1; // SectionFactorisation's matching routine: the alternate one
+    int rootOrdering = 0; // roots sorted by ascending magnitude before matching
+    StateTransfer stateTransfer = StateTransfer::handOver;
+    Crossfade crossfade = Crossfade::linear;
+    // A crossfade starts when a root magnitude moves by at least this much (rad/s), and whenever the
+    // zero-to-pole grouping changes.
+    double crossfadeThreshold = 1000.0;
+    double crossfadeMilliseconds = 10.0;
+};
+
 // Runs an analog-designed filter of order N (the wrapped filter F) as a cascade of first- and
 // second-order sections found from the roots of its analog numerator and denominator.
 //
-// The owner changes the wrapped filter through getFilter() and hands each new analog coefficient set
-// over with queueCoefficients. The audio thread takes the newest set at its next sample (block),
-// refactorises it in fixed storage, hands the running sections' signal state to the new ones, and
-// switches at once or, when a root magnitude moved by at least the threshold or the zero-to-pole
-// grouping changed, crossfades from the old cascade to the new one over 10 ms.
-//
-// Modes: stateTransferMode 1 starts new cascades from rest, 2 also resets them when a crossfade starts,
-// any other value hands the state over. crossfadeMode 0 never crossfades, 2 weights with p / (9 - 8p),
-// any other value linearly. Every owner uses matching 1, ordering 0, state transfer 0, crossfade 1 and
-// a threshold of 1000 (rad/s).
+// The owner changes the wrapped filter's knobs with setKnob (or changes the filter through
+// getFilter() and hands the new analog set over with queueCoefficients). The audio thread takes the
+// newest set at its next sample (block), refactorises it in fixed storage, hands the running
+// sections' signal state to the new ones, and switches at once or crossfades from the old cascade to
+// the new one (see FilterFactorizerSettings).
 template <typename T, typename F, int N>
-class FilterFactorizerWrapper : public SectionFactorisation<T, N>
+class FilterFactorizerWrapper : private SectionFactorisation<T, N>
 {
     static_assert(F::order == N, "the wrapped filter has the wrapper's order");
 
 public:
-    FilterFactorizerWrapper(std::unique_ptr<F> wrappedFilter, int matchingMode, int orderingMode, int stateTransfer,
-                            int crossfade, T threshold)
-        : SectionFactorisation<T, N>(matchingMode, orderingMode), filter(std::move(wrappedFilter)),
-          stateTransferMode(stateTransfer), crossfadeMode(crossfade),
-          crossfadeLength((int)std::ceil((double)filter->getSampleRate() * 10.0 / 1000.0)),
-          sampleRate(filter->getSampleRate()), crossfadeThreshold(threshold)
+    using Settings = FilterFactorizerSettings;
+    using CoefficientSet = std::array<T, 2 * (N + 1)>;
+
+    explicit FilterFactorizerWrapper(std::unique_ptr<F> wrappedFilter, const Settings& wrapperSettings = Settings{})
+        : SectionFactorisation<T, N>(wrapperSettings.rootMatching, wrapperSettings.rootOrdering),
+          filter(std::move(wrappedFilter)), settings(wrapperSettings),
+          crossfadeLength(lengthAt(filter->getSampleRate()))
     {
         createSections();
     }
@@ -42,8 +65,41 @@ public:
     F& getFilter() { return *filter; }
     const F& getFilter() const { return *filter; }
 
+    const Settings& getSettings() const { return settings; }
     int getCrossfadeLength() const { return crossfadeLength; }
     bool isCrossfading() const { return crossfadeActive; }
+    T getCrossfadePosition() const { return crossfadePosition; }
+
+    // Whether a queued set waits for the audio thread.
+    bool hasWaitingSet() const { return (publishedSet.load(std::memory_order_acquire) & freshFlag) != 0; }
+
+    // The running cascade, and the one a crossfade fades out. Audio thread, or while it does not run.
+    int getSectionCount() const { return this->currentSectionCount; }
+    const TBaseFilter<T>& getSection(int i) const { return *this->currentSections[(size_t)i]; }
+    int getFadingSectionCount() const { return this->nextSectionCount; }
+    const TBaseFilter<T>& getFadingSection(int i) const { return *this->nextSections[(size_t)i]; }
+
+    // The set the running cascade was built from: numerator, then denominator.
+    const CoefficientSet& getCurrentSet() const { return coefficientBuffers[(size_t)currentSet]; }
+
+    // The factorisation behind the running cascade (roots, section map, pools).
+    const SectionFactorisation<T, N>& getFactorisation() const { return *this; }
+
+    // Producer side: sets the wrapped filter's knob (a NaN counts as 0), which recomputes its
+    // coefficients, and queues the new analog set unless every coefficient stayed bit-identical.
+    // Returns whether a set was queued. Only for knob networks (ParametricIIRFilter).
+    template <typename KnobNetwork = F>
+    bool setKnob(int knob, float value)
+    {
+        KnobNetwork& network = *filter;
+        const auto numerator = filter->analogNumerator;
+        const auto denominator = filter->analogDenominator;
+        network.setParameter(knob, std::isnan(value) ? 0.0f : value, true);
+        if (numerator == filter->analogNumerator && denominator == filter->analogDenominator)
+            return false;
+        queueCoefficients(filter->analogNumerator.data(), filter->analogDenominator.data());
+        return true;
+    }
 
     // Producer side (one thread at a time): copies the set into the spare buffer and publishes it,
     // replacing a set that is still waiting. Never waits and never touches a buffer the audio thread
@@ -54,14 +110,13 @@ public:
         spareSet = indexOf(publishedSet.exchange(spareSet | freshFlag, std::memory_order_acq_rel));
     }
 
-    // While the audio thread does not run the wrapper: the filter takes the rate, the crossfade keeps
-    // its 10 ms, and the unchanged analog set is queued again so that the sections are retransformed
-    // without a crossfade and keep their state.
+    // While the audio thread does not run the wrapper: the filter takes the rate, the crossfade length
+    // is recomputed from its milliseconds, and the unchanged analog set is queued again so that the
+    // sections are retransformed without a crossfade and keep their state.
     void setSampleRate(float rate)
     {
         filter->setSampleRate(rate);
-        crossfadeLength = (int)std::ceil((double)crossfadeLength * 1000.0 / (double)sampleRate * (double)rate / 1000.0);
-        sampleRate = rate;
+        crossfadeLength = lengthAt(rate);
         queueCoefficients(filter->analogNumerator.data(), filter->analogDenominator.data());
     }
 
@@ -128,6 +183,15 @@ public:
         first->outputHistory[2] = second->inputHistory[2] = u2;
     }
 
+private:
+    static constexpr unsigned freshFlag = 4;
+    static unsigned indexOf(unsigned word) { return word & 3u; }
+
+    int lengthAt(float rate) const
+    {
+        return std::max(1, (int)std::ceil((double)rate * settings.crossfadeMilliseconds / 1000.0));
+    }
+
     // Refactorises the set in coefficientBuffers[currentSet] into the spare cascade, decides on a
     // crossfade, hands the state over and makes the new cascade the running one.
     void updateSections()
@@ -135,26 +199,22 @@ public:
         loadCurrentSet();
         this->findRoots();
         const auto moved = this->recordRootMagnitudes();
-        if (crossfadeMode != 0 && (moved.zeros >= crossfadeThreshold || moved.poles >= crossfadeThreshold))
+        const bool fades = settings.crossfade != Settings::Crossfade::none;
+        const T threshold = T(settings.crossfadeThreshold);
+        if (fades && (moved.zeros >= threshold || moved.poles >= threshold))
             crossfadeActive = true;
-        if (this->matchRoots() && crossfadeMode != 0)
+        if (this->matchRoots() && fades)
             crossfadeActive = true;
         this->buildNextCascade(filter->getSampleRate());
-        if (stateTransferMode != 1)
+        if (settings.stateTransfer != Settings::StateTransfer::fromRest)
             handOverState();
         exchange();
     }
 
-    //==============================================================================
-    using CoefficientSet = std::array<T, 2 * (N + 1)>;
-
     std::unique_ptr<F> filter;
+    const Settings settings;
     bool crossfadeActive = false;
-    int stateTransferMode;
-    int crossfadeMode;
     int crossfadeLength;
-    float sampleRate;
-    T crossfadeThreshold;
     T crossfadePosition = T(0);
 
     // Three buffers rotate between producer and audio thread: the audio thread owns currentSet, the
@@ -163,10 +223,6 @@ public:
     unsigned currentSet = 0;
     unsigned spareSet = 2;
     std::atomic<unsigned> publishedSet{ 1 };
-
-private:
-    static constexpr unsigned freshFlag = 4;
-    static unsigned indexOf(unsigned word) { return word & 3u; }
 
     void createSections()
     {
@@ -225,10 +281,10 @@ private:
     // One sample through both cascades, weighted by the crossfade position, which then advances.
     T crossfadedSample(T x)
     {
-        if (crossfadePosition == T(0) && stateTransferMode == 2)
+        if (crossfadePosition == T(0) && settings.stateTransfer == Settings::StateTransfer::fromRestWhenCrossfading)
             reset();
         const T p = crossfadePosition;
-        const T e = crossfadeMode == 2 ? p / (T(9) - T(8) * p) : p;
+        const T e = settings.crossfade == Settings::Crossfade::curved ? p / (T(9) - T(8) * p) : p;
         const T yNew = runCascade(this->currentSections, this->currentSectionCount, x);
         const T yOld = runCascade(this->nextSections, this->nextSectionCount, x);
         crossfadePosition = std::min(T(1), crossfadePosition + T(1) / T(crossfadeLength));

@@ -14,6 +14,8 @@ class ParametricIIRFilter : public IIRFilter<T, N, R, Flags>
 {
 public:
     static constexpr int numParameters = P;
+    // The knob network's own type, which wrappers and smoothers of a subclass hold it as.
+    using ParametricBase = ParametricIIRFilter;
 
     explicit ParametricIIRFilter(float rate) : IIRFilter<T, N, R, Flags>(rate) { parameters.fill(0.5f); }
 

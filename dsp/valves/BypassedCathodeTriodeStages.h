@@ -3,6 +3,7 @@
 #include "dsp/valves/BaseTriodeStage.h"
 #include "dsp/valves/TransferCurve.h"
 #include "dsp/valves/TriodeModelODESolver.h"
+#include "dsp/valves/StageCircuits.h"
 
 #include <memory>
 
@@ -61,6 +62,10 @@ class FullyBypassedCathodeTriodeStage final : public BaseBypassedCathodeTriodeSt
 public:
     // A 10-value circuit record.
     FullyBypassedCathodeTriodeStage(const TriodeModel* triode, const double* circuit, double sampleRate);
+    FullyBypassedCathodeTriodeStage(const TriodeModel* triode, const TriodeCircuit& circuit, double sampleRate)
+        : FullyBypassedCathodeTriodeStage(triode, circuit.values().data(), sampleRate)
+    {
+    }
 
     double processSampleSolved(double x) noexcept
     {
@@ -83,6 +88,11 @@ class HalfBypassedCathodeTriodeStage final : public BaseBypassedCathodeTriodeSta
 public:
     // A 12-value circuit record: cathodeResistance is the sum of fields 10 and 11.
     HalfBypassedCathodeTriodeStage(const TriodeModel* triode, const double* circuit, double sampleRate);
+    HalfBypassedCathodeTriodeStage(const TriodeModel* triode, const HalfBypassedTriodeCircuit& circuit,
+                                   double sampleRate)
+        : HalfBypassedCathodeTriodeStage(triode, circuit.values().data(), sampleRate)
+    {
+    }
 
     double processSampleSolved(double x) noexcept
     {

@@ -4,6 +4,7 @@
 #include "dsp/valves/TransferCurve.h"
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeModelODESolver.h"
+#include "dsp/valves/StageCircuits.h"
 #include "dsp/valves/TriodeStageCircuit.h"
 
 #include <memory>
@@ -118,6 +119,11 @@ public:
     // Without tabulation the stage holds no curve and must not be processed.
     CathodeFollowerUnbypassedCathodeInputStage(const TriodeModel* triode, const double* circuit, double sampleRate,
                                                bool tabulate);
+    CathodeFollowerUnbypassedCathodeInputStage(const TriodeModel* triode, const CoupledTriodeCircuit& circuit,
+                                               double sampleRate, bool tabulate)
+        : CathodeFollowerUnbypassedCathodeInputStage(triode, circuit.values().data(), sampleRate, tabulate)
+    {
+    }
 
     double processSampleTabulated(double x) noexcept { return finishSample((*outputCurve)(x)); }
 
@@ -142,6 +148,11 @@ class CathodeFollowerBypassedCathodeInputStage final : public BaseCathodeFollowe
 {
 public:
     CathodeFollowerBypassedCathodeInputStage(const TriodeModel* triode, const double* circuit, double sampleRate);
+    CathodeFollowerBypassedCathodeInputStage(const TriodeModel* triode, const CoupledTriodeCircuit& circuit,
+                                             double sampleRate)
+        : CathodeFollowerBypassedCathodeInputStage(triode, circuit.values().data(), sampleRate)
+    {
+    }
 
     double processSampleSolved(double x) noexcept
     {

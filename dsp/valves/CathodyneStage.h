@@ -4,6 +4,7 @@
 #include "dsp/valves/TransferCurve.h"
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeStageCircuit.h"
+#include "dsp/valves/StageCircuits.h"
 
 #include <memory>
 
@@ -104,6 +105,10 @@ class CathodyneStage final : public BaseCathodyneStage
 {
 public:
     CathodyneStage(const TriodeModel* triode, const double* circuit, int outputSelector, double sampleRate);
+    CathodyneStage(const TriodeModel* triode, const CathodyneCircuit& circuit, int outputSelector, double sampleRate)
+        : CathodyneStage(triode, circuit.values().data(), outputSelector, sampleRate)
+    {
+    }
 
     double processSampleTabulated(double x) noexcept { return finishSample((*transferCurve)(x)); }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeStageCircuit.h"
+#include "dsp/valves/StageCircuits.h"
 
 #include <algorithm>
 
@@ -46,6 +47,10 @@ class TriodeStageSolver
 public:
     // A 10-value circuit record (fields 0 to 4, 7 and 9 are read).
     TriodeStageSolver(const TriodeModel* triode, const double* circuit, double sampleRate);
+    TriodeStageSolver(const TriodeModel* triode, const TriodeCircuit& circuit, double sampleRate)
+        : TriodeStageSolver(triode, circuit.values().data(), sampleRate)
+    {
+    }
 
     // Returns the sample period. Nothing else changes.
     double setSampleRate(double newSampleRate);
@@ -100,6 +105,10 @@ public:
     // A 14-value circuit record: the 10 of TriodeStageSolver, then the idle triode's
     // supply, plate resistor, load and coupling capacitor.
     LoadedTriodeStageSolver(const TriodeModel* triode, const double* circuit, double sampleRate);
+    LoadedTriodeStageSolver(const TriodeModel* triode, const LoadedTriodeCircuit& circuit, double sampleRate)
+        : LoadedTriodeStageSolver(triode, circuit.values().data(), sampleRate)
+    {
+    }
 
     double setSampleRate(double newSampleRate);
     void reset();

@@ -2,6 +2,7 @@
 
 #include "dsp/valves/BaseTriodeStage.h"
 #include "dsp/valves/TransferCurve.h"
+#include "dsp/valves/StageCircuits.h"
 
 #include <memory>
 
@@ -56,6 +57,11 @@ public:
     // A 9-value circuit record; selector 0 plate output, 1 cathode output.
     UnbypassedCathodeTriodeStage(const TriodeModel* triode, const double* circuit, int outputSelector,
                                  double sampleRate);
+    UnbypassedCathodeTriodeStage(const TriodeModel* triode, const TriodeCircuit& circuit, int outputSelector,
+                                 double sampleRate)
+        : UnbypassedCathodeTriodeStage(triode, circuit.values().data(), outputSelector, sampleRate)
+    {
+    }
 };
 
 } // namespace Vantor

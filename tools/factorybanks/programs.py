@@ -19,7 +19,20 @@ against an overdrive that boosts) so that the programs of a bank play at about t
 with the output level constant within a bank.
 """
 
-AMP_CONTROLS = ("Mode", "Gain", "Bass", "Mids", "Treble", "Presence", "Volume")
+import os
+import re
+
+
+def _guitar_amp_controls():
+    """The guitar slots' control names, from the one list the amp simulator and its tests use."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dsp", "amps", "AmpSlotControls.h")
+    with open(path, encoding="utf-8") as source:
+        text = source.read()
+    block = text[text.index("// guitar controls begin"):text.index("// guitar controls end")]
+    return tuple(re.findall(r'\{ "([^"]+)", [0-9.]+f \}', block))
+
+
+AMP_CONTROLS = _guitar_amp_controls()
 
 PARAMETERS = (
     ["Input Level", "Tuner Status", "Noise Gate Status", "Noise Gate Threshold", "Stomps Status",

@@ -1,4 +1,5 @@
 #include "dsp/amps/AmpSimulator.h"
+#include "dsp/amps/AmpSlotControls.h"
 #include "dsp/amps/AmplifierModel.h"
 #include "dsp/amps/TS999.h"
 #include "tests/SignalHelpers.h"
@@ -53,13 +54,10 @@ TEST_F(AmpSimulatorTest, NamesAndDefaultsOfTheFiftyOneParameters)
         { "OD1 Drive", 0.0f }, { "OD1 Tone", 0.5f }, { "OD1 Level", 0.5f },
     };
     for (int n = 1; n <= 5; ++n)
-        for (const char* c : { "Mode", "Gain", "Bass", "Mids", "Treble", "Presence", "Volume" })
-            expected.push_back({ "Amp" + std::to_string(n) + " " + c, std::string(c) == "Mode" ? 0.0f : 0.5f });
-    for (const char* c : { "Mode", "Gain", "UL", "UH", "Bass", "Mids", "Midrange", "Treble", "Volume" })
-    {
-        const std::string s(c);
-        expected.push_back({ "Amp6 " + s, s == "Mode" || s == "UL" || s == "UH" ? 0.0f : 0.5f });
-    }
+        for (const auto& c : AmpSlotControls::guitar)
+            expected.push_back({ "Amp" + std::to_string(n) + " " + c.name, c.defaultValue });
+    for (const auto& c : AmpSlotControls::bassAmp)
+        expected.push_back({ std::string("Amp6 ") + c.name, c.defaultValue });
     ASSERT_EQ(amp().getNumParameters(), (int)expected.size());
     EXPECT_EQ(amp().getName().toStdString(), "AmpSimulator");
     for (int i = 0; i < amp().getNumParameters(); ++i)

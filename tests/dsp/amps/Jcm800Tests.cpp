@@ -42,11 +42,6 @@ protected:
 
     static inline Jcm800* shared = nullptr;
 };
-
-bool hasFreshSet(const std::atomic<unsigned>& published)
-{
-    return (published.load() & 4u) != 0;
-}
 } // namespace
 
 TEST_F(Jcm800Test, StagesGiveTheReferenceSourceResistances)
@@ -65,48 +60,10 @@ TEST_F(Jcm800Test, StagesGiveTheReferenceSourceResistances)
     EXPECT_EQ(amp().getOutputGain(), 5e-4);
 }
 
-TEST_F(Jcm800Test, ModeTypeAndStatusDecoding)
+TEST_F(Jcm800Test, BiasMainSetsTheGridBias)
 {
-    struct Case
-    {
-        float value;
-        int expected;
-    };
-    for (const Case& c :
-         { Case{ 0.5f, 1 }, Case{ 0.4999f, 0 }, Case{ 1.0f, 1 }, Case{ 0.0f, 0 }, Case{ NAN, 0 }, Case{ 3.0f, 1 } })
-    {
-        amp().setParameterValue(Jcm800::mode, c.value);
-        EXPECT_EQ(amp().getChannel(), c.expected) << c.value;
-    }
-    for (const Case& c : { Case{ 0.3333f, 0 }, Case{ 0.34f, 1 }, Case{ 0.6667f, 2 }, Case{ 1.0f, 2 }, Case{ -1.0f, 0 },
-                           Case{ NAN, 0 } })
-    {
-        amp().setParameterValue(Jcm800::pentodesType, c.value);
-        EXPECT_EQ(amp().getPowerStage().getTubeType(), c.expected) << c.value;
-    }
-    for (const Case& c : { Case{ 0.5f, AudioProcessor::Active }, Case{ 0.49f, AudioProcessor::Bypassed },
-                           Case{ 1.0f, AudioProcessor::Active } })
-    {
-        amp().setParameterValue(Jcm800::status, c.value);
-        EXPECT_EQ(amp().getProcessingState(), c.expected) << c.value;
-    }
     amp().setParameterValue(Jcm800::biasMain, 0.27f);
     EXPECT_NEAR(amp().getPowerStage().getGridBias(), -51.9, 1e-5);
-}
-
-TEST_F(Jcm800Test, SilenceGivesSilenceAfterSettlingInBothModesAndEveryValveType)
-{
-    EXPECT_GT(amp().getSettlePasses(), 1);
-    EXPECT_LT(amp().getSettlePasses(), (int)(AmpModelFrame::settleLimitSeconds * 44100.0f / 4.0f));
-    for (float type : { 0.0f, 0.5f, 1.0f })
-        for (float mode : { 1.0f, 0.0f })
-        {
-            amp().setParameterValue(Jcm800::pentodesType, type);
-            amp().setParameterValue(Jcm800::biasMain, 0.27f);
-            amp().setParameterValue(Jcm800::mode, mode);
-            amp().reset();
-            EXPECT_LT(peak(run(std::vector<double>(4096, 0.0))), 1e-9) << type << " " << mode;
-        }
 }
 
 TEST_F(Jcm800Test, ResetReturnsTheFirstTriodeToItsSettledState)
@@ -121,32 +78,15 @@ TEST_F(Jcm800Test, ResetReturnsTheFirstTriodeToItsSettledState)
 
 TEST_F(Jcm800Test, UnchangedCoefficientsPublishNothing)
 {
-    auto& published = amp().getPowerAmp().publishedSet;
+    const auto& powerAmp = amp().getPowerAmp();
     amp().setParameterValue(Jcm800::presence, 1.0f);
-    EXPECT_TRUE(hasFreshSet(published));
+    EXPECT_TRUE(powerAmp.hasWaitingSet());
     run({ 0.0 });
-    EXPECT_FALSE(hasFreshSet(published));
+    EXPECT_FALSE(powerAmp.hasWaitingSet());
     amp().setParameterValue(Jcm800::presence, 0.999f); // the same clamped pot position
-    EXPECT_FALSE(hasFreshSet(published));
+    EXPECT_FALSE(powerAmp.hasWaitingSet());
     amp().setParameterValue(Jcm800::volume, 0.5f); // the current value
-    EXPECT_FALSE(hasFreshSet(published));
-}
-
-TEST_F(Jcm800Test, CrossfadesKeepTenMillisecondsAcrossRateChanges)
-{
-    struct Case
-    {
-        float rate;
-        int length;
-    };
-    for (const Case& c :
-         { Case{ 44100.0f, 441 }, Case{ 192000.0f, 1920 }, Case{ 176400.0f, 1764 }, Case{ 96000.0f, 960 } })
-    {
-        amp().setSampleRate(c.rate);
-        EXPECT_EQ(amp().getTonestack().getCrossfadeLength(), c.length) << c.rate;
-        EXPECT_EQ(amp().getPowerAmp().getCrossfadeLength(), c.length) << c.rate;
-        EXPECT_EQ(amp().getCouplingNetwork().getSampleRate(), c.rate);
-    }
+    EXPECT_FALSE(powerAmp.hasWaitingSet());
 }
 
 TEST_F(Jcm800Test, GainGlidesOnlyOnThePathThatRuns)
@@ -187,25 +127,6 @@ TEST_F(Jcm800Test, NonNumberKnobsCountAsZero)
     EXPECT_EQ(amp().getHighGainNetwork().getTargetParameter(0), 0.0f);
     for (const double y : run(sineWave(0.5, 300.0, 176400.0, 20000)))
         ASSERT_TRUE(std::isfinite(y));
-}
-
-TEST_F(Jcm800Test, AnEmptyBlockChangesNothing)
-{
-    // Long enough for every glide and crossfade the fixture's set-up started to end.
-    const std::vector<double> settle(40000, 0.0);
-    const auto first = sineWave(0.4, 196.0, 176400.0, 3000);
-    const auto second = sineWave(0.4, 261.6, 176400.0, 3000);
-    run(settle);
-    amp().reset();
-    run(first);
-    const auto expected = run(second);
-
-    amp().reset();
-    run(first);
-    double in = 1.0, out = 7.0;
-    amp().processMono(&in, &out, 0);
-    EXPECT_EQ(out, 7.0);
-    EXPECT_EQ(run(second), expected);
 }
 
 // Quiet tones through the low-gain path, each tone knob at both ends, against the product of the

@@ -61,8 +61,7 @@ private:
 
 TEST(FilterFactorizerWrapperAllocation, AudioThreadWorkAllocatesNothing)
 {
-    FilterFactorizerWrapper<double, MovingNetwork, 6> wrapper(std::make_unique<MovingNetwork>(176400.0f), 1, 0, 0, 1,
-                                                              1000.0);
+    FilterFactorizerWrapper<double, MovingNetwork, 6> wrapper(std::make_unique<MovingNetwork>(176400.0f));
     FilterParameterChangeSmoother<double, MovingNetwork> smoother(std::make_unique<MovingNetwork>(176400.0f), 0.001f,
                                                                   0.01f);
 

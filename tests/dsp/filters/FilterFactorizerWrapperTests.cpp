@@ -68,11 +68,14 @@ template <typename T, int N>
 using Wrapper = FilterFactorizerWrapper<T, SetFilter<T, N>, N>;
 
 template <typename T, int N>
+// stateTransfer and crossfade in the order of FilterFactorizerSettings' enumerations.
 std::unique_ptr<Wrapper<T, N>> makeWrapper(float rate, const Polynomial& num, const Polynomial& den,
                                            int stateTransfer = 0, int crossfade = 1, bool* destroyed = nullptr)
 {
-    return std::make_unique<Wrapper<T, N>>(std::make_unique<SetFilter<T, N>>(rate, num, den, destroyed), 1, 0,
-                                           stateTransfer, crossfade, T(1000));
+    FilterFactorizerSettings settings;
+    settings.stateTransfer = static_cast<FilterFactorizerSettings::StateTransfer>(stateTransfer);
+    settings.crossfade = static_cast<FilterFactorizerSettings::Crossfade>(crossfade);
+    return std::make_unique<Wrapper<T, N>>(std::make_unique<SetFilter<T, N>>(rate, num, den, destroyed), settings);
 }
 
 template <typename T, int N>
@@ -109,7 +112,7 @@ TEST(FilterFactorizerWrapper, CrossfadeLengthKeepsTenMillisecondsAcrossRateChang
     };
     const Case cases[] = {
         { 44100.0f, { 48000.0f, 44100.0f }, { 441, 480, 441 } },
-        { 44100.0f, { 22050.0f, 44100.0f }, { 441, 221, 442 } },
+        { 44100.0f, { 22050.0f, 44100.0f }, { 441, 221, 441 } }, // no creep over a round trip
         { 48000.0f, {}, { 480 } },
         { 22050.0f, {}, { 221 } },
     };
@@ -131,28 +134,27 @@ TEST(FilterFactorizerWrapper, StateAfterConstruction)
     bool destroyed = false;
     auto wrapper = makeWrapper<double, 4>(44100.0f, { 0.0, 2e-4, 1e-8 },
                                           expand({ -100.0, -900.0, -5000.0, -30000.0 }, 1e-14), 0, 1, &destroyed);
-    EXPECT_EQ(std::vector<int>(4, -1),
-              std::vector<int>(wrapper->previousSectionMap.begin(), wrapper->previousSectionMap.end()));
+    EXPECT_EQ(std::vector<int>(4, -1), std::vector<int>(wrapper->getFactorisation().previousSectionMap.begin(),
+                                                        wrapper->getFactorisation().previousSectionMap.end()));
     EXPECT_FALSE(wrapper->isCrossfading());
-    EXPECT_EQ(0, wrapper->nextSectionCount);
-    EXPECT_EQ(4, wrapper->currentSectionCount);
-    for (int s = 0; s < wrapper->currentSectionCount; ++s)
+    EXPECT_EQ(0, wrapper->getFadingSectionCount());
+    EXPECT_EQ(4, wrapper->getSectionCount());
+    for (int s = 0; s < wrapper->getSectionCount(); ++s)
         for (int k = 0; k <= 2; ++k)
         {
-            EXPECT_EQ(0.0, wrapper->currentSections[(size_t)s]->inputHistory[k]);
-            EXPECT_EQ(0.0, wrapper->currentSections[(size_t)s]->outputHistory[k]);
+            EXPECT_EQ(0.0, wrapper->getSection(s).inputHistory[k]);
+            EXPECT_EQ(0.0, wrapper->getSection(s).outputHistory[k]);
         }
-    for (const auto& buffer : wrapper->coefficientBuffers)
-        for (int i = 0; i <= 4; ++i)
-        {
-            EXPECT_EQ(wrapper->getFilter().analogNumerator[(size_t)i], buffer[(size_t)i]);
-            EXPECT_EQ(wrapper->getFilter().analogDenominator[(size_t)i], buffer[(size_t)(5 + i)]);
-        }
+    for (int i = 0; i <= 4; ++i)
+    {
+        EXPECT_EQ(wrapper->getFilter().analogNumerator[(size_t)i], wrapper->getCurrentSet()[(size_t)i]);
+        EXPECT_EQ(wrapper->getFilter().analogDenominator[(size_t)i], wrapper->getCurrentSet()[(size_t)(5 + i)]);
+    }
 
     // b0 = 0: the zero at the origin is found and ordered first.
-    EXPECT_EQ(0.0, wrapper->zeros[0]);
-    EXPECT_EQ(0.0, wrapper->zeros[1]);
-    EXPECT_EQ(2, wrapper->zeroCount);
+    EXPECT_EQ(0.0, wrapper->getFactorisation().zeros[0]);
+    EXPECT_EQ(0.0, wrapper->getFactorisation().zeros[1]);
+    EXPECT_EQ(2, wrapper->getFactorisation().zeroCount);
 
     wrapper.reset();
     EXPECT_TRUE(destroyed);
@@ -168,9 +170,9 @@ TEST(FilterFactorizerWrapper, CascadeGainEqualsTheFiltersForLowerNumeratorDegree
         const double omega = 2 * M_PI * hz / 192000.0;
         const Complex z1 = std::polar(1.0, -omega);
         Complex h = 1.0;
-        for (int s = 0; s < wrapper->currentSectionCount; ++s)
+        for (int s = 0; s < wrapper->getSectionCount(); ++s)
         {
-            const auto* section = wrapper->currentSections[(size_t)s];
+            const auto* section = &wrapper->getSection(s);
             Complex b = 0.0, a = 0.0;
             for (int i = section->order; i >= 0; --i)
             {
@@ -212,14 +214,14 @@ TEST(FilterFactorizerWrapper, CrossfadeStartsAtAMovementOfExactlyTheThreshold)
     {
         SCOPED_TRACE(c.name);
         auto wrapper = makeWrapper<double, 3>(44100.0f, c.num, c.den, 0, c.crossfadeMode);
-        const auto mapBefore = wrapper->sectionMap;
+        const auto mapBefore = wrapper->getFactorisation().sectionMap;
         wrapper->processSample(0.0);
         queue(*wrapper, c.nextNum, c.nextDen);
         wrapper->processSample(0.0);
         EXPECT_EQ(c.crossfades, wrapper->isCrossfading());
         if (std::string(c.name) == "grouping changes")
         {
-            EXPECT_NE(mapBefore, wrapper->sectionMap);
+            EXPECT_NE(mapBefore, wrapper->getFactorisation().sectionMap);
         }
     }
 }
@@ -230,8 +232,8 @@ TEST(FilterFactorizerWrapper, OnlyTheNewestWaitingSetIsTaken)
     queue(*wrapper, unity, poles0And(1000, 2500));
     queue(*wrapper, unity, poles0And(1000, 2700));
     wrapper->processSample(0.0);
-    EXPECT_EQ(2700.0, wrapper->poleMagnitudes[2]);
-    const auto& taken = wrapper->coefficientBuffers[wrapper->currentSet];
+    EXPECT_EQ(2700.0, wrapper->getFactorisation().poleMagnitudes[2]);
+    const auto& taken = wrapper->getCurrentSet();
     EXPECT_EQ(2700.0, taken[4 + 2] - 1000.0);
 }
 
@@ -261,7 +263,7 @@ TEST(FilterFactorizerWrapper, CrossfadeTimingAndWeights)
         int length = 1;
         for (; wrapper->isCrossfading(); ++n, ++length)
         {
-            EXPECT_EQ(complexPair[1], wrapper->coefficientBuffers[wrapper->currentSet][4 + 1]);
+            EXPECT_EQ(complexPair[1], wrapper->getCurrentSet()[4 + 1]);
             wrapper->processSample(input(n));
         }
         EXPECT_EQ(c.samples, length);
@@ -269,7 +271,7 @@ TEST(FilterFactorizerWrapper, CrossfadeTimingAndWeights)
         // The waiting set is taken at the first sample after the end: back to the three real poles,
         // a grouping change, so another crossfade starts.
         wrapper->processSample(input(n));
-        EXPECT_EQ(threeRealPoles[1], wrapper->coefficientBuffers[wrapper->currentSet][4 + 1]);
+        EXPECT_EQ(threeRealPoles[1], wrapper->getCurrentSet()[4 + 1]);
         EXPECT_TRUE(wrapper->isCrossfading());
     }
 }
@@ -307,8 +309,8 @@ TEST(FilterFactorizerWrapper, FloatBlocksFinishACrossfadeAtTheBlockBoundary)
 TEST(FilterFactorizerWrapper, ConstantSetRunsTheGainSectionAlone)
 {
     auto wrapper = makeWrapper<double, 3>(44100.0f, { 3.0 }, { 4.0 });
-    ASSERT_EQ(1, wrapper->currentSectionCount);
-    EXPECT_EQ(&wrapper->gainSection, wrapper->currentSections[0]);
+    ASSERT_EQ(1, wrapper->getSectionCount());
+    EXPECT_EQ(&wrapper->getFactorisation().gainSection, &wrapper->getSection(0));
     EXPECT_EQ(0.75 * 2.0, wrapper->processSample(2.0));
 
     auto floats = makeWrapper<float, 4>(44100.0f, { 3.0 }, { 4.0 });
@@ -321,7 +323,7 @@ TEST(FilterFactorizerWrapper, ConstantSetRunsTheGainSectionAlone)
     // From a real cascade to a constant set and back.
     queue(*wrapper, unity, threeRealPoles);
     wrapper->processSample(0.0);
-    EXPECT_EQ(3, wrapper->currentSectionCount);
+    EXPECT_EQ(3, wrapper->getSectionCount());
 }
 
 TEST(FilterFactorizerWrapper, StateHandOverModes)
@@ -354,7 +356,7 @@ TEST(FilterFactorizerWrapper, StateHandOverModes)
         EXPECT_EQ(c.crossfades, wrapper->isCrossfading());
 
         // Histories after one sample from rest hold that sample alone.
-        const auto* first = wrapper->currentSections[0];
+        const auto* first = &wrapper->getSection(0);
         EXPECT_EQ(c.fromRest, first->inputHistory[2] == 0.0) << c.stateTransfer;
         if (c.next == &threeRealPoles)
         {
@@ -407,22 +409,22 @@ TEST(FilterFactorizerWrapper, SecondOrderSectionTakesOverTwoFirstOrderOnes)
     auto wrapper = makeWrapper<double, 3>(44100.0f, unity, threeRealPoles, 0, 0);
     for (int n = 0; n < 30; ++n)
         wrapper->processSample(input(n));
-    const auto* oldFirst = wrapper->currentSections[0];
-    const auto* oldSecond = wrapper->currentSections[1];
-    const auto* oldThird = wrapper->currentSections[2];
+    const auto* oldFirst = &wrapper->getSection(0);
+    const auto* oldSecond = &wrapper->getSection(1);
+    const auto* oldThird = &wrapper->getSection(2);
     const double x1 = oldFirst->inputHistory[1];
     const double y1 = oldSecond->outputHistory[1];
     const double thirdY1 = oldThird->outputHistory[1];
 
     queue(*wrapper, unity, expand({ std::polar(1100.0, 2.6), std::polar(1100.0, -2.6), -20000.0 }, 1e-11));
     wrapper->processSample(0.0);
-    ASSERT_EQ(2, wrapper->currentSectionCount);
-    const auto* pair = wrapper->currentSections[0];
+    ASSERT_EQ(2, wrapper->getSectionCount());
+    const auto* pair = &wrapper->getSection(0);
     ASSERT_EQ(2, pair->order);
     // One sample later: entries 2 hold what entry 1 held before.
     EXPECT_EQ(x1, pair->inputHistory[2]);
     EXPECT_EQ(y1, pair->outputHistory[2]);
-    EXPECT_EQ(thirdY1, wrapper->currentSections[1]->outputHistory[2]);
+    EXPECT_EQ(thirdY1, wrapper->getSection(1).outputHistory[2]);
 }
 
 TEST(FilterFactorizerWrapper, SampleRateChangeRetransformsWithoutCrossfade)
@@ -430,18 +432,17 @@ TEST(FilterFactorizerWrapper, SampleRateChangeRetransformsWithoutCrossfade)
     auto wrapper = makeWrapper<double, 3>(44100.0f, unity, complexPair);
     for (int n = 0; n < 40; ++n)
         wrapper->processSample(input(n));
-    const double lastOutput = wrapper->currentSections[(size_t)wrapper->currentSectionCount - 1]->outputHistory[1];
+    const double lastOutput = wrapper->getSection(wrapper->getSectionCount() - 1).outputHistory[1];
 
     wrapper->setSampleRate(96000.0f);
     wrapper->processSample(0.0);
     EXPECT_FALSE(wrapper->isCrossfading());
-    EXPECT_EQ(lastOutput, wrapper->currentSections[(size_t)wrapper->currentSectionCount - 1]->outputHistory[2]);
+    EXPECT_EQ(lastOutput, wrapper->getSection(wrapper->getSectionCount() - 1).outputHistory[2]);
 
     auto fresh = makeWrapper<double, 3>(96000.0f, unity, complexPair);
-    for (int s = 0; s < fresh->currentSectionCount; ++s)
-        for (int i = 0; i <= fresh->currentSections[(size_t)s]->order; ++i)
-            EXPECT_EQ(fresh->currentSections[(size_t)s]->digitalDenominator[i],
-                      wrapper->currentSections[(size_t)s]->digitalDenominator[i]);
+    for (int s = 0; s < fresh->getSectionCount(); ++s)
+        for (int i = 0; i <= fresh->getSection(s).order; ++i)
+            EXPECT_EQ(fresh->getSection(s).digitalDenominator[i], wrapper->getSection(s).digitalDenominator[i]);
 }
 
 TEST(FilterFactorizerWrapper, ResetDuringACrossfadeClearsTheNewCascadeOnly)
@@ -455,9 +456,9 @@ TEST(FilterFactorizerWrapper, ResetDuringACrossfadeClearsTheNewCascadeOnly)
 
     wrapper->reset();
     EXPECT_TRUE(wrapper->isCrossfading());
-    for (int s = 0; s < wrapper->currentSectionCount; ++s)
-        EXPECT_EQ(0.0, wrapper->currentSections[(size_t)s]->outputHistory[1]);
-    EXPECT_NE(0.0, wrapper->nextSections[0]->outputHistory[1]);
+    for (int s = 0; s < wrapper->getSectionCount(); ++s)
+        EXPECT_EQ(0.0, wrapper->getSection(s).outputHistory[1]);
+    EXPECT_NE(0.0, wrapper->getFadingSection(0).outputHistory[1]);
 }
 
 TEST(FilterFactorizerWrapper, ProducerThreadQueuesWhileTheAudioThreadProcesses)

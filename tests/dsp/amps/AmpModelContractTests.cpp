@@ -1,0 +1,278 @@
+// What every amp model promises through its frame, run for each model: rest after settling in every
+// path and valve type, a reset that returns to that rest, finite output whatever the knobs say, empty
+// blocks that change nothing, clamped selections, and stages that follow the rate with their crossfades
+// kept in milliseconds. A model joins by adding its ModelTraits and its type to ModelTypes.
+
+#include "dsp/amps/Jcm800.h"
+#include "tests/dsp/amps/SignalMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace Vantor;
+
+namespace
+{
+template <typename Model>
+struct ModelTraits;
+
+template <>
+struct ModelTraits<Jcm800>
+{
+    static constexpr const char* name = "Classic Rhythm";
+    static constexpr int channelParameter = Jcm800::mode;
+    static constexpr int pentodesType = Jcm800::pentodesType;
+    static constexpr int biasMain = Jcm800::biasMain;
+};
+
+template <typename Model>
+class AmpModelContract : public ::testing::Test
+{
+protected:
+    using Traits = ModelTraits<Model>;
+
+    // Built once per model: construction does all the circuit work.
+    static void SetUpTestSuite() { shared = new Model(Traits::name, 44100.0f); }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+
+    void SetUp() override
+    {
+        model().setSampleRate(176400.0f);
+        for (int i = 0; i < model().getNumParameters(); ++i)
+            model().setParameterValue(i, model().getParameterSavedValue(i));
+        model().reset();
+    }
+
+    static Model& model() { return *shared; }
+
+    static std::vector<double> run(const std::vector<double>& input)
+    {
+        std::vector<double> output(input.size());
+        model().processMono(input.data(), output.data(), (int)input.size());
+        return output;
+    }
+
+    static double peak(const std::vector<double>& x)
+    {
+        double m = 0.0;
+        for (const double y : x)
+            m = std::max(m, std::abs(y));
+        return m;
+    }
+
+    static inline Model* shared = nullptr;
+};
+
+using ModelTypes = ::testing::Types<Jcm800>;
+TYPED_TEST_SUITE(AmpModelContract, ModelTypes);
+} // namespace
+
+TYPED_TEST(AmpModelContract, SilenceGivesSilenceAfterSettlingInEveryPathValveTypeAndRate)
+{
+    using Traits = typename TestFixture::Traits;
+    auto& model = this->model();
+    EXPECT_GT(model.getSettlePasses(), 0);
+    EXPECT_LT(model.getSettlePasses(), (int)(AmpModelFrame::settleLimitSeconds * 44100.0f / 4.0f));
+    for (float rate : { 176400.0f, 192000.0f, 44100.0f })
+        for (float bias : { 0.27f, 0.5f, 1.0f })
+            for (float type : { 0.0f, 0.5f, 1.0f })
+                for (float channel : { 1.0f, 0.0f })
+                {
+                    model.setSampleRate(rate);
+                    model.setParameterValue(Traits::pentodesType, type);
+                    model.setParameterValue(Traits::biasMain, bias);
+                    model.setParameterValue(Traits::channelParameter, channel);
+                    model.reset();
+                    EXPECT_LT(this->peak(this->run(std::vector<double>(4096, 0.0))), 1e-9)
+                        << rate << " Hz, bias " << bias << ", type " << type << ", channel " << channel;
+                }
+}
+
+TYPED_TEST(AmpModelContract, ResetReturnsEveryStageToTheSettledState)
+{
+    using Traits = typename TestFixture::Traits;
+    auto& model = this->model();
+    const auto probe = sineWave(0.3, 220.0, 176400.0, 6000);
+    for (float channel : { 1.0f, 0.0f })
+    {
+        model.setParameterValue(Traits::channelParameter, channel);
+        this->run(std::vector<double>(40000, 0.0)); // glides and crossfades end
+        model.reset();
+        const auto first = this->run(probe);
+        this->run(sineWave(0.9, 97.0, 176400.0, 20000));
+        model.reset();
+        EXPECT_EQ(this->run(probe), first) << channel;
+    }
+}
+
+TYPED_TEST(AmpModelContract, NonNumberParametersKeepTheOutputFinite)
+{
+    auto& model = this->model();
+    for (int i = 1; i < model.getNumParameters(); ++i)
+        model.setParameterValue(i, NAN);
+    for (const double y : this->run(sineWave(0.5, 300.0, 176400.0, 20000)))
+        ASSERT_TRUE(std::isfinite(y));
+}
+
+TYPED_TEST(AmpModelContract, SelectionsAreClampedAndANonNumberCountsAsZero)
+{
+    using Traits = typename TestFixture::Traits;
+    auto& model = this->model();
+    struct Case
+    {
+        float value;
+        int expected;
+    };
+    for (const Case& c : { Case{ 0.5f, 1 }, Case{ 0.4999f, 0 }, Case{ 1.0f, 1 }, Case{ 0.0f, 0 }, Case{ NAN, 0 },
+                           Case{ 3.0f, 1 }, Case{ -2.0f, 0 } })
+    {
+        model.setParameterValue(Traits::channelParameter, c.value);
+        EXPECT_EQ(model.getChannel(), c.expected) << c.value;
+    }
+    for (const Case& c : { Case{ 0.3333f, 0 }, Case{ 0.34f, 1 }, Case{ 0.6667f, 2 }, Case{ 1.0f, 2 }, Case{ -1.0f, 0 },
+                           Case{ NAN, 0 }, Case{ 9.0f, 2 } })
+    {
+        model.setParameterValue(Traits::pentodesType, c.value);
+        EXPECT_EQ(model.getPowerStage().getTubeType(), c.expected) << c.value;
+    }
+    for (const Case& c : { Case{ 0.5f, AudioProcessor::Active }, Case{ 0.49f, AudioProcessor::Bypassed },
+                           Case{ NAN, AudioProcessor::Bypassed }, Case{ 1.0f, AudioProcessor::Active } })
+    {
+        model.setParameterValue(0, c.value);
+        EXPECT_EQ(model.getProcessingState(), c.expected) << c.value;
+    }
+}
+
+TYPED_TEST(AmpModelContract, AnEmptyBlockChangesNothing)
+{
+    auto& model = this->model();
+    const auto first = sineWave(0.4, 196.0, 176400.0, 3000);
+    const auto second = sineWave(0.4, 261.6, 176400.0, 3000);
+    this->run(std::vector<double>(40000, 0.0));
+    model.reset();
+    this->run(first);
+    const auto expected = this->run(second);
+
+    model.reset();
+    this->run(first);
+    double in = 1.0, out = 7.0;
+    model.processMono(&in, &out, 0);
+    EXPECT_EQ(out, 7.0);
+    EXPECT_EQ(this->run(second), expected);
+}
+
+TYPED_TEST(AmpModelContract, EveryStageFollowsTheRateAndCrossfadesKeepTenMilliseconds)
+{
+    auto& model = this->model();
+    ASSERT_GT(model.getNumStages(), 0);
+    struct Case
+    {
+        float rate;
+        int length;
+    };
+    for (const Case& c : { Case{ 44100.0f, 441 }, Case{ 192000.0f, 1920 }, Case{ 22050.0f, 221 },
+                           Case{ 176400.0f, 1764 }, Case{ 96000.0f, 960 } })
+    {
+        model.setSampleRate(c.rate);
+        EXPECT_EQ(model.getPowerStage().getSampleRate(), (double)c.rate);
+        int crossfading = 0;
+        for (int i = 0; i < model.getNumStages(); ++i)
+        {
+            EXPECT_EQ(model.getStageSampleRate(i), (double)c.rate) << "stage " << i;
+            const int length = model.getStageCrossfadeLength(i);
+            if (length >= 0)
+            {
+                ++crossfading;
+                EXPECT_EQ(length, c.length) << "stage " << i << " at " << c.rate;
+            }
+        }
+        EXPECT_GT(crossfading, 0);
+    }
+}
+
+//==============================================================================
+// The settle step itself, on a probe whose chain reports what the test decides.
+namespace
+{
+class SettleProbe final : public AmpModelFrame
+{
+public:
+    SettleProbe(std::function<double(int pass, int path)> chainOutput)
+        : AmpModelFrame("Probe", 1, 44100.0f, spec()), output(std::move(chainOutput))
+    {
+        defineParameters({ { "Status", 1.0f } });
+        settleToSteadyState({ 1, 0 });
+    }
+
+    float rateSeen = 0.0f;
+    int stores = 0;
+    std::vector<int> pathsSeen;
+
+protected:
+    void processChain(const double*, double* y, int n, int path) noexcept override
+    {
+        rateSeen = getSampleRate();
+        if (pathsSeen.size() < 4)
+            pathsSeen.push_back(path);
+        for (int i = 0; i < n; ++i)
+            y[i] = output(getSettlePasses(), path);
+    }
+    void storeSettledState() override { ++stores; }
+    void parameterChanged(int index, float value) override
+    {
+        if (index == 0)
+            setStatus(value);
+    }
+
+private:
+    static ModelSpec spec()
+    {
+        PentodeCircuit tube;
+        tube.plateSupplyVoltage = 467.0;
+        tube.screenSupplyVoltage = 464.0;
+        tube.gridResistance = 5600.0;
+        tube.screenResistance = 1000.0;
+        tube.plateResistance = 2200.0;
+        tube.cathodeResistance = 1.0;
+        ModelSpec s{ 1.0, 0, {} };
+        s.powerStage.circuit = { tube, tube };
+        return s;
+    }
+
+    std::function<double(int, int)> output;
+};
+} // namespace
+
+TEST(AmpModelFrame, SettleEndsWhenEveryPathRestsOnANonNumberOrAtItsLimit)
+{
+    struct Case
+    {
+        std::function<double(int, int)> output;
+        int passes;
+    };
+    const int limit = (int)(AmpModelFrame::settleLimitSeconds * 11025.0f);
+    const Case cases[] = {
+        { [](int pass, int) { return pass >= 37 ? 1e-10 : 1.0; }, 37 },
+        { [](int pass, int path) { return path == 1 || pass >= 12 ? 0.0 : 1.0; }, 12 }, // both paths must rest
+        { [](int pass, int) { return pass == 5 ? NAN : 1.0; }, 5 },
+        { [](int, int) { return 1.0; }, limit },
+    };
+    for (const auto& c : cases)
+    {
+        SettleProbe probe(c.output);
+        EXPECT_EQ(probe.getSettlePasses(), c.passes);
+        EXPECT_EQ(probe.rateSeen, 11025.0f);
+        EXPECT_EQ(probe.getSampleRate(), 44100.0f);
+        EXPECT_EQ(probe.stores, 1);
+        EXPECT_EQ(probe.pathsSeen, (std::vector<int>{ 1, 0, 1, 0 }));
+    }
+}
