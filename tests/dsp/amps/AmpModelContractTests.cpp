@@ -4,7 +4,7 @@
 // kept in milliseconds. A model joins by adding its ModelTraits and its type to ModelTypes.
 
 #include "dsp/amps/Jcm800.h"
-#include "tests/dsp/amps/SignalMeasures.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +61,6 @@ protected:
         return output;
     }
 
-    static double peak(const std::vector<double>& x)
-    {
-        double m = 0.0;
-        for (const double y : x)
-            m = std::max(m, std::abs(y));
-        return m;
-    }
-
     static inline Model* shared = nullptr;
 };
 
@@ -92,7 +84,7 @@ TYPED_TEST(AmpModelContract, SilenceGivesSilenceAfterSettlingInEveryPathValveTyp
                     model.setParameterValue(Traits::biasMain, bias);
                     model.setParameterValue(Traits::channelParameter, channel);
                     model.reset();
-                    EXPECT_LT(this->peak(this->run(std::vector<double>(4096, 0.0))), 1e-9)
+                    EXPECT_LT(peak(this->run(std::vector<double>(4096, 0.0))), 1e-9)
                         << rate << " Hz, bias " << bias << ", type " << type << ", channel " << channel;
                 }
 }
