@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-// A passive network solved by nodal analysis at one frequency: the reference for the stage
+// A linear network solved by nodal analysis at one frequency: the reference for the stage
 // filters' closed-form coefficients. Node 0 is the source, driven with 1 V; -1 is ground.
 class NodalNetwork
 {
@@ -18,6 +18,21 @@ public:
 
     void resistor(int a, int b, double ohms) { admittance(a, b, 1.0 / ohms); }
     void capacitor(int a, int b, double farads) { admittance(a, b, s * farads); }
+
+    // A current gm * (V(controlPlus) - V(controlMinus)) flowing from node a through the source to
+    // node b: a valve's small-signal plate current, from plate to cathode.
+    void transconductance(int a, int b, int controlPlus, int controlMinus, double gm)
+    {
+        for (const auto& [node, sign] : { std::pair<int, double>{ a, 1.0 }, std::pair<int, double>{ b, -1.0 } })
+        {
+            if (node < 0)
+                continue;
+            if (controlPlus >= 0)
+                at(node, controlPlus) += sign * gm;
+            if (controlMinus >= 0)
+                at(node, controlMinus) -= sign * gm;
+        }
+    }
 
     // Voltage at node k for 1 V at node 0.
     Complex solve(int k) const
