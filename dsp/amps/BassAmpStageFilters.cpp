@@ -11,9 +11,10 @@ namespace Vantor
 
 namespace
 {
+// A knob outside 0..1 lands on its nearest end.
 float knobValue(float v) noexcept
 {
-    return ParameterValue::numberOrZero(v);
+    return std::clamp(ParameterValue::numberOrZero(v), 0.0f, 1.0f);
 }
 
 double linearPot(float v) noexcept

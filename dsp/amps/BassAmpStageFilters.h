@@ -13,7 +13,8 @@ using BassAmpTonestackBase = ParametricIIRFilter<double, 7, 2, TDFII, 0>;
 
 // The bass amp's stage networks. Each computes its analog transfer function from its knobs (normalised
 // values; a non-number counts as 0, switch positions stay in their tables) and its source resistance,
-// then the digital one by the bilinear transform at its rate.
+// then the digital one by the bilinear transform at its rate. A knob outside 0..1 counts as its nearest
+// end.
 
 // The input jack's network as the first grid sees it: the source, a series resistor bridged by a
 // capacitor, a shunt resistor, and the grid's Miller load through the grid-plate capacitance. Knob 0

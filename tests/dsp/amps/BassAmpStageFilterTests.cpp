@@ -1,5 +1,5 @@
 #include "dsp/amps/BassAmpStageFilters.h"
-#include "tests/dsp/amps/AnalogResponse.h"
+#include "tests/AnalogResponse.h"
 
 #include <gtest/gtest.h>
 
@@ -170,8 +170,11 @@ TEST(BassAmpStageFilters, PowerAmpStaysStableOverTheWholeBalanceRange)
             EXPECT_TRUE(polesWithin(amp.digitalDenominator[1], amp.digitalDenominator[2], 0.9999))
                 << knob << " at " << rate;
         }
-        amp.setParameter(0, NAN, true);
-        EXPECT_TRUE(polesWithin(amp.digitalDenominator[1], amp.digitalDenominator[2], 0.9999)) << rate;
+        for (float knob : { NAN, INFINITY, -INFINITY })
+        {
+            amp.setParameter(0, knob, true);
+            EXPECT_TRUE(polesWithin(amp.digitalDenominator[1], amp.digitalDenominator[2], 0.9999)) << rate;
+        }
     }
 }
 
