@@ -46,7 +46,7 @@ std::unique_ptr<Unit> oversampledSlot()
     auto* amp = new AmpSimulator(44100.0f);
     amp->setParameterValue(AmpSimulator::ampModel, 0.2f);
     amp->setParameterValue(AmpSimulator::odStatus, 1.0f);
-    amp->setParameterValue(AmpSimulator::firstAmpParameter + 7, 1.0f); // "Amp2 Mode": high gain
+    amp->setParameterValue(AmpSimulator::ampControl(2, AmpSimulator::ampMode), 1.0f); // high gain
     oversampler->getProcessors().add(amp);
     oversampler->setOversamplingFactor(factor);
     oversampler->setBlockSize(hostBlock);

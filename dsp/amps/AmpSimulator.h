@@ -41,6 +41,25 @@ public:
         firstAmpParameter = 7
     };
 
+    // The seven controls of each of amps 1 to 5, in index order from firstAmpParameter.
+    enum AmpControl
+    {
+        ampMode,
+        ampGain,
+        ampBass,
+        ampMids,
+        ampTreble,
+        ampPresence,
+        ampVolume,
+        numAmpControls
+    };
+
+    // The index of "AmpN <control>" for amp 1 to 5.
+    static constexpr int ampControl(int amp, AmpControl control)
+    {
+        return firstAmpParameter + numAmpControls * (amp - 1) + control;
+    }
+
     explicit AmpSimulator(float sampleRate);
     ~AmpSimulator() override;
 

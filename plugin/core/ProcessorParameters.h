@@ -10,27 +10,76 @@ namespace ProcessorParameters
 
 constexpr int count = 79;
 
-// The indices the processor itself reads or applies.
+// Every parameter's index, named after its name; "AmpN <control>" of amps 1 to 5 is ampControl(N, control).
 enum Index
 {
     inputLevel = 0,
     tunerStatus = 1,
+    noiseGateStatus = 2,
+    noiseGateThreshold = 3,
     stompsStatus = 4,
     delayStatus = 5,
+    delayTime = 6,
+    delayTempo = 7,
     delayBpmSync = 8,
+    delayFeedback = 9,
+    delayMix = 10,
     delayPosition = 11,
     reverbStatus = 12,
+    reverbWetLevel = 13,
+    reverbPreDelay = 14,
+    reverbTime = 15,
     reverbPosition = 16,
-    firstAmpParameter = 17,
+    firstAmpParameter = 17, // the amp slot's 51, "OD Status" to "Amp6 Volume"
+    odStatus = 17,
+    odModel = 18,
+    ampStatus = 19,
     ampModel = 20,
+    od1Drive = 21,
+    od1Tone = 22,
+    od1Level = 23,
+    firstAmpControl = 24,
+    amp6Mode = 59,
+    amp6Gain = 60,
+    amp6UltraLow = 61,
+    amp6UltraHigh = 62,
+    amp6Bass = 63,
+    amp6Mids = 64,
+    amp6Midrange = 65,
+    amp6Treble = 66,
+    amp6Volume = 67,
     lastAmpParameter = 67,
     cabStatus = 68,
     cabModel = 69,
     routing = 70,
     outputLevel = 71,
     cabMicX = 72,
+    cabMicY = 73,
+    cabMicZ = 74,
+    cabMicW = 75,
+    cabHpf = 76,
+    cabLpf = 77,
     cabResonance = 78
 };
+
+// The seven controls of each of amps 1 to 5, in index order.
+enum AmpControl
+{
+    ampMode,
+    ampGain,
+    ampBass,
+    ampMids,
+    ampTreble,
+    ampPresence,
+    ampVolume,
+    numAmpControls
+};
+
+// The index of "AmpN <control>" for amp 1 to 5.
+constexpr int ampControl(int amp, AmpControl control)
+{
+    return firstAmpControl + numAmpControls * (amp - 1) + control;
+}
 
 const char* getName(int index);
 float getDefaultValue(int index);

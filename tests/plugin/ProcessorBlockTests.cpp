@@ -1,6 +1,9 @@
 #include "tests/plugin/ProcessorTestSupport.h"
+#include "plugin/core/ProcessorParameters.h"
 
 #include <cmath>
+
+using namespace ProcessorParameters;
 
 TEST_F(ProcessorFixture, TellsTheHostTheOversamplersDelayAtEveryRate)
 {
@@ -75,7 +78,7 @@ TEST_F(ProcessorFixture, TheDelaysFollowTheHostTempoOnlyWhileSynced)
     };
 
     // No play head: the delays keep their tempo.
-    setFromHost(8, 1.0f);
+    setFromHost(delayBpmSync, 1.0f);
     processor->processBlock(buffer, midi);
     tempoOfEveryDelay(120.0f);
 
@@ -83,17 +86,17 @@ TEST_F(ProcessorFixture, TheDelaysFollowTheHostTempoOnlyWhileSynced)
     playHead.bpm = 93.0;
     processor->setPlayHead(&playHead);
 
-    setFromHost(8, 0.2f);
+    setFromHost(delayBpmSync, 0.2f);
     processor->processBlock(buffer, midi);
     tempoOfEveryDelay(120.0f);
 
-    setFromHost(8, 0.5f);
+    setFromHost(delayBpmSync, 0.5f);
     processor->processBlock(buffer, midi);
     tempoOfEveryDelay(93.0f);
 
     // Sync off again: a new host tempo is not taken.
     playHead.bpm = 140.0;
-    setFromHost(8, 0.0f);
+    setFromHost(delayBpmSync, 0.0f);
     processor->processBlock(buffer, midi);
     tempoOfEveryDelay(93.0f);
 

@@ -1,6 +1,9 @@
-#include "ProcessorTestSupport.h"
+#include "tests/plugin/ProcessorTestSupport.h"
+#include "plugin/core/ProcessorParameters.h"
 
 #include <thread>
+
+using namespace ProcessorParameters;
 
 TEST_F(ProcessorFixture, HostSeesTheParameterListWithTheStartProgramAsDefaults)
 {
@@ -27,46 +30,46 @@ TEST_F(ProcessorFixture, AChangeReachesUnitsAndProgramAndAnEqualValueNothing)
     program().markAsSaved();
     processor->takeProgramBarRefreshRequest();
 
-    setFromHost(69, program().getParameterValue(69));
+    setFromHost(cabModel, program().getParameterValue(cabModel));
     EXPECT_FALSE(program().isModified());
     EXPECT_FALSE(processor->takeProgramBarRefreshRequest());
 
-    setFromHost(3, 0.25f);
-    EXPECT_EQ(program().getParameterValue(3), 0.25f);
+    setFromHost(noiseGateThreshold, 0.25f);
+    EXPECT_EQ(program().getParameterValue(noiseGateThreshold), 0.25f);
     EXPECT_EQ(processor->getUnits().noiseGateRight.getParameterValue(1), 0.25f);
     EXPECT_TRUE(program().isModified());
     EXPECT_TRUE(processor->takeProgramBarRefreshRequest());
 
-    setFromHost(0, 1.0f);
+    setFromHost(inputLevel, 1.0f);
     EXPECT_EQ(processor->getParameterApplier().getInputGain(), 2.0f);
     EXPECT_FALSE(processor->takeProgramBarRefreshRequest()); // it was modified already
 
-    setFromHost(70, 0.9f);
-    EXPECT_EQ(program().getParameterValue(70), 0.9f);
+    setFromHost(routing, 0.9f);
+    EXPECT_EQ(program().getParameterValue(routing), 0.9f);
 }
 
 TEST_F(ProcessorFixture, AmpModelWithTheLockLoadsTheMatchingCabinet)
 {
     processor->applyProgramMetadata("AmpCabinetLocked", true);
-    setFromHost(20, 0.9f);
+    setFromHost(ampModel, 0.9f);
     EXPECT_EQ(processor->getUnits().cabinetLeft.getMetadata("InternalCabinet"), Vantor::Variant("Cab 6"));
     EXPECT_EQ(processor->getUnits().cabinetRight.getParameterValue(1), 0.0f);
 
     processor->applyProgramMetadata("AmpCabinetLocked", false);
-    setFromHost(20, 0.1f);
+    setFromHost(ampModel, 0.1f);
     EXPECT_EQ(processor->getUnits().cabinetRight.getMetadata("InternalCabinet"), Vantor::Variant("Cab 6"));
-    EXPECT_EQ(processor->getUnits().getAmpSimulator(1).getParameterValue(3), 0.1f);
+    EXPECT_EQ(processor->getUnits().getAmpSimulator(1).getParameterValue(AmpSimulator::ampModel), 0.1f);
 }
 
 TEST_F(ProcessorFixture, AChangeFromAnotherThreadLeavesTheCabinetLoadToTheMessageThread)
 {
     processor->applyProgramMetadata("AmpCabinetLocked", true);
-    setFromHost(20, 0.0f);
+    setFromHost(ampModel, 0.0f);
     ASSERT_EQ(processor->getUnits().cabinetLeft.getMetadata("InternalCabinet"), Vantor::Variant("Cab 1"));
 
-    std::thread audioThread([this] { host(20).setValueNotifyingHost(0.5f); });
+    std::thread audioThread([this] { host(ampModel).setValueNotifyingHost(0.5f); });
     audioThread.join();
-    EXPECT_EQ(processor->getUnits().getAmpSimulator(0).getParameterValue(3), 0.5f);
+    EXPECT_EQ(processor->getUnits().getAmpSimulator(0).getParameterValue(AmpSimulator::ampModel), 0.5f);
     EXPECT_EQ(processor->getUnits().cabinetLeft.getMetadata("InternalCabinet"), Vantor::Variant("Cab 1"));
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
@@ -77,13 +80,13 @@ TEST_F(ProcessorFixture, AChangeFromAnotherThreadLeavesTheCabinetLoadToTheMessag
 TEST_F(ProcessorFixture, LockingTheCabinetToTheAmpRecordsTwoSteps)
 {
     processor->applyProgramMetadata("AmpCabinetLocked", false);
-    setFromHost(20, 0.25f);
-    setFromHost(69, 1.0f);
+    setFromHost(ampModel, 0.25f);
+    setFromHost(cabModel, 1.0f);
     processor->getUndoRedoHandler().clear();
 
     ASSERT_TRUE(processor->setProgramMetadata("AmpCabinetLocked", true).wasOk());
-    EXPECT_EQ(host(69).get(), 0.0f);
-    EXPECT_EQ(program().getParameterValue(69), 0.0f);
+    EXPECT_EQ(host(cabModel).get(), 0.0f);
+    EXPECT_EQ(program().getParameterValue(cabModel), 0.0f);
     EXPECT_EQ(program().getMetadata("InternalCabinet"), Vantor::Variant("Cab 2"));
     EXPECT_EQ(program().getMetadata("AmpCabinetLocked"), Vantor::Variant(true));
 

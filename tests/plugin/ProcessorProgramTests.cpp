@@ -1,9 +1,12 @@
-#include "ProcessorTestSupport.h"
+#include "tests/plugin/ProcessorTestSupport.h"
+#include "plugin/core/ProcessorParameters.h"
 
 #include "plugin/core/BanksFolder.h"
 
 #include <set>
 #include <string>
+
+using namespace ProcessorParameters;
 
 TEST_F(ProcessorFixture, InstallsTheFactoryBanksAndStartsWithTheProductBank)
 {
@@ -54,8 +57,8 @@ TEST_F(ProcessorFixture, SelectingBanksKeepsEachBanksProgram)
 // Values travel as text with six decimals.
 TEST_F(ProcessorFixture, StateRestoresTheSameProgramIntoAnotherProcessor)
 {
-    setFromHost(24, 0.37f);
-    setFromHost(72, 0.61f);
+    setFromHost(ampControl(1, ampMode), 0.37f);
+    setFromHost(cabMicX, 0.61f);
     juce::MemoryBlock state;
     processor->getStateInformation(state);
     ASSERT_GE(state.getSize(), 2u);
@@ -68,7 +71,7 @@ TEST_F(ProcessorFixture, StateRestoresTheSameProgramIntoAnotherProcessor)
     EXPECT_EQ(other.getBanks().getCurrentBank()->getName(), processor->getBanks().getCurrentBank()->getName());
     for (int i = 0; i < 79; ++i)
         EXPECT_NEAR(other.getCurrentProgramObject().getParameterValue(i), program().getParameterValue(i), 5e-7f) << i;
-    EXPECT_FLOAT_EQ(other.getHostParameter(24).get(), 0.37f);
+    EXPECT_FLOAT_EQ(other.getHostParameter(ampControl(1, ampMode)).get(), 0.37f);
     EXPECT_EQ(other.getUnits().cabinetLeft.getParameterValue(2), 0.61f);
 }
 
@@ -80,7 +83,7 @@ TEST_F(ProcessorFixture, AStateThatIsNoProgramLeavesOneDefaultBank)
         ASSERT_EQ(processor->getBanks().getNumBanks(), 1);
         EXPECT_EQ(processor->getBanks().getCurrentBank()->getName(), Vantor::String("Default"));
         EXPECT_EQ(program().getName(), Vantor::String("Default"));
-        EXPECT_NEAR(host(72).get(), 0.3f, 0.005f);
+        EXPECT_NEAR(host(cabMicX).get(), 0.3f, 0.005f);
     }
 }
 
@@ -113,9 +116,9 @@ TEST(ProcessorInstances, TwoLiveSideBySideWithTheirOwnPrograms)
 {
     OrvoSonorumVxAudioProcessor first;
     OrvoSonorumVxAudioProcessor second;
-    first.getHostParameter(3).setValueNotifyingHost(0.11f);
-    EXPECT_EQ(first.getCurrentProgramObject().getParameterValue(3), 0.11f);
-    EXPECT_NE(second.getCurrentProgramObject().getParameterValue(3), 0.11f);
+    first.getHostParameter(noiseGateThreshold).setValueNotifyingHost(0.11f);
+    EXPECT_EQ(first.getCurrentProgramObject().getParameterValue(noiseGateThreshold), 0.11f);
+    EXPECT_NE(second.getCurrentProgramObject().getParameterValue(noiseGateThreshold), 0.11f);
 }
 
 // The product folder replaced by a plain file: the bank folder can be neither found

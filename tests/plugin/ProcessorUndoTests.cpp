@@ -1,18 +1,23 @@
-#include "ProcessorTestSupport.h"
+#include "tests/plugin/ProcessorTestSupport.h"
+#include "plugin/core/ProcessorParameters.h"
+
+using namespace ProcessorParameters;
 
 TEST_F(ProcessorFixture, UndoAndRedoAGestureThroughTheHostParameter)
 {
-    setFromHost(25, 0.5f);
+    setFromHost(ampControl(1, ampGain), 0.5f);
     processor->getUndoRedoHandler().clear();
-    gesture(25, 0.8f);
+    gesture(ampControl(1, ampGain), 0.8f);
 
     auto& history = processor->getUndoRedoHandler();
     ASSERT_TRUE(history.undo());
-    EXPECT_EQ(host(25).get(), 0.5f);
-    EXPECT_EQ(program().getParameterValue(25), 0.5f);
-    EXPECT_EQ(processor->getUnits().getAmpSimulator(0).getParameterValue(8), 0.5f);
+    EXPECT_EQ(host(ampControl(1, ampGain)).get(), 0.5f);
+    EXPECT_EQ(program().getParameterValue(ampControl(1, ampGain)), 0.5f);
+    EXPECT_EQ(
+        processor->getUnits().getAmpSimulator(0).getParameterValue(AmpSimulator::ampControl(1, AmpSimulator::ampGain)),
+        0.5f);
     ASSERT_TRUE(history.redo());
-    EXPECT_FLOAT_EQ(program().getParameterValue(25), 0.8f);
+    EXPECT_FLOAT_EQ(program().getParameterValue(ampControl(1, ampGain)), 0.8f);
 }
 
 TEST_F(ProcessorFixture, LoadingAnImpulseResponseIsOneStep)
@@ -38,7 +43,7 @@ TEST_F(ProcessorFixture, LoadingAnImpulseResponseIsOneStep)
 
 TEST_F(ProcessorFixture, ApplyingAProgramEmptiesTheHistory)
 {
-    gesture(30, 0.2f);
+    gesture(ampControl(1, ampVolume), 0.2f);
     const int current = processor->getBanks().getCurrentBank()->getCurrentProgramIndex();
 
     processor->selectProgram(current, false);

@@ -12,7 +12,8 @@
 namespace
 {
 constexpr float classicRhythm = 1.0f / 6.0f + 0.01f;
-constexpr int amp2Mode = 14, amp2Gain = 15;
+constexpr int amp2Mode = AmpSimulator::ampControl(2, AmpSimulator::ampMode);
+constexpr int amp2Gain = AmpSimulator::ampControl(2, AmpSimulator::ampGain);
 
 void playClassicRhythmWithThePedal(AmpSimulator& amp)
 {

@@ -68,6 +68,15 @@ TEST_F(AmpSimulatorTest, NamesAndDefaultsOfTheFiftyOneParameters)
     }
 }
 
+TEST_F(AmpSimulatorTest, ControlIndicesNameTheirParameters)
+{
+    const char* controls[] = { "Mode", "Gain", "Bass", "Mids", "Treble", "Presence", "Volume" };
+    for (int n = 1; n <= 5; ++n)
+        for (int c = 0; c < AmpSimulator::numAmpControls; ++c)
+            EXPECT_EQ(amp().getParameter(AmpSimulator::ampControl(n, (AmpSimulator::AmpControl)c)).name.toStdString(),
+                      "Amp" + std::to_string(n) + " " + controls[c]);
+}
+
 TEST_F(AmpSimulatorTest, ModelSelectionIsClampedToItsTables)
 {
     struct Case

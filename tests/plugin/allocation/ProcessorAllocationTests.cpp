@@ -46,7 +46,7 @@ TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread
         { ampModel, 0.9f },          { delayBpmSync, 1.0f },
         { inputLevel, 0.7f },        { outputLevel, 0.4f },
         { cabModel, 0.6f },          { cabStatus, 0.0f },
-        { firstAmpParameter, 1.0f }, { 25, 0.8f },
+        { firstAmpParameter, 1.0f }, { ampControl(1, ampGain), 0.8f },
         { tunerStatus, 0.0f },       { delayStatus, 0.0f },
         { reverbStatus, 0.0f },      { cabMicX, 0.3f },
         { delayBpmSync, 0.0f },      { cabStatus, 1.0f },

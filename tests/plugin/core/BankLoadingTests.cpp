@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace ProcessorParameters;
+
 namespace
 {
 class BankLoadingFolder : public FileTestFolder
@@ -43,7 +45,7 @@ TEST_F(BankLoadingFolder, MissingFolderGivesOneDefaultBank)
     EXPECT_EQ(load("nowhere"), std::vector<std::string>{ "Default" });
     ASSERT_NE(aggregator.getCurrentBank(), nullptr);
     EXPECT_EQ(aggregator.getCurrentBank()->getNumPrograms(), 1);
-    EXPECT_EQ(aggregator.getCurrentBank()->getCurrentProgram()->getParameterValue(72), 0.3f);
+    EXPECT_EQ(aggregator.getCurrentBank()->getCurrentProgram()->getParameterValue(cabMicX), 0.3f);
 }
 
 TEST_F(BankLoadingFolder, LoadsReadableBankFilesInNameOrderAndSelectsTheProductBank)

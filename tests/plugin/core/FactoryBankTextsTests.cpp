@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace ProcessorParameters;
+
 using Vantor::JSON;
 using Vantor::NamedVariantArray;
 using Vantor::String;
@@ -432,9 +434,9 @@ TEST(FactoryBankTexts, ReadAndMigrateLikeAnyBankFile)
             const std::string where = std::string(bank.name) + " program " + std::to_string(i + 1);
             EXPECT_TRUE(program.isReadOnly()) << where;
             EXPECT_FLOAT_EQ(program.getParameterValue(ProcessorParameters::cabMicX), 0.3f) << where;
-            EXPECT_FLOAT_EQ(program.getParameterValue(77), 1.0f) << where;
+            EXPECT_FLOAT_EQ(program.getParameterValue(cabLpf), 1.0f) << where;
             EXPECT_FLOAT_EQ(program.getParameterValue(ProcessorParameters::cabResonance), 0.0f) << where;
-            EXPECT_FLOAT_EQ(program.getParameterValue(59), ProcessorParameters::getDefaultValue(59)) << where;
+            EXPECT_FLOAT_EQ(program.getParameterValue(amp6Mode), getDefaultValue(amp6Mode)) << where;
 
             if (bank.impulseResponses)
             {

@@ -1,9 +1,11 @@
-#include "ProcessorTestUnits.h"
+#include "tests/plugin/core/ProcessorTestUnits.h"
 
 #include "plugin/core/ParameterApplier.h"
 #include "plugin/core/ProcessorParameters.h"
 
 #include <gtest/gtest.h>
+
+using namespace ProcessorParameters;
 
 namespace
 {
@@ -65,7 +67,7 @@ TEST_F(ApplierFixture, GainsAreTwiceTheirLevels)
 TEST_F(ApplierFixture, SwitchingTheDelayOnActivatesTheInstancesAtItsPositionAndResetsThem)
 {
     change(5, 0.0f);
-    program.setParameterValue(11, 0.3f);
+    program.setParameterValue(delayPosition, 0.3f);
 
     EXPECT_EQ(change(5, 1.0f), (Events{ "delay1 set 0 1", "delay2 set 0 1", "delay3 set 0 0" }));
     EXPECT_EQ(delayStates(), (std::vector<int>{ State::Active, State::Active, State::Bypassed }));
@@ -88,7 +90,7 @@ TEST_F(ApplierFixture, SwitchingTheDelayOnActivatesTheInstancesAtItsPositionAndR
 TEST_F(ApplierFixture, SwitchingTheReverbOnAfterTheAmpActivatesOnlyTheLateInstance)
 {
     change(12, 0.0f);
-    program.setParameterValue(16, 0.6f);
+    program.setParameterValue(reverbPosition, 0.6f);
     EXPECT_EQ(change(12, 0.9f), (Events{ "reverb1 set 0 0", "reverb2 set 0 0", "reverb3 set 0 1" }));
     applier.runPendingResets();
     EXPECT_EQ(rig.take(), (Events{ "reverb1 reset", "reverb2 reset", "reverb3 reset" }));
@@ -123,8 +125,8 @@ TEST_F(ApplierFixture, PositionsChooseTheRunningInstanceWithoutTouchingStatus)
 
 TEST_F(ApplierFixture, ApplyingAProgramInIndexOrderLeavesTheInstanceOfItsPosition)
 {
-    program.setParameterValue(5, 1.0f);
-    program.setParameterValue(11, 0.8f);
+    program.setParameterValue(delayStatus, 1.0f);
+    program.setParameterValue(delayPosition, 0.8f);
     for (int i = 0; i < ProcessorParameters::count; ++i)
         applier.applyParameter(i, program.getParameterValue(i), program);
     EXPECT_EQ(delayStates(), (std::vector<int>{ State::Bypassed, State::Bypassed, State::Active }));
@@ -133,7 +135,7 @@ TEST_F(ApplierFixture, ApplyingAProgramInIndexOrderLeavesTheInstanceOfItsPositio
 
 TEST_F(ApplierFixture, StompsSwitchOverridesDelaysReverbsAndOverdrivesAndRestoresThem)
 {
-    program.setParameterValue(5, 1.0f);
+    program.setParameterValue(delayStatus, 1.0f);
     change(11, 0.8f);
 
     EXPECT_EQ(change(4, 0.0f), (Events{ "ampA overdrives off", "ampB overdrives off" }));

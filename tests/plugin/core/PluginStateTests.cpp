@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace ProcessorParameters;
+
 namespace
 {
 struct PluginStateFixture : ::testing::Test
@@ -62,9 +64,9 @@ TEST_F(PluginStateFixture, RestoringAnExistingProgramTakesItsValuesWithoutAdding
 {
     aggregator.setCurrentBankIndex(0);
     aggregator.getCurrentBank()->setCurrentProgramIndex(1);
-    current().setParameterValue(20, 0.9f);
+    current().setParameterValue(ampModel, 0.9f);
     const std::string block = stateOf(current());
-    current().setParameterValue(20, 0.1f);
+    current().setParameterValue(ampModel, 0.1f);
     current().markAsSaved();
     aggregator.setCurrentBankIndex(1);
 
@@ -72,14 +74,14 @@ TEST_F(PluginStateFixture, RestoringAnExistingProgramTakesItsValuesWithoutAdding
     EXPECT_EQ(aggregator.getCurrentBankIndex(), 0);
     EXPECT_EQ(aggregator.getCurrentBank()->getNumPrograms(), 2);
     EXPECT_EQ(current().getName(), Vantor::String("Crunch"));
-    EXPECT_EQ(current().getParameterValue(20), 0.9f);
+    EXPECT_EQ(current().getParameterValue(ampModel), 0.9f);
     EXPECT_TRUE(current().isModified());
 }
 
 TEST_F(PluginStateFixture, AProgramOfAMissingBankJoinsTheCurrentBankUnderAFreeName)
 {
     Vantor::Program stranger("Default", prototype, "Gone", 1500);
-    stranger.setParameterValue(3, 0.25f);
+    stranger.setParameterValue(noiseGateThreshold, 0.25f);
     ASSERT_TRUE(restore(stateOf(stranger)));
     ASSERT_TRUE(restore(stateOf(stranger)));
 
@@ -89,15 +91,15 @@ TEST_F(PluginStateFixture, AProgramOfAMissingBankJoinsTheCurrentBankUnderAFreeNa
     EXPECT_EQ(mine.getProgram(2)->getName(), Vantor::String("Default 2 2"));
     EXPECT_EQ(mine.getCurrentProgramIndex(), 2);
     EXPECT_TRUE(current().isUnsaved());
-    EXPECT_EQ(current().getParameterValue(3), 0.25f);
+    EXPECT_EQ(current().getParameterValue(noiseGateThreshold), 0.25f);
 }
 
 TEST_F(PluginStateFixture, AnOldProgramIsMigratedOnRestore)
 {
     Vantor::Program old("Crunch", prototype, "Factory", 0);
-    old.setParameterValue(20, 1.0f);
+    old.setParameterValue(ampModel, 1.0f);
     ASSERT_TRUE(restore(stateOf(old)));
-    EXPECT_EQ(current().getParameterValue(20), 0.75f);
+    EXPECT_EQ(current().getParameterValue(ampModel), 0.75f);
 }
 
 TEST_F(PluginStateFixture, ABlockThatIsNoProgramTextFallsBackToASingleDefaultBank)

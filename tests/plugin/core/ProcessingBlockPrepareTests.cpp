@@ -1,4 +1,4 @@
-#include "ProcessingBlockTestRig.h"
+#include "tests/plugin/core/ProcessingBlockTestRig.h"
 
 #include "plugin/core/ProcessingBlockOversampling.h"
 

@@ -44,6 +44,71 @@ TEST(ProcessorParameterList, PrototypeHoldsTheNamesInIndexOrderWithTheirDefaults
     EXPECT_EQ(prototype.getMetadata("AmpCabinetLocked"), Vantor::Variant(true));
 }
 
+TEST(ProcessorParameterList, EveryIndexConstantNamesItsParameter)
+{
+    using namespace ProcessorParameters;
+    const struct
+    {
+        int index;
+        const char* name;
+    } constants[] = {
+        { inputLevel, "Input Level" },
+        { tunerStatus, "Tuner Status" },
+        { noiseGateStatus, "Noise Gate Status" },
+        { noiseGateThreshold, "Noise Gate Threshold" },
+        { stompsStatus, "Stomps Status" },
+        { delayStatus, "Delay Status" },
+        { delayTime, "Delay Delay Time" },
+        { delayTempo, "Delay Delay Tempo" },
+        { delayBpmSync, "Delay BPM Sync" },
+        { delayFeedback, "Delay Feedback" },
+        { delayMix, "Delay Mix" },
+        { delayPosition, "Delay Position" },
+        { reverbStatus, "Reverb Status" },
+        { reverbWetLevel, "Reverb Wet Level" },
+        { reverbPreDelay, "Reverb Pre Delay" },
+        { reverbTime, "Reverb Time" },
+        { reverbPosition, "Reverb Position" },
+        { firstAmpParameter, "OD Status" },
+        { odStatus, "OD Status" },
+        { odModel, "OD Model" },
+        { ampStatus, "Amp Status" },
+        { ampModel, "Amp Model" },
+        { od1Drive, "OD1 Drive" },
+        { od1Tone, "OD1 Tone" },
+        { od1Level, "OD1 Level" },
+        { firstAmpControl, "Amp1 Mode" },
+        { amp6Mode, "Amp6 Mode" },
+        { amp6Gain, "Amp6 Gain" },
+        { amp6UltraLow, "Amp6 UltraLow" },
+        { amp6UltraHigh, "Amp6 UltraHigh" },
+        { amp6Bass, "Amp6 Bass" },
+        { amp6Mids, "Amp6 Mids" },
+        { amp6Midrange, "Amp6 Midrange" },
+        { amp6Treble, "Amp6 Treble" },
+        { amp6Volume, "Amp6 Volume" },
+        { lastAmpParameter, "Amp6 Volume" },
+        { cabStatus, "Cab Status" },
+        { cabModel, "Cab Model" },
+        { routing, "Routing" },
+        { outputLevel, "Output Level" },
+        { cabMicX, "Cab Mic X" },
+        { cabMicY, "Cab Mic Y" },
+        { cabMicZ, "Cab Mic Z" },
+        { cabMicW, "Cab Mic W" },
+        { cabHpf, "Cab HPF" },
+        { cabLpf, "Cab LPF" },
+        { cabResonance, "Cab Resonance" },
+    };
+    for (const auto& constant : constants)
+        EXPECT_STREQ(getName(constant.index), constant.name);
+
+    const char* controls[] = { "Mode", "Gain", "Bass", "Mids", "Treble", "Presence", "Volume" };
+    for (int n = 1; n <= 5; ++n)
+        for (int c = 0; c < numAmpControls; ++c)
+            EXPECT_EQ(getName(ampControl(n, (AmpControl)c)), "Amp" + std::to_string(n) + " " + controls[c]);
+}
+
 TEST(ProcessorParameterBindings, MapProcessorIndicesOntoUnitIndices)
 {
     const TunerParameterBindings tuner;

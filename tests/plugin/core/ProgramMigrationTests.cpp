@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace ProcessorParameters;
+
 namespace
 {
-constexpr int ampModel = 20;
-constexpr int cabModel = 69;
-
 struct MigrationFixture : ::testing::Test
 {
     MigrationFixture() { fillImpulseResponseCabinetMap(builtInCabinets); }
@@ -64,8 +63,8 @@ TEST_F(MigrationFixture, MovesOldChoicesOntoThePresentLayout)
         EXPECT_EQ(program.getMetadata("InternalCabinet"), Vantor::Variant(c.expectedCabinet));
         EXPECT_EQ(program.getMetadata("IRPath").getString(), Vantor::String(c.expectedIrPath));
         const bool migrated = c.version < 1400;
-        EXPECT_EQ(program.getParameterValue(72), migrated ? 0.3f : 0.77f);
-        EXPECT_EQ(program.getParameterValue(77), migrated ? 1.0f : 0.77f);
+        EXPECT_EQ(program.getParameterValue(cabMicX), migrated ? 0.3f : 0.77f);
+        EXPECT_EQ(program.getParameterValue(cabLpf), migrated ? 1.0f : 0.77f);
         EXPECT_EQ(program.getVersion(), migrated ? 1500 : c.version);
         EXPECT_EQ(program.getBank(), Vantor::String("Old Bank"));
     }
@@ -79,7 +78,7 @@ TEST_F(MigrationFixture, KeepsTheModifiedAndReadOnlyFlags)
             SCOPED_TRACE(::testing::Message() << "modified " << modified << " read-only " << readOnly);
             Vantor::Program program = programOfVersion(0, 0.5f, 0.5f);
             if (modified)
-                program.setParameterValue(0, 0.9f);
+                program.setParameterValue(inputLevel, 0.9f);
             program.setReadOnly(readOnly);
 
             upgradeProgram(program, builtInCabinets, 1500);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+using namespace ProcessorParameters;
+
 namespace
 {
 void* volatile sink = nullptr;
@@ -46,9 +48,12 @@ TEST(ProcessingBlockAllocation, BlocksAllocateNothingAfterPrepare)
         int index;
         float value;
     } changes[] = {
-        { 5, 1.0f },  { 11, 0.7f }, { 12, 1.0f }, { 16, 0.2f }, { 4, 1.0f },  { 17, 1.0f }, { 20, 0.9f },
-        { 20, 0.1f }, { 3, 0.8f },  { 1, 1.0f },  { 6, 0.3f },  { 8, 1.0f },  { 15, 0.6f }, { 0, 0.7f },
-        { 71, 0.4f }, { 72, 0.6f }, { 68, 0.0f }, { 11, 0.2f }, { 16, 0.8f }, { 5, 0.0f },  { 12, 0.0f },
+        { delayStatus, 1.0f },        { delayPosition, 0.7f }, { reverbStatus, 1.0f },   { reverbPosition, 0.2f },
+        { stompsStatus, 1.0f },       { odStatus, 1.0f },      { ampModel, 0.9f },       { ampModel, 0.1f },
+        { noiseGateThreshold, 0.8f }, { tunerStatus, 1.0f },   { delayTime, 0.3f },      { delayBpmSync, 1.0f },
+        { reverbTime, 0.6f },         { inputLevel, 0.7f },    { outputLevel, 0.4f },    { cabMicX, 0.6f },
+        { cabStatus, 0.0f },          { delayPosition, 0.2f }, { reverbPosition, 0.8f }, { delayStatus, 0.0f },
+        { reverbStatus, 0.0f },
     };
     // Host blocks shorter than, equal to and longer than the prepared size, and empty.
     const int lengths[] = { 128, 64, 300, 0, 1, 127 };
