@@ -91,6 +91,8 @@ public:
 
     // The unit's own verdict on a metadata value; nothing is stored.
     Result checkMetadata(const String& key, const Variant& value) { return validateMetadata(key, value); }
+    // The unit's own verdict on a parameter value; nothing is stored.
+    bool acceptsParameterChange(int index, float value) { return acceptParameterChange(index, value); }
 
     // Listeners are not owned; each is told once however often it was added.
     void addParameterChangeListener(ParameterChangeListener* listener);

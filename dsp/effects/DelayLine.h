@@ -1,0 +1,107 @@
+#pragma once
+
+#include <vector>
+
+namespace Vantor
+{
+
+// A circular delay line of float or double samples: a delay in whole samples between the
+// write and the read index, and reads at any whole or fractional distance behind the write
+// index. Times in milliseconds follow the line's sample rate, and a new rate keeps them.
+//
+// processSample writes before it reads, so a delay of d returns the input of d calls earlier
+// (d = 0 returns the input itself). Reads must stay below the capacity; changeDelay grows the
+// buffer first when a delay needs it. One owner, one thread at a time; only growing allocates.
+template <typename T>
+class DelayLine
+{
+public:
+    // n >= 1 samples of delay in a buffer of 2 n; the default is one second at 44100 Hz.
+    explicit DelayLine(float sampleRate = 44100.0f, int delaySamples = 44100);
+    virtual ~DelayLine() = default;
+
+    virtual void processBlock(const T* input, T* output, int numSamples);
+    virtual T processSample(T x);
+    // The sample written k calls ago (k = 1 is the newest).
+    virtual T tap(int k) const;
+    // The sample processSample would return next for a non-zero delay.
+    virtual T read() const;
+    // Linear between the samples at trunc(position) and one older, weighted by the fraction.
+    virtual T tapInterpolated(T position) const;
+    virtual T tapMilliseconds(T milliseconds) const;
+    virtual T output() const;
+    // Silence; the delay and the capacity stay.
+    virtual void reset();
+    // Indices and samples of a line of the same capacity.
+    virtual void copyStateFrom(const DelayLine& other);
+    // Doubles the capacity until it exceeds n, dropping the contents; nothing when n fits.
+    virtual void ensureCapacity(int n);
+    // Moves the read index d behind the write index and returns it; the delay field stays.
+    virtual int setDelay(int d);
+
+    // Grows the buffer when needed, then moves the read index.
+    void changeDelay(int n);
+    // Keeps the delay's time in milliseconds.
+    void setSampleRate(float rate);
+
+    float getSampleRate() const { return sampleRate; }
+    int getCapacity() const { return capacity; }
+    int getDelay() const { return delay; }
+    int getReadIndex() const { return readIndex; }
+    int getWriteIndex() const { return writeIndex; }
+
+    // Largest capacity a line grows to (and so the longest delay, one less).
+    static constexpr int maximumCapacity = 1 << 30;
+
+private:
+    void advance()
+    {
+        if (++writeIndex == capacity)
+            writeIndex = 0;
+        if (++readIndex == capacity)
+            readIndex = 0;
+    }
+
+    int wrap(int index) const { return index < 0 ? index + capacity : index; }
+    T at(int index) const { return buffer[static_cast<std::size_t>(index)]; }
+
+    float sampleRate;
+    std::vector<T> buffer;
+    int capacity;
+    int delay;
+    int readIndex;
+    int writeIndex;
+};
+
+extern template class DelayLine<float>;
+extern template class DelayLine<double>;
+
+// A double-precision line read through a list of fractional taps with gains (early
+// reflections): readTaps sums the taps before write stores the next sample, so a tap at p
+// samples yields the input of p samples before the one about to be written.
+class FractionalTappedDelayLine
+{
+public:
+    FractionalTappedDelayLine();
+    virtual ~FractionalTappedDelayLine() = default;
+
+    void addTap(double milliseconds, double gain);
+    double readTaps() const;
+    void write(double x);
+    // Taps and the line's delay keep their times in milliseconds.
+    void setSampleRate(float rate);
+    // Silence; the taps stay.
+    void reset();
+
+    int getNumTaps() const { return static_cast<int>(positions.size()); }
+    double getTapPosition(int index) const { return positions[static_cast<std::size_t>(index)]; }
+    double getTapGain(int index) const { return gains[static_cast<std::size_t>(index)]; }
+    const DelayLine<double>& getLine() const { return line; }
+
+private:
+    DelayLine<double> line;
+    std::vector<double> positions;
+    std::vector<double> gains;
+};
+
+} // namespace Vantor

@@ -1,0 +1,108 @@
+#include "dsp/effects/DelayMixer.h"
+#include "dsp/effects/ProcessorCrossfader.h"
+#include "tests/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using DelayStage = Vantor::ProcessorCrossfader<Vantor::DelayMixer, float>;
+
+// The delay stage as the impulse-response convolver builds it: two 10 ms lines, delay
+// changes crossfaded over 10 ms, and the mix at 0 (transparent).
+std::unique_ptr<DelayStage> makeDelayStage(float rate)
+{
+    const int delay = static_cast<int>(rate) / 100;
+    auto stage = std::make_unique<DelayStage>(std::make_unique<Vantor::DelayMixer>(rate, delay),
+                                              std::make_unique<Vantor::DelayMixer>(rate, delay), 10.0f, 0);
+    stage->addCrossfadedParameter(Vantor::DelayMixer::DelayTime);
+    stage->addCrossfadedParameter(Vantor::DelayMixer::DelaySamples);
+    stage->setParameter(Vantor::DelayMixer::Mix, 0.0f);
+    stage->setBlockSize(512);
+    return stage;
+}
+
+std::vector<float> impulseThrough(DelayStage& stage, int length)
+{
+    std::vector<float> block(static_cast<size_t>(length), 0.0f);
+    block[0] = 1.0f;
+    stage.process(block.data(), block.data(), length);
+    return block;
+}
+
+int firstNonZero(const std::vector<float>& samples)
+{
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != 0.0f)
+            return static_cast<int>(i);
+    return -1;
+}
+} // namespace
+
+TEST(DelayMixer, ParametersFollowTheDelayInSamples)
+{
+    Vantor::DelayMixer mixer(44100.0f, 441);
+    EXPECT_EQ(mixer.getParameter(Vantor::DelayMixer::Mix), 1.0f);
+    EXPECT_NEAR(mixer.getParameter(Vantor::DelayMixer::DelayTime), 10.0f, 1e-5f);
+    EXPECT_EQ(mixer.getParameter(Vantor::DelayMixer::DelaySamples), 441.0f);
+    EXPECT_EQ(mixer.getParameter(7), 0.0f);
+
+    mixer.setParameter(Vantor::DelayMixer::DelayTime, 5.0f);
+    EXPECT_EQ(mixer.getDelay(), 221) << "ceil (5 x 44.1)";
+    EXPECT_NEAR(mixer.getDelayTime(), 221.0f / 44.1f, 1e-4f);
+    mixer.setParameter(Vantor::DelayMixer::DelaySamples, 100.7f);
+    EXPECT_EQ(mixer.getDelay(), 100);
+    EXPECT_EQ(mixer.getParameter(Vantor::DelayMixer::DelaySamples), 100.0f);
+    mixer.setParameter(Vantor::DelayMixer::DelaySamples, -3.0f);
+    EXPECT_EQ(mixer.getDelay(), 0);
+
+    mixer.setParameter(Vantor::DelayMixer::Mix, 0.25f);
+    mixer.setParameter(Vantor::DelayMixer::DelaySamples, 1.0f);
+    EXPECT_EQ(mixer.processSample(4.0f), 3.0f) << "0.75 of the input, 0.25 of the silence before it";
+    EXPECT_EQ(mixer.processSample(0.0f), 1.0f);
+}
+
+TEST(DelayMixer, ADelayChangeNeverGrowsTheBuffer)
+{
+    // The crossfader sets delays on the audio thread, which must not allocate.
+    Vantor::DelayMixer mixer(44100.0f, 441);
+    AllocationCounter allocations;
+    mixer.setParameter(Vantor::DelayMixer::DelayTime, 1000.0f);
+    EXPECT_EQ(allocations.count(), 0);
+    EXPECT_EQ(mixer.getCapacity(), 882);
+    EXPECT_EQ(mixer.getDelay(), 881) << "held at the longest delay the buffer holds";
+}
+
+TEST(DelayMixer, DelayStageFadesToANewDelayAndDropsItAtOnce)
+{
+    auto stage = makeDelayStage(44100.0f);
+    EXPECT_EQ(impulseThrough(*stage, 64)[0], 1.0f) << "transparent at mix 0";
+
+    stage->setParameter(Vantor::DelayMixer::Mix, 1.0f);
+    stage->setParameter(Vantor::DelayMixer::DelayTime, 5.0f);
+    std::vector<float> silence(512, 0.0f);
+    stage->process(silence.data(), silence.data(), 512);
+    ASSERT_FALSE(stage->isFading());
+
+    const std::vector<float> delayed = impulseThrough(*stage, 512);
+    EXPECT_EQ(firstNonZero(delayed), 221);
+    EXPECT_EQ(delayed[221], 1.0f);
+
+    stage->setParameter(Vantor::DelayMixer::Mix, 0.0f);
+    EXPECT_EQ(impulseThrough(*stage, 64)[0], 1.0f) << "the mix is not crossfaded";
+}
+
+TEST(DelayMixer, DelayStageProcessesWithoutAllocating)
+{
+    auto stage = makeDelayStage(48000.0f);
+    std::vector<float> block(256, 0.5f);
+    AllocationCounter allocations;
+    stage->setParameter(Vantor::DelayMixer::Mix, 1.0f);
+    stage->setParameter(Vantor::DelayMixer::DelayTime, 7.0f);
+    for (int i = 0; i < 8; ++i)
+        stage->process(block.data(), block.data(), 256);
+    EXPECT_EQ(allocations.count(), 0);
+}
