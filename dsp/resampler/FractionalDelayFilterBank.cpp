@@ -20,7 +20,8 @@ struct BankRow
     double alpha, power, attenuation;
 };
 
-// L = 6 + 2 row; Kaiser parameter, window power and the attenuation the row reaches.
+// L = 6 + 2 row; Kaiser parameter, window power and the attenuation the row reaches. Taken as they were fitted
+// (no fitting tool here); ResamplerEndToEndTests checks the images and aliases of the conversions they serve.
 const BankRow halfBandRows[] = {
     { 2.6504246356892924, 1.9035845248358245, 51.728 },   { 4.075965481237302, 1.5747323142948524, 67.1095 },
     { 4.903650864635203, 1.620764475945579, 81.8379 },    { 5.613142112483072, 1.694767722041513, 96.4021 },

@@ -1,6 +1,7 @@
 // Attenuation corrections of the low-pass length and window formulas, by transition band
 // (wide: at least 25 percent, medium: 10 to 25 percent, narrow: below 10 percent), indexed by
 // the requested attenuation; each table is scaled by its divisor in LowPassFilter.cpp.
+// Taken as they were fitted with the formulas; ResamplerLowPassFilterTests checks the kernels they shape.
 
 #include "dsp/resampler/LowPassCorrections.h"
 

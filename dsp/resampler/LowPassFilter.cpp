@@ -41,7 +41,8 @@ struct KernelShape
 };
 
 // Fitted formulas: the window power and the length for the attenuation, corrected per
-// transition band, and how far below the cutoff the pass band must end.
+// transition band, and how far below the cutoff the pass band must end. Taken as they were
+// fitted (no fitting tool here); ResamplerLowPassFilterTests checks the kernels reach their attenuation.
 KernelShape shapeFor(double transitionBand, double attenuation)
 {
     const double x = transitionBand * 0.01;

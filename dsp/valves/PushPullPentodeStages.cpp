@@ -60,6 +60,7 @@ void PushPullPentodeCoupledStages::onReset()
 //==============================================================================
 namespace
 {
+// The triodes' grid law (zoelzerGridRecord in ValveConstants.cpp), for the power valves' grids too.
 constexpr double gridGg = 3.263e-4, gridCg = 11.99, gridXi = 1.156;
 
 struct ScaledRecords
@@ -88,6 +89,7 @@ ScaledPushPullPentode::ScaledPushPullPentode(const PushPullValveConstants& nomin
 }
 
 //==============================================================================
+// The power-valve types' law constants as the valve data gives them, none fitted here.
 const PushPullValveConstants ParametricPushPullPentodeCoupledStages::valveConstants[numValveTypes] = {
     { 11.0, 1.35, 650.0, 4200.0, 60.0, 24.0, 4700.0, 2.3e-12, 2.4e-12, 9e-13 },
     { 8.7, 1.35, 1460.0, 4500.0, 48.0, 12.0, 4700.0, 2.3e-12, 2.4e-12, 9e-13 },

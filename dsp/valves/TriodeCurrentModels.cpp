@@ -35,7 +35,7 @@ struct Softplus
 
 // Fixed quadratic fit of the grid current, Ig = alpha x^2 + beta x (alpha 7.693e-6,
 // beta 3.88e-4), shared by the softplus grid laws for their grid-node solve. Returns
-// the numerator of the grid voltage over 7693 R.
+// the numerator of the grid voltage over 7693 R. Solved by hand from the fit; ValveLawTests.SolveGridNode checks it.
 double quadraticGridNodeNumerator(double v, double vk, double r) noexcept
 {
     return 2000.0 * std::sqrt(6.25e10 + 4.85e7 * r + 9409.0 * r * r + 1923250.0 * r * (v - vk)) + 7693.0 * r * vk -

@@ -5,6 +5,7 @@ namespace Vantor
 
 namespace
 {
+// Law constants as the valve data gives them, none fitted here; ValveLawTests.ReferenceValues checks their currents.
 constexpr double korenPlateRecord[] = { 94.08, 1.4, 1770.0, 630.0, 216.0, 0.424 };
 constexpr double cohenPlateRecord[] = { 100.0, 1.277, 1335.0, 578.2, 50.0, 0.378, 18.8 };
 constexpr double zoelzerGridRecord[] = { 1.156, 0.0003263, 11.99, 0.0 };
