@@ -36,7 +36,8 @@ for stage in "${stages[@]}"; do
       bash tools/format.sh
       ;;
     normal)
-      cmake -S "$root" -B "$root/build" -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      cmake -S "$root" -B "$root/build" -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVANTOR_JUCE_DIAGNOSTICS=ON
       cmake --build "$root/build" -j "$jobs"
       run_ctest "$root/build"
       ;;
