@@ -232,6 +232,12 @@ Result File::deleteFile() const
     return Result(removed, String(), 0);
 }
 
+Result File::moveWithoutReplacing(const File& target) const
+{
+    return Platform::renameWithoutReplacing(path.toRawUTF8(), target.path.toRawUTF8()) ? Result::ok()
+                                                                                       : getLastErrorResult();
+}
+
 DirectoryIterator File::iterateChildren() const
 {
     return DirectoryIterator(isDirectory() ? *this : getParentDirectory());

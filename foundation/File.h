@@ -99,6 +99,9 @@ public:
     // Deletes the file, or the folder when it is an empty one; ok "OK" when nothing is there.
     Result deleteFile() const;
 
+    // Gives the file or folder the target's path; fails, changing nothing, when the target exists.
+    Result moveWithoutReplacing(const File& target) const;
+
     // The entries of this folder (of the parent folder when this is not a folder).
     DirectoryIterator iterateChildren() const;
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -288,6 +289,11 @@ bool removeFile(const char* path)
 bool removeDirectory(const char* path)
 {
     return rmdir(path) == 0;
+}
+
+bool renameWithoutReplacing(const char* source, const char* target)
+{
+    return renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0;
 }
 
 bool replaceFileAtomically(const char* source, const char* target)

@@ -34,6 +34,8 @@ std::int64_t getFileSize(const char* path); // 0 for folders and on failure
 bool makeDirectory(const char* path);
 bool removeFile(const char* path);
 bool removeDirectory(const char* path); // only an empty folder
+// Renames a file or folder; fails (EEXIST) rather than replace anything at the target.
+bool renameWithoutReplacing(const char* source, const char* target);
 
 // Makes the finished file at `source` the file at `target` in one step: its data is
 // synced to disk, it is renamed over the target and the folder entry is synced, so a

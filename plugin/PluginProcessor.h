@@ -106,6 +106,10 @@ private:
     // One stereo input and one stereo output, both off until the host turns them on.
     static BusesProperties inactiveStereoBuses();
 
+    // Moves unreadable bank files out of the way before the factory banks are installed, one line
+    // in the log for each.
+    void setAsideDamagedBanks(const Vantor::Program& prototype);
+
     void parameterValueChanged(int index, float value) override;
     void parameterGestureChanged(int index, bool gestureIsStarting) override;
 

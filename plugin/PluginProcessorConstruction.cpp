@@ -2,6 +2,7 @@
 
 #include "plugin/core/BankLoading.h"
 #include "plugin/core/BanksFolder.h"
+#include "plugin/core/DamagedBankFiles.h"
 #include "plugin/core/FactoryBankInstaller.h"
 #include "plugin/core/PluginProperties.h"
 #include "plugin/core/ProgramMigration.h"
@@ -17,10 +18,11 @@ OrvoSonorumVxAudioProcessor::OrvoSonorumVxAudioProcessor()
     : AudioProcessor(inactiveStereoBuses()), banks(PluginProperties::getInstance()), applier(units.getHandles()),
       undoRedoHandler(*this)
 {
+    const Vantor::Program prototype = ProcessorParameters::createPrototypeProgram();
+    setAsideDamagedBanks(prototype);
     installFactoryBanks(BanksFolder::getInstance());
     fillImpulseResponseCabinetMap(builtInCabinetFiles);
 
-    const Vantor::Program prototype = ProcessorParameters::createPrototypeProgram();
     loadBankFiles(banks, getBanksFolder(), prototype, PluginProperties::getInstance());
     for (int i = 0; i < banks.getNumBanks(); ++i)
         upgradeBank(*banks.getBank(i));
@@ -31,6 +33,17 @@ OrvoSonorumVxAudioProcessor::OrvoSonorumVxAudioProcessor()
     // host must be told of.
     setLatencySamples(processingBlock.getLatencySamples());
     deferredWorkTimer.startTimerHz(30);
+}
+
+void OrvoSonorumVxAudioProcessor::setAsideDamagedBanks(const Vantor::Program& prototype)
+{
+    const auto timeStamp = juce::Time::getCurrentTime().formatted("%Y%m%d-%H%M%S");
+    for (const SetAsideBankFile& file :
+         setAsideDamagedBankFiles(BanksFolder::getInstance(), prototype, PluginProperties::getInstance(),
+                                  Vantor::String(timeStamp.toRawUTF8())))
+        juce::Logger::writeToLog(getName() + ": the bank file \"" + file.original.getPath().toRawUTF8() +
+                                 "\" could not be read and was set aside as \"" +
+                                 file.setAside.getFileName(true).toRawUTF8() + "\"");
 }
 
 OrvoSonorumVxAudioProcessor::~OrvoSonorumVxAudioProcessor()

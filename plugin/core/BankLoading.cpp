@@ -13,21 +13,25 @@ void storeDefaultBank(Vantor::ProgramBankAggregator& aggregator, const Vantor::P
 {
     aggregator.storeBank(Vantor::ProgramBank(defaultBankName, prototype, descriptor), true);
 }
+} // namespace
 
-bool readBankFile(const Vantor::File& file, Vantor::ProgramBank& bank)
+BankFileReading readBankFile(const Vantor::File& file, Vantor::ProgramBank& bank)
 {
     // Only regular files are opened: a folder or a device named like a bank is not one.
     if (!file.existsAsFile())
-        return false;
+        return file.isDirectory() ? BankFileReading::damaged : BankFileReading::unreadable;
+    if (file.getSize() > maximumBankFileBytes)
+        return BankFileReading::damaged;
     Vantor::FileInputStream stream(file);
-    if (stream.getStatus().failed() || !stream.isValidUTF8())
-        return false;
+    if (stream.getStatus().failed())
+        return BankFileReading::unreadable;
+    if (!stream.isValidUTF8())
+        return BankFileReading::damaged;
     Vantor::Variant json(Vantor::Variant::Type::Object);
     if (Vantor::JSON::parse(stream.readEntireStreamAsString(), json).failed())
-        return false;
-    return bank.fromVariant(json, nullptr).wasOk();
+        return BankFileReading::damaged;
+    return bank.fromVariant(json, nullptr).wasOk() ? BankFileReading::read : BankFileReading::damaged;
 }
-} // namespace
 
 const Vantor::String& getProductBankName()
 {
@@ -57,7 +61,7 @@ void loadBankFiles(Vantor::ProgramBankAggregator& aggregator, const Vantor::File
         if (entries[i].getFileExtension(true) != bankExtension)
             continue;
         Vantor::ProgramBank bank(defaultBankName, prototype, descriptor);
-        if (readBankFile(entries[i], bank))
+        if (readBankFile(entries[i], bank) == BankFileReading::read)
             aggregator.storeBank(bank, false);
     }
 

@@ -5,6 +5,21 @@
 #include "framework/Program.h"
 #include "framework/ProgramBankAggregator.h"
 
+// What reading one bank file gave: a bank; nothing, because the file could not be opened (it
+// vanished, or is not ours to read); or nothing, because the entry is no bank: a folder, more bytes
+// than any bank holds, not UTF-8, not JSON, or refused by the bank reader.
+enum class BankFileReading
+{
+    read,
+    unreadable,
+    damaged
+};
+
+BankFileReading readBankFile(const Vantor::File& file, Vantor::ProgramBank& bank);
+
+// No bank file comes near this size; a larger one is taken for damaged rather than read.
+constexpr int64_t maximumBankFileBytes = 16LL * 1024 * 1024;
+
 // The product's own bank, current after loading when it is there.
 const Vantor::String& getProductBankName();
 
