@@ -3,6 +3,7 @@
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
 #include <climits>
+#include <cstdio>
 
 StandalonePluginHolder::StandalonePluginHolder(juce::PropertySet* settingsToUse, bool takeOwnershipOfSettings,
                                                const juce::String& preferredDefaultDeviceName,
@@ -52,8 +53,15 @@ void StandalonePluginHolder::deletePlugin()
 
 juce::Point<int> StandalonePluginHolder::channelCounts() const
 {
+    // The fewest inputs, but every output a configuration offers: a mono chain plays on both
+    // speakers rather than on the left one only.
     if (!channelConfiguration.isEmpty())
-        return { channelConfiguration[0].numIns, channelConfiguration[0].numOuts };
+    {
+        short outputs = 0;
+        for (const auto& configuration : channelConfiguration)
+            outputs = juce::jmax(outputs, configuration.numOuts);
+        return { channelConfiguration[0].numIns, outputs };
+    }
 
     return { processor->getMainBusNumInputChannels(), processor->getMainBusNumOutputChannels() };
 }
@@ -79,11 +87,32 @@ void StandalonePluginHolder::setupAudioDevices(bool enableAudioInput, const juce
         shouldMuteInput.setValue(settings->getBoolValue(shouldMuteInputKey, true));
     }
 
-    const auto counts = channelCounts();
+    // A stored set-up that names no device opens nothing; the default device serves better.
+    if (savedState != nullptr && !namesADevice(*savedState))
+        savedState.reset();
 
-    // Without a usable device the program runs silent until one is chosen in the settings dialog.
-    deviceManager.initialise(enableAudioInput ? counts.x : 0, counts.y, savedState.get(), true,
-                             preferredDefaultDeviceName, preferredSetupOptions);
+    const auto counts = channelCounts();
+    const auto error = deviceManager.initialise(enableAudioInput ? counts.x : 0, counts.y, savedState.get(), true,
+                                                preferredDefaultDeviceName, preferredSetupOptions);
+
+    // Without a usable device the program runs silent until one is chosen in the settings dialog;
+    // the terminal says why.
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+    {
+        const auto reason = error.isEmpty() ? juce::String("no device found") : error;
+        std::fprintf(stderr,
+                     "%s: no audio device could be opened (%s). Start a JACK server, or choose a device in "
+                     "\"Audio I/O\".\n",
+                     processor->getName().toRawUTF8(), reason.toRawUTF8());
+    }
+}
+
+bool StandalonePluginHolder::namesADevice(const juce::XmlElement& audioSetup)
+{
+    for (const char* attribute : { "audioDeviceName", "audioInputDeviceName", "audioOutputDeviceName" })
+        if (audioSetup.getStringAttribute(attribute).isNotEmpty())
+            return true;
+    return false;
 }
 
 void StandalonePluginHolder::savePluginState()
@@ -128,9 +157,29 @@ void StandalonePluginHolder::saveAudioDeviceState()
     if (settings == nullptr)
         return;
 
-    auto xml = deviceManager.createStateXml();
-    settings->setValue(audioSetupKey, xml.get());
+    // With no device open the stored choice stays, so that the next start tries it again.
+    if (auto xml = openDeviceStateXml())
+        settings->setValue(audioSetupKey, xml.get());
     settings->setValue(shouldMuteInputKey, (bool)shouldMuteInput.getValue());
+}
+
+std::unique_ptr<juce::XmlElement> StandalonePluginHolder::openDeviceStateXml() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return {};
+    if (auto xml = deviceManager.createStateXml())
+        return xml;
+
+    // The default device, which the device manager does not record until the user picks one:
+    // named here, so that the next start opens the same device.
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    auto xml = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    xml->setAttribute("deviceType", deviceManager.getCurrentAudioDeviceType());
+    xml->setAttribute("audioOutputDeviceName", setup.outputDeviceName);
+    xml->setAttribute("audioInputDeviceName", setup.inputDeviceName);
+    xml->setAttribute("audioDeviceRate", device->getCurrentSampleRate());
+    return xml;
 }
 
 void StandalonePluginHolder::showAudioSettingsDialog()

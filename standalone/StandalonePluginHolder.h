@@ -40,6 +40,9 @@ public:
     // non-empty MemoryBlock text.
     static bool decodeStoredState(const juce::String& text, juce::MemoryBlock& data);
 
+    // Whether a stored "audioSetup" names an input or output device at all.
+    static bool namesADevice(const juce::XmlElement& audioSetup);
+
     juce::PropertySet* getSettings() const noexcept { return settings.get(); }
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
     juce::AudioProcessorPlayer& getPlayer() noexcept { return player; }
@@ -60,6 +63,8 @@ private:
     void setupAudioDevices(bool enableAudioInput, const juce::String& preferredDefaultDeviceName,
                            const juce::AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
     juce::Point<int> channelCounts() const;
+    // The open device's set-up as "audioSetup" keeps it; nothing when no device is open.
+    std::unique_ptr<juce::XmlElement> openDeviceStateXml() const;
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
                                           float* const* outputChannelData, int numOutputChannels, int numSamples,

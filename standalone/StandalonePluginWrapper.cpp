@@ -1,5 +1,7 @@
 #include "standalone/StandalonePluginWrapper.h"
 
+#include <cstdio>
+
 namespace
 {
 const char* const applicationName = "Orvo Sonorum - Tavish Orrin";
@@ -21,6 +23,11 @@ juce::PropertiesFile::Options StandalonePluginWrapper::settingsOptions()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
+}
+
+juce::File StandalonePluginWrapper::instanceLockFile()
+{
+    return juce::File(settingsOptions().folderName).getChildFile(juce::String(applicationName) + ".lock");
 }
 
 StandalonePluginWrapper::StandalonePluginWrapper()
@@ -54,8 +61,22 @@ StandalonePluginEditor* StandalonePluginWrapper::createWindow()
         appProperties.getUserSettings(), false, {}, nullptr, channels);
 }
 
+void StandalonePluginWrapper::refuseToStart(const juce::String& reason)
+{
+    std::fprintf(stderr, "%s: %s\n", applicationName, reason.toRawUTF8());
+    setApplicationReturnValue(1);
+    quit();
+}
+
 void StandalonePluginWrapper::initialise(const juce::String&)
 {
+    // Without an X display every window call fails; say so once instead.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return refuseToStart("no display to open the window on (is DISPLAY set and the X server running?)");
+
+    if (!instanceLock.acquire(instanceLockFile().getFullPathName().toStdString()))
+        return refuseToStart("the program is already running");
+
     mainWindow.reset(createWindow());
     mainWindow->setVisible(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/SingleInstanceLock.h"
 #include "standalone/StandalonePluginEditor.h"
 
 // The standalone application: owns the settings file and the one main window.
@@ -11,7 +12,9 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // JUCE's own check locks one file for the whole machine and exits without a word; the
+    // program keeps one copy per user itself (initialise) and says so.
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
@@ -24,7 +27,14 @@ public:
     // application-data folder.
     static juce::PropertiesFile::Options settingsOptions();
 
+    // The file whose lock marks the running copy: beside the settings file.
+    static juce::File instanceLockFile();
+
 private:
+    // Ends the program before it opens anything, with one line on the terminal and a failure code.
+    void refuseToStart(const juce::String& reason);
+
+    SingleInstanceLock instanceLock;
     juce::ApplicationProperties appProperties;
     std::unique_ptr<StandalonePluginEditor> mainWindow;
 };

@@ -165,3 +165,29 @@ TEST(StandalonePluginHolder, FirstConfigurationDecidesTheDeviceChannels)
     StandalonePluginHolder holder(&settings, false, {}, nullptr, outputsOnly);
     EXPECT_FALSE(holder.hasFeedbackRisk());
 }
+
+TEST(StandalonePluginHolder, EmptyDeviceChoiceIsNeitherUsedNorStored)
+{
+    struct Case
+    {
+        const char* setup;
+        bool namesADevice;
+    };
+    const Case cases[] = {
+        { "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"\" audioInputDeviceName=\"\"/>", false },
+        { "<DEVICESETUP deviceType=\"ALSA\"/>", false },
+        { "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"Card\"/>", true },
+        { "<DEVICESETUP deviceType=\"ALSA\" audioInputDeviceName=\"Mic\"/>", true },
+        { "<DEVICESETUP audioDeviceName=\"Both\"/>", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StandalonePluginHolder::namesADevice(*juce::parseXML(c.setup)), c.namesADevice) << c.setup;
+
+    // With no device open, closing keeps whatever choice was stored, and stores none where none was.
+    juce::PropertySet settings;
+    {
+        StandalonePluginHolder holder(&settings, false, {}, nullptr, windowChannels);
+        holder.getDeviceManager().closeAudioDevice();
+    }
+    EXPECT_FALSE(settings.containsKey(StandalonePluginHolder::audioSetupKey));
+}
