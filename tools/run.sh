@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and starts the standalone program.
+# Sets up the machine, builds the standalone program and the VST3 plug-in (nothing else), says
+# where they are, and starts the standalone program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
-app=$(find build -type f -path '*Standalone*' -name 'Orvo Sonorum - Tavish Orrin' -perm -u+x | head -n 1)
-if [ -n "$app" ]; then
-  exec "$app"
-fi
-echo "Built everything under build/; the standalone program is not part of this build yet."
+build=build-product
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target OrvoSonorumVx_Standalone OrvoSonorumVx_VST3
+artefacts="$build/plugin/OrvoSonorumVx_artefacts/RelWithDebInfo"
+app="$artefacts/Standalone/Orvo Sonorum - Tavish Orrin"
+bundle="$artefacts/VST3/Orvo Sonorum - Tavish Orrin.vst3"
+echo
+echo "Standalone program: $app"
+echo "VST3 plug-in:       $bundle"
+echo "Install the plug-in for your hosts with: tools/install.sh (copies it to ~/.vst3)"
+echo
+exec "$app"
