@@ -14,7 +14,8 @@ bool setAside(const Vantor::File& file, const Vantor::String& timeStamp, Vantor:
     const Vantor::String stem = file.getFileName(true) + "." + timeStamp;
     for (int attempt = 1; attempt <= maximumNameAttempts; ++attempt)
     {
-        const Vantor::String suffix = attempt == 1 ? Vantor::String(".damaged") : Vantor::String("-") + attempt + ".damaged";
+        const Vantor::String suffix =
+            attempt == 1 ? Vantor::String(".damaged") : Vantor::String("-") + attempt + ".damaged";
         target = file.getParentDirectory().getChildFile(stem + suffix);
         if (file.moveWithoutReplacing(target).wasOk())
             return true;

@@ -36,8 +36,9 @@ protected:
         return moved;
     }
 
-    BanksFolder banksFolder{ File(String(BanksFolderTestHome::getDocuments().c_str()))
-                                 .getChildFile("Orvo/Sonorum/Tavish Orrin/Banks") };
+    BanksFolder banksFolder{
+        File(String(BanksFolderTestHome::getDocuments().c_str())).getChildFile("Orvo/Sonorum/Tavish Orrin/Banks")
+    };
     const Vantor::Program prototype = ProcessorParameters::createPrototypeProgram();
 };
 
@@ -98,9 +99,10 @@ TEST_F(DamagedBankFilesTest, DamagedUserBankIsSetAsideAndNothingElseChanges)
     EXPECT_EQ(read(path("Mine.bank.20261219-0530.damaged")), "{ \"Name\" : ");
     EXPECT_EQ(read(path("notes.txt")), "{ not a bank, not ours");
     EXPECT_EQ(read(path("Orvo Duvaz.bank")), vendorBankText);
-    const std::vector<std::string> after{ "Mine.bank.20261219-0530.damaged", "Orvo Duvaz.bank",
-                                          "Rowan Kestell.bank",              "Tavish Orrin.bank",
-                                          "Tavish Orrin.bank.20261219-0530.damaged", "notes.txt" };
+    const std::vector<std::string> after{
+        "Mine.bank.20261219-0530.damaged",         "Orvo Duvaz.bank", "Rowan Kestell.bank", "Tavish Orrin.bank",
+        "Tavish Orrin.bank.20261219-0530.damaged", "notes.txt"
+    };
     EXPECT_EQ(entries(), after);
     // Readable banks stay where they are on the next start.
     EXPECT_TRUE(prepare().empty());
