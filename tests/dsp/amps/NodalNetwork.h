@@ -19,19 +19,23 @@ public:
     void resistor(int a, int b, double ohms) { admittance(a, b, 1.0 / ohms); }
     void capacitor(int a, int b, double farads) { admittance(a, b, s * farads); }
 
+    // A current g V(control) through the element from node `from` to node `to`.
+    void controlledCurrent(int from, int to, int control, double g)
+    {
+        if (control < 0)
+            return;
+        if (from >= 0)
+            at(from, control) += g;
+        if (to >= 0)
+            at(to, control) -= g;
+    }
+
     // A current gm * (V(controlPlus) - V(controlMinus)) flowing from node a through the source to
     // node b: a valve's small-signal plate current, from plate to cathode.
     void transconductance(int a, int b, int controlPlus, int controlMinus, double gm)
     {
-        for (const auto& [node, sign] : { std::pair<int, double>{ a, 1.0 }, std::pair<int, double>{ b, -1.0 } })
-        {
-            if (node < 0)
-                continue;
-            if (controlPlus >= 0)
-                at(node, controlPlus) += sign * gm;
-            if (controlMinus >= 0)
-                at(node, controlMinus) -= sign * gm;
-        }
+        controlledCurrent(a, b, controlPlus, gm);
+        controlledCurrent(a, b, controlMinus, -gm);
     }
 
     // Voltage at node k for 1 V at node 0.
