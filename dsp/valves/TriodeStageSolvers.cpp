@@ -11,6 +11,23 @@ namespace Vantor
 
 using C = TriodeStageCircuit;
 
+namespace
+{
+// A solver at zero rate has no capacitor conductances, so one sample is a solve of the static circuit;
+// a second one starts from that solution and confirms it.
+template <typename Solver, typename Nodes>
+void solveStatic(Solver& solver, Nodes& nodes, double& sampleRate)
+{
+    const double rate = sampleRate;
+    nodes.restartFromPresent();
+    sampleRate = 0.0;
+    solver.processSample(0.0);
+    solver.processSample(0.0);
+    sampleRate = rate;
+    nodes.restartFromPresent();
+}
+} // namespace
+
 TriodeStageSolver::TriodeStageSolver(const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
     : triode(triodeModel), sampleRate(newSampleRate), supplyVoltage(circuit[C::supplyVoltage]),
       inverseGridResistance(1.0 / circuit[C::gridResistance]),
@@ -40,6 +57,11 @@ void TriodeStageSolver::storeState(bool alsoPrevious)
     std::copy(nodes.present, nodes.present + numNodes, nodes.start);
     if (alsoPrevious)
         nodes.restart();
+}
+
+void TriodeStageSolver::solveOperatingPoint()
+{
+    solveStatic(*this, nodes, sampleRate);
 }
 
 double TriodeStageSolver::setLoadCompensation(bool on)
@@ -144,6 +166,11 @@ void LoadedTriodeStageSolver::reset()
 void LoadedTriodeStageSolver::storeState()
 {
     std::copy(nodes.present, nodes.present + numNodes, nodes.start);
+}
+
+void LoadedTriodeStageSolver::solveOperatingPoint()
+{
+    solveStatic(*this, nodes, sampleRate);
 }
 
 double LoadedTriodeStageSolver::setLoadCompensation(bool on)

@@ -22,6 +22,13 @@ struct TriodeSolverNodes
         std::fill(currents, currents + numCurrents, 0.0);
     }
 
+    // The present sample becomes the start state, and the record restarts from it.
+    void restartFromPresent() noexcept
+    {
+        std::copy(present, present + numNodes, start);
+        restart();
+    }
+
     // A solved sample and its capacitor currents become the present sample.
     void commit(const double (&x)[numNodes], const double (&newCurrents)[numCurrents]) noexcept
     {
@@ -61,6 +68,11 @@ public:
     // The present voltages become the start state; alsoPrevious also makes them the
     // previous sample and clears the capacitor currents.
     void storeState(bool alsoPrevious);
+
+    // Solves the circuit at DC (every capacitor open, coupling outputs at 0 V) from the present
+    // voltages and makes that the present, previous and start state with no capacitor current: the
+    // stage then rests exactly, instead of after seconds of decay through its coupling capacitor.
+    void solveOperatingPoint();
 
     // On: the output is scaled by (Rout + RL) / RL. Returns the new scale.
     double setLoadCompensation(bool on);
@@ -114,6 +126,8 @@ public:
     void reset();
     // The present voltages become the start state; nothing else changes.
     void storeState();
+    // As TriodeStageSolver::solveOperatingPoint, for both triodes.
+    void solveOperatingPoint();
     double setLoadCompensation(bool on);
 
     double getOutputResistance() const noexcept { return outputResistance; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -205,6 +206,49 @@ TEST(TriodeStageSolvers, SilenceFromASettledAndResetSolverStaysNearZero)
     // The settled operating point is a sensible bias for this valve.
     EXPECT_GT(single.getVoltages()[2], 0.5);
     EXPECT_LT(single.getVoltages()[1], 225.0);
+}
+
+// At the DC operating point the circuit rests at once, at any rate: the coupling outputs sit at 0 V,
+// the cathode carries the valves' current through its resistor, and silence changes nothing, where
+// from the first guess the coupling capacitors would take seconds to charge.
+TEST(TriodeStageSolvers, OperatingPointRestsAtOnce)
+{
+    for (double rate : { 44100.0, 176400.0, 192000.0 })
+    {
+        TriodeStageSolver single(&quadraticVantorTriodeModel, plexiBright, rate);
+        LoadedTriodeStageSolver loaded(&quadraticVantorTriodeModel, bassmanLoaded, rate);
+        single.setLoadCompensation(true);
+        loaded.setLoadCompensation(true);
+        single.solveOperatingPoint();
+        loaded.solveOperatingPoint();
+
+        const double* s = single.getVoltages();
+        const double* l = loaded.getVoltages();
+        double ip, ipIdle, d;
+        quadraticVantorTriodeModel.plateCurrentModel->currentAndDerivatives(s[0], s[2], s[1], ip, d, d, d);
+        EXPECT_NEAR(s[2], ip * plexiBright[3], 1e-9) << rate;
+        EXPECT_NEAR(s[1], plexiBright[0] - ip * plexiBright[2], 1e-6) << rate;
+        quadraticVantorTriodeModel.plateCurrentModel->currentAndDerivatives(l[0], l[2], l[1], ip, d, d, d);
+        quadraticVantorTriodeModel.plateCurrentModel->currentAndDerivatives(0.0, l[2], l[4], ipIdle, d, d, d);
+        EXPECT_NEAR(l[2], (ip + ipIdle) * bassmanLoaded[3], 1e-9) << rate;
+        EXPECT_NEAR(l[4], bassmanLoaded[10] - ipIdle * bassmanLoaded[11], 1e-6) << rate;
+
+        const double plate = s[1], loadedPlate = l[1];
+        double loudest = 0.0;
+        for (int i = 0; i < 20000; ++i)
+            loudest = std::max({ loudest, std::abs(single.processSample(0.0)), std::abs(loaded.processSample(0.0)) });
+        EXPECT_LT(loudest, 1e-12) << rate;
+        EXPECT_NEAR(single.getVoltages()[1], plate, 1e-9) << rate;
+        EXPECT_NEAR(loaded.getVoltages()[1], loadedPlate, 1e-9) << rate;
+
+        // It is the start state a reset returns to.
+        single.processSample(1.0);
+        loaded.processSample(1.0);
+        single.reset();
+        loaded.reset();
+        EXPECT_EQ(single.getVoltages()[1], plate) << rate;
+        EXPECT_EQ(loaded.getVoltages()[1], loadedPlate) << rate;
+    }
 }
 
 TEST(TriodeStageSolvers, NonFiniteOrHugeInputsLeaveTheStateFinite)
