@@ -1,10 +1,12 @@
-// CPU time of the first amp model and the overdrive pedal, run at four times 48 kHz as the processor runs them: each
+// CPU time of the built amp models and the overdrive pedal, run at four times 48 kHz as the processor runs them: each
 // unit alone at 192 kHz, and the whole amp slot (pedal into the classic rhythm amp) inside the oversampler. "mono" is
 // one chain, "two chains" the dual-mono routing's pair of chains.
 
 #include "bench/AudioBench.h"
 #include "dsp/amps/AmpSimulator.h"
+#include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
+#include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
 #include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
 
@@ -24,6 +26,19 @@ std::unique_ptr<Unit> classicRhythm(float mode)
     auto amp = std::make_unique<Vantor::Jcm800>("Classic Rhythm", 44100.0f);
     amp->setParameterValue(Vantor::Jcm800::mode, mode);
     amp->setParameterValue(Vantor::Jcm800::gain, 0.8f);
+    amp->setSampleRate(hostRate * factor);
+    amp->reset();
+    return amp;
+}
+
+// A clean amp turned up, in the given mode.
+template <typename Model>
+std::unique_ptr<Unit> cleanAmp(const char* name, int modeParameter, float mode)
+{
+    auto amp = std::make_unique<Model>(name, 44100.0f);
+    amp->setParameterValue(modeParameter, mode);
+    amp->setParameterValue(Model::gain, 1.0f);
+    amp->setParameterValue(Model::volume, 0.8f);
     amp->setSampleRate(hostRate * factor);
     amp->reset();
     return amp;
@@ -86,6 +101,27 @@ void classicRhythmLowGain(benchmark::State& state)
         state, [] { return classicRhythm(0.0f); }, hostRate * factor, hostBlock * factor);
 }
 
+void cleanOneBrightOn(benchmark::State& state)
+{
+    chains(
+        state, [] { return cleanAmp<Vantor::SuperReverb>("Clean 1", Vantor::SuperReverb::brightSwitch, 1.0f); },
+        hostRate * factor, hostBlock * factor);
+}
+
+void cleanTwoNormal(benchmark::State& state)
+{
+    chains(
+        state, [] { return cleanAmp<Vantor::Bassman>("Clean 2", Vantor::Bassman::mode, 0.0f); }, hostRate * factor,
+        hostBlock * factor);
+}
+
+void cleanTwoBright(benchmark::State& state)
+{
+    chains(
+        state, [] { return cleanAmp<Vantor::Bassman>("Clean 2", Vantor::Bassman::mode, 1.0f); }, hostRate * factor,
+        hostBlock * factor);
+}
+
 void overdrivePedal(benchmark::State& state)
 {
     chains(state, overdrive, hostRate * factor, hostBlock * factor);
@@ -99,6 +135,9 @@ void overdriveIntoClassicRhythmOversampled(benchmark::State& state)
 
 BENCHMARK(classicRhythmHighGain)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(classicRhythmLowGain)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(cleanOneBrightOn)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(cleanTwoNormal)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(cleanTwoBright)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(overdrivePedal)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(overdriveIntoClassicRhythmOversampled)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK_MAIN();

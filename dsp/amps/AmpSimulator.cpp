@@ -2,9 +2,11 @@
 
 #include "dsp/amps/AmpSlotControls.h"
 #include "dsp/amps/AmplifierModel.h"
+#include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
 #include "dsp/amps/ParameterValue.h"
 #include "dsp/amps/PassThroughAmpModel.h"
+#include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
 
 #include <algorithm>
@@ -22,9 +24,10 @@ std::unique_ptr<Model> passThrough(const char* name, float rate)
     return std::make_unique<Vantor::PassThroughAmpModel>(name, numModelParameters, rate);
 }
 
-std::unique_ptr<Model> jcm800(const char* name, float rate)
+template <typename AmpModel>
+std::unique_ptr<Model> build(const char* name, float rate)
 {
-    return std::make_unique<Vantor::Jcm800>(name, rate);
+    return std::make_unique<AmpModel>(name, rate);
 }
 
 // The six slots: model, display name, output gain, the model parameter the slot fixes, and the
@@ -47,7 +50,7 @@ constexpr int guitarControls = AmpSlotControls::numGuitarControls;
 // Slots whose model is not built yet name its parameter indices as plain numbers.
 constexpr SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
     { passThrough<19>, "Modern Rhythm", 0.666, 1, 1.0f, guitar, guitarControls, { 14, 8, 9, 10, 11, 12, 13 } },
-    { jcm800,
+    { build<Vantor::Jcm800>,
       "Classic Rhythm",
       1.0,
       Vantor::Jcm800::biasMain,
@@ -57,8 +60,26 @@ constexpr SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
       { Vantor::Jcm800::mode, Vantor::Jcm800::gain, Vantor::Jcm800::bass, Vantor::Jcm800::mids, Vantor::Jcm800::treble,
         Vantor::Jcm800::presence, Vantor::Jcm800::volume } },
     { passThrough<12>, "Lead", 1.0, 8, 0.33f, guitar, guitarControls, { 1, 2, 3, 4, 5, 6, 7 } },
-    { passThrough<13>, "Clean 1", 1.0, -1, 0.0f, guitar, guitarControls, { 3, 2, 4, 5, 6, 7, 8 } },
-    { passThrough<12>, "Clean 2", 1.0, -1, 0.0f, guitar, guitarControls, { 1, 2, 3, 4, 5, 6, 7 } },
+    { build<Vantor::SuperReverb>,
+      "Clean 1",
+      1.0,
+      -1,
+      0.0f,
+      guitar,
+      guitarControls,
+      // Its "Mode" is the bright switch.
+      { Vantor::SuperReverb::brightSwitch, Vantor::SuperReverb::gain, Vantor::SuperReverb::bass,
+        Vantor::SuperReverb::mids, Vantor::SuperReverb::treble, Vantor::SuperReverb::presence,
+        Vantor::SuperReverb::volume } },
+    { build<Vantor::Bassman>,
+      "Clean 2",
+      1.0,
+      -1,
+      0.0f,
+      guitar,
+      guitarControls,
+      { Vantor::Bassman::mode, Vantor::Bassman::gain, Vantor::Bassman::bass, Vantor::Bassman::mids,
+        Vantor::Bassman::treble, Vantor::Bassman::presence, Vantor::Bassman::volume } },
     { passThrough<17>, "Bass", 1.0, -1, 0.0f, bassAmp, numBassControls, { 2, 3, 4, 5, 6, 7, 8, 9, 10 } },
 };
 

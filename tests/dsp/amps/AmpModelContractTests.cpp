@@ -3,7 +3,9 @@
 // blocks that change nothing, clamped selections, and stages that follow the rate with their crossfades
 // kept in milliseconds. A model joins by adding its ModelTraits and its type to ModelTypes.
 
+#include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
+#include "dsp/amps/SuperReverb.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,28 @@ struct ModelTraits<Jcm800>
     static constexpr int channelParameter = Jcm800::mode;
     static constexpr int pentodesType = Jcm800::pentodesType;
     static constexpr int biasMain = Jcm800::biasMain;
+    static constexpr int numPaths = 2;
+};
+
+// One path: its "Bright" parameter sits where the others select their path, and selects nothing.
+template <>
+struct ModelTraits<SuperReverb>
+{
+    static constexpr const char* name = "Clean 1";
+    static constexpr int channelParameter = SuperReverb::bright;
+    static constexpr int pentodesType = SuperReverb::pentodesType;
+    static constexpr int biasMain = SuperReverb::biasMain;
+    static constexpr int numPaths = 1;
+};
+
+template <>
+struct ModelTraits<Bassman>
+{
+    static constexpr const char* name = "Clean 2";
+    static constexpr int channelParameter = Bassman::mode;
+    static constexpr int pentodesType = Bassman::pentodesType;
+    static constexpr int biasMain = Bassman::biasMain;
+    static constexpr int numPaths = 2;
 };
 
 template <typename Model>
@@ -64,7 +88,7 @@ protected:
     static inline Model* shared = nullptr;
 };
 
-using ModelTypes = ::testing::Types<Jcm800>;
+using ModelTypes = ::testing::Types<Jcm800, SuperReverb, Bassman>;
 TYPED_TEST_SUITE(AmpModelContract, ModelTypes);
 } // namespace
 
@@ -115,6 +139,34 @@ TYPED_TEST(AmpModelContract, NonNumberParametersKeepTheOutputFinite)
         ASSERT_TRUE(std::isfinite(y));
 }
 
+// Every parameter swept over its range while a loud signal plays, at the rates the processor runs the
+// models at (44.1 and 48 kHz four times over, 96 kHz twice): the output stays finite and bounded.
+TYPED_TEST(AmpModelContract, SweepingEveryParameterNeverRunsAway)
+{
+    auto& model = this->model();
+    std::vector<double> input(2048);
+    for (float rate : { 176400.0f, 192000.0f })
+    {
+        model.setSampleRate(rate);
+        model.reset();
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = 2.0 * std::sin(2.0 * M_PI * 330.0 * (double)i / rate) +
+                       std::sin(2.0 * M_PI * 2900.0 * (double)i / rate);
+        for (int p = 1; p < model.getNumParameters(); ++p)
+        {
+            for (float value : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+            {
+                model.setParameterValue(p, value);
+                const auto output = this->run(input);
+                ASSERT_TRUE(std::all_of(output.begin(), output.end(), [](double y) { return std::isfinite(y); }))
+                    << "parameter " << p << " at " << value << ", " << rate << " Hz";
+                ASSERT_LT(peak(output), 1.0) << "parameter " << p << " at " << value << ", " << rate << " Hz";
+            }
+            model.setParameterValue(p, model.getParameterSavedValue(p));
+        }
+    }
+}
+
 TYPED_TEST(AmpModelContract, SelectionsAreClampedAndANonNumberCountsAsZero)
 {
     using Traits = typename TestFixture::Traits;
@@ -128,7 +180,7 @@ TYPED_TEST(AmpModelContract, SelectionsAreClampedAndANonNumberCountsAsZero)
                            Case{ 3.0f, 1 }, Case{ -2.0f, 0 } })
     {
         model.setParameterValue(Traits::channelParameter, c.value);
-        EXPECT_EQ(model.getChannel(), c.expected) << c.value;
+        EXPECT_EQ(model.getChannel(), std::min(c.expected, Traits::numPaths - 1)) << c.value;
     }
     for (const Case& c : { Case{ 0.3333f, 0 }, Case{ 0.34f, 1 }, Case{ 0.6667f, 2 }, Case{ 1.0f, 2 }, Case{ -1.0f, 0 },
                            Case{ NAN, 0 }, Case{ 9.0f, 2 } })

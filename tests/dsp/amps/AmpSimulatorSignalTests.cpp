@@ -11,13 +11,21 @@
 
 namespace
 {
-constexpr float classicRhythm = 1.0f / 6.0f + 0.01f;
-constexpr int amp2Mode = AmpSimulator::ampControl(2, AmpSimulator::ampMode);
-constexpr int amp2Gain = AmpSimulator::ampControl(2, AmpSimulator::ampGain);
-
-void playClassicRhythmWithThePedal(AmpSimulator& amp)
+// The slots whose models are built, with the slot's "Mode" value that gives its most gain.
+struct BuiltSlot
 {
-    amp.setParameterValue(AmpSimulator::ampModel, classicRhythm);
+    const char* name;
+    int slot;
+    float mode;
+
+    float selection() const { return (float)slot / 6.0f + 0.01f; }
+    int parameter(AmpSimulator::AmpControl control) const { return AmpSimulator::ampControl(slot + 1, control); }
+};
+const BuiltSlot builtSlots[] = { { "classic rhythm", 1, 1.0f }, { "clean 1", 3, 1.0f }, { "clean 2", 4, 1.0f } };
+
+void playWithThePedal(AmpSimulator& amp, const BuiltSlot& slot)
+{
+    amp.setParameterValue(AmpSimulator::ampModel, slot.selection());
     amp.setParameterValue(AmpSimulator::odStatus, 1.0f);
     amp.setOverdrivesActive(true);
 }
@@ -27,84 +35,92 @@ TEST(AmpSimulatorSignal, EveryParameterSweptStaysFiniteAndBoundedAtEachHostRate)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> noise(-0.05, 0.05);
-    for (float rate : { 44100.0f, 48000.0f, 96000.0f })
-    {
-        OversampledAmpSimulator rig(rate);
-        AmpSimulator& amp = *rig.amp;
-        playClassicRhythmWithThePedal(amp);
-        std::vector<double> input = sineWave(0.5, 220.0, rate, rig.block);
-        for (auto& x : input)
-            x += noise(random);
-
-        for (int index = 0; index < AmpSimulator::numParameters; ++index)
+    for (const auto& slot : builtSlots)
+        for (float rate : { 44100.0f, 48000.0f, 96000.0f })
         {
-            const float before = amp.getParameterValue(index);
-            for (float v : { 0.0f, 0.3f, 0.7f, 1.0f })
+            OversampledAmpSimulator rig(rate);
+            AmpSimulator& amp = *rig.amp;
+            playWithThePedal(amp, slot);
+            std::vector<double> input = sineWave(0.5, 220.0, rate, rig.block);
+            for (auto& x : input)
+                x += noise(random);
+
+            for (int index = 0; index < AmpSimulator::numParameters; ++index)
             {
-                amp.setParameterValue(index, v);
-                const auto out = rig.run(input);
-                for (const double y : out)
-                    ASSERT_TRUE(std::isfinite(y) && std::abs(y) < 10.0) << rate << " " << index << " " << v << " " << y;
+                const float before = amp.getParameterValue(index);
+                for (float v : { 0.0f, 0.3f, 0.7f, 1.0f })
+                {
+                    amp.setParameterValue(index, v);
+                    const auto out = rig.run(input);
+                    for (const double y : out)
+                        ASSERT_TRUE(std::isfinite(y) && std::abs(y) < 10.0)
+                            << slot.name << " " << rate << " " << index << " " << v << " " << y;
+                }
+                amp.setParameterValue(index, before);
             }
-            amp.setParameterValue(index, before);
         }
-    }
 }
 
 TEST(AmpSimulatorSignal, SilenceGivesSilenceAtEachHostRate)
 {
-    for (float rate : { 44100.0f, 48000.0f, 96000.0f })
-    {
-        OversampledAmpSimulator rig(rate);
-        playClassicRhythmWithThePedal(*rig.amp);
-        rig.amp->setParameterValue(amp2Mode, 1.0f);
-        rig.amp->setParameterValue(amp2Gain, 1.0f);
-        EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 4, 0.0))), 1e-9) << rate;
+    for (const auto& slot : builtSlots)
+        for (float rate : { 44100.0f, 48000.0f, 96000.0f })
+        {
+            OversampledAmpSimulator rig(rate);
+            playWithThePedal(*rig.amp, slot);
+            rig.amp->setParameterValue(slot.parameter(AmpSimulator::ampMode), slot.mode);
+            rig.amp->setParameterValue(slot.parameter(AmpSimulator::ampGain), 1.0f);
+            EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 4, 0.0))), 1e-9) << slot.name << " " << rate;
 
-        // After a loud passage and a reset, silence again at once.
-        rig.run(sineWave(0.8, 330.0, rate, (int)rate / 4));
-        rig.oversampler.reset();
-        EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 8, 0.0))), 1e-9) << rate;
-    }
+            // After a loud passage and a reset, silence again at once.
+            rig.run(sineWave(0.8, 330.0, rate, (int)rate / 4));
+            rig.oversampler.reset();
+            EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 8, 0.0))), 1e-9) << slot.name << " " << rate;
+        }
 }
 
 // Printed, not judged strictly: the strongest component that is not a harmonic (nor DC), relative to
-// the fundamental, for a sine through the high-gain classic rhythm amp at 48 kHz. At 1 kHz every
-// alias folds onto a harmonic (48 kHz is a multiple of it), so 997 Hz shows what 1 kHz hides.
-TEST(AmpSimulatorSignal, AliasingOfTheFirstAmpAtHighGain)
+// the fundamental, for a sine through each built amp at high gain at 48 kHz (the clean amps with
+// their volume up too, where they break up). At 1 kHz every alias folds onto a harmonic (48 kHz is
+// a multiple of it), so 997 Hz shows what 1 kHz hides.
+TEST(AmpSimulatorSignal, AliasingOfTheBuiltAmpsAtHighGain)
 {
     const float rate = 48000.0f;
     const size_t n = 32768;
-    for (double f0 : { 997.0, 1000.0, 5000.0 })
-    {
-        OversampledAmpSimulator rig(rate, 256);
-        AmpSimulator& amp = *rig.amp;
-        amp.setParameterValue(AmpSimulator::ampModel, classicRhythm);
-        amp.setParameterValue(amp2Mode, 1.0f);
-        amp.setParameterValue(amp2Gain, 1.0f);
-        const auto out = rig.run(sineWave(0.5, f0, rate, (int)(n + 24000)));
-        const auto spectrum = windowedSpectrum(out.data() + 24000, n);
-
-        const double binWidth = rate / (double)n;
-        auto nearHarmonic = [&](size_t k)
+    for (const auto& slot : builtSlots)
+        for (double f0 : { 997.0, 1000.0, 5000.0 })
         {
-            const double f = (double)k * binWidth;
-            const double h = std::round(f / f0);
-            return std::abs(f - h * f0) <= 6.0 * binWidth;
-        };
-        const size_t fundamental = (size_t)std::lround(f0 / binWidth);
-        double fundamentalLevel = 0.0;
-        for (size_t k = fundamental - 3; k <= fundamental + 3; ++k)
-            fundamentalLevel = std::max(fundamentalLevel, spectrum[k]);
-        double strongest = 0.0, at = 0.0;
-        for (size_t k = 1; k < spectrum.size(); ++k)
-            if (!nearHarmonic(k) && spectrum[k] > strongest)
+            OversampledAmpSimulator rig(rate, 256);
+            AmpSimulator& amp = *rig.amp;
+            amp.setParameterValue(AmpSimulator::ampModel, slot.selection());
+            amp.setParameterValue(slot.parameter(AmpSimulator::ampMode), slot.mode);
+            amp.setParameterValue(slot.parameter(AmpSimulator::ampGain), 1.0f);
+            if (slot.slot != 1)
+                amp.setParameterValue(slot.parameter(AmpSimulator::ampVolume), 1.0f);
+            const auto out = rig.run(sineWave(0.5, f0, rate, (int)(n + 24000)));
+            const auto spectrum = windowedSpectrum(out.data() + 24000, n);
+
+            const double binWidth = rate / (double)n;
+            auto nearHarmonic = [&](size_t k)
             {
-                strongest = spectrum[k];
-                at = (double)k * binWidth;
-            }
-        const double db = 20.0 * std::log10(strongest / fundamentalLevel);
-        std::printf("[ aliasing ] %.0f Hz sine, 48 kHz, x4: strongest non-harmonic %.1f dB at %.0f Hz\n", f0, db, at);
-        EXPECT_LT(db, -20.0);
-    }
+                const double f = (double)k * binWidth;
+                const double h = std::round(f / f0);
+                return std::abs(f - h * f0) <= 6.0 * binWidth;
+            };
+            const size_t fundamental = (size_t)std::lround(f0 / binWidth);
+            double fundamentalLevel = 0.0;
+            for (size_t k = fundamental - 3; k <= fundamental + 3; ++k)
+                fundamentalLevel = std::max(fundamentalLevel, spectrum[k]);
+            double strongest = 0.0, at = 0.0;
+            for (size_t k = 1; k < spectrum.size(); ++k)
+                if (!nearHarmonic(k) && spectrum[k] > strongest)
+                {
+                    strongest = spectrum[k];
+                    at = (double)k * binWidth;
+                }
+            const double db = 20.0 * std::log10(strongest / fundamentalLevel);
+            std::printf("[ aliasing ] %s, %.0f Hz sine, 48 kHz, x4: strongest non-harmonic %.1f dB at %.0f Hz\n",
+                        slot.name, f0, db, at);
+            EXPECT_LT(db, -20.0);
+        }
 }

@@ -21,26 +21,31 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
     std::thread automation(
         [&]
         {
+            // The slots with circuits, in turn: the classic rhythm amp and the two clean amps.
+            const float builtSlots[] = { 0.2f, 0.55f, 0.7f };
             float v = 0.0f;
             bool pedal = false;
+            int sweep = 0;
             while (!audioDone.load())
             {
                 for (int i = 0; i < AmpSimulator::numParameters; ++i)
                 {
-                    // Keep the classic rhythm amp selected most of the time, so that its handlers run
-                    // against its processing.
-                    const float value = i == AmpSimulator::ampModel ? (v < 0.8f ? 0.2f : v) : v;
+                    // Keep a built amp selected most of the time, so that its handlers run against its
+                    // processing.
+                    const float slot = builtSlots[(sweep / 17) % 3];
+                    const float value = i == AmpSimulator::ampModel ? (v < 0.8f ? slot : v) : v;
                     amp.setParameterValue(i, value);
                 }
                 amp.setOverdrivesActive(pedal = !pedal);
                 v = v >= 1.0f ? 0.0f : v + 0.0625f;
                 sweeps.fetch_add(1);
+                ++sweep;
             }
         });
 
     std::vector<double> input(256), output(256);
     bool finite = true;
-    for (int block = 0; block < 300 || sweeps.load() < 20; ++block)
+    for (int block = 0; block < 300 || sweeps.load() < 60; ++block)
     {
         for (size_t i = 0; i < input.size(); ++i)
             input[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
@@ -51,5 +56,5 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
     audioDone.store(true);
     automation.join();
     EXPECT_TRUE(finite);
-    EXPECT_GE(sweeps.load(), 20);
+    EXPECT_GE(sweeps.load(), 60);
 }

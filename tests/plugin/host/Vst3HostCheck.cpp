@@ -136,11 +136,20 @@ void checkProcessing(juce::AudioPluginInstance& instance, const juce::String& wh
 }
 
 // A driven valve amp adds harmonics that a chain passing audio through never would.
-void checkShaped(juce::AudioPluginInstance& instance)
+void checkShaped(juce::AudioPluginInstance& instance, const juce::String& amp = "the amp")
 {
     const ProcessedSine result = processSine(instance);
     check(result.finite && result.thirdHarmonicDb > -40.0,
-          "the amp shapes the sound: third harmonic " + juce::String(result.thirdHarmonicDb, 1) + " dB");
+          amp + " shapes the sound: third harmonic " + juce::String(result.thirdHarmonicDb, 1) + " dB");
+}
+
+// A clean amp played softly stays nearly linear.
+void checkNearlyLinear(juce::AudioPluginInstance& instance, const juce::String& amp)
+{
+    const ProcessedSine result = processSine(instance);
+    check(result.finite && result.peak > 1.0e-4f && result.thirdHarmonicDb < -50.0,
+          amp + " stays nearly linear when played softly: third harmonic " + juce::String(result.thirdHarmonicDb, 1) +
+              " dB");
 }
 
 void checkParameterList(juce::AudioPluginInstance& instance)
@@ -166,6 +175,29 @@ const struct
     float value;
 } settings[] = { { "Amp1 Gain", 0.8f }, { "Delay Mix", 0.25f }, { "Cab Mic X", 0.6f }, { "Routing", 0.9f } },
   ampSettings[] = { { "OD Status", 0.0f }, { "Amp Model", 0.25f }, { "Amp2 Mode", 1.0f }, { "Amp2 Gain", 0.9f } };
+
+// The clean amps, each turned up and then down: name, "Amp Model" value and the slot's parameter prefix.
+const struct
+{
+    const char* name;
+    float model;
+    const char* prefix;
+} cleanAmps[] = { { "clean 1", 0.55f, "Amp4" }, { "clean 2", 0.7f, "Amp5" } };
+
+void checkCleanAmps(juce::AudioPluginInstance& instance)
+{
+    for (const auto& amp : cleanAmps)
+    {
+        const juce::String prefix(amp.prefix);
+        findParameter(instance, "Amp Model")->setValueNotifyingHost(amp.model);
+        for (const char* knob : { " Gain", " Volume" })
+            findParameter(instance, prefix + knob)->setValueNotifyingHost(1.0f);
+        checkShaped(instance, juce::String(amp.name) + " turned up");
+        for (const char* knob : { " Gain", " Volume" })
+            findParameter(instance, prefix + knob)->setValueNotifyingHost(0.1f);
+        checkNearlyLinear(instance, juce::String(amp.name) + " turned down");
+    }
+}
 
 void run(const juce::String& bundlePath)
 {
@@ -223,6 +255,7 @@ void run(const juce::String& bundlePath)
     for (const auto& setting : ampSettings)
         findParameter(*second, setting.name)->setValueNotifyingHost(setting.value);
     checkShaped(*second);
+    checkCleanAmps(*second);
 
     second->releaseResources();
     first->releaseResources();

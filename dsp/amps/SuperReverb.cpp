@@ -1,0 +1,161 @@
+#include "dsp/amps/SuperReverb.h"
+
+#include "dsp/valves/ValveConstants.h"
+
+namespace Vantor
+{
+
+namespace
+{
+constexpr int onlyPath = 0;
+
+TriodeCircuit firstTriodeCircuit()
+{
+    TriodeCircuit c;
+    c.supplyVoltage = 410.0;
+    c.gridResistance = 68e3;
+    c.plateResistance = 100e3;
+    c.cathodeResistance = 1.5e3;
+    c.plateLoadResistance = 100e3;
+    c.couplingCapacitance = 1e-6;
+    c.cathodeCapacitance = 2.5e-5;
+    return c;
+}
+
+// Its grid-plate capacitance is part of the tone stack's network, so its valve record has none.
+TriodeCircuit secondTriodeCircuit()
+{
+    TriodeCircuit c;
+    c.supplyVoltage = 410.0;
+    c.gridResistance = 120e3;
+    c.plateResistance = 100e3;
+    c.cathodeResistance = 820.0;
+    c.plateLoadResistance = 440e3;
+    c.couplingCapacitance = 4.7e-8;
+    c.cathodeCapacitance = 2.5e-5;
+    return c;
+}
+
+AmpModelFrame::ModelSpec modelSpec()
+{
+    PentodeCircuit tube;
+    tube.plateSupplyVoltage = 465.0;
+    tube.screenSupplyVoltage = 460.0;
+    tube.gridResistance = 1500.0;
+    tube.screenResistance = 470.0;
+    tube.plateResistance = 2200.0;
+    tube.cathodeResistance = 1.0;
+
+    AmpModelFrame::ModelSpec spec{ 5e-4, onlyPath, {} };
+    spec.powerStage.circuit = { tube, tube };
+    spec.powerStage.initialTubeType = 1;
+    spec.powerStage.gridBias = -45.0;
+    spec.powerStage.secondDrive = -1.06;
+    return spec;
+}
+} // namespace
+
+SuperReverb::SuperReverb(const String& name, float sampleRate)
+    : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
+      firstTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, firstTriodeCircuit(), (double)sampleRate)),
+      tonestack(addFactorized(
+          std::make_unique<SuperReverbTonestackNormal>(firstTriode.getOutputResistance(), getSampleRate()))),
+      secondTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModelNoCapacitance, secondTriodeCircuit(),
+                                               (double)getSampleRate())),
+      powerAmp(addFactorized(std::make_unique<SuperReverbLinearizedPowerAmpWithPresence>(
+          secondTriode.getOutputResistance(), getSampleRate()))),
+      inputFilter(addStage<SuperReverbInputFilter>(inputSourceResistance, getSampleRate()))
+{
+    firstTriode.setLoadCompensation(true);
+    secondTriode.setLoadCompensation(true);
+
+    // Slot 3 keeps the framework's placeholder: it is declared by no name.
+    const ParameterRange range{};
+    const ParameterSpec declared[] = {
+        { "Status", 1.0f },        { "Bright", 0.0f },    { "Gain", 0.5f },      { nullptr, 0.5f },
+        { "Bass", 0.5f },          { "Mids", 0.5f },      { "Treble", 0.5f },    { "Presence", 0.5f },
+        { "Volume", 0.5f },        { "Bias Main", 0.5f }, { "Bias Push", 0.5f }, { "Bias Pull", 0.5f },
+        { "Pentodes Type", 0.5f },
+    };
+    static_assert(sizeof(declared) / sizeof(declared[0]) == numParameters, "one entry per slot");
+    for (int i = 0; i < numParameters; ++i)
+        if (declared[i].name != nullptr)
+            defineParameter(i, declared[i].name, declared[i].defaultValue, range);
+    sendAllParameters();
+
+    // Both triodes start at their DC operating point: from their first guess the coupling capacitors
+    // would need over 1e5 passes to decay, and still hand the networks after them a step at every reset.
+    firstTriode.solveOperatingPoint();
+    secondTriode.solveOperatingPoint();
+    settleToSteadyState({ onlyPath });
+}
+
+SuperReverb::~SuperReverb() = default;
+
+void SuperReverb::storeSettledState()
+{
+    firstTriode.storeState(true);
+    secondTriode.storeState(true);
+}
+
+double SuperReverb::chain(double x) noexcept
+{
+    x = firstTriode.processSample(x);
+    x = tonestack.processSample(x);
+    x = secondTriode.processSample(x);
+    x = powerAmp.processSample(x);
+    return powerStage().processSample(x);
+}
+
+void SuperReverb::processChain(const double* input, double* output, int numSamples, int) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = chain(input[i]);
+}
+
+void SuperReverb::parameterChanged(int index, float value)
+{
+    switch (index)
+    {
+        case status:
+            setStatus(value);
+            break;
+        case gain:
+            setFactorizedKnob(tonestack, 3, value);
+            break;
+        case brightSwitch:
+            setFactorizedKnob(tonestack, 4, value);
+            break;
+        case bass:
+            setFactorizedKnob(tonestack, 0, value);
+            break;
+        case mids:
+            setFactorizedKnob(tonestack, 1, value);
+            break;
+        case treble:
+            setFactorizedKnob(tonestack, 2, value);
+            break;
+        case presence:
+            setFactorizedKnob(powerAmp, 1, value);
+            break;
+        case volume:
+            setFactorizedKnob(powerAmp, 0, value);
+            break;
+        case biasMain:
+            setPowerStageParameter(0, value);
+            break;
+        case biasPush:
+            setPowerStageParameter(1, value);
+            break;
+        case biasPull:
+            setPowerStageParameter(2, value);
+            break;
+        case pentodesType:
+            setPentodesType(value);
+            break;
+        default: // "Bright" included: one path, nothing to select
+            break;
+    }
+}
+
+} // namespace Vantor
