@@ -1,26 +1,26 @@
 #pragma once
 
+#include "dsp/effects/EnvelopeDetector.h"
+
 namespace Vantor
 {
 
-// A level meter: rises at once to a larger sample and falls towards a smaller one
-// by the release coefficient, 1 - exp(-1000 / (release time in ms * rate)). Its
-// owner sets the four fields directly and reads the level.
+// A level meter: rises at once to a larger sample and falls back towards a smaller one with the
+// time constant. Every block and magnitude form follows this rule.
 template <typename T>
-struct PeakDetector
+class PeakDetector : public EnvelopeDetector<T>
 {
-    float sampleRate = 44100.0f;
-    float releaseTime = 500.0f;
-    float releaseCoefficient = 0.0f;
-    T level = 0;
+public:
+    using EnvelopeDetector<T>::EnvelopeDetector;
+    using EnvelopeDetector<T>::processSample;
 
-    // x is already made positive by the caller.
-    void process(T x) noexcept
+    // A comparison that fails (a NaN) decays like a smaller sample.
+    void processSample(T x, T& heldState) const override
     {
-        if (x > level)
-            level = x;
+        if (x > heldState)
+            heldState = x;
         else
-            level = level + (x - level) * releaseCoefficient;
+            EnvelopeDetector<T>::processSample(x, heldState);
     }
 };
 

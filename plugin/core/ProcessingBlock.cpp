@@ -37,10 +37,7 @@ int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
     // The meters keep their fall time at every rate.
     for (Vantor::PeakDetector<float>* meter :
          { units.inputMeters[0], units.inputMeters[1], units.outputMeters[0], units.outputMeters[1] })
-    {
-        meter->sampleRate = rate;
-        meter->releaseCoefficient = 1.0f - std::exp(-1000.0f / (meter->releaseTime * rate));
-    }
+        meter->setSampleRate(rate);
 
     // Like the units, keep the last block size when given none.
     if (maximumBlockSize > 0)
@@ -133,7 +130,7 @@ void ProcessingBlock::runMonoFront(float* left, int numSamples, float inputGain)
 {
     applyGain(left, numSamples, inputGain);
     feedMeter(*units.inputMeters[0], left, numSamples);
-    units.inputMeters[1]->level = 0.0f;
+    units.inputMeters[1]->setState(0.0f);
 
     for (AudioProcessor* unit : { units.tuner, units.noiseGates[0], units.delays[0], units.reverbs[0],
                                   static_cast<AudioProcessor*>(units.oversampler), units.cabinets[0] })
@@ -147,7 +144,7 @@ void ProcessingBlock::runMonoBack(float* left, int numSamples, float outputGain)
 
     applyGain(left, numSamples, outputGain);
     feedMeter(*units.outputMeters[0], left, numSamples);
-    units.outputMeters[1]->level = units.outputMeters[0]->level;
+    units.outputMeters[1]->setState(units.outputMeters[0]->getState());
 
     guard(left, nullptr, numSamples);
 }
@@ -220,5 +217,5 @@ void ProcessingBlock::resetUnits()
 
     for (Vantor::PeakDetector<float>* meter :
          { units.inputMeters[0], units.inputMeters[1], units.outputMeters[0], units.outputMeters[1] })
-        meter->level = 0.0f;
+        meter->setState(0.0f);
 }

@@ -14,8 +14,7 @@ void applyGain(float* samples, int numSamples, float gain) noexcept
 
 void feedMeter(Vantor::PeakDetector<float>& meter, const float* samples, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        meter.process(std::fabs(samples[i]));
+    meter.feedMagnitudes(samples, numSamples);
 }
 
 bool silenceIfSumNotFinite(float* samples, int numSamples) noexcept

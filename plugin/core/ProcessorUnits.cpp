@@ -1,21 +1,10 @@
 #include "plugin/core/ProcessorUnits.h"
 
-#include <cmath>
 
 namespace
 {
 constexpr float rate = ProcessorUnits::initialSampleRate;
 constexpr float meterReleaseMs = 500.0f;
-
-Vantor::PeakDetector<float> makeMeter()
-{
-    Vantor::PeakDetector<float> meter;
-    meter.sampleRate = rate;
-    meter.releaseTime = meterReleaseMs;
-    meter.releaseCoefficient = 1.0f - std::exp(-1000.0f / (meterReleaseMs * rate));
-    meter.level = 0.0f;
-    return meter;
-}
 
 Vantor::ParameterRange linear(float min, float max)
 {
@@ -71,8 +60,9 @@ ProcessorUnits::ProcessorUnits()
     : tuner("Guitar Tuner", rate), noiseGateLeft("Noise Gate", rate),
       noiseGateRight("Noise Gate", rate), delays{ makeDelay(), makeDelay(), makeDelay() },
       reverbs{ { "Long Plate Reverb", rate }, { "Long Plate Reverb", rate }, { "Long Plate Reverb", rate } },
-      oversampler(getOversamplerPrototypes(), rate), inputMeterLeft(makeMeter()), inputMeterRight(makeMeter()),
-      outputMeterLeft(makeMeter()), outputMeterRight(makeMeter()), cabinetLeft(rate), cabinetRight(rate)
+      oversampler(getOversamplerPrototypes(), rate), inputMeterLeft(rate, meterReleaseMs),
+      inputMeterRight(rate, meterReleaseMs), outputMeterLeft(rate, meterReleaseMs),
+      outputMeterRight(rate, meterReleaseMs), cabinetLeft(rate), cabinetRight(rate)
 {
     createAmpSimulators();
     setUnitRanges();

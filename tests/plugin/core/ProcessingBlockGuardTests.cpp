@@ -65,7 +65,7 @@ TEST(ProcessingBlockGuard, ANonFiniteSumSilencesThatChannelAndResetsEveryUnitOnc
         {
             EXPECT_EQ(audio.left[0], 0.5f) << c.name;
         }
-        EXPECT_EQ(rig.outputLeft.level, anySilent ? 0.0f : 0.5f) << c.name;
+        EXPECT_EQ(rig.outputLeft.getState(), anySilent ? 0.0f : 0.5f) << c.name;
         if (anySilent)
         {
             EXPECT_EQ(rig.meterLevels(), std::vector<float>(4, 0.0f)) << c.name;

@@ -63,8 +63,8 @@ TEST(ProcessingBlockPrepare, AmpSimulatorsOfTheProcessorRunAtFourTimes48kHz)
     EXPECT_EQ(units.reverbs[2].getBlockSize(), 256);
     EXPECT_EQ(units.cabinetRight.getSampleRate(), 48000.0f);
     // The meters follow the rate, so that they fall in 500 ms at every rate.
-    EXPECT_EQ(units.outputMeterLeft.sampleRate, 48000.0f);
-    EXPECT_FLOAT_EQ(units.outputMeterLeft.releaseCoefficient, 1.0f - std::exp(-1000.0f / (500.0f * 48000.0f)));
+    EXPECT_EQ(units.outputMeterLeft.getSampleRate(), 48000.0f);
+    EXPECT_FLOAT_EQ(units.outputMeterLeft.getCoefficient(), 1.0f - std::exp(-1000.0f / (500.0f * 48000.0f)));
 }
 
 TEST(ProcessingBlockPrepare, LongBlocksRunInPiecesOfThePreparedSize)
@@ -118,7 +118,7 @@ TEST(ProcessingBlockPrepare, AnEmptyBlockWritesNothingAndFindsAFiniteSum)
     // The double units' float entries convert nothing for 0 samples; the float
     // cabinets show that the block still ran its chain.
     ProcessingBlockRig rig;
-    rig.outputLeft.level = 0.25f;
+    rig.outputLeft.setState(0.25f);
     float left = 1.0f, right = 2.0f;
     ProcessingBlock::Controls controls;
     controls.routing = 1.0f;
@@ -126,7 +126,7 @@ TEST(ProcessingBlockPrepare, AnEmptyBlockWritesNothingAndFindsAFiniteSum)
     EXPECT_EQ(rig.take(), (BlockLog{ "cabA mono 0", "cabB mono 0" }));
     EXPECT_EQ(left, 1.0f);
     EXPECT_EQ(right, 2.0f);
-    EXPECT_EQ(rig.outputLeft.level, 0.25f);
+    EXPECT_EQ(rig.outputLeft.getState(), 0.25f);
 }
 
 TEST(ProcessingBlockPrepare, NothingRunsBeforeTheFirstPrepare)

@@ -138,11 +138,12 @@ TEST(ProcessingBlockRouting, ChannelsAndMetersFollowTheLayout)
 TEST(ProcessingBlockRouting, MetersFollowTheSignalSampleBySample)
 {
     ProcessingBlockRig rig;
-    rig.inputLeft.releaseCoefficient = 0.5f;
+    // The rig runs at 192 kHz: a fall time of 1000 / (192000 ln 2) ms halves the distance per sample.
+    rig.inputLeft.setTime(1000.0f / (192000.0f * std::log(2.0f)));
     std::vector<float> left{ 0.0f, -0.8f, 0.2f, 0.4f }, right(4, 0.0f);
     rig.block.process(left.data(), right.data(), 2, 4, routed(1.0f));
     // Rises to 0.8 at once, then halves the distance to 0.2 and to 0.4.
-    EXPECT_FLOAT_EQ(rig.inputLeft.level, 0.45f);
+    EXPECT_NEAR(rig.inputLeft.getState(), 0.45f, 1.0e-6f);
 }
 
 TEST(ProcessingBlockRouting, DelaysTakeTheHostTempoWhenItChanges)

@@ -101,7 +101,8 @@ struct ProcessingBlockRig
     LoggingUnit<double>* ampA = addAmp("ampA");
     LoggingUnit<double>* ampB = addAmp("ampB");
     LoggingUnit<float> cabA{ "cabA", log }, cabB{ "cabB", log };
-    Vantor::PeakDetector<float> inputLeft, inputRight, outputLeft, outputRight;
+    Vantor::PeakDetector<float> inputLeft{ 44100.0f, 500.0f }, inputRight{ 44100.0f, 500.0f },
+        outputLeft{ 44100.0f, 500.0f }, outputRight{ 44100.0f, 500.0f };
     ProcessingBlock block{ units() };
 
     // Prepared at 192 kHz the oversampler runs at factor 1, so the chain is exact.
@@ -135,7 +136,7 @@ struct ProcessingBlockRig
 
     std::vector<float> meterLevels() const
     {
-        return { inputLeft.level, inputRight.level, outputLeft.level, outputRight.level };
+        return { inputLeft.getState(), inputRight.getState(), outputLeft.getState(), outputRight.getState() };
     }
 
     BlockLog take()

@@ -60,8 +60,8 @@ TEST(ProcessorUnits, AmpSimulatorsRunAtTheOversampledRate)
     EXPECT_EQ(units.getAmpSimulator(0).getSampleRate(), 352800.0f);
     EXPECT_EQ(units.getAmpSimulator(1).getSampleRate(), 352800.0f);
     EXPECT_EQ(units.cabinetRight.getSampleRate(), 44100.0f);
-    EXPECT_FLOAT_EQ(units.inputMeterLeft.releaseCoefficient, 4.5359134e-5f);
-    EXPECT_EQ(units.outputMeterRight.level, 0.0f);
+    EXPECT_FLOAT_EQ(units.inputMeterLeft.getCoefficient(), 4.5359134e-5f);
+    EXPECT_EQ(units.outputMeterRight.getState(), 0.0f);
 }
 
 TEST(ProcessorUnits, PrepareReachesEveryUnitAndTheMeters)
@@ -73,5 +73,5 @@ TEST(ProcessorUnits, PrepareReachesEveryUnitAndTheMeters)
     EXPECT_EQ(units.cabinetLeft.getSampleRate(), 48000.0f);
     EXPECT_EQ(units.getAmpSimulator(1).getSampleRate(),
               48000.0f * static_cast<float>(units.oversampler.getOversamplingFactor()));
-    EXPECT_FLOAT_EQ(units.outputMeterLeft.releaseCoefficient, 1.0f - std::exp(-1000.0f / (500.0f * 48000.0f)));
+    EXPECT_FLOAT_EQ(units.outputMeterLeft.getCoefficient(), 1.0f - std::exp(-1000.0f / (500.0f * 48000.0f)));
 }
