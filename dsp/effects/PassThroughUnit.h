@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/effects/UnitParameterDefinition.h"
 #include "foundation/String.h"
-#include "framework/ParameterRange.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
 
 #include <algorithm>
@@ -9,20 +9,11 @@
 namespace Vantor
 {
 
-// One parameter of a unit's table: name, normalised default and plain range.
-struct UnitParameterDefinition
-{
-    const char* name;
-    float defaultValue;
-    float min;
-    float max;
-};
-
 // A programmable unit that defines its parameters from a table and passes audio
 // through unchanged while active. Its status parameter (the first) switches the
-// processing state (at least 0.5 active, else bypassed). Units whose signal processing is
-// not written yet derive from it, so that the processor can already address
-// their parameters, states and metadata.
+// processing state (at least 0.5 active, else bypassed). A unit whose signal processing is
+// not written yet derives from it, so that the processor can already address
+// its parameters, states and metadata.
 template <typename T>
 class PassThroughUnit : public ProgrammableSpecializedAudioProcessor<T>
 {
@@ -32,13 +23,7 @@ public:
                     int numOutputs, float sampleRate)
         : ProgrammableSpecializedAudioProcessor<T>(name, numParameters, numInputs, numOutputs, sampleRate)
     {
-        for (int i = 0; i < numParameters; ++i)
-        {
-            ParameterRange range;
-            range.min = definitions[i].min;
-            range.max = definitions[i].max;
-            this->defineParameter(i, definitions[i].name, definitions[i].defaultValue, range);
-        }
+        defineParameters(*this, definitions);
         parameterChanged(statusParameter, this->getParameterValue(statusParameter));
     }
 

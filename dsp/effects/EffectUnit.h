@@ -1,0 +1,192 @@
+#pragma once
+
+#include "dsp/effects/UnitParameterDefinition.h"
+#include "foundation/String.h"
+#include "framework/ProgrammableSpecializedAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Vantor
+{
+
+// The base of the effect units: parameters from a table, and switching without clicks. When
+// the unit's state moves between active and bypassed while audio plays, its output fades over
+// 10 ms between its own processing and the plain input instead of jumping; meanwhile both run.
+// A tail (state Tail) is its own fade: the framework adds the response to silence and the
+// bypass that follows it does not fade again.
+//
+// The fade belongs to the audio thread. Its scratch buffers are sized by setBlockSize.
+// Derived units implement the render* operations (their processing, in place or not) and
+// call EffectUnit::updateBlockSize from their own.
+template <typename T>
+class EffectUnit : public ProgrammableSpecializedAudioProcessor<T>
+{
+public:
+    static constexpr float switchFadeMs = 10.0f;
+
+    template <int numParameters>
+    EffectUnit(const String& name, const UnitParameterDefinition (&definitions)[numParameters], int numInputs,
+               int numOutputs, float sampleRate)
+        : ProgrammableSpecializedAudioProcessor<T>(name, numParameters, numInputs, numOutputs, sampleRate)
+    {
+        defineParameters(*this, definitions);
+    }
+
+    // The weight of the unit's own processing in its output: 1 while heard, 0 while bypassed.
+    T getSwitchWeight() const { return weight < T(0) ? T(1) : weight; }
+
+protected:
+    // Values from banks and hosts are not trusted to be numbers: a NaN counts as 0.
+    static float numberOrZero(float value) { return std::isnan(value) ? 0.0f : value; }
+
+    virtual void renderMono(const T* input, T* output, int numSamples) = 0;
+    // Defaults: the mono processing into the left output, copied to the right.
+    virtual void renderMonoToStereo(const T* input, T* outputLeft, T* outputRight, int numSamples)
+    {
+        renderMono(input, outputLeft, numSamples);
+        std::copy(outputLeft, outputLeft + numSamples, outputRight);
+    }
+    virtual void renderStereo(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples)
+    {
+        renderMono(inputLeft, outputLeft, numSamples);
+        renderMono(inputRight, outputRight, numSamples);
+    }
+    // Audio thread: a fade into the bypass has just ended.
+    virtual void switchedOff() {}
+
+    // As large as the conversion pieces of the other sample type.
+    void updateBlockSize(int blockSize) override
+    {
+        const int size = std::max(blockSize, this->getScratchCapacity());
+        for (auto& buffer : scratch)
+            if (static_cast<int>(buffer.size()) < size)
+                buffer.assign(static_cast<size_t>(size), T(0));
+    }
+
+    void processMonoImpl(const T* input, T* output, int numSamples) final
+    {
+        if (!follow(T(1)))
+            return renderMono(input, output, numSamples);
+        T* dry = scratch[0].data();
+        std::copy(input, input + numSamples, dry);
+        renderMono(input, output, numSamples);
+        mix(dry, output, numSamples);
+    }
+
+    void processMonoToStereo2Impl(const T* input, T* outputLeft, T* outputRight, int numSamples) final
+    {
+        if (!follow(T(1)))
+            return renderMonoToStereo(input, outputLeft, outputRight, numSamples);
+        T* dry = scratch[0].data();
+        std::copy(input, input + numSamples, dry);
+        renderMonoToStereo(input, outputLeft, outputRight, numSamples);
+        mix(dry, dry, outputLeft, outputRight, numSamples);
+    }
+
+    void processStereo1Impl(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
+                            int numSamples) final
+    {
+        if (!follow(T(1)))
+            return renderStereo(inputLeft, inputRight, outputLeft, outputRight, numSamples);
+        T* dryLeft = scratch[0].data();
+        T* dryRight = scratch[1].data();
+        std::copy(inputLeft, inputLeft + numSamples, dryLeft);
+        std::copy(inputRight, inputRight + numSamples, dryRight);
+        renderStereo(inputLeft, inputRight, outputLeft, outputRight, numSamples);
+        mix(dryLeft, dryRight, outputLeft, outputRight, numSamples);
+    }
+
+    void processMonoBypassed(const T* input, T* output, int numSamples) override
+    {
+        if (!follow(T(0)))
+            return AudioProcessor::processMonoBypassed(input, output, numSamples);
+        T* wet = scratch[0].data();
+        renderMono(input, wet, numSamples);
+        std::copy(input, input + numSamples, output);
+        mix(output, wet, numSamples);
+        std::copy(wet, wet + numSamples, output);
+        endFadeOut();
+    }
+
+    void processMonoToStereo2Bypassed(const T* input, T* outputLeft, T* outputRight, int numSamples) override
+    {
+        if (!follow(T(0)))
+            return AudioProcessor::processMonoToStereo2Bypassed(input, outputLeft, outputRight, numSamples);
+        T* wetLeft = scratch[0].data();
+        T* wetRight = scratch[1].data();
+        renderMonoToStereo(input, wetLeft, wetRight, numSamples);
+        AudioProcessor::processMonoToStereo2Bypassed(input, outputLeft, outputRight, numSamples);
+        mix(outputLeft, outputRight, wetLeft, wetRight, numSamples);
+        std::copy(wetLeft, wetLeft + numSamples, outputLeft);
+        std::copy(wetRight, wetRight + numSamples, outputRight);
+        endFadeOut();
+    }
+
+    void processStereo1Bypassed(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
+                                int numSamples) override
+    {
+        if (!follow(T(0)))
+            return AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight,
+                                                          numSamples);
+        T* wetLeft = scratch[0].data();
+        T* wetRight = scratch[1].data();
+        renderStereo(inputLeft, inputRight, wetLeft, wetRight, numSamples);
+        AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
+        mix(outputLeft, outputRight, wetLeft, wetRight, numSamples);
+        std::copy(wetLeft, wetLeft + numSamples, outputLeft);
+        std::copy(wetRight, wetRight + numSamples, outputRight);
+        endFadeOut();
+    }
+
+    using AudioProcessor::processMonoBypassed;
+    using AudioProcessor::processMonoImpl;
+    using AudioProcessor::processMonoToStereo2Bypassed;
+    using AudioProcessor::processMonoToStereo2Impl;
+    using AudioProcessor::processStereo1Bypassed;
+    using AudioProcessor::processStereo1Impl;
+
+private:
+    // Sets the weight's target for this block; answers whether the block must fade. The first
+    // block after construction starts at its target. A tail renders plainly and counts as faded
+    // out, so the bypass that ends it does not fade again.
+    bool follow(T target)
+    {
+        if (this->getEffectiveProcessingState() == AudioProcessor::Tail)
+            target = weight = T(0);
+        else if (weight < T(0))
+            weight = target;
+        fadeTarget = target;
+        return weight != target;
+    }
+
+    // With dry in the first pair and wet in the second: wet becomes the fade between them,
+    // the weight moving by one step per sample towards its target.
+    void mix(const T* dry, T* wet, int numSamples) { mix(dry, dry, wet, nullptr, numSamples); }
+
+    void mix(const T* dryLeft, const T* dryRight, T* wetLeft, T* wetRight, int numSamples)
+    {
+        const double length = std::ceil(switchFadeMs * this->getSampleRate() / 1000.0);
+        const T step = T(1) / static_cast<T>(std::max(1.0, length));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            weight = fadeTarget > weight ? std::min(fadeTarget, weight + step) : std::max(fadeTarget, weight - step);
+            wetLeft[i] = dryLeft[i] + weight * (wetLeft[i] - dryLeft[i]);
+            if (wetRight != nullptr)
+                wetRight[i] = dryRight[i] + weight * (wetRight[i] - dryRight[i]);
+        }
+    }
+
+    void endFadeOut()
+    {
+        if (weight == T(0))
+            switchedOff();
+    }
+
+    std::vector<T> scratch[2];
+    T weight = T(-1);
+    T fadeTarget = T(1);
+};
+
+} // namespace Vantor
