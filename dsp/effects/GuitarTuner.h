@@ -1,16 +1,55 @@
 #pragma once
 
-#include "dsp/effects/PassThroughUnit.h"
+#include "dsp/effects/EffectUnit.h"
+#include "dsp/effects/Tuner.h"
 
 namespace Vantor
 {
 
-// The tuner unit (two inputs, two outputs): "Status", "Mute", "Sensitivity".
-// Its pitch analysis is not written yet; audio passes through.
-class GuitarTuner : public PassThroughUnit<double>
+// The chromatic tuner of the chain (two inputs, two outputs): passes its input through, or
+// silences it while muted, and estimates the pitch of the first input channel. "Status" below
+// 0.5 bypasses it (no analysis, the last reading stays); "Mute" at 0.5 or more silences the
+// output while the analysis goes on. "Sensitivity" (200 to 800) is kept for the programs and
+// weights nothing.
+//
+// Threads: getReading may run on any thread while the audio thread processes.
+class GuitarTuner : public EffectUnit<double>
 {
 public:
+    struct Reading
+    {
+        double tuning = 0.0; // 0 to 1, 0.5 in tune
+        double frequency = 0.0;
+        int noteIndex = 0;    // 0 to 87
+        int noteInOctave = 0; // 0 A to 11 G sharp
+    };
+
+    static constexpr int windowLength = 4096;
+    static constexpr int hopLength = 1024;
+    static constexpr int detectionMethod = 2;
+    static constexpr double referenceFrequency = 220.0;
+
     GuitarTuner(const String& name, float sampleRate);
+
+    void getReading(Reading& reading) const;
+
+    const Tuner<double>& getTuner() const { return tuner; }
+
+protected:
+    void updateSampleRate(float rate) override;
+    void resetState() override;
+    void parameterChanged(int index, float value) override;
+    void renderMono(const double* input, double* output, int numSamples) override;
+    void renderStereo(const double* inputLeft, const double* inputRight, double* outputLeft, double* outputRight,
+                      int numSamples) override;
+    void processMonoMuted(const double* input, double* output, int numSamples) override;
+    void processStereo1Muted(const double* inputLeft, const double* inputRight, double* outputLeft, double* outputRight,
+                             int numSamples) override;
+    using EffectUnit<double>::processMonoMuted;
+    using EffectUnit<double>::processStereo1Muted;
+
+private:
+    Tuner<double> tuner;
 };
 
 } // namespace Vantor
