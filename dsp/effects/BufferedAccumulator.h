@@ -31,10 +31,7 @@ public:
     }
 
     // The input span the analyses covered.
-    int64_t samplesAnalysed() const
-    {
-        return windows == 0 ? 0 : windows * hop + window.getSize() - hop;
-    }
+    int64_t samplesAnalysed() const { return windows == 0 ? 0 : windows * hop + window.getSize() - hop; }
 
     void process(const T* samples, int count)
     {

@@ -128,8 +128,7 @@ protected:
                                 int numSamples) override
     {
         if (!follow(T(0)))
-            return AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight,
-                                                          numSamples);
+            return AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         T* wetLeft = scratch[0].data();
         T* wetRight = scratch[1].data();
         renderStereo(inputLeft, inputRight, wetLeft, wetRight, numSamples);

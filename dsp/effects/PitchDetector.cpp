@@ -27,8 +27,8 @@ T vertexHeight(T a, T b, T c)
 template <typename T>
 PitchDetector<T>::PitchDetector(int windowLength)
     : transform(static_cast<std::size_t>(2 * windowLength)), n(windowLength), half(windowLength / 2),
-      work(static_cast<std::size_t>(4 * windowLength) + 2), r(work.data()),
-      front(static_cast<std::size_t>(half + 2)), back(static_cast<std::size_t>(half + 2))
+      work(static_cast<std::size_t>(4 * windowLength) + 2), r(work.data()), front(static_cast<std::size_t>(half + 2)),
+      back(static_cast<std::size_t>(half + 2))
 {
 }
 

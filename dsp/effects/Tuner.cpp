@@ -35,7 +35,8 @@ Tuner<T>::Tuner(int method, int windowLength, float sampleRate, int hop, double 
     for (int i = 0; i < numRanges; ++i)
     {
         const float centre = static_cast<float>(base) * std::pow(2.0f, static_cast<float>(i) / 12.0f);
-        ranges.add({ noteName(i), static_cast<double>(centre),
+        ranges.add({ noteName(i),
+                     static_cast<double>(centre),
                      { base * std::pow(2.0, (i - 0.5) / 12.0), base * std::pow(2.0, (i + 0.5) / 12.0) } });
     }
     setSampleRate(sampleRate);

@@ -1,6 +1,5 @@
 #include "plugin/core/ProcessorUnits.h"
 
-
 namespace
 {
 constexpr float rate = ProcessorUnits::initialSampleRate;

@@ -134,8 +134,10 @@ TEST(NoiseGate, StatusSwitchesBetweenActiveAndBypassed)
     {
         float value;
         int state;
-    } cases[] = { { 0.49f, AudioProcessor::Bypassed }, { 0.5f, AudioProcessor::Active },
-                  { 0.0f, AudioProcessor::Bypassed }, { NAN, AudioProcessor::Bypassed },
+    } cases[] = { { 0.49f, AudioProcessor::Bypassed },
+                  { 0.5f, AudioProcessor::Active },
+                  { 0.0f, AudioProcessor::Bypassed },
+                  { NAN, AudioProcessor::Bypassed },
                   { 1.0f, AudioProcessor::Active } };
     NoiseGate gate("Noise Gate", 44100.0f);
     for (const auto& c : cases)

@@ -84,7 +84,7 @@ TEST(PitchDetector, FindsTheRefinedPeriodOfASine)
     {
         double period;
         int method;
-    } cases[] = { { 400.0, 2 }, { 33.7, 2 },    { 1070.4, 2 }, { 1999.3, 2 }, { 400.0, 3 },
+    } cases[] = { { 400.0, 2 },  { 33.7, 2 },  { 1070.4, 2 }, { 1999.3, 2 }, { 400.0, 3 },
                   { 137.25, 3 }, { 400.0, 0 }, { 400.0, 1 },  { 157.3, 0 } };
     for (const auto& c : cases)
     {

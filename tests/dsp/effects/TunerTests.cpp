@@ -86,8 +86,8 @@ TEST(Tuner, NoteRangesNamesAndOctavePositions)
         int index;
         const char* name;
         int inOctave;
-    } notes[] = { { 0, "A0", 0 },   { 1, "A0#", 1 }, { 2, "B0", 2 },  { 3, "C1", 3 },
-                  { 12, "A1", 0 },  { 24, "A2", 0 }, { 48, "A4", 0 }, { 87, "C8", 3 } };
+    } notes[] = { { 0, "A0", 0 },  { 1, "A0#", 1 }, { 2, "B0", 2 },  { 3, "C1", 3 },
+                  { 12, "A1", 0 }, { 24, "A2", 0 }, { 48, "A4", 0 }, { 87, "C8", 3 } };
     for (const auto& n : notes)
     {
         EXPECT_EQ(Tuner::noteName(n.index), Vantor::String(n.name)) << n.index;
@@ -116,9 +116,9 @@ TEST(Tuner, TuningAndNoteOfAFrequency)
         // to the middle of the bounds lifts a bound a little above 0.
         { lowerBound, 36, 0.007 },
         { upperBound, 37, 0.007 },
-        { 5.0, 0, 0.0 },                 // below the table
+        { 5.0, 0, 0.0 }, // below the table
         { 13.0, 0, 0.0 },
-        { 2154.0, 87, 1.0 },             // above it
+        { 2154.0, 87, 1.0 }, // above it
         { 5000.0, 87, 1.0 },
         { 0.0, 0, 0.0 },
         { std::nan(""), 0, 0.0 },
@@ -204,9 +204,9 @@ TEST(GuitarTuner, StatusAndMuteChooseTheState)
         float status, mute;
         int state;
     } cases[] = {
-        { 1.0f, 0.0f, AudioProcessor::Active },  { 1.0f, 1.0f, AudioProcessor::Muted },
+        { 1.0f, 0.0f, AudioProcessor::Active },   { 1.0f, 1.0f, AudioProcessor::Muted },
         { 0.0f, 1.0f, AudioProcessor::Bypassed }, { 0.49f, 0.0f, AudioProcessor::Bypassed },
-        { 0.5f, 0.5f, AudioProcessor::Muted },   { NAN, 0.0f, AudioProcessor::Bypassed },
+        { 0.5f, 0.5f, AudioProcessor::Muted },    { NAN, 0.0f, AudioProcessor::Bypassed },
         { 1.0f, NAN, AudioProcessor::Active },
     };
     GuitarTuner tuner("Guitar Tuner", 44100.0f);
