@@ -1,7 +1,7 @@
 #pragma once
 
-// Test signals and the measures the DSP tests take of what comes out: sine waves, a tone's amplitude, phase and delay,
-// peak and RMS levels, decibels, and a windowed spectrum.
+// Test signals and the measures the DSP tests take of what comes out: sine waves, plucked strings, a tone's amplitude,
+// phase and delay, the largest step, peak and RMS levels, decibels, and a windowed spectrum.
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +47,32 @@ inline double toneDelay(const std::vector<double>& x, double frequency, double s
     const std::complex<double> phasor =
         tonePhasor(x, frequency, sampleRate, from, wholePeriods(x, frequency, sampleRate, from));
     return -std::arg(std::complex<double>(0.0, 1.0) * phasor) / (2.0 * M_PI * frequency / sampleRate);
+}
+
+// Seconds of a plucked string at frequency: its first eight harmonics at 1/k, each decaying faster than the one
+// below, scaled by level.
+inline std::vector<double> pluckedString(double frequency, double sampleRate, double seconds, double level = 0.4)
+{
+    std::vector<double> x((size_t)(sampleRate * seconds));
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = (double)i / sampleRate;
+        double sum = 0.0;
+        for (int k = 1; k <= 8; ++k)
+            sum += std::exp(-t * (1.0 + k)) / k * std::sin(2.0 * M_PI * k * frequency * t + 0.7 * k);
+        x[i] = level * sum;
+    }
+    return x;
+}
+
+// Largest difference between neighbouring samples of x[from .. to): a click shows as a step larger than the
+// signal's own.
+inline double largestStep(const std::vector<double>& x, size_t from, size_t to)
+{
+    double step = 0.0;
+    for (size_t i = std::max<size_t>(from, 1); i < to && i < x.size(); ++i)
+        step = std::max(step, std::abs(x[i] - x[i - 1]));
+    return step;
 }
 
 // Largest magnitude in x[from..].

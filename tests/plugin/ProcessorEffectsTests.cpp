@@ -1,3 +1,4 @@
+#include "tests/SignalHelpers.h"
 #include "tests/plugin/ProcessorTestSupport.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 // that the chain between them is the oversampler's filters alone.
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr int noiseGateStatus = 2;
 constexpr int noiseGateThreshold = 3;
 constexpr int odStatus = 17;
@@ -17,46 +17,14 @@ constexpr int ampStatus = 19;
 
 struct Stereo
 {
-    std::vector<float> left, right;
+    std::vector<double> left, right;
 };
-
-double largestStep(const std::vector<float>& x, size_t from, size_t to)
-{
-    double step = 0.0;
-    for (size_t i = std::max<size_t>(from, 1); i < to && i < x.size(); ++i)
-        step = std::max(step, (double)std::abs(x[i] - x[i - 1]));
-    return step;
-}
-
-double rms(const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double)x[i] * x[i];
-    return std::sqrt(sum / (double)(to - from));
-}
-
-// A plucked string: eight harmonics, each decaying faster than the one below.
-std::vector<float> pluck(double frequency, double rate, double seconds, double level = 0.4)
-{
-    std::vector<float> x((size_t)(rate * seconds));
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double t = (double)i / rate;
-        double sum = 0.0;
-        for (int k = 1; k <= 8; ++k)
-            sum += std::exp(-t * (1.0 + k)) / k * std::sin(2.0 * pi * k * frequency * t + 0.7 * k);
-        x[i] = (float)(level * sum);
-    }
-    return x;
-}
 
 class ProcessorEffects : public ProcessorFixture
 {
 protected:
     void prepare(double rate, int blockSize = 256)
     {
-        sampleRate = rate;
         block = blockSize;
         processor->enableAllBuses();
         processor->prepareToPlay(rate, blockSize);
@@ -64,17 +32,17 @@ protected:
             setFromHost(index, 0.0f);
     }
 
-    // The input on both channels through the processor; before each block whose start is a
-    // key of `changes`, its parameter change runs.
+    // The input on both channels through the processor; each change runs before the block that
+    // holds its sample position.
     struct Change
     {
         size_t at;
         int index;
         float value;
     };
-    Stereo render(const std::vector<float>& input, const std::vector<Change>& changes = {})
+    Stereo render(const std::vector<double>& input, const std::vector<Change>& changes = {})
     {
-        Stereo out{ input, input };
+        std::vector<float> left(input.begin(), input.end()), right = left;
         juce::MidiBuffer midi;
         for (size_t start = 0; start < input.size(); start += (size_t)block)
         {
@@ -82,11 +50,11 @@ protected:
                 if (c.at >= start && c.at < start + (size_t)block)
                     setFromHost(c.index, c.value);
             const int n = (int)std::min<size_t>((size_t)block, input.size() - start);
-            float* channels[] = { out.left.data() + start, out.right.data() + start };
+            float* channels[] = { left.data() + start, right.data() + start };
             juce::AudioBuffer<float> buffer(channels, 2, n);
             processor->processBlock(buffer, midi);
         }
-        return out;
+        return { std::vector<double>(left.begin(), left.end()), std::vector<double>(right.begin(), right.end()) };
     }
 
     Vantor::GuitarTuner::Reading tunerReading()
@@ -96,7 +64,6 @@ protected:
         return reading;
     }
 
-    double sampleRate = 48000.0;
     int block = 256;
 };
 } // namespace
@@ -107,10 +74,10 @@ TEST_F(ProcessorEffects, TheGateSilencesHissAndLetsAPluckThrough)
     setFromHost(noiseGateThreshold, 0.4f); // -54 dB
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    std::vector<float> hiss(48000);
-    for (float& x : hiss)
-        x = 0.0005f * noise(random); // under -66 dB
-    const std::vector<float> string = pluck(110.0, 48000.0, 1.0);
+    std::vector<double> hiss(48000);
+    for (double& x : hiss)
+        x = 0.0005 * noise(random); // under -66 dB
+    const std::vector<double> string = pluckedString(110.0, 48000.0, 1.0);
 
     setFromHost(noiseGateStatus, 0.0f);
     const double hissOpen = rms(render(hiss).left, 24000, 48000);
@@ -133,7 +100,7 @@ TEST_F(ProcessorEffects, TheTunerReadsGuitarAndBassStringsWithinTwoCents)
         prepare(rate, 512);
         for (const double f : strings)
         {
-            render(pluck(f, rate, 0.5));
+            render(pluckedString(f, rate, 0.5));
             const auto reading = tunerReading();
             EXPECT_LT(std::abs(1200.0 * std::log2(reading.frequency / f)), 2.0) << rate << " Hz, " << f;
         }
@@ -147,9 +114,7 @@ TEST_F(ProcessorEffects, SwitchingTheGateOrTunerMakesNoClick)
     prepare(48000.0, 128);
     setFromHost(noiseGateThreshold, 1.0f);
     setFromHost(noiseGateStatus, 0.0f);
-    std::vector<float> tone(48000);
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = (float)(0.3 * std::sin(2.0 * pi * 220.0 * (double)i / 48000.0));
+    const std::vector<double> tone = sineWave(0.3, 220.0, 48000.0, 48000);
     const double own = largestStep(render(tone).left, 4800, 48000);
 
     for (const int index : { noiseGateStatus, (int)ProcessorParameters::tunerStatus })

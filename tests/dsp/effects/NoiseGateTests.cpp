@@ -1,4 +1,5 @@
 #include "dsp/effects/NoiseGate.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@ enum
     attack,
     decay
 };
-
-constexpr double pi = 3.14159265358979323846;
 
 // A gate prepared for blocks of 512 samples at 44.1 kHz, with threshold, attack and release set.
 struct GateRig
@@ -94,9 +93,7 @@ TEST(NoiseGate, OpensOnlyStrictlyAboveTheThreshold)
 TEST(NoiseGate, AttacksOnASignalAndReleasesAfterIt)
 {
     GateRig rig(-90.0f, 5.0f, 10.0f);
-    std::vector<double> tone(4410);
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.1 * std::sin(2.0 * pi * 220.0 * (double)i / 44100.0);
+    const std::vector<double> tone = sineWave(0.1, 220.0, 44100.0, 4410);
     std::vector<double> out;
     for (size_t start = 0; start < tone.size(); start += 441)
     {

@@ -1,4 +1,5 @@
 #include "dsp/effects/GuitarTuner.h"
+#include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,6 @@ enum
     status,
     mute
 };
-
-// A plucked string: its first eight harmonics, each decaying faster than the one below.
-std::vector<double> pluck(double frequency, double rate, double seconds)
-{
-    std::vector<double> x((size_t)(rate * seconds));
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double t = (double)i / rate;
-        double sum = 0.0;
-        for (int k = 1; k <= 8; ++k)
-            sum += std::exp(-t * (1.0 + k)) / k * std::sin(2.0 * pi * k * frequency * t + 0.7 * k);
-        x[i] = 0.4 * sum;
-    }
-    return x;
-}
 
 double cents(double measured, double expected)
 {
@@ -146,9 +132,7 @@ TEST(GuitarTuner, ReadsA110HertzToneAsA)
     EXPECT_EQ(before.noteIndex, 0);
     EXPECT_EQ(before.tuning, 0.0);
 
-    std::vector<double> tone(4096);
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.3 * std::sin(2.0 * pi * 110.0 * (double)i / 44100.0);
+    const std::vector<double> tone = sineWave(0.3, 110.0, 44100.0, 4096);
     rig.run(tone);
     const auto reading = rig.reading();
     EXPECT_EQ(reading.noteIndex, 36);
@@ -190,7 +174,7 @@ TEST(GuitarTuner, ReadsGuitarAndBassStringsWithinTwoCentsAtEveryRate)
         for (const auto& s : strings)
         {
             TunerRig rig(rate);
-            rig.run(pluck(s.frequency, rate, 0.5));
+            rig.run(pluckedString(s.frequency, rate, 0.5));
             const auto reading = rig.reading();
             EXPECT_LT(std::abs(cents(reading.frequency, s.frequency)), 2.0) << rate << " Hz, " << s.frequency;
             EXPECT_EQ(reading.noteIndex, s.note - 12) << rate << " Hz, " << s.frequency;
@@ -220,9 +204,7 @@ TEST(GuitarTuner, StatusAndMuteChooseTheState)
 
 TEST(GuitarTuner, MutedItStillReadsBypassedItFreezes)
 {
-    std::vector<double> tone(8192);
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.3 * std::sin(2.0 * pi * 220.0 * (double)i / 44100.0);
+    const std::vector<double> tone = sineWave(0.3, 220.0, 44100.0, 8192);
 
     TunerRig muted(44100.0f);
     muted.tuner.setParameterValue(mute, 1.0f);
@@ -233,9 +215,7 @@ TEST(GuitarTuner, MutedItStillReadsBypassedItFreezes)
     TunerRig bypassed(44100.0f);
     bypassed.run(tone);
     bypassed.tuner.setParameterValue(status, 0.0f);
-    std::vector<double> other(8192);
-    for (size_t i = 0; i < other.size(); ++i)
-        other[i] = 0.3 * std::sin(2.0 * pi * 330.0 * (double)i / 44100.0);
+    const std::vector<double> other = sineWave(0.3, 330.0, 44100.0, 8192);
     bypassed.output.clear();
     bypassed.run(other);
     EXPECT_EQ(bypassed.output, other);
