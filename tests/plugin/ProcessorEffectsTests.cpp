@@ -10,10 +10,7 @@
 // that the chain between them is the oversampler's filters alone.
 namespace
 {
-constexpr int noiseGateStatus = 2;
-constexpr int noiseGateThreshold = 3;
-constexpr int odStatus = 17;
-constexpr int ampStatus = 19;
+using namespace ProcessorParameters;
 
 struct Stereo
 {
@@ -28,7 +25,7 @@ protected:
         block = blockSize;
         processor->enableAllBuses();
         processor->prepareToPlay(rate, blockSize);
-        for (const int index : { odStatus, ampStatus, (int)ProcessorParameters::cabStatus })
+        for (const int index : { odStatus, ampStatus, cabStatus })
             setFromHost(index, 0.0f);
     }
 
@@ -117,7 +114,7 @@ TEST_F(ProcessorEffects, SwitchingTheGateOrTunerMakesNoClick)
     const std::vector<double> tone = sineWave(0.3, 220.0, 48000.0, 48000);
     const double own = largestStep(render(tone).left, 4800, 48000);
 
-    for (const int index : { noiseGateStatus, (int)ProcessorParameters::tunerStatus })
+    for (const int index : { noiseGateStatus, tunerStatus })
     {
         const auto out = render(tone, { { 9600, index, 1.0f }, { 24000, index, 0.0f }, { 36000, index, 1.0f } });
         EXPECT_LE(largestStep(out.left, 4800, 48000), own * 1.05) << index;
