@@ -11,6 +11,7 @@ Jcm800Interstage12::Jcm800Interstage12(double rs, float sampleRate)
     announceParameters();
 }
 
+// The header's network expanded; Jcm800StageFilterTests.GainNetworkIsItsCircuit solves it node by node.
 void Jcm800Interstage12::computeCoefficients()
 {
     const double x = Potentiometer::logFraction(parameters[0]);
@@ -36,6 +37,7 @@ void Jcm800Interstage12::computeCoefficients()
     updateDigitalCoefficients();
 }
 
+// The header's network expanded; Jcm800StageFilterTests.FixedCouplingNetworkIsItsCircuitAndFollowsTheRate checks it.
 Jcm800Interstage23::Jcm800Interstage23(double Rs, float sampleRate) : IIRFilter<double, 3, TDFII, 0>(sampleRate)
 {
     analogDenominator = { 82981509.9, 1734512.707 + 1.825593218 * Rs, 191.0566857 + 0.0004060118007 * Rs,
@@ -49,6 +51,7 @@ Jcm800Tonestack::Jcm800Tonestack(double rs, float sampleRate) : Jcm800TonestackB
     announceParameters();
 }
 
+// The header's network expanded; Jcm800StageFilterTests.TonestackIsItsCircuit solves it node by node.
 void Jcm800Tonestack::computeCoefficients()
 {
     const double bass = Potentiometer::logFraction(parameters[0]);
@@ -95,6 +98,7 @@ Jcm800LinearizedPowerAmp::Jcm800LinearizedPowerAmp(double rs, float sampleRate)
     announceParameters();
 }
 
+// The header's network expanded; PowerAmpResponseTests checks it against tools/ampreferences/power_amps.py.
 void Jcm800LinearizedPowerAmp::computeCoefficients()
 {
     const double volume = Potentiometer::logFraction(parameters[0]);

@@ -172,6 +172,7 @@ double TS999::processInputBuffer(double x) noexcept
     const double u =
         (b.Gc1 * b.G1 * (x - b.previousInput + b.previousBase) + b.G1 * b.i1 + biasVoltage * b.G2 * (b.Gc1 + b.G1)) /
         b.baseDenominator;
+    // A cubic fit of the emitter voltage, taken as given and only a starting point: Newton refines it to 1 uV.
     const double start = ((-0.001072 * u + 0.01882) * u + 0.8821) * u - 0.3925;
     const double e = solveEmitter(u, start, b.diodeFactor, b.emitterLoad,
                                   b.Gc2 * b.G4 * (b.previousEmitter - b.previousOutput + biasVoltage) - b.G4 * b.i2);
@@ -190,6 +191,7 @@ double TS999::processInputBuffer(double x) noexcept
 double TS999::processOutputStage(double v) noexcept
 {
     auto& o = outputStage;
+    // A cubic fit of the emitter voltage, taken as given and only a starting point: Newton refines it to 1 uV.
     const double start = ((-0.001114 * v + 0.01836) * v + 0.8893) * v - 0.4114;
     const double e =
         solveEmitter(v, start, o.D, o.emitterLoad, o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent));

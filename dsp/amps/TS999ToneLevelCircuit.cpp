@@ -18,6 +18,7 @@ float TS999ToneLevelCircuit::toneTaper(float x) noexcept
     return t / 2.0f;
 }
 
+// The header's network expanded; TS999ToneLevelCircuitTests checks the coefficients and the response at reference points.
 void TS999ToneLevelCircuit::computeCoefficients()
 {
     const double t = Potentiometer::clampFraction(toneTaper(parameters[0]));
