@@ -60,6 +60,44 @@ def jcm800(volume, presence):
     return b, a
 
 
+def bassman(volume, presence):
+    """Knob 0 "Volume" (220k log, upper part in series with the 60k source), knob 1 "Presence" (5k linear)."""
+    x = mp.mpf(log_fraction(volume))
+    y = mp.mpf(linear_fraction(presence))
+    Va, Vr = 220000 * x, 220000 * (1 - x) + 60000
+    Pw, Pt = 5000 * y, 5000 * (1 - y)
+    c = mp.mpf
+    a = [c("-5.500749441e22") * Va + c("-5.500749441e22") * Vr - c("2.254641974e18") * Va * Pw
+         - c("2.254641974e18") * Vr * Pw - c("2.254641974e18") * Va * Pt - c("2.254641974e18") * Vr * Pt,
+         c("-2.255166597e21") * Va - c("2.255166597e21") * Vr - c("1.210164877e15") * Va * Vr
+         - c("5.33912799e17") * Va * Pw - c("5.33912799e17") * Vr * Pw - c("5.284120495e17") * Va * Pt
+         - c("5.284120495e17") * Vr * Pt - c("4.960212344e10") * Va * Vr * Pw - c("4.960212344e10") * Va * Vr * Pt
+         - c("2.254641974e11") * Va * Pw * Pt - c("2.254641974e11") * Vr * Pw * Pt,
+         c("-7.212728629e15") * Va - c("7.212728629e15") * Vr - c("1.457416555e11") * Va * Vr
+         - c("2.262502166e14") * Va * Pw - c("2.262502166e14") * Vr * Pw - c("7.335569052e11") * Va * Pt
+         - c("7.335569052e11") * Vr * Pt - c("127557481.9") * Va * Vr * Pw - c("6540994.202") * Va * Vr * Pt
+         - c("5.284120495e10") * Va * Pw * Pt - c("5.284120495e10") * Vr * Pw * Pt,
+         c("-1026558345") * Va - c("1026558345") * Vr - c("61422.95324") * Va * Vr - c("721369179.8") * Va * Pw
+         - c("721369179.8") * Vr * Pw - c("96316.89387") * Va * Pt - c("96316.89387") * Vr * Pt
+         - c("14577.59541") * Va * Vr * Pw - c("3.42986326") * Va * Vr * Pt - c("73355.69052") * Va * Pw * Pt
+         - c("73355.69052") * Vr * Pw * Pt - c("0.6540994202") * Va * Vr * Pw * Pt,
+         c("-0.001201137166") * Va * Vr - c("0.001201137166") * Va * Pt - c("0.001201137166") * Vr * Pt
+         - c("102.6570357") * Va * Pw - c("102.6570357") * Vr * Pw - c("0.006142370286") * Va * Vr * Pw
+         - c("7.496198974e-8") * Va * Vr * Pt - c("0.009631689387") * Va * Pw * Pt - c("0.009631689387") * Vr * Pw * Pt
+         - c("3.42986326e-7") * Va * Vr * Pw * Pt,
+         c("-1.201137166e-10") * Va * Vr * Pw - c("1.201137166e-10") * Va * Pw * Pt
+         - c("1.201137166e-10") * Vr * Pw * Pt - c("7.496198974e-15") * Va * Vr * Pw * Pt]
+    b = [c(0),
+         c("5.681669918e22") * Va + c("2.132498401e18") * Va * Pw + c("2.132498401e18") * Va * Pt,
+         c("1.815371041e16") * Va + c("5.682354873e15") * Va * Pw + c("6.849555052e11") * Va * Pt
+         + c("2.132498401e11") * Va * Pw * Pt,
+         c("-526029929.1") * Va + c("1815305962") * Va * Pw - c("65079.32412") * Va * Pt
+         + c("68495.55052") * Va * Pw * Pt,
+         c("-52.60419404") * Va * Pw - c("0.001201137166") * Va * Pt - c("0.006507932412") * Va * Pw * Pt,
+         c("-1.201137166e-10") * Va * Pw * Pt]
+    return b, a
+
+
 def response(numerator, denominator, hz):
     s = 2j * mp.pi * hz
     return mp.polyval(numerator[::-1], s) / mp.polyval(denominator[::-1], s)
@@ -76,4 +114,6 @@ def table(name, network, knob_settings, frequencies):
 
 if __name__ == "__main__":
     table("Jcm800LinearizedPowerAmp (volume, presence)", jcm800,
+          [(v, p) for v in (0.0, 0.5, 1.0) for p in (0.0, 0.5, 1.0)], (20, 1000, 20000, 80000))
+    table("BassmanLinearizedPowerAmp (volume, presence)", bassman,
           [(v, p) for v in (0.0, 0.5, 1.0) for p in (0.0, 0.5, 1.0)], (20, 1000, 20000, 80000))

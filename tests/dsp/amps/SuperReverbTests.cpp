@@ -163,8 +163,7 @@ TEST_F(SuperReverbTest, SmallSignalResponseIsTheCascadeOfItsStages)
 
         SuperReverbTonestackNormal tonestack(38461.538, (float)rate);
         SuperReverbLinearizedPowerAmpWithPresence powerAmp(38461.538, (float)rate);
-        const auto value = [&](int knob, float otherwise = 0.5f)
-        { return knob == setting.knob ? setting.value : otherwise; };
+        const auto value = [&](int knob) { return knob == setting.knob ? setting.value : 0.5f; };
         tonestack.setParameter(0, value(P::bass), false);
         tonestack.setParameter(1, value(P::mids), false);
         tonestack.setParameter(2, value(P::treble), false);
