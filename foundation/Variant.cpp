@@ -251,7 +251,6 @@ const Variant& Variant::getNull() noexcept
     return null;
 }
 
-//==============================================================================
 int NamedVariantArray::indexOfName(const String& name) const
 {
     for (int i = 0; i < size(); ++i)

@@ -156,7 +156,6 @@ void OouraRealDFT::inverse(double* a) const noexcept
 template void OouraRealDFT::complexTransform<false>(double*) const noexcept;
 template void OouraRealDFT::complexTransform<true>(double*) const noexcept;
 
-//==============================================================================
 void OouraFFTProcessor::setSize(std::size_t n)
 {
     if (n == dft.getSize())

@@ -100,7 +100,6 @@ void BaseBypassedCathodeTriodeStage::tabulatePlateCurrent(double lower, double u
         });
 }
 
-//==============================================================================
 FullyBypassedCathodeTriodeStage::FullyBypassedCathodeTriodeStage(const TriodeModel* triodeModel, const double* circuit,
                                                                  double newSampleRate)
     : BaseBypassedCathodeTriodeStage(triodeModel, circuit, newSampleRate)
@@ -123,7 +122,6 @@ void FullyBypassedCathodeTriodeStage::computeOutputScale()
     outputScale = (outputResistance + plateLoadResistance) / plateLoadResistance;
 }
 
-//==============================================================================
 HalfBypassedCathodeTriodeStage::HalfBypassedCathodeTriodeStage(const TriodeModel* triodeModel, const double* circuit,
                                                                double newSampleRate)
     : BaseBypassedCathodeTriodeStage(triodeModel, circuit, newSampleRate),

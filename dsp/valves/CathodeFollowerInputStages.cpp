@@ -145,7 +145,6 @@ bool BaseCoupledStages::solveLoadedAtGridCathodeVoltage(double v, CoupledStagesS
     return false;
 }
 
-//==============================================================================
 BaseCathodeFollowerCoupledStage::BaseCathodeFollowerCoupledStage(const TriodeModel* triodeModel, const double* circuit,
                                                                  double newSampleRate)
     : BaseCoupledStages(triodeModel, circuit, newSampleRate)
@@ -166,7 +165,6 @@ BaseCathodeFollowerCoupledStage::BaseCathodeFollowerCoupledStage(const TriodeMod
     outputFilter.setState(operatingPoint.second.cathodeVoltage, 0.0, true);
 }
 
-//==============================================================================
 CathodeFollowerUnbypassedCathodeInputStage::CathodeFollowerUnbypassedCathodeInputStage(const TriodeModel* triodeModel,
                                                                                        const double* circuit,
                                                                                        double newSampleRate,
@@ -243,7 +241,6 @@ void CathodeFollowerUnbypassedCathodeInputStage::tabulate(double lower, double u
                                           });
 }
 
-//==============================================================================
 CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputStage(const TriodeModel* triodeModel,
                                                                                    const double* circuit,
                                                                                    double newSampleRate)

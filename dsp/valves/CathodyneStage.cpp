@@ -145,7 +145,6 @@ int BaseCathodyneStage::solveNodes(double vin, CathodyneStageState& rec, bool lo
     return outcome.iterations;
 }
 
-//==============================================================================
 CathodyneStage::CathodyneStage(const TriodeModel* triodeModel, const double* circuit, int selector,
                                double newSampleRate)
     : BaseCathodyneStage(triodeModel, circuit, selector, newSampleRate)

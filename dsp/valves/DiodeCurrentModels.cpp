@@ -26,8 +26,6 @@ void ShockleySymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(doub
     didV2 = -didV1;
 }
 
-//==============================================================================
-
 double ShockleyAsymmetricAntiparallelDiodesCurrentModel::current(double v1, double v2) const noexcept
 {
     const double vd = v2 - v1;

@@ -28,7 +28,6 @@ void PentodeGridCurrentModel::currentAndDerivatives(double vg, double vk, double
     gatherLawCall(*this, vg, vk, vg2, vp, i, didVg, didVk, didVg2, didVp);
 }
 
-//==============================================================================
 // E1 = (Vg2k/Kp) ln(1 + e), e = exp (Kp (1/mu + (Vgk + Vct)/Vg2k)), with the logistic
 // factor e/(1 + e) and the bracket of dE1/dVg2. conducting is false where the law
 // gives no current (E1 <= 0, including a screen at or below the cathode, where the
@@ -129,7 +128,6 @@ void KorenPentodePlateCurrentModel::currentAndDerivatives(double vg, double vk, 
     didVk = -(didVg + didVg2 + didVp);
 }
 
-//==============================================================================
 double KorenPentodeScreenCurrentModel::current(double vg, double vk, double vg2, double) const noexcept
 {
     const double b = (vg2 - vk) / mu + (vg - vk);
@@ -179,7 +177,6 @@ void KorenPentodeScreenCurrentModel::currentAndDerivatives(double vg, double vk,
     didVk = -(1.0 + 1.0 / mu) * didVg;
 }
 
-//==============================================================================
 double ZoelzerPentodeGridCurrentModel::current(double vg, double vk, double, double) const noexcept
 {
     return gg * std::pow((1.0 / cg) * std::log(1.0 + std::exp(cg * (vg - vk))), xi) + ig0;

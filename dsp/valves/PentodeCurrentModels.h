@@ -62,7 +62,6 @@ public:
                                        double& didVk, double& didVg2, double& didVp) const noexcept;
 };
 
-//==============================================================================
 // Koren's pentode law; record {mu, Ex, Kg1, Kg2, Kp, Kvb, Vct} (Kg2 is carried for the
 // screen law and not read). No current flows while the screen is at or below the
 // cathode. Where Kp (1/mu + (Vgk + Vct)/Vg2k) overflows the exponential, the
@@ -133,7 +132,6 @@ private:
     double gg, cg, xi, ig0;
 };
 
-//==============================================================================
 // One pentode: its three laws (not owned) with internal plate resistance and
 // inter-electrode capacitances.
 struct PentodeModel

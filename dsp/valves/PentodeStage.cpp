@@ -112,7 +112,6 @@ NewtonOutcome BasePentodeStage::solveNodes(double vin, PentodeStageState& rec, d
     return outcome;
 }
 
-//==============================================================================
 BaseUnbypassedCathodePentodeStage::BaseUnbypassedCathodePentodeStage(const PentodeModel* pentodeModel,
                                                                      const double* circuit, int selector,
                                                                      double newSampleRate)
@@ -229,7 +228,6 @@ void BaseUnbypassedCathodePentodeStage::setGridCurrentTable(const double* x, con
     curves.gridCurrent = std::make_shared<const TransferCurve>(x, y, n);
 }
 
-//==============================================================================
 PushPullPentodeStage::PushPullPentodeStage(const PentodeModel* pentodeModel, const double* circuit,
                                            double newSampleRate, bool tabulateCurves)
     : BaseUnbypassedCathodePentodeStage(pentodeModel, circuit, 0, newSampleRate)

@@ -28,7 +28,6 @@ void BasePentodeCoupledStages::saveState()
     outputFilter.saveState();
 }
 
-//==============================================================================
 PushPullPentodeCoupledStages::PushPullPentodeCoupledStages(const PentodeModel* firstPentode,
                                                            const PentodeModel* secondPentode, const double* circuit,
                                                            double newSampleRate, bool tabulate)
@@ -57,7 +56,6 @@ void PushPullPentodeCoupledStages::onReset()
     second->reset();
 }
 
-//==============================================================================
 namespace
 {
 // The triodes' grid law (zoelzerGridRecord in ValveConstants.cpp), for the power valves' grids too.
@@ -88,7 +86,6 @@ ScaledPushPullPentode::ScaledPushPullPentode(const PushPullValveConstants& nomin
 {
 }
 
-//==============================================================================
 // The power-valve types' law constants as the valve data gives them, none fitted here.
 const PushPullValveConstants ParametricPushPullPentodeCoupledStages::valveConstants[numValveTypes] = {
     { 11.0, 1.35, 650.0, 4200.0, 60.0, 24.0, 4700.0, 2.3e-12, 2.4e-12, 9e-13 },

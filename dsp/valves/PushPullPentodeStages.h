@@ -64,7 +64,6 @@ private:
     std::unique_ptr<PushPullPentodeStage> first, second;
 };
 
-//==============================================================================
 // Nominal Koren constants of a selectable power valve.
 struct PushPullValveConstants
 {

@@ -43,8 +43,6 @@ double quadraticGridNodeNumerator(double v, double vk, double r) noexcept
 }
 } // namespace
 
-//==============================================================================
-
 double TriodePlateCurrentModel::dIdVk(double vg, double vk, double vp) const noexcept
 {
     return -(dIdVg(vg, vk, vp) + dIdVp(vg, vk, vp));
@@ -66,8 +64,6 @@ void TriodeGridCurrentModel::currentAndDerivatives(double vg, double vk, double 
 {
     gatherLawCall(*this, vg, vk, vp, i, didVg, didVk, didVp);
 }
-
-//==============================================================================
 
 double KorenTriodePlateCurrentModel::current(double vg, double vk, double vp) const noexcept
 {
@@ -139,8 +135,6 @@ void KorenTriodePlateCurrentModel::currentAndDerivatives(double vg, double vk, d
     didVp = i * ex / vpk - common * (vgk + vct) * vpk * invS3 * invKg1 / (1.0 + e);
 }
 
-//==============================================================================
-
 double CohenTriodePlateCurrentModel::current(double vg, double vk, double vp) const noexcept
 {
     const double vgk = vg - vk, vpk = vp - vk;
@@ -173,8 +167,6 @@ double CohenTriodePlateCurrentModel::dIdVp(double vg, double vk, double vp) cons
                                                            std::pow(l, ex - 1.0) * e * (2.0 * vpk + kvb2) /
                                                            ((1.0 + e) * 2.0 * s * s * s * kg1);
 }
-
-//==============================================================================
 
 double VantorTriodePlateCurrentModel::current(double vg, double vk, double vp) const noexcept
 {
@@ -237,8 +229,6 @@ void VantorTriodePlateCurrentModel::currentAndDerivatives(double vg, double vk, 
     didVk = -(didVg + didVp);
 }
 
-//==============================================================================
-
 double CohenTriodeGridCurrentModel::current(double vg, double vk, double vp) const noexcept
 {
     const double s = std::pow(Softplus(cg * (vg - vk - vth)).value, xi);
@@ -272,8 +262,6 @@ double CohenTriodeGridCurrentModel::solveGridNode(double& v, double vk, double r
     v = quadraticGridNodeNumerator(v, vk, r) / (7693.0 * r);
     return g * (vIn - v);
 }
-
-//==============================================================================
 
 double ZoelzerTriodeGridCurrentModel::current(double vg, double vk, double) const noexcept
 {
@@ -314,8 +302,6 @@ double ZoelzerTriodeGridCurrentModel::solveGridNode(double& v, double vk, double
     v = quadraticGridNodeNumerator(v, vk, r) * g * 0.0001299883010529052;
     return g * (vIn - v);
 }
-
-//==============================================================================
 
 double QuadraticToLinearTriodeGridCurrentModel::current(double vg, double vk, double) const noexcept
 {

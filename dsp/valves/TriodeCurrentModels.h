@@ -50,7 +50,6 @@ public:
     virtual double solveGridNode(double& v, double vk, double r, double g) const noexcept = 0;
 };
 
-//==============================================================================
 // Koren's law; record {mu, Ex, Kg1, Kp, Kvb, Vct}. The fused call guards its
 // exponential, the single slots do not.
 class KorenTriodePlateCurrentModel final : public TriodePlateCurrentModel
@@ -118,7 +117,6 @@ private:
     double mu, gs, vn, g0, v0, kq;
 };
 
-//==============================================================================
 // Softplus grid law with a plate-voltage factor; record {Cg, Kpv, K, Xi, Vth}.
 class CohenTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
@@ -191,7 +189,6 @@ private:
     double kneeSlope, kneeCurrent;
 };
 
-//==============================================================================
 // One triode type: its two laws (not owned) with internal plate resistance and
 // inter-electrode capacitances.
 struct TriodeModel

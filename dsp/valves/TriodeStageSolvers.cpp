@@ -133,7 +133,6 @@ double TriodeStageSolver::processSample(double u) noexcept
     return present[3] * outputScale;
 }
 
-//==============================================================================
 LoadedTriodeStageSolver::LoadedTriodeStageSolver(const TriodeModel* triodeModel, const double* circuit,
                                                  double newSampleRate)
     : triode(triodeModel), sampleRate(newSampleRate), supplyVoltage(circuit[C::supplyVoltage]),

@@ -64,7 +64,6 @@ void BaseUnbypassedCathodeTriodeStage::tabulateTransferCurve(double lower, doubl
                                             });
 }
 
-//==============================================================================
 UnbypassedCathodeTriodeStage::UnbypassedCathodeTriodeStage(const TriodeModel* triodeModel, const double* circuit,
                                                            int selector, double newSampleRate)
     : BaseUnbypassedCathodeTriodeStage(triodeModel, circuit, selector, newSampleRate)

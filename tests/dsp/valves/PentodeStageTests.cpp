@@ -17,7 +17,6 @@ constexpr double uberschall[] = { 525, 510, 4700, 1500, 2200, 1, 1e50, 1e50, 0, 
 // A side of the high-gain amp with capacitor-coupled loads and extra grid-plate capacitance.
 constexpr double loaded[] = { 525, 510, 4700, 1500, 2200, 1, 100000, 50, 10e-12, 0, 0 };
 
-//==============================================================================
 // Laws linear in the electrode voltages, so that Newton's method must land on the
 // root in one step when the Jacobian is exact.
 struct LinearPlate final : PentodePlateCurrentModel
@@ -81,7 +80,6 @@ std::vector<double> residuals(const PentodeModel& p, const double* c, const Pent
              (c[0] - s.plateVoltage) / c[4] - ip, s.cathodeVoltage / c[5] - ip - ig - is };
 }
 
-//==============================================================================
 TEST(PentodeStage, OperatingPointsOfTheScaledPowerValves)
 {
     const struct

@@ -192,7 +192,6 @@ TEST(TriodeStages, SelectorsAreClamped)
     EXPECT_NEAR(above.getTransferCurve()(0.0), above.getOperatingPoint().junctionVoltage, 1e-6);
 }
 
-//==============================================================================
 // Silence after construction and after reset, and finite output for any drive, for every stage kind.
 struct StageUnderTest
 {

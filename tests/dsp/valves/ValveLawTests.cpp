@@ -241,7 +241,6 @@ TEST(TriodeCurrentModels, SolveGridNode)
     }
 }
 
-//==============================================================================
 TEST(DiodeCurrentModels, SlopesSymmetryAndFusedCalls)
 {
     const double record[] = { 2.52e-9, 1.0 / (1.752 * 0.02585), 1e-6 };
