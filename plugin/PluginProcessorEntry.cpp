@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 const juce::String OrvoSonorumVxAudioProcessor::getName() const
 {
     return "Orvo Sonorum - Tavish Orrin";
@@ -39,6 +41,15 @@ void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     processingBlock.process(numChannels > 0 ? buffer.getWritePointer(0) : nullptr,
                             numChannels > 1 ? buffer.getWritePointer(1) : nullptr, getTotalNumOutputChannels(),
                             numSamples, controls);
+    publishMeterLevels();
+}
+
+void OrvoSonorumVxAudioProcessor::publishMeterLevels()
+{
+    const float levels[] = { units.inputMeterLeft.level, units.inputMeterRight.level, units.outputMeterLeft.level,
+                             units.outputMeterRight.level };
+    for (size_t i = 0; i < meterLevels.size(); ++i)
+        meterLevels[i].store(levels[i], std::memory_order_relaxed);
 }
 
 // Double precision is not offered to the host.
@@ -61,7 +72,9 @@ bool OrvoSonorumVxAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* OrvoSonorumVxAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    auto* editor = new OrvoSonorumVxAudioProcessorEditor(*this);
+    editor->startTimerHz(30);
+    return editor;
 }
 
 bool OrvoSonorumVxAudioProcessor::hasEditor() const

@@ -78,6 +78,9 @@ start_program() {
   wait_for 20 settled "$window" || { echo "window did not settle"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
+  # The product's editor (975 x 600) in the window's border, under its title bar.
+  [ "$WIDTH" -ge 975 ] && [ "$WIDTH" -le 981 ] && [ "$HEIGHT" -ge 620 ] \
+    || { echo "the window does not hold the product's editor"; return 1; }
   WINDOW_X=$X WINDOW_Y=$Y MAIN_WINDOW=$window
 }
 

@@ -70,8 +70,8 @@ void paintFooter(juce::Graphics& g, const Frame& f)
     }
     scaleDots(g, { 182.0f, 115.0f }, 25.0f, 1.1f, Colours::legendDim);
     legend(g, "THRESHOLD", { 182.0f, 158.0f }, 8.0f, true, Colours::legendDim);
-    legend(g, "LEVEL", { 75.0f, 158.0f }, 8.0f, true, Colours::legendDim);
-    legend(g, "LEVEL", { 869.0f, 158.0f }, 8.0f, true, Colours::legendDim);
+    legend(g, "LEVEL", { 75.0f, 147.0f }, 8.0f, true, Colours::legendDim);
+    legend(g, "LEVEL", { 869.0f, 147.0f }, 8.0f, true, Colours::legendDim);
 
     // The tuner's display window: needle strip on the left, note name on the right.
     const juce::Rectangle<float> window(280.0f, 48.0f, 62.0f, 86.0f);

@@ -111,9 +111,12 @@ ArtKit::Painter labelledButton(const juce::String& caption, juce::Colour lampCol
                         const auto face = f.bounds().reduced(4.0f);
                         buttonFace(g, face, on);
                         const float lampRadius = face.getHeight() * 0.16f;
-                        led(g, { face.getX() + lampRadius + 9.0f, f.centre().y }, lampRadius, lampColour, on);
-                        legend(g, caption, { f.centre().x + lampRadius + 3.0f, f.centre().y }, textHeight, true,
-                               on ? Colours::legend : Colours::legendDim);
+                        const float lampX = face.getX() + lampRadius + 8.0f;
+                        led(g, { lampX, f.centre().y }, lampRadius, lampColour, on);
+                        // The caption centred in the room right of the lamp.
+                        const float textLeft = lampX + lampRadius + 3.0f;
+                        legend(g, caption, { (textLeft + face.getRight() - 3.0f) * 0.5f, f.centre().y }, textHeight,
+                               true, on ? Colours::legend : Colours::legendDim, 0.04f);
                     });
 }
 
@@ -210,8 +213,8 @@ void addSwitches(std::vector<ImageSpec>& images)
     images.push_back({ "ButtonOnOffLarge.png", 72, 48, 2, twoState(0, paintRocker) });
     images.push_back({ "ButtonOnOffSmall.png", 52, 44, 2, twoState(0, paintRocker) });
     images.push_back({ "ButtonLock.png", 52, 44, 2, twoState(0, paintLock) });
-    images.push_back({ "ButtonNoiseGate.png", 104, 56, 2, labelledButton("GATE", Colours::ledGreen, 18.0f) });
-    images.push_back({ "ButtonTuner.png", 104, 56, 2, labelledButton("TUNER", Colours::ledGreen, 18.0f) });
+    images.push_back({ "ButtonNoiseGate.png", 104, 56, 2, labelledButton("GATE", Colours::ledGreen, 15.0f) });
+    images.push_back({ "ButtonTuner.png", 104, 56, 2, labelledButton("TUNER", Colours::ledGreen, 15.0f) });
     images.push_back({ "ButtonLed.png", 24, 24, 2, twoState(0, paintLampSwitch) });
     images.push_back({ "ButtonPre.png", 72, 40, 2, labelledButton("PRE", Colours::amber, 14.0f) });
     images.push_back({ "ButtonPost.png", 72, 40, 2, labelledButton("POST", Colours::amber, 14.0f) });

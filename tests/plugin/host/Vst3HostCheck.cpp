@@ -1,6 +1,6 @@
 // Loads the VST3 bundle named on the command line through JUCE's VST3 hosting and
 // checks what a host sees: the parameter list, processing, the state carried from
-// one instance to another, and two instances side by side. Prints "FAILED: ..." for
+// one instance to another, two instances side by side, and the editor. Prints "FAILED: ..." for
 // each fault and exits non-zero.
 #include "tests/ScratchHome.h"
 
@@ -256,6 +256,14 @@ void run(const juce::String& bundlePath)
         findParameter(*second, setting.name)->setValueNotifyingHost(setting.value);
     checkShaped(*second);
     checkCleanAmps(*second);
+
+    // The product's editor opens and closes, twice, without leaving anything behind.
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(first->createEditorIfNeeded());
+        check(editor != nullptr && editor->getWidth() == 975 && editor->getHeight() == 600,
+              "the editor opens at 975 x 600");
+    }
 
     second->releaseResources();
     first->releaseResources();

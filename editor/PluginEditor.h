@@ -1,0 +1,101 @@
+#pragma once
+
+#include "editor/EditorPageSwitch.h"
+#include "editor/FooterComponent.h"
+#include "editor/OrvoLookAndFeel.h"
+#include "editor/PageView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class OrvoSonorumVxAudioProcessor;
+
+// The product's window, 975 x 600: the bank and preset bar at the top, one of three pages
+// (pedals, amps, cabinet; the amp page first) and the footer. The processor pushes nothing: a
+// 30 Hz timer, started by the processor, re-reads what the views show and takes the processor's
+// request to rebuild the bar.
+class OrvoSonorumVxAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                          public juce::Timer,
+                                          public EditorPageSwitch,
+                                          private juce::ComboBox::Listener
+{
+public:
+    enum Page
+    {
+        pedalsPage = 0,
+        ampPage = 1,
+        cabinetPage = 2
+    };
+
+    explicit OrvoSonorumVxAudioProcessorEditor(OrvoSonorumVxAudioProcessor& processor);
+    ~OrvoSonorumVxAudioProcessorEditor() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    int getCurrentView() const override { return currentView; }
+    void setCurrentView(int page) override;
+
+    // The bank and preset boxes and the bar's buttons, from the processor's banks.
+    void updateBankAndPresetBar();
+
+    // The items of the routing box for an output channel count: "Mono" alone below two channels.
+    static int numRoutingItems(int numOutputChannels);
+    // The routing value for the item at that index, the middle of its share of 0 to 1.
+    static float routingValueForItem(int index, int numItems);
+    // The item that shows a routing value.
+    static int routingItemForValue(float value, int numItems);
+
+    // The children, for the editor's tests.
+    FooterComponent& getFooter() { return footer; }
+    PageView& getPage(int page) { return page == pedalsPage ? pedalsView : page == ampPage ? ampView : cabinetView; }
+    juce::ComboBox& getBankBox() { return bankBox; }
+    juce::ComboBox& getPresetBox() { return presetBox; }
+    juce::ComboBox& getRoutingBox() { return routingBox; }
+    juce::Label& getVersionLabel() { return versionLabel; }
+    juce::OwnedArray<juce::TextButton>& getBarButtons() { return barButtons; }
+
+    // The bar's buttons, in their order.
+    enum BarButton
+    {
+        bankAdd,
+        bankRemove,
+        bankRename,
+        presetRename,
+        presetAdd,
+        presetRemove,
+        nextPreset,
+        previousPreset,
+        save,
+        reset,
+        copy,
+        paste,
+        undo,
+        redo,
+        help,
+        numBarButtons
+    };
+
+private:
+    void comboBoxChanged(juce::ComboBox*) override;
+    void fillRoutingBox();
+    void showRouting();
+    juce::TextButton& bar(BarButton button) { return *barButtons[button]; }
+    juce::AudioProcessorParameter& hostParameter(int index);
+
+    OrvoSonorumVxAudioProcessor& processor;
+    OrvoLookAndFeel lookAndFeel;
+    FooterComponent footer;
+    PageView ampView, pedalsView, cabinetView;
+    int currentView = ampPage;
+    juce::ComboBox bankBox, presetBox;
+    juce::OwnedArray<juce::TextButton> barButtons;
+    juce::Label bankLabel, presetLabel, routingLabel, versionLabel;
+    juce::ComboBox routingBox;
+    juce::TooltipWindow tooltipWindow{ nullptr, 700 };
+    // The item each box showed when the editor last set it or was told of a choice: a box that
+    // shows another one holds a choice not yet delivered, which the refresh leaves alone.
+    int bankShown = -1, presetShown = -1, routingShown = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoSonorumVxAudioProcessorEditor)
+};
