@@ -331,11 +331,12 @@ void FooterComponent::updateFromParameters()
                                (knob->getMaximum() - knob->getMinimum()) * parameterValue(parameterOf(knob)),
                            juce::dontSendNotification);
 
-    using Meter = OrvoSonorumVxAudioProcessor::Meter;
-    inputMeterLeft.setValue(meterValue(processor.getMeterLevel(Meter::inputLeft) * 0.5f), juce::dontSendNotification);
-    outputMeterLeft.setValue(meterValue(processor.getMeterLevel(Meter::outputLeft)), juce::dontSendNotification);
-    inputMeterRight.setValue(meterValue(processor.getMeterLevel(Meter::inputRight) * 0.5f), juce::dontSendNotification);
-    outputMeterRight.setValue(meterValue(processor.getMeterLevel(Meter::outputRight)), juce::dontSendNotification);
+    // The meters' states are atomic: the audio thread writes them while this reads.
+    ProcessorUnits& units = processor.getUnits();
+    inputMeterLeft.setValue(meterValue(units.inputMeterLeft.getState() * 0.5f), juce::dontSendNotification);
+    outputMeterLeft.setValue(meterValue(units.outputMeterLeft.getState()), juce::dontSendNotification);
+    inputMeterRight.setValue(meterValue(units.inputMeterRight.getState() * 0.5f), juce::dontSendNotification);
+    outputMeterRight.setValue(meterValue(units.outputMeterRight.getState()), juce::dontSendNotification);
 
     if (parameterValue(Index::tunerStatus) >= 0.5f)
     {

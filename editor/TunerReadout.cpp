@@ -2,8 +2,9 @@
 
 #include "plugin/PluginProcessor.h"
 
-TunerReadout readTuner(OrvoSonorumVxAudioProcessor&)
+TunerReadout readTuner(OrvoSonorumVxAudioProcessor& processor)
 {
-    // The tuner unit analyses no pitch yet: no reading, the needle at rest on A.
-    return {};
+    Vantor::GuitarTuner::Reading reading;
+    processor.getUnits().tuner.getReading(reading);
+    return { float(reading.tuning), reading.noteInOctave };
 }

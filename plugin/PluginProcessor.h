@@ -88,19 +88,8 @@ public:
     ProcessorUnits& getUnits() { return units; }
     const ParameterApplier& getParameterApplier() const { return applier; }
     juce::AudioParameterFloat& getHostParameter(int index) { return *hostParameters[static_cast<size_t>(index)]; }
-    // Set when the current program has just become modified, on whatever thread changed it; the
-    // editor's timer takes it.
+    // Set when the current program has just become modified; the editor's timer takes it.
     bool takeProgramBarRefreshRequest() { return programBarRefresh.exchange(false); }
-
-    // The level meters as the last audio block left them, for the editor.
-    enum class Meter
-    {
-        inputLeft,
-        inputRight,
-        outputLeft,
-        outputRight
-    };
-    float getMeterLevel(Meter meter) const { return meterLevels[size_t(meter)].load(std::memory_order_relaxed); }
 
 private:
     // Runs the work a host change on another thread left for the message thread.
@@ -127,7 +116,6 @@ private:
     void createHostParameters(const Vantor::Program& prototype);
     void runDeferredWorkIfOnMessageThread();
     void requestProgramBarRefresh() { programBarRefresh.store(true); }
-    void publishMeterLevels();
 
     ProcessorUnits units;
     ProcessingBlock processingBlock{ ProcessingBlockUnits::of(units) };
@@ -138,7 +126,6 @@ private:
     ProgramStructureGuard programStructure;
     std::array<juce::AudioParameterFloat*, ProcessorParameters::count> hostParameters{};
     std::atomic<bool> programBarRefresh{ false };
-    std::array<std::atomic<float>, 4> meterLevels{};
     DeferredWorkTimer deferredWorkTimer{ applier };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoSonorumVxAudioProcessor)

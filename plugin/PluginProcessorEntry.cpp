@@ -41,15 +41,6 @@ void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     processingBlock.process(numChannels > 0 ? buffer.getWritePointer(0) : nullptr,
                             numChannels > 1 ? buffer.getWritePointer(1) : nullptr, getTotalNumOutputChannels(),
                             numSamples, controls);
-    publishMeterLevels();
-}
-
-void OrvoSonorumVxAudioProcessor::publishMeterLevels()
-{
-    const float levels[] = { units.inputMeterLeft.level, units.inputMeterRight.level, units.outputMeterLeft.level,
-                             units.outputMeterRight.level };
-    for (size_t i = 0; i < meterLevels.size(); ++i)
-        meterLevels[i].store(levels[i], std::memory_order_relaxed);
 }
 
 // Double precision is not offered to the host.

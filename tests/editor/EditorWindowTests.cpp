@@ -67,15 +67,16 @@ protected:
 
     juce::AudioProcessorParameter& parameter(int index) { return *processor->getParameters()[index]; }
 
-    void playSine(float amplitude, int blocks)
+    void playSine(float amplitude, int blocks, double frequency = 382.0)
     {
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
+        const double step = 2.0 * juce::MathConstants<double>::pi * frequency / 48000.0;
         for (int block = 0; block < blocks; ++block)
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    buffer.setSample(ch, i, amplitude * std::sin(0.05f * float(block * 256 + i)));
+                    buffer.setSample(ch, i, amplitude * float(std::sin(step * double(block * 256 + i))));
             processor->processBlock(buffer, midi);
         }
     }
@@ -244,6 +245,39 @@ TEST_F(EditorWindow, MetersMoveWhenAudioPlays)
     editor->timerCallback();
     for (auto* meter : meters)
         EXPECT_LE(meter->getCurrentFrame(), 1);
+}
+
+TEST_F(EditorWindow, TunerDisplayShowsTheNotePlayed)
+{
+    FooterComponent& footer = editor->getFooter();
+    parameter(ProcessorParameters::tunerStatus).setValueNotifyingHost(1.0f);
+    const struct
+    {
+        double frequency;
+        int note;
+        bool inTune;
+    } tones[] = { { 246.94, 2, true }, { 196.0 * std::pow(2.0, 0.3 / 12.0), 10, false } };
+    for (const auto& tone : tones)
+    {
+        playSine(0.5f, 200, tone.frequency);
+        editor->timerCallback();
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(footer.getNoteImage(k).isVisible(), k == tone.note) << tone.frequency << " Hz, note " << k;
+        EXPECT_EQ(footer.getTunerMarks().isVisible(), tone.inTune) << tone.frequency;
+        if (tone.inTune)
+            EXPECT_NEAR(footer.getTunerMeter().getValue(), 5.0, 0.1);
+        else
+            EXPECT_GT(footer.getTunerMeter().getValue(), 5.5);
+        saveArtefact(snapshot(), "editor-tuner-" + juce::String(tone.note));
+    }
+
+    // Off: the needle at rest, "A" shown, no marks.
+    parameter(ProcessorParameters::tunerStatus).setValueNotifyingHost(0.0f);
+    editor->timerCallback();
+    EXPECT_EQ(footer.getTunerMeter().getValue(), 0.0);
+    EXPECT_TRUE(footer.getNoteImage(0).isVisible());
+    EXPECT_FALSE(footer.getNoteImage(2).isVisible());
+    EXPECT_FALSE(footer.getTunerMarks().isVisible());
 }
 
 TEST_F(EditorWindow, PageButtonsSwitchPages)
