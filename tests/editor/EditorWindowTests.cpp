@@ -186,13 +186,16 @@ TEST_F(EditorWindow, KnobDragCoversItsRangeAndResetIsOneUndoStep)
     auto& history = processor->getUndoRedoHandler();
     ASSERT_FALSE(history.canUndo());
 
+    // 250 of the knob's own pixels (125 on screen at its half scale) span the whole range.
+    drag(knob, 250.0f);
+    EXPECT_EQ(knob.getValue(), 0.0);
     drag(knob, -250.0f);
     EXPECT_EQ(knob.getValue(), 10.0);
     EXPECT_EQ(input.getValue(), 1.0f);
+    drag(knob, 125.0f);
+    EXPECT_NEAR(knob.getValue(), 5.0, 0.01);
     EXPECT_FALSE(editor->getFooter().getInputLabel().isVisible());
-
     drag(knob, 250.0f);
-    EXPECT_EQ(knob.getValue(), 0.0);
     EXPECT_EQ(input.getValue(), 0.0f);
 
     const juce::Point<float> at(20.0f, 20.0f);
@@ -206,10 +209,13 @@ TEST_F(EditorWindow, KnobDragCoversItsRangeAndResetIsOneUndoStep)
     knob.mouseDown(mouseAt(knob, at, at, altClick, 1, false));
     knob.mouseUp(mouseAt(knob, at, at, juce::ModifierKeys(juce::ModifierKeys::altModifier), 1, false));
     EXPECT_NEAR(input.getValue(), 0.5f, 0.005f);
-    history.undo();
-    EXPECT_EQ(input.getValue(), 0.0f);
-    history.undo();
-    EXPECT_EQ(input.getValue(), 1.0f);
+
+    // Each drag and each reset was one step.
+    for (const float before : { 0.0f, 0.5f, 1.0f, 0.0f })
+    {
+        history.undo();
+        EXPECT_NEAR(input.getValue(), before, 0.005f);
+    }
     history.undo();
     EXPECT_NEAR(input.getValue(), initial, 0.005f);
     EXPECT_FALSE(history.canUndo());
