@@ -52,4 +52,18 @@ TEST(OrvoLookAndFeel, DisabledComboBoxDimsItsArrow)
     EXPECT_NEAR(arrowBrightness(true), 0.9 * 255, 6);
     EXPECT_NEAR(arrowBrightness(false), 0.2 * 255, 6);
 }
+TEST(OrvoLookAndFeel, LongTooltipsWrapWithinTheirWidth)
+{
+    OrvoLookAndFeel lookAndFeel;
+    const juce::Rectangle<int> screen(0, 0, 1600, 1000);
+    const auto shortTip = lookAndFeel.getTooltipBounds("Cabinets", { 100, 100 }, screen);
+    const auto longTip = lookAndFeel.getTooltipBounds(juce::String::repeatedString("Error loading IR from path: ", 6) +
+                                                          "check if the file exists on your drive",
+                                                      { 100, 100 }, screen);
+    EXPECT_LT(shortTip.getWidth(), 100);
+    EXPECT_LE(longTip.getWidth(), 400 + 14);
+    EXPECT_GE(longTip.getHeight(), 2 * shortTip.getHeight() - 6);
+    // Placed beside the pointer, below and to the right in the upper left of the screen.
+    EXPECT_EQ(shortTip.getPosition(), juce::Point<int>(124, 106));
+}
 } // namespace
