@@ -1,0 +1,211 @@
+#include "dsp/cabinet/FFTConvolver.h"
+
+#include "dsp/cabinet/DefaultImpulseResponse.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vantor
+{
+
+namespace
+{
+
+int powerOfTwoAtOrAbove(int n)
+{
+    int size = 1;
+    while (size < n && size < (1 << 30))
+        size *= 2;
+    return size;
+}
+
+// a x b added to the sum, bin by bin; the products of two floats are exact in double.
+template <typename T>
+void multiplyAdd(const T* aReal, const T* aImag, const T* bReal, const T* bImag, double* sumReal, double* sumImag,
+                 int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const double ar = aReal[k], ai = aImag[k], br = bReal[k], bi = bImag[k];
+        sumReal[k] += ar * br - ai * bi;
+        sumImag[k] += ar * bi + ai * br;
+    }
+}
+
+template <typename Buffer>
+void zero(Buffer& buffer)
+{
+    std::fill(buffer.getData(), buffer.getData() + buffer.size(), 0);
+}
+
+} // namespace
+
+template <typename T, int numChannels>
+FFTConvolver<T, numChannels>::FFTConvolver()
+{
+    setBlockSize(defaultImpulseResponseLength, false);
+    response.resize(defaultImpulseResponseLength);
+    std::copy(defaultImpulseResponse, defaultImpulseResponse + defaultImpulseResponseLength, response.getData());
+    updatePartitions();
+}
+
+template <typename T, int numChannels>
+FFTConvolver<T, numChannels>::FFTConvolver(const T* samples, int length, int newBlockSize, T trimThreshold)
+{
+    setBlockSize(newBlockSize, false);
+    int kept = std::max(length, 0);
+    const T threshold = std::fabs(trimThreshold);
+    while (kept > untrimmedLength && std::fabs(samples[kept - 1]) < threshold)
+        --kept;
+    response.resize(kept);
+    std::copy(samples, samples + kept, response.getData());
+    updatePartitions();
+}
+
+template <typename T, int numChannels>
+FFTConvolver<T, numChannels>::FFTConvolver(const FFTConvolver& other) : response(other.response)
+{
+    setBlockSize(other.blockSize, false);
+    updatePartitions();
+}
+
+template <typename T, int numChannels>
+FFTConvolver<T, numChannels>& FFTConvolver<T, numChannels>::operator=(const FFTConvolver& other)
+{
+    if (this != &other)
+    {
+        setBlockSize(other.blockSize, false);
+        response = other.response;
+        updatePartitions();
+    }
+    return *this;
+}
+
+template <typename T, int numChannels>
+void FFTConvolver<T, numChannels>::setBlockSize(int n, bool rebuild)
+{
+    blockSize = powerOfTwoAtOrAbove(n);
+    overlap.resize(0);
+    overlap.resize(blockSize);
+    inputBlock.resize(0);
+    inputBlock.resize(blockSize);
+    inputFill = 0;
+    if (rebuild)
+        updatePartitions();
+}
+
+template <typename T, int numChannels>
+void FFTConvolver<T, numChannels>::updatePartitions()
+{
+    const int fftSize = getFFTSize();
+    const int length = response.size();
+    numPartitions = (length + blockSize - 1) / blockSize;
+    spectrumLength = blockSize + 1;
+    stride = (spectrumLength + 3) / 4 * 4;
+
+    fft.setSize(static_cast<std::size_t>(fftSize));
+    work.resize(0);
+    work.resize(fftSize);
+    inverse.resize(0);
+    inverse.resize(fftSize);
+    for (AlignedBuffer<T>* spectra : { &responseReal, &responseImag, &ringReal, &ringImag })
+    {
+        spectra->resize(0);
+        spectra->resize(numPartitions * stride);
+    }
+    for (int i = 0; i < numPartitions; ++i)
+    {
+        const int start = i * blockSize;
+        const int count = std::min(blockSize, length - start);
+        std::fill(work.getData(), work.getData() + fftSize, T(0));
+        std::copy(response.getData() + start, response.getData() + start + count, work.getData());
+        fft.performRealForwardSplit(work.getData(), spectrum(responseReal, i), spectrum(responseImag, i));
+    }
+    for (AlignedBuffer<double>* sum : { &olderReal, &olderImag, &outputReal, &outputImag })
+    {
+        sum->resize(0);
+        sum->resize(stride);
+    }
+    zero(overlap);
+    zero(inputBlock);
+    ringPosition = 0;
+    inputFill = 0;
+}
+
+template <typename T, int numChannels>
+void FFTConvolver<T, numChannels>::clearHistory()
+{
+    for (AlignedBuffer<T>* buffer : { &inputBlock, &ringReal, &ringImag })
+        zero(*buffer);
+    for (AlignedBuffer<double>* buffer : { &olderReal, &olderImag, &overlap })
+        zero(*buffer);
+    ringPosition = 0;
+    inputFill = 0;
+}
+
+template <typename T, int numChannels>
+void FFTConvolver<T, numChannels>::sumOlderPartitions()
+{
+    zero(olderReal);
+    zero(olderImag);
+    for (int i = 1; i < numPartitions; ++i)
+    {
+        const int past = (ringPosition + i) % numPartitions;
+        multiplyAdd(spectrum(responseReal, i), spectrum(responseImag, i), spectrum(ringReal, past),
+                    spectrum(ringImag, past), olderReal.getData(), olderImag.getData(), spectrumLength);
+    }
+}
+
+template <typename T, int numChannels>
+void FFTConvolver<T, numChannels>::process(const T* input, T* output, int numSamples)
+{
+    if (numPartitions == 0)
+    {
+        std::fill(output, output + std::max(numSamples, 0), T(0));
+        return;
+    }
+    const int fftSize = getFFTSize();
+    T* const workData = work.getData();
+    for (int done = 0; done < numSamples;)
+    {
+        const int chunk = std::min(numSamples - done, blockSize - inputFill);
+        const bool blockWasEmpty = inputFill == 0;
+        std::copy(input + done, input + done + chunk, inputBlock.getData() + inputFill);
+
+        // The newest, possibly partial, block's spectrum.
+        std::copy(inputBlock.getData(), inputBlock.getData() + blockSize, workData);
+        std::fill(workData + blockSize, workData + fftSize, T(0));
+        T* const newestReal = spectrum(ringReal, ringPosition);
+        T* const newestImag = spectrum(ringImag, ringPosition);
+        fft.performRealForwardSplit(workData, newestReal, newestImag);
+
+        // The older partitions do not change while the block fills.
+        if (blockWasEmpty)
+            sumOlderPartitions();
+
+        std::copy(olderReal.getData(), olderReal.getData() + stride, outputReal.getData());
+        std::copy(olderImag.getData(), olderImag.getData() + stride, outputImag.getData());
+        multiplyAdd(spectrum(responseReal, 0), spectrum(responseImag, 0), newestReal, newestImag, outputReal.getData(),
+                    outputImag.getData(), spectrumLength);
+        double* const inverseData = inverse.getData();
+        fft.performRealInverseSplit(inverseData, outputReal.getData(), outputImag.getData());
+
+        const double* const overlapData = overlap.getData();
+        for (int k = 0; k < chunk; ++k)
+            output[done + k] = static_cast<T>(inverseData[inputFill + k] + overlapData[inputFill + k]);
+
+        inputFill += chunk;
+        done += chunk;
+        if (inputFill == blockSize)
+        {
+            std::fill(inputBlock.getData(), inputBlock.getData() + blockSize, T(0));
+            inputFill = 0;
+            std::copy(inverseData + blockSize, inverseData + fftSize, overlap.getData());
+            ringPosition = ringPosition == 0 ? numPartitions - 1 : ringPosition - 1;
+        }
+    }
+}
+
+template class FFTConvolver<float, 1>;
+
+} // namespace Vantor
