@@ -53,7 +53,7 @@ for stage in "${stages[@]}"; do
       cmake -S "$root" -B "$root/build-thread" -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVANTOR_WITH_JUCE=OFF -DVANTOR_BENCH=OFF -DVANTOR_TSAN=ON
       suites=(framework/test_framework dsp/resampler/test_resampler dsp/filters/test_filters dsp/valves/test_valves dsp/amps/test_amps
-              dsp/effects/test_effects
+              dsp/effects/test_effects dsp/cabinet/test_cabinet
               plugin/core/test_plugin_core)
       cmake --build "$root/build-thread" -j "$jobs" --target "${suites[@]##*/}"
       for suite in "${suites[@]}"; do

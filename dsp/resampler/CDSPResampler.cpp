@@ -11,7 +11,7 @@ namespace Vantor::r8b
 {
 
 CDSPResampler::CDSPResampler(double s, double d, int maxInput, double transitionBand, double att, PhaseResponse ph)
-    : maxOutputLength(maxInput), attenuation(att), phase(ph)
+    : maxInputLength(std::max(maxInput, 1)), maxOutputLength(maxInput), attenuation(att), phase(ph)
 {
     if (s != d)
         addStages(s, d, transitionBand);
@@ -174,6 +174,34 @@ int CDSPResampler::process(const double* input, int length, double*& output)
     }
     output = out;
     return length;
+}
+
+void CDSPResampler::processWhole(const float* source, int sourceLength, float* destination, int destinationLength)
+{
+    // A converter that stops delivering (it never should) must not hold the loop forever.
+    constexpr long long longestSilentInput = 1 << 22;
+    std::vector<double> piece((std::size_t)maxInputLength, 0.0);
+    int consumed = 0;
+    int written = 0;
+    long long silentInput = 0;
+    while (written < destinationLength && silentInput < longestSilentInput)
+    {
+        const int length = std::min(maxInputLength, std::max(sourceLength - consumed, 0));
+        if (length > 0)
+            std::copy(source + consumed, source + consumed + length, piece.begin());
+        if (length < maxInputLength)
+            std::fill(piece.begin() + length, piece.end(), 0.0);
+        consumed += length;
+        double* output = nullptr;
+        const int produced = process(piece.data(), maxInputLength, output);
+        const int taken = std::min(produced, destinationLength - written);
+        for (int i = 0; i < taken; ++i)
+            destination[written + i] = (float)output[i];
+        written += taken;
+        silentInput = taken > 0 ? 0 : silentInput + maxInputLength;
+    }
+    std::fill(destination + written, destination + destinationLength, 0.0f);
+    clear();
 }
 
 } // namespace Vantor::r8b

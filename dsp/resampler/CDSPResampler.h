@@ -29,6 +29,11 @@ public:
     // valid until the next process, clear or destruction.
     int process(const double* input, int length, double*& output) override;
 
+    // Converts a whole signal into exactly destinationLength samples: the source in pieces of at
+    // most the maximum input length, then zeros for the filters' tail; clears the converter
+    // afterwards. Allocates its work buffer: not for the audio thread.
+    void processWhole(const float* source, int sourceLength, float* destination, int destinationLength);
+
     int getStageCount() const noexcept { return (int)stages.size(); }
     const CDSPProcessor& getStage(int index) const noexcept { return *stages[(std::size_t)index]; }
 
@@ -42,6 +47,7 @@ private:
     AlignedBuffer<double> buffers;
     int capacity[2] = { 0, 0 };
     int nextBuffer = 0;
+    int maxInputLength;
     int maxOutputLength;
     double fractionalLatency = 0.0;
     double attenuation;

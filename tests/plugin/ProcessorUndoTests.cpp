@@ -1,5 +1,6 @@
 #include "tests/plugin/ProcessorTestSupport.h"
 #include "plugin/core/ProcessorParameters.h"
+#include "tests/WaveFileBytes.h"
 
 using namespace ProcessorParameters;
 
@@ -23,7 +24,9 @@ TEST_F(ProcessorFixture, UndoAndRedoAGestureThroughTheHostParameter)
 TEST_F(ProcessorFixture, LoadingAnImpulseResponseIsOneStep)
 {
     const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("cab.wav");
-    ASSERT_TRUE(file.replaceWithText("RIFF"));
+    WaveFileBytes wave;
+    wave.samples = { 0.5f, 0.25f };
+    wave.write(file.getFullPathName().toStdString());
     const Vantor::String path(file.getFullPathName().toRawUTF8());
     const Vantor::Variant before = program().getMetadata("IRPath");
 

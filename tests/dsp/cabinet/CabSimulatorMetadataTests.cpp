@@ -1,4 +1,5 @@
 #include "dsp/cabinet/CabSimulator.h"
+#include "tests/WaveFileBytes.h"
 #include "tests/foundation/FileTestFolder.h"
 
 #include <filesystem>
@@ -33,7 +34,9 @@ TEST_F(CabSimulatorMetadata, KnowsTheBuiltInCabinetNames)
 
 TEST_F(CabSimulatorMetadata, OpensOnlyRegularFilesOfASaneSize)
 {
-    writeFile("ir.wav", "RIFF....WAVE");
+    WaveFileBytes wave;
+    wave.samples = { 0.5f, 0.25f, -0.125f };
+    wave.write(path("ir.wav"));
     writeFile("empty.wav", "");
     makeFolder("folder.wav");
     // Opening a pipe would wait for a writer: it must be refused before any open.

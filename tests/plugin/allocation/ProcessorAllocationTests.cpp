@@ -1,11 +1,16 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/core/ProcessorParameters.h"
 #include "tests/AllocationCounter.h"
+#include "tests/WaveFileBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,4 +92,63 @@ TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread
 
     EXPECT_EQ(allocations, 0);
     processor->setPlayHead(nullptr);
+}
+
+// The message thread changes the user impulse response while the audio thread plays through
+// it: files are read and converted on the message thread; the audio thread fades from one
+// prepared convolver to the next and allocates nothing.
+TEST(ProcessorAllocation, ImpulseResponsesChangingWhileAudioRunsAllocateNothingOnTheAudioThread)
+{
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const Vantor::String files[] = { Vantor::String((folder + "/short.wav").c_str()),
+                                     Vantor::String((folder + "/long.wav").c_str()), Vantor::String::getEmpty() };
+    for (int f = 0; f < 2; ++f)
+    {
+        WaveFileBytes wave;
+        wave.sampleRate = f == 0 ? 48000.0 : 44100.0;
+        for (int i = 0; i < (f == 0 ? 2000 : 20000); ++i)
+            wave.samples.push_back(std::exp(-0.001f * static_cast<float>(i)) * std::cos(0.1f * static_cast<float>(i)));
+        wave.write(files[f].toRawUTF8());
+    }
+
+    std::unique_ptr<OrvoSonorumVxAudioProcessor> processor(
+        static_cast<OrvoSonorumVxAudioProcessor*>(createPluginFilter()));
+    processor->enableAllBuses();
+    processor->prepareToPlay(48000.0, 128);
+    processor->getHostParameter(ProcessorParameters::cabModel).setValueNotifyingHost(1.0f);
+    processor->getHostParameter(ProcessorParameters::routing).setValueNotifyingHost(1.0f);
+
+    std::atomic<bool> swapping{ true };
+    std::atomic<long> allocations{ -1 };
+    std::atomic<bool> finite{ true };
+    std::thread audioThread(
+        [&]
+        {
+            std::vector<float> left(128), right(128);
+            float* channels[] = { left.data(), right.data() };
+            juce::MidiBuffer midi;
+            AllocationCounter counter;
+            // Past the last change, long enough for its fade to end.
+            for (int block = 0; swapping || block % 2000 != 0; ++block)
+            {
+                for (int i = 0; i < 128; ++i)
+                    left[(size_t)i] = right[(size_t)i] = 0.3f * (float)std::sin(0.05 * (block * 128 + i));
+                juce::AudioBuffer<float> buffer(channels, 2, 128);
+                processor->processBlock(buffer, midi);
+                for (float x : left)
+                    if (!std::isfinite(x))
+                        finite = false;
+            }
+            allocations = counter.count();
+        });
+    for (int change = 0; change < 12; ++change)
+    {
+        EXPECT_TRUE(processor->setProgramMetadata("IRPath", files[change % 3]).wasOk());
+        std::this_thread::sleep_for(std::chrono::milliseconds(change % 4 == 0 ? 0 : 20));
+    }
+    swapping = false;
+    audioThread.join();
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(finite);
 }

@@ -1,0 +1,189 @@
+#include "dsp/cabinet/CabSimulator.h"
+#include "tests/AllocationCounter.h"
+#include "tests/WaveFileBytes.h"
+#include "tests/foundation/FileTestFolder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 128;
+
+class CabSimulatorTest : public FileTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        FileTestFolder::SetUp();
+        cabinet.setBlockSize(blockSize);
+        cabinet.setSampleRate(44100.0f);
+    }
+
+    // A short response of the given shape at the given rate.
+    Vantor::String writeResponse(const std::string& name, int frames, float decay, double rate = 44100.0)
+    {
+        WaveFileBytes wave;
+        wave.sampleRate = rate;
+        for (int i = 0; i < frames; ++i)
+            wave.samples.push_back(std::cos(0.2f * static_cast<float>(i)) * std::exp(-decay * static_cast<float>(i)));
+        wave.write(path(name));
+        return Vantor::String(path(name).c_str());
+    }
+
+    std::vector<float> process(std::vector<float> samples)
+    {
+        for (size_t done = 0; done < samples.size(); done += blockSize)
+            cabinet.processMono(samples.data() + done, samples.data() + done,
+                                static_cast<int>(std::min<size_t>(blockSize, samples.size() - done)));
+        return samples;
+    }
+
+    std::vector<float> impulseResponse(int length)
+    {
+        std::vector<float> impulse(static_cast<size_t>(length), 0.0f);
+        impulse[0] = 1.0f;
+        return process(impulse);
+    }
+
+    void settle() { process(std::vector<float>(44100, 0.0f)); }
+
+    const Vantor::FFTConvolver<float, 1>& playing() const
+    {
+        return cabinet.getImpulseResponseProcessor().getConvolver().getCurrent();
+    }
+
+    CabSimulator cabinet{ 44100.0f };
+};
+
+void expectNear(const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_NEAR(actual[i], expected[i], 1e-6f) << what << ", sample " << i;
+}
+
+float magnitudeSum(const Vantor::FFTConvolver<float, 1>& convolver)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < convolver.getResponseLength(); ++i)
+        sum += std::fabs(convolver.getResponse()[i]);
+    return sum;
+}
+} // namespace
+
+TEST_F(CabSimulatorTest, StartsWithItsDefaultsAndPassesAudioThroughTheCabinetChain)
+{
+    const float defaults[] = { 1.0f, 0.0f, 0.3f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f };
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(cabinet.getParameterValue(i), defaults[i]) << i;
+    EXPECT_EQ(cabinet.getMetadata("IRPath"), Vantor::Variant(Vantor::String::getEmpty()));
+    EXPECT_EQ(cabinet.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String("Cab 1")));
+    EXPECT_EQ(cabinet.getMetadata("AmpLock"), Vantor::Variant(false));
+    EXPECT_FALSE(cabinet.isPlayingImpulseResponse());
+    const std::vector<float> through = impulseResponse(64);
+    EXPECT_EQ(through[0], 1.0f);
+    EXPECT_EQ(*std::max_element(through.begin() + 1, through.end()), 0.0f);
+
+    cabinet.setParameterValue(1, 0.49f);
+    EXPECT_FALSE(cabinet.isPlayingImpulseResponse());
+    cabinet.setParameterValue(1, 0.5f);
+    EXPECT_TRUE(cabinet.isPlayingImpulseResponse());
+    EXPECT_NE(impulseResponse(64)[1], 0.0f) << "the impulse-response chain's filters";
+    EXPECT_EQ(playing().getResponseLength(), 64) << "the default response";
+
+    cabinet.setParameterValue(0, 0.4f);
+    const std::vector<float> bypassed = impulseResponse(64);
+    EXPECT_EQ(bypassed[0], 1.0f);
+    EXPECT_EQ(*std::max_element(bypassed.begin() + 1, bypassed.end()), 0.0f);
+}
+
+TEST_F(CabSimulatorTest, FilterKnobsReachTheImpulseResponseChainInHertz)
+{
+    const auto& processor = cabinet.getImpulseResponseProcessor();
+    EXPECT_EQ(processor.getHighPass().getDesign().frequency, 20.0f);
+    EXPECT_EQ(processor.getLowPass().getDesign().frequency, 22050.0f);
+    cabinet.setParameterValue(6, 0.5f);
+    cabinet.setParameterValue(7, 0.5f);
+    EXPECT_EQ(processor.getHighPass().getDesign().frequency, 210.0f);
+    EXPECT_EQ(processor.getLowPass().getDesign().frequency, 13025.0f);
+}
+
+TEST_F(CabSimulatorTest, PlaysTheFilesResponseAndKeepsItWhenAFileIsRefused)
+{
+    const std::vector<float> filtersAlone = [this]
+    {
+        cabinet.setParameterValue(1, 1.0f);
+        return impulseResponse(1000);
+    }();
+    const Vantor::String file = writeResponse("cab.wav", 400, 0.01f);
+    ASSERT_TRUE(cabinet.setMetadata("IRPath", file).wasOk());
+    settle();
+    ASSERT_EQ(playing().getResponseLength(), 400);
+    EXPECT_NEAR(magnitudeSum(playing()), 4.0f, 1e-4f);
+    const std::vector<float> heard = impulseResponse(1000);
+    for (int n = 0; n < 1000; n += 7)
+    {
+        double expected = 0.0;
+        for (int k = 0; k <= n && k < 400; ++k)
+            expected += static_cast<double>(playing().getResponse()[k]) * filtersAlone[static_cast<size_t>(n - k)];
+        ASSERT_NEAR(heard[static_cast<size_t>(n)], expected, 1e-5) << n;
+    }
+
+    WaveFileBytes zeros, rateZero, truncated;
+    zeros.samples.assign(100, 0.0f);
+    rateZero.samples.assign(100, 0.5f);
+    rateZero.sampleRate = 0.0;
+    truncated.samples.assign(1000, 0.5f);
+    truncated.keepBytes = 100;
+    zeros.write(path("zeros.wav"));
+    rateZero.write(path("rate0.wav"));
+    truncated.write(path("truncated.wav"));
+    writeFile("words.wav", "plain words");
+    for (const char* name : { "missing.wav", "zeros.wav", "rate0.wav", "truncated.wav", "words.wav" })
+    {
+        EXPECT_FALSE(cabinet.setMetadata("IRPath", Vantor::String(path(name).c_str())).wasOk()) << name;
+        settle();
+        EXPECT_EQ(cabinet.getMetadata("IRPath"), Vantor::Variant(file)) << name;
+        expectNear(impulseResponse(1000), heard, name);
+    }
+
+    ASSERT_TRUE(cabinet.setMetadata("IRPath", Vantor::String::getEmpty()).wasOk());
+    settle();
+    expectNear(impulseResponse(1000), filtersAlone, "the default response again");
+}
+
+TEST_F(CabSimulatorTest, ANewRateReadsTheFileAgainAndKeepsTheResponseWhenItIsGone)
+{
+    const Vantor::String file = writeResponse("rate.wav", 1000, 0.002f);
+    cabinet.setParameterValue(1, 1.0f);
+    ASSERT_TRUE(cabinet.setMetadata("IRPath", file).wasOk());
+    cabinet.setSampleRate(96000.0f);
+    EXPECT_EQ(playing().getResponseLength(), 2177) << "1000 frames at 44100 Hz are 2176.9 at 96000 Hz";
+    cabinet.setSampleRate(48000.0f);
+    EXPECT_EQ(playing().getResponseLength(), 1089);
+
+    std::remove(path("rate.wav").c_str());
+    cabinet.setSampleRate(44100.0f);
+    EXPECT_EQ(playing().getResponseLength(), 1089) << "the response of the previous rate stays";
+}
+
+TEST_F(CabSimulatorTest, ChangingTheFileWhileAudioRunsAllocatesNothingOnTheAudioThread)
+{
+    const Vantor::String first = writeResponse("first.wav", 3000, 0.001f);
+    const Vantor::String second = writeResponse("second.wav", 20000, 0.0002f, 48000.0);
+    cabinet.setParameterValue(1, 1.0f);
+    std::vector<float> block(blockSize, 0.1f);
+    long allocations = 0;
+    for (const Vantor::String& file : { first, second, Vantor::String::getEmpty() })
+    {
+        ASSERT_TRUE(cabinet.setMetadata("IRPath", file).wasOk());
+        AllocationCounter counter;
+        for (int i = 0; i < 200; ++i)
+            cabinet.processMono(block.data(), block.data(), blockSize);
+        allocations += counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+}
