@@ -1,8 +1,11 @@
 #include "standalone/StandalonePluginHolder.h"
+#include "tests/WaveFileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 namespace
 {
@@ -190,4 +193,50 @@ TEST(StandalonePluginHolder, EmptyDeviceChoiceIsNeitherUsedNorStored)
         holder.getDeviceManager().closeAudioDevice();
     }
     EXPECT_FALSE(settings.containsKey(StandalonePluginHolder::audioSetupKey));
+}
+
+// A stored program whose "IRPath" names a file plays through that file's response: one
+// impulse is normalised to a magnitude sum of 4, 12 dB above the default response.
+TEST(StandalonePluginHolder, StoredProgramPlaysThroughItsImpulseResponseFile)
+{
+    const std::string file = std::filesystem::temp_directory_path().string() + "/standalone-response.wav";
+    WaveFileBytes wave;
+    wave.sampleRate = 48000.0;
+    wave.samples.assign(64, 0.0f);
+    wave.samples[0] = 0.5f;
+    wave.write(file);
+
+    juce::MemoryBlock withoutFile;
+    {
+        juce::PropertySet empty;
+        StandalonePluginHolder reference(&empty, false, {}, nullptr, windowChannels);
+        for (auto* parameter : reference.getProcessor()->getParameters())
+            if (parameter->getName(100) == "Cab Model")
+                parameter->setValueNotifyingHost(1.0f);
+        reference.getProcessor()->getStateInformation(withoutFile);
+    }
+    juce::var program = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(withoutFile.getData())));
+    auto* metadata = program.getProperty("Metadata", {}).getDynamicObject();
+    ASSERT_NE(metadata, nullptr);
+    // As the cabinet page does when a file is chosen: the cabinet no longer follows the amp.
+    metadata->setProperty("IRPath", juce::String(file));
+    metadata->setProperty("AmpCabinetLocked", false);
+    const std::string text = juce::JSON::toString(program, true).toStdString();
+    const juce::MemoryBlock withFile(text.c_str(), text.size() + 1);
+
+    const auto peakWith = [](const juce::MemoryBlock& state)
+    {
+        juce::PropertySet settings;
+        settings.setValue(StandalonePluginHolder::filterStateKey, state.toBase64Encoding());
+        StandalonePluginHolder holder(&settings, false, {}, nullptr, windowChannels);
+        holder.getDeviceManager().closeAudioDevice();
+        holder.getShouldMuteInput().setValue(false);
+        runMessageLoop();
+        FakeDevice device;
+        holder.getAudioCallback().audioDeviceAboutToStart(&device);
+        const float peak = peakOfOneBlock(holder, device);
+        holder.getAudioCallback().audioDeviceStopped();
+        return peak;
+    };
+    EXPECT_NEAR(20.0 * std::log10(peakWith(withFile) / peakWith(withoutFile)), 12.04, 0.5);
 }

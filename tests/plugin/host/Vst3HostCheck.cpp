@@ -3,6 +3,7 @@
 // one instance to another, two instances side by side, and the editor. Prints "FAILED: ..." for
 // each fault and exits non-zero.
 #include "tests/ScratchHome.h"
+#include "tests/WaveFileBytes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -96,6 +99,7 @@ struct ProcessedSine
 {
     bool finite = true;
     float peak = 0.0f;
+    double fundamental = 0.0;        // in the last four blocks
     double thirdHarmonicDb = -400.0; // against the fundamental, in the last four blocks
 };
 
@@ -122,6 +126,7 @@ ProcessedSine processSine(juce::AudioPluginInstance& instance)
                     tail.push_back(sample);
             }
     }
+    result.fundamental = levelAt(tail, sineStep);
     if (result.finite)
         result.thirdHarmonicDb = 20.0 * std::log10(std::max(levelAt(tail, 3.0 * sineStep), 1.0e-20) /
                                                    std::max(levelAt(tail, sineStep), 1.0e-20));
@@ -167,6 +172,73 @@ void checkParameterList(juce::AudioPluginInstance& instance)
     }
     check(next == numParameters, "79 parameters, found " + juce::String(next));
     check(parameters.size() == numParameters + 1, "the wrapper adds one bypass parameter");
+}
+
+// A hosted instance's state is JUCE's VST3 state: XML whose "IComponent" element holds, in
+// base64, the plug-in's own state (the program's JSON text and a NUL) and the wrapper's data
+// after it. Edits the program's JSON in place.
+juce::MemoryBlock withProgramEdited(const juce::MemoryBlock& state, const std::function<void(juce::var&)>& edit)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    auto* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
+    juce::MemoryBlock componentState;
+    if (component == nullptr || !componentState.fromBase64Encoding(component->getAllSubText()))
+        return {};
+    const char* bytes = static_cast<const char*>(componentState.getData());
+    const size_t textLength = std::strlen(bytes);
+    juce::var program = juce::JSON::parse(juce::String::fromUTF8(bytes, static_cast<int>(textLength)));
+    edit(program);
+    const std::string text = juce::JSON::toString(program, true).toStdString();
+    juce::MemoryBlock edited(text.c_str(), text.size() + 1);
+    edited.append(bytes + textLength + 1, componentState.getSize() - textLength - 1);
+    component->deleteAllTextElements();
+    component->addTextElement(edited.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
+    return result;
+}
+
+// A user impulse-response file named in the program is played: a file holding a single
+// impulse is normalised to a magnitude sum of 4, so the cabinet is 12 dB louder with it
+// than through the default response, all else equal.
+void checkUserImpulseResponse(juce::AudioPluginInstance& withFile, juce::AudioPluginInstance& withoutFile)
+{
+    const juce::File file =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("host-check-response.wav");
+    WaveFileBytes wave;
+    wave.sampleRate = sampleRate;
+    wave.samples.assign(100, 0.0f);
+    wave.samples[0] = 0.5f;
+    wave.write(file.getFullPathName().toStdString());
+
+    // Both instances get one program with the user impulse response chosen; one names the file.
+    findParameter(withoutFile, "Cab Model")->setValueNotifyingHost(1.0f);
+    processSine(withoutFile);
+    juce::MemoryBlock state;
+    withoutFile.getStateInformation(state);
+    for (auto* instance : { &withoutFile, &withFile })
+    {
+        const juce::MemoryBlock edited = withProgramEdited(
+            state,
+            [&](juce::var& program)
+            {
+                if (auto* metadata = program.getProperty("Metadata", {}).getDynamicObject())
+                {
+                    metadata->setProperty("IRPath", instance == &withFile ? file.getFullPathName() : juce::String());
+                    // As the cabinet page does when a file is chosen: the cabinet no longer follows the amp.
+                    metadata->setProperty("AmpCabinetLocked", false);
+                }
+            });
+        check(edited.getSize() > 0, "the program is found in the host's state");
+        instance->setStateInformation(edited.getData(), static_cast<int>(edited.getSize()));
+    }
+
+    const ProcessedSine through = processSine(withFile);
+    const ProcessedSine plain = processSine(withoutFile);
+    const double gainDb =
+        20.0 * std::log10(std::max(through.fundamental, 1.0e-20) / std::max(plain.fundamental, 1.0e-20));
+    check(through.finite && std::abs(gainDb - 12.04) < 0.3,
+          "the user impulse response plays: " + juce::String(gainDb, 2) + " dB against the default response");
 }
 
 const struct
@@ -256,6 +328,7 @@ void run(const juce::String& bundlePath)
         findParameter(*second, setting.name)->setValueNotifyingHost(setting.value);
     checkShaped(*second);
     checkCleanAmps(*second);
+    checkUserImpulseResponse(*first, *second);
 
     // The product's editor opens and closes, twice, without leaving anything behind.
     for (int round = 0; round < 2; ++round)
