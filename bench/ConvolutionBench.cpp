@@ -1,0 +1,92 @@
+// CPU time of the user impulse-response convolver (the whole unit: resonance, delay stage, partitioned convolution,
+// filters) for responses of 100 ms, 200 ms and the longest a file may give (20000 samples) at 48 kHz, in blocks of
+// 64, 128 and 1024 samples, beside the same responses convolved in direct form sample by sample.
+
+#include "bench/AudioBench.h"
+#include "dsp/cabinet/IRCabinetProcessor.h"
+#include "dsp/cabinet/ImpulseResponseFile.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+
+// A decaying response of the given length, as a cabinet's is.
+std::vector<float> cabinetResponse(int length)
+{
+    std::vector<float> h((size_t)length);
+    for (int i = 0; i < length; ++i)
+        h[(size_t)i] = std::exp(-6.0f * (float)i / (float)length) * std::cos(0.37f * (float)i);
+    return h;
+}
+
+std::vector<float> twoTonesFloat()
+{
+    const std::vector<double> x = Vantor::Bench::twoTones(sampleRate);
+    return std::vector<float>(x.begin(), x.end());
+}
+
+void userConvolver(benchmark::State& state)
+{
+    const int length = (int)state.range(0);
+    const int blockSize = (int)state.range(1);
+    Vantor::IRCabinetProcessor<float, 1> unit((float)sampleRate);
+    unit.setBlockSize(blockSize);
+    const std::vector<float> h = cabinetResponse(length);
+    unit.setResponse(h.data(), length, 0.0f);
+    unit.useNewestResponseNow();
+    Vantor::Bench::BlockCycle<float> input(twoTonesFloat(), blockSize);
+    std::vector<float> output((size_t)blockSize);
+    Vantor::Bench::runAudio(state, sampleRate, blockSize,
+                            [&]
+                            {
+                                unit.processMono(input.next(), output.data(), blockSize);
+                                benchmark::DoNotOptimize(output.data());
+                            });
+}
+
+// y[n] = sum h[k] x[n - k] over a circular history, one sample at a time.
+void directForm(benchmark::State& state)
+{
+    const int length = (int)state.range(0);
+    const int blockSize = (int)state.range(1);
+    const std::vector<float> h = cabinetResponse(length);
+    std::vector<float> history((size_t)(2 * length), 0.0f);
+    int position = 0;
+    Vantor::Bench::BlockCycle<float> input(twoTonesFloat(), blockSize);
+    std::vector<float> output((size_t)blockSize);
+    Vantor::Bench::runAudio(state, sampleRate, blockSize,
+                            [&]
+                            {
+                                const float* x = input.next();
+                                for (int i = 0; i < blockSize; ++i)
+                                {
+                                    // Each sample is stored twice, so that the newest length samples lie in a row.
+                                    position = position == 0 ? length - 1 : position - 1;
+                                    history[(size_t)position] = history[(size_t)(position + length)] = x[i];
+                                    const float* recent = history.data() + position;
+                                    float sum = 0.0f;
+                                    for (int k = 0; k < length; ++k)
+                                        sum += h[(size_t)k] * recent[k];
+                                    output[(size_t)i] = sum;
+                                }
+                                benchmark::DoNotOptimize(output.data());
+                            });
+}
+
+void lengthsAndBlocks(benchmark::internal::Benchmark* benchmark)
+{
+    for (int length : { 4800, 9600, Vantor::ImpulseResponseFile::maximumFrames })
+        for (int blockSize : { 64, 128, 1024 })
+            benchmark->Args({ length, blockSize });
+    benchmark->ArgNames({ "length", "block" });
+}
+
+} // namespace
+
+BENCHMARK(userConvolver)->Apply(lengthsAndBlocks);
+BENCHMARK(directForm)->Apply(lengthsAndBlocks);
+BENCHMARK_MAIN();
