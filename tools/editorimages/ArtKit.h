@@ -37,7 +37,7 @@ struct Frame
 
 using Painter = std::function<void(juce::Graphics&, const Frame&)>;
 
-struct ImageSpec
+struct ImageRecipe
 {
     juce::String name;
     int frameWidth, frameHeight, frames;

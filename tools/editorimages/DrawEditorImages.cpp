@@ -17,16 +17,16 @@ int main(int argc, char** argv)
     const juce::Time entryTime(2024, 0, 1, 0, 0, 0, 0, true);
     juce::ZipFile::Builder builder;
     int count = 0;
-    for (const auto& spec : getEditorImages())
+    for (const auto& recipe : getEditorImages())
     {
         auto png = std::make_unique<juce::MemoryOutputStream>();
         juce::PNGImageFormat format;
-        if (!format.writeImageToStream(drawImage(spec), *png))
+        if (!format.writeImageToStream(drawImage(recipe), *png))
         {
-            std::cerr << "cannot encode " << spec.name << std::endl;
+            std::cerr << "cannot encode " << recipe.name << std::endl;
             return 1;
         }
-        builder.addEntry(new juce::MemoryInputStream(png->getMemoryBlock(), true), 0, spec.name, entryTime);
+        builder.addEntry(new juce::MemoryInputStream(png->getMemoryBlock(), true), 0, recipe.name, entryTime);
         ++count;
     }
 

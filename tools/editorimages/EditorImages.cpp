@@ -2,9 +2,9 @@
 
 #include "tools/editorimages/FrameStamp.h"
 
-std::vector<ArtKit::ImageSpec> getEditorImages()
+std::vector<ArtKit::ImageRecipe> getEditorImages()
 {
-    std::vector<ArtKit::ImageSpec> images;
+    std::vector<ArtKit::ImageRecipe> images;
     addBackdrops(images);
     addAmpSkins(images);
     addKnobs(images);
@@ -14,24 +14,24 @@ std::vector<ArtKit::ImageSpec> getEditorImages()
     return images;
 }
 
-juce::Image drawImage(const ArtKit::ImageSpec& spec)
+juce::Image drawImage(const ArtKit::ImageRecipe& recipe)
 {
-    juce::Image image(juce::Image::ARGB, spec.frameWidth, spec.frameHeight * spec.frames, true,
+    juce::Image image(juce::Image::ARGB, recipe.frameWidth, recipe.frameHeight * recipe.frames, true,
                       juce::SoftwareImageType());
     juce::Graphics g(image);
-    for (int index = 0; index < spec.frames; ++index)
+    for (int index = 0; index < recipe.frames; ++index)
     {
-        const juce::Rectangle<int> frame(0, index * spec.frameHeight, spec.frameWidth, spec.frameHeight);
+        const juce::Rectangle<int> frame(0, index * recipe.frameHeight, recipe.frameWidth, recipe.frameHeight);
         {
             juce::Graphics::ScopedSaveState state(g);
             g.reduceClipRegion(frame);
             g.setOrigin(frame.getPosition());
-            spec.paint(g, ArtKit::Frame{ spec.frameWidth, spec.frameHeight, index, spec.frames });
+            recipe.paint(g, ArtKit::Frame{ recipe.frameWidth, recipe.frameHeight, index, recipe.frames });
         }
-        if (spec.frames > 1)
+        if (recipe.frames > 1)
             FrameStamp::paint(g, frame, index);
-        else if (spec.stamp >= 0)
-            FrameStamp::paint(g, frame, spec.stamp);
+        else if (recipe.stamp >= 0)
+            FrameStamp::paint(g, frame, recipe.stamp);
     }
     return image;
 }

@@ -245,7 +245,7 @@ Skin bass()
 }
 } // namespace
 
-void addAmpSkins(std::vector<ImageSpec>& images)
+void addAmpSkins(std::vector<ImageRecipe>& images)
 {
     const std::vector<std::pair<Skin, juce::Point<float>>> skins = {
         { rhythmModern(), { 474.0f, 99.0f } },

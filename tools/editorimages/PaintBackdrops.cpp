@@ -235,7 +235,7 @@ void paintCabinetPage(juce::Graphics& g, const Frame& f)
 }
 } // namespace
 
-void addBackdrops(std::vector<ImageSpec>& images)
+void addBackdrops(std::vector<ImageRecipe>& images)
 {
     images.push_back({ "Background.png", 975, 600, 1, paintEditorFrame });
     images.push_back({ "Footer.png", 949, 174, 1, paintFooter });

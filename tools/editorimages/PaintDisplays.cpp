@@ -85,7 +85,7 @@ ArtKit::Painter noteName(const juce::String& letter, bool sharp)
 }
 } // namespace
 
-void addDisplays(std::vector<ImageSpec>& images)
+void addDisplays(std::vector<ImageRecipe>& images)
 {
     images.push_back({ "MeterIO.png", 16, 200, 12, paintLevelMeter });
     images.push_back({ "MeterTuner.png", 40, 144, 69, paintTunerMeter });

@@ -146,7 +146,7 @@ void paintBass(juce::Graphics& g, const Frame& f)
 }
 } // namespace
 
-void addKnobs(std::vector<ImageSpec>& images)
+void addKnobs(std::vector<ImageRecipe>& images)
 {
     images.push_back({ "KnobSilverYellowLeds.png", 136, 136, 129, paintSilverYellowLeds });
     images.push_back({ "KnobSilver.png", 104, 104, 129, paintSilver });

@@ -58,7 +58,7 @@ void paintPointer(juce::Graphics& g, const Frame& f)
 }
 } // namespace
 
-void addMicrophone(std::vector<ImageSpec>& images)
+void addMicrophone(std::vector<ImageRecipe>& images)
 {
     images.push_back({ "KnobMicrophone.png", 96, 140, 16, paintMicrophone });
     images.push_back({ "PointerMicrophone.png", 160, 160, 1, paintPointer });

@@ -202,7 +202,7 @@ void paintModeIndicator(juce::Graphics& g, const Frame&)
 }
 } // namespace
 
-void addSwitches(std::vector<ImageSpec>& images)
+void addSwitches(std::vector<ImageRecipe>& images)
 {
     const char* const captions[] = { "MODERN", "CLASSIC", "LEAD", "CLEAN I", "CLEAN II", "BASS" };
     for (int i = 0; i < 6; ++i)
