@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+// SSE2: every x86-64 processor has it.
+#include <emmintrin.h>
+
 namespace Vantor
 {
 
@@ -19,16 +22,36 @@ int powerOfTwoAtOrAbove(int n)
     return size;
 }
 
-// a x b added to the sum, bin by bin; the products of two floats are exact in double.
-template <typename T>
-void multiplyAdd(const T* aReal, const T* aImag, const T* bReal, const T* bImag, double* sumReal, double* sumImag,
-                 int count)
+// The sum over count partitions of a x b added to the sums, where a and b step on by stride values
+// from one partition to the next. The products of two floats are exact in double. Bins outermost,
+// so that each group of four bins is summed in registers over every partition and written once;
+// stride is a multiple of 4 and every array starts on a 16-byte boundary.
+void addSumOfProducts(const float* aReal, const float* aImag, const float* bReal, const float* bImag, int count,
+                      int stride, double* sumReal, double* sumImag)
 {
-    for (int k = 0; k < count; ++k)
+    if (count <= 0)
+        return;
+    for (int k = 0; k < stride; k += 4)
     {
-        const double ar = aReal[k], ai = aImag[k], br = bReal[k], bi = bImag[k];
-        sumReal[k] += ar * br - ai * bi;
-        sumImag[k] += ar * bi + ai * br;
+        __m128d re[2] = { _mm_load_pd(sumReal + k), _mm_load_pd(sumReal + k + 2) };
+        __m128d im[2] = { _mm_load_pd(sumImag + k), _mm_load_pd(sumImag + k + 2) };
+        for (int p = 0, offset = k; p < count; ++p, offset += stride)
+        {
+            const __m128 ar = _mm_load_ps(aReal + offset), ai = _mm_load_ps(aImag + offset);
+            const __m128 br = _mm_load_ps(bReal + offset), bi = _mm_load_ps(bImag + offset);
+            for (int half = 0; half < 2; ++half)
+            {
+                const auto widen = [half](__m128 x) { return _mm_cvtps_pd(half == 0 ? x : _mm_movehl_ps(x, x)); };
+                const __m128d r1 = widen(ar), i1 = widen(ai), r2 = widen(br), i2 = widen(bi);
+                re[half] = _mm_add_pd(re[half], _mm_sub_pd(_mm_mul_pd(r1, r2), _mm_mul_pd(i1, i2)));
+                im[half] = _mm_add_pd(im[half], _mm_add_pd(_mm_mul_pd(r1, i2), _mm_mul_pd(i1, r2)));
+            }
+        }
+        for (int half = 0; half < 2; ++half)
+        {
+            _mm_store_pd(sumReal + k + 2 * half, re[half]);
+            _mm_store_pd(sumImag + k + 2 * half, im[half]);
+        }
     }
 }
 
@@ -148,12 +171,15 @@ void FFTConvolver<T, numChannels>::sumOlderPartitions()
 {
     zero(olderReal);
     zero(olderImag);
-    for (int i = 1; i < numPartitions; ++i)
-    {
-        const int past = (ringPosition + i) % numPartitions;
-        multiplyAdd(spectrum(responseReal, i), spectrum(responseImag, i), spectrum(ringReal, past),
-                    spectrum(ringImag, past), olderReal.getData(), olderImag.getData(), spectrumLength);
-    }
+    // Partition i meets the input block i blocks back, (ring position + i) mod the count: two runs
+    // in which both step on by one.
+    const int beforeWrap = numPartitions - 1 - ringPosition;
+    addSumOfProducts(spectrum(responseReal, 1), spectrum(responseImag, 1), spectrum(ringReal, ringPosition + 1),
+                     spectrum(ringImag, ringPosition + 1), beforeWrap, stride, olderReal.getData(),
+                     olderImag.getData());
+    addSumOfProducts(spectrum(responseReal, 1 + beforeWrap), spectrum(responseImag, 1 + beforeWrap),
+                     spectrum(ringReal, 0), spectrum(ringImag, 0), ringPosition, stride, olderReal.getData(),
+                     olderImag.getData());
 }
 
 template <typename T, int numChannels>
@@ -185,8 +211,8 @@ void FFTConvolver<T, numChannels>::process(const T* input, T* output, int numSam
 
         std::copy(olderReal.getData(), olderReal.getData() + stride, outputReal.getData());
         std::copy(olderImag.getData(), olderImag.getData() + stride, outputImag.getData());
-        multiplyAdd(spectrum(responseReal, 0), spectrum(responseImag, 0), newestReal, newestImag, outputReal.getData(),
-                    outputImag.getData(), spectrumLength);
+        addSumOfProducts(spectrum(responseReal, 0), spectrum(responseImag, 0), newestReal, newestImag, 1, stride,
+                         outputReal.getData(), outputImag.getData());
         double* const inverseData = inverse.getData();
         fft.performRealInverseSplit(inverseData, outputReal.getData(), outputImag.getData());
 
