@@ -1,16 +1,19 @@
 // CPU time of the built amp models and the overdrive pedal, run at four times 48 kHz as the processor runs them: each
-// unit alone at 192 kHz, and the whole amp slot (pedal into the classic rhythm amp) inside the oversampler. "mono" is
-// one chain, "two chains" the dual-mono routing's pair of chains.
+// unit alone at 192 kHz, and the whole amp slot (the pedal into the classic rhythm amp, and the bass amp) inside the
+// oversampler. "mono" is one chain, "two chains" the dual-mono routing's pair of chains.
 
 #include "bench/AudioBench.h"
 #include "dsp/amps/AmpSimulator.h"
+#include "dsp/amps/BassAmp.h"
 #include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
 #include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
 #include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -26,6 +29,16 @@ std::unique_ptr<Unit> classicRhythm(float mode)
     auto amp = std::make_unique<Vantor::Jcm800>("Classic Rhythm", 44100.0f);
     amp->setParameterValue(Vantor::Jcm800::mode, mode);
     amp->setParameterValue(Vantor::Jcm800::gain, 0.8f);
+    amp->setSampleRate(hostRate * factor);
+    amp->reset();
+    return amp;
+}
+
+std::unique_ptr<Unit> bassAmp(float mode)
+{
+    auto amp = std::make_unique<Vantor::BassAmp>("Bass", 44100.0f);
+    amp->setParameterValue(Vantor::BassAmp::mode, mode);
+    amp->setParameterValue(Vantor::BassAmp::gain, 0.8f);
     amp->setSampleRate(hostRate * factor);
     amp->reset();
     return amp;
@@ -53,15 +66,15 @@ std::unique_ptr<Unit> overdrive()
     return pedal;
 }
 
-std::unique_ptr<Unit> oversampledSlot()
+// The amp slot inside the oversampler with the given slot parameters set.
+std::unique_ptr<Unit> oversampledSlot(std::initializer_list<std::pair<int, float>> parameters)
 {
     auto oversampler = std::make_unique<Vantor::PolyphaseIIROversamplerWrapper<double, 1>>(
         Vantor::Array<Vantor::PolyphaseIIRPrototype<double>>{ { 0.01, 0.0, 8 }, { 0.025, 0.0, 4 }, { 0.05, 0.0, 2 } },
         44100.0f);
     auto* amp = new AmpSimulator(44100.0f);
-    amp->setParameterValue(AmpSimulator::ampModel, 0.2f);
-    amp->setParameterValue(AmpSimulator::odStatus, 1.0f);
-    amp->setParameterValue(AmpSimulator::ampControl(2, AmpSimulator::ampMode), 1.0f); // high gain
+    for (const auto& [index, value] : parameters)
+        amp->setParameterValue(index, value);
     oversampler->getProcessors().add(amp);
     oversampler->setOversamplingFactor(factor);
     oversampler->setBlockSize(hostBlock);
@@ -127,9 +140,34 @@ void overdrivePedal(benchmark::State& state)
     chains(state, overdrive, hostRate * factor, hostBlock * factor);
 }
 
+void bassAmpDefaults(benchmark::State& state)
+{
+    chains(
+        state, [] { return bassAmp(0.0f); }, hostRate * factor, hostBlock * factor);
+}
+
 void overdriveIntoClassicRhythmOversampled(benchmark::State& state)
 {
-    chains(state, oversampledSlot, hostRate, hostBlock);
+    // "Amp2 Mode" 1: high gain.
+    chains(
+        state,
+        []
+        {
+            return oversampledSlot({ { AmpSimulator::ampModel, 0.2f },
+                                     { AmpSimulator::odStatus, 1.0f },
+                                     { AmpSimulator::ampControl(2, AmpSimulator::ampMode), 1.0f } });
+        },
+        hostRate, hostBlock);
+}
+
+void bassAmpOversampled(benchmark::State& state)
+{
+    chains(
+        state,
+        [] {
+            return oversampledSlot({ { AmpSimulator::ampModel, 0.9f } });
+        },
+        hostRate, hostBlock);
 }
 } // namespace
 
@@ -139,5 +177,7 @@ BENCHMARK(cleanOneBrightOn)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(cleanTwoNormal)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(cleanTwoBright)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(overdrivePedal)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(bassAmpDefaults)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(overdriveIntoClassicRhythmOversampled)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(bassAmpOversampled)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "dsp/amps/AmpSlotControls.h"
 #include "dsp/amps/AmplifierModel.h"
+#include "dsp/amps/BassAmp.h"
 #include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
 #include "dsp/amps/ParameterValue.h"
@@ -80,7 +81,16 @@ constexpr SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
       guitarControls,
       { Vantor::Bassman::mode, Vantor::Bassman::gain, Vantor::Bassman::bass, Vantor::Bassman::mids,
         Vantor::Bassman::treble, Vantor::Bassman::presence, Vantor::Bassman::volume } },
-    { passThrough<17>, "Bass", 1.0, -1, 0.0f, bassAmp, numBassControls, { 2, 3, 4, 5, 6, 7, 8, 9, 10 } },
+    { build<Vantor::BassAmp>,
+      "Bass",
+      1.0,
+      -1,
+      0.0f,
+      AmpSlotControls::bassAmp,
+      numBassControls,
+      { Vantor::BassAmp::mode, Vantor::BassAmp::gain, Vantor::BassAmp::ultraLow, Vantor::BassAmp::ultraHigh,
+        Vantor::BassAmp::bass, Vantor::BassAmp::mids, Vantor::BassAmp::midRange, Vantor::BassAmp::treble,
+        Vantor::BassAmp::volume } },
 };
 
 // The first amp parameter of a slot; slot numAmplifiers gives the end of the last one.

@@ -60,6 +60,20 @@ public:
         return firstAmpParameter + numAmpControls * (amp - 1) + control;
     }
 
+    // The nine controls of amp 6, the bass amp, after amp 5's.
+    enum BassAmpControl
+    {
+        amp6Mode = firstAmpParameter + 5 * numAmpControls,
+        amp6Gain,
+        amp6UltraLow,
+        amp6UltraHigh,
+        amp6Bass,
+        amp6Mids,
+        amp6Midrange,
+        amp6Treble,
+        amp6Volume
+    };
+
     explicit AmpSimulator(float sampleRate);
     ~AmpSimulator() override;
 

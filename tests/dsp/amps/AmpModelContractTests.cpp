@@ -3,6 +3,7 @@
 // blocks that change nothing, clamped selections, and stages that follow the rate with their crossfades
 // kept in milliseconds. A model joins by adding its ModelTraits and its type to ModelTypes.
 
+#include "dsp/amps/BassAmp.h"
 #include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
 #include "dsp/amps/SuperReverb.h"
@@ -31,6 +32,7 @@ struct ModelTraits<Jcm800>
     static constexpr int pentodesType = Jcm800::pentodesType;
     static constexpr int biasMain = Jcm800::biasMain;
     static constexpr int numPaths = 2;
+    static constexpr double outputBound = 1.0;
 };
 
 // One path: its "Bright" parameter sits where the others select their path, and selects nothing.
@@ -42,6 +44,7 @@ struct ModelTraits<SuperReverb>
     static constexpr int pentodesType = SuperReverb::pentodesType;
     static constexpr int biasMain = SuperReverb::biasMain;
     static constexpr int numPaths = 1;
+    static constexpr double outputBound = 1.0;
 };
 
 template <>
@@ -52,6 +55,20 @@ struct ModelTraits<Bassman>
     static constexpr int pentodesType = Bassman::pentodesType;
     static constexpr int biasMain = Bassman::biasMain;
     static constexpr int numPaths = 2;
+    static constexpr double outputBound = 1.0;
+};
+
+template <>
+struct ModelTraits<BassAmp>
+{
+    static constexpr const char* name = "Bass";
+    static constexpr int channelParameter = BassAmp::channel;
+    static constexpr int pentodesType = BassAmp::pentodesType;
+    static constexpr int biasMain = BassAmp::biasMain;
+    static constexpr int numPaths = 2;
+    // Its power stage's 463 V swing, through the gains after it (4, 1.75, a 50 Hz boost of 1.41 and the
+    // output gain 0.001), reaches about 4.6.
+    static constexpr double outputBound = 5.0;
 };
 
 template <typename Model>
@@ -88,7 +105,7 @@ protected:
     static inline Model* shared = nullptr;
 };
 
-using ModelTypes = ::testing::Types<Jcm800, SuperReverb, Bassman>;
+using ModelTypes = ::testing::Types<Jcm800, SuperReverb, Bassman, BassAmp>;
 TYPED_TEST_SUITE(AmpModelContract, ModelTypes);
 } // namespace
 
@@ -143,6 +160,7 @@ TYPED_TEST(AmpModelContract, NonNumberParametersKeepTheOutputFinite)
 // models at (44.1 and 48 kHz four times over, 96 kHz twice): the output stays finite and bounded.
 TYPED_TEST(AmpModelContract, SweepingEveryParameterNeverRunsAway)
 {
+    using Traits = typename TestFixture::Traits;
     auto& model = this->model();
     std::vector<double> input(2048);
     for (float rate : { 176400.0f, 192000.0f })
@@ -160,7 +178,8 @@ TYPED_TEST(AmpModelContract, SweepingEveryParameterNeverRunsAway)
                 const auto output = this->run(input);
                 ASSERT_TRUE(std::all_of(output.begin(), output.end(), [](double y) { return std::isfinite(y); }))
                     << "parameter " << p << " at " << value << ", " << rate << " Hz";
-                ASSERT_LT(peak(output), 1.0) << "parameter " << p << " at " << value << ", " << rate << " Hz";
+                ASSERT_LT(peak(output), Traits::outputBound)
+                    << "parameter " << p << " at " << value << ", " << rate << " Hz";
             }
             model.setParameterValue(p, model.getParameterSavedValue(p));
         }
@@ -224,7 +243,7 @@ TYPED_TEST(AmpModelContract, EveryStageFollowsTheRateAndCrossfadesKeepTenMillise
         int length;
     };
     for (const Case& c : { Case{ 44100.0f, 441 }, Case{ 192000.0f, 1920 }, Case{ 22050.0f, 221 },
-                           Case{ 176400.0f, 1764 }, Case{ 96000.0f, 960 } })
+                           Case{ 176400.0f, 1764 }, Case{ 48000.0f, 480 }, Case{ 96000.0f, 960 } })
     {
         model.setSampleRate(c.rate);
         EXPECT_EQ(model.getPowerStage().getSampleRate(), (double)c.rate);

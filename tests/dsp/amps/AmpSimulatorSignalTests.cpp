@@ -8,20 +8,52 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace
 {
-// The slots whose models are built, with the slot's "Mode" value that gives its most gain.
+// The slots whose models are built, with the slot's "Mode" value that gives its most gain, whether it
+// is the bass amp (swept with a bass signal too), and the level no setting exceeds (the bass slot's
+// equalisers lift its treble by up to 13 dB, noise included).
 struct BuiltSlot
 {
     const char* name;
     int slot;
     float mode;
+    bool bass;
+    double bound;
 
     float selection() const { return (float)slot / 6.0f + 0.01f; }
-    int parameter(AmpSimulator::AmpControl control) const { return AmpSimulator::ampControl(slot + 1, control); }
+    // Amps 1 to 5 have seven controls each, the bass amp nine of its own.
+    int parameter(AmpSimulator::AmpControl control) const
+    {
+        if (!bass)
+            return AmpSimulator::ampControl(slot + 1, control);
+        return control == AmpSimulator::ampMode
+                   ? AmpSimulator::amp6Mode
+                   : (control == AmpSimulator::ampGain ? AmpSimulator::amp6Gain : AmpSimulator::amp6Volume);
+    }
+    // The bass amp's sweep keeps to the parameters that reach it: the switches, the pedal and its own.
+    bool sweeps(int index) const
+    {
+        return !bass || index < AmpSimulator::firstAmpParameter || index >= AmpSimulator::amp6Mode;
+    }
 };
-const BuiltSlot builtSlots[] = { { "classic rhythm", 1, 1.0f }, { "clean 1", 3, 1.0f }, { "clean 2", 4, 1.0f } };
+const BuiltSlot builtSlots[] = { { "classic rhythm", 1, 1.0f, false, 10.0 },
+                                 { "clean 1", 3, 1.0f, false, 10.0 },
+                                 { "clean 2", 4, 1.0f, false, 10.0 },
+                                 { "bass", 5, 1.0f, true, 25.0 } };
+
+// A bass's low E: 41.2 Hz with its first overtones, a little over one period.
+std::vector<double> lowE(float rate)
+{
+    std::vector<double> x = sineWave(0.6, 41.2, rate, (int)(rate / 40.0f));
+    const auto second = sineWave(0.25, 82.4, rate, (int)x.size());
+    const auto third = sineWave(0.1, 123.6, rate, (int)x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += second[i] + third[i];
+    return x;
+}
 
 void playWithThePedal(AmpSimulator& amp, const BuiltSlot& slot)
 {
@@ -41,23 +73,28 @@ TEST(AmpSimulatorSignal, EveryParameterSweptStaysFiniteAndBoundedAtEachHostRate)
             OversampledAmpSimulator rig(rate);
             AmpSimulator& amp = *rig.amp;
             playWithThePedal(amp, slot);
-            std::vector<double> input = sineWave(0.5, 220.0, rate, rig.block);
-            for (auto& x : input)
+            std::vector<std::vector<double>> inputs{ sineWave(0.5, 220.0, rate, rig.block) };
+            for (auto& x : inputs[0])
                 x += noise(random);
+            if (slot.bass)
+                inputs.push_back(lowE(rate));
 
-            for (int index = 0; index < AmpSimulator::numParameters; ++index)
-            {
-                const float before = amp.getParameterValue(index);
-                for (float v : { 0.0f, 0.3f, 0.7f, 1.0f })
+            for (const auto& input : inputs)
+                for (int index = 0; index < AmpSimulator::numParameters; ++index)
                 {
-                    amp.setParameterValue(index, v);
-                    const auto out = rig.run(input);
-                    for (const double y : out)
-                        ASSERT_TRUE(std::isfinite(y) && std::abs(y) < 10.0)
-                            << slot.name << " " << rate << " " << index << " " << v << " " << y;
+                    if (!slot.sweeps(index))
+                        continue;
+                    const float before = amp.getParameterValue(index);
+                    for (float v : { 0.0f, 0.3f, 0.7f, 1.0f })
+                    {
+                        amp.setParameterValue(index, v);
+                        const auto out = rig.run(input);
+                        for (const double y : out)
+                            ASSERT_TRUE(std::isfinite(y) && std::abs(y) < slot.bound)
+                                << slot.name << " " << rate << " " << index << " " << v << " " << y;
+                    }
+                    amp.setParameterValue(index, before);
                 }
-                amp.setParameterValue(index, before);
-            }
         }
 }
 

@@ -75,6 +75,15 @@ TEST_F(AmpSimulatorTest, ControlIndicesNameTheirParameters)
         for (int c = 0; c < AmpSimulator::numAmpControls; ++c)
             EXPECT_EQ(amp().getParameter(AmpSimulator::ampControl(n, (AmpSimulator::AmpControl)c)).name.toStdString(),
                       "Amp" + std::to_string(n) + " " + controls[c]);
+    const std::pair<int, const char*> bassControls[] = {
+        { AmpSimulator::amp6Mode, "Amp6 Mode" },         { AmpSimulator::amp6Gain, "Amp6 Gain" },
+        { AmpSimulator::amp6UltraLow, "Amp6 UL" },       { AmpSimulator::amp6UltraHigh, "Amp6 UH" },
+        { AmpSimulator::amp6Bass, "Amp6 Bass" },         { AmpSimulator::amp6Mids, "Amp6 Mids" },
+        { AmpSimulator::amp6Midrange, "Amp6 Midrange" }, { AmpSimulator::amp6Treble, "Amp6 Treble" },
+        { AmpSimulator::amp6Volume, "Amp6 Volume" },
+    };
+    for (const auto& [index, name] : bassControls)
+        EXPECT_EQ(amp().getParameter(index).name.toStdString(), name);
 }
 
 TEST_F(AmpSimulatorTest, ModelSelectionIsClampedToItsTables)

@@ -21,8 +21,8 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
     std::thread automation(
         [&]
         {
-            // The slots with circuits, in turn: the classic rhythm amp and the two clean amps.
-            const float builtSlots[] = { 0.2f, 0.55f, 0.7f };
+            // The slots with circuits, in turn: the classic rhythm amp, the two clean amps and the bass amp.
+            const float builtSlots[] = { 0.2f, 0.55f, 0.7f, 0.9f };
             float v = 0.0f;
             bool pedal = false;
             int sweep = 0;
@@ -32,7 +32,7 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
                 {
                     // Keep a built amp selected most of the time, so that its handlers run against its
                     // processing.
-                    const float slot = builtSlots[(sweep / 17) % 3];
+                    const float slot = builtSlots[(sweep / 17) % 4];
                     const float value = i == AmpSimulator::ampModel ? (v < 0.8f ? slot : v) : v;
                     amp.setParameterValue(i, value);
                 }
@@ -45,7 +45,7 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
 
     std::vector<double> input(256), output(256);
     bool finite = true;
-    for (int block = 0; block < 300 || sweeps.load() < 60; ++block)
+    for (int block = 0; block < 300 || sweeps.load() < 80; ++block)
     {
         for (size_t i = 0; i < input.size(); ++i)
             input[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
@@ -56,5 +56,5 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
     audioDone.store(true);
     automation.join();
     EXPECT_TRUE(finite);
-    EXPECT_GE(sweeps.load(), 60);
+    EXPECT_GE(sweeps.load(), 80);
 }

@@ -246,7 +246,8 @@ const struct
     const char* name;
     float value;
 } settings[] = { { "Amp1 Gain", 0.8f }, { "Delay Mix", 0.25f }, { "Cab Mic X", 0.6f }, { "Routing", 0.9f } },
-  ampSettings[] = { { "OD Status", 0.0f }, { "Amp Model", 0.25f }, { "Amp2 Mode", 1.0f }, { "Amp2 Gain", 0.9f } };
+  ampSettings[] = { { "OD Status", 0.0f }, { "Amp Model", 0.25f }, { "Amp2 Mode", 1.0f }, { "Amp2 Gain", 0.9f } },
+  bassAmpSettings[] = { { "Amp Model", 0.95f }, { "Amp6 Gain", 0.9f }, { "Amp6 Volume", 0.9f } };
 
 // The clean amps, each turned up and then down: name, "Amp Model" value and the slot's parameter prefix.
 const struct
@@ -329,6 +330,9 @@ void run(const juce::String& bundlePath)
     checkShaped(*second);
     checkCleanAmps(*second);
     checkUserImpulseResponse(*first, *second);
+    for (const auto& setting : bassAmpSettings)
+        findParameter(*second, setting.name)->setValueNotifyingHost(setting.value);
+    checkShaped(*second, "the bass amp");
 
     // The product's editor opens and closes, twice, without leaving anything behind.
     for (int round = 0; round < 2; ++round)
