@@ -66,6 +66,8 @@ OrvoSonorumVxAudioProcessorEditor::~OrvoSonorumVxAudioProcessorEditor()
 {
     stopTimer();
     setLookAndFeel(nullptr);
+    // Once this editor's controls are gone too, the images nobody else shows are let go.
+    juce::MessageManager::callAsync([] { PluginResourceLoader::getInstance().releaseImages(); });
 }
 
 void OrvoSonorumVxAudioProcessorEditor::paint(juce::Graphics& g)

@@ -4,14 +4,6 @@
 #include "foundation/ZipFile.h"
 #include "plugin/core/PluginProperties.h"
 
-#include <limits>
-
-namespace
-{
-// Image cache keys of archive entries; far below the addresses and file hashes others key by.
-std::atomic<juce::int64> nextCacheKey{ std::numeric_limits<juce::int64>::min() / 2 };
-} // namespace
-
 struct PluginResourceLoader::OpenedArchive
 {
     OpenedArchive(const Vantor::String& archiveName, const juce::File& file, OpenedArchive* previous)
@@ -47,7 +39,7 @@ PluginResourceLoader::Archive::Archive(const juce::File& file, int64_t maximumEn
         blocks.add(block.release());
         entries.set(entry.name, blocks.size() - 1);
     }
-    firstCacheKey = nextCacheKey.fetch_add(blocks.size());
+    images.resize((size_t)blocks.size());
 }
 
 int PluginResourceLoader::Archive::indexOf(const Vantor::String& name) const
@@ -67,17 +59,39 @@ juce::Image PluginResourceLoader::Archive::getImage(const Vantor::String& name) 
     if (index < 0)
         return {};
 
-    const juce::int64 key = firstCacheKey + index;
-    juce::Image image = juce::ImageCache::getFromHashCode(key);
+    const std::lock_guard<std::mutex> guard(imagesLock);
+    juce::Image& image = images[(size_t)index];
     if (image.isNull())
     {
         const auto& block = *blocks[index];
         image = juce::ImageFileFormat::loadFrom(block.getData(), size_t(block.getSize()));
-        if (image.isValid())
-            juce::ImageCache::addImageToCache(image, key);
     }
     return image;
 }
+
+void PluginResourceLoader::Archive::releaseImages(bool evenThoseInUse) const
+{
+    const std::lock_guard<std::mutex> guard(imagesLock);
+    for (juce::Image& image : images)
+        if (image.isValid() && (evenThoseInUse || image.getReferenceCount() == 1))
+            image = {};
+}
+
+namespace
+{
+std::atomic<bool> releaseAtShutdownRegistered{ false };
+
+// JUCE deletes this when it shuts down, before its leak check and while its image classes still
+// work: the product's decoded images go then, not at the process's static destruction.
+struct ReleaseImagesAtShutdown : juce::DeletedAtShutdown
+{
+    ~ReleaseImagesAtShutdown() override
+    {
+        releaseAtShutdownRegistered = false;
+        PluginResourceLoader::getInstance().releaseImages(true);
+    }
+};
+} // namespace
 
 PluginResourceLoader::PluginResourceLoader(juce::Array<juce::File> searchFolders) : folders(std::move(searchFolders)) {}
 
@@ -99,6 +113,8 @@ PluginResourceLoader& PluginResourceLoader::getInstance()
 
 juce::Image PluginResourceLoader::getImage(const juce::String& entryName)
 {
+    if (!releaseAtShutdownRegistered.exchange(true))
+        new ReleaseImagesAtShutdown();
     return getInstance().getArchiveImage(getProductArchiveName(), Vantor::String(entryName.toRawUTF8()));
 }
 
@@ -121,6 +137,12 @@ const Vantor::String& PluginResourceLoader::getProductArchiveName()
 juce::Image PluginResourceLoader::getArchiveImage(const Vantor::String& archiveName, const Vantor::String& entryName)
 {
     return getArchive(archiveName).getImage(entryName);
+}
+
+void PluginResourceLoader::releaseImages(bool evenThoseInUse)
+{
+    for (OpenedArchive* archive = opened.load(std::memory_order_acquire); archive != nullptr; archive = archive->next)
+        archive->archive.releaseImages(evenThoseInUse);
 }
 
 const PluginResourceLoader::Archive& PluginResourceLoader::getArchive(const Vantor::String& archiveName)

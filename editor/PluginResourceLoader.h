@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 // The editor's images: entries of an image archive (a zip of PNG files) read whole into memory on
 // the first request and kept until the process ends. A view asks for an entry by its exact name
@@ -17,8 +18,13 @@
 // The product's archive is looked for in the VST3 bundle's Contents/Resources, then beside the
 // program, then in the product's resources folder under the common application-data folder.
 //
+// Decoded images stay with their archive while anything holds them; releaseImages lets go of the
+// rest, and of all of them when JUCE shuts down. JUCE's own image cache is not used: its purge timer outlives a plug-in's last editor and
+// would be torn down by whichever host thread unloads the plug-in.
+//
 // Threads: any thread may ask. An archive is read once under the loader's lock and is never
-// changed after it is published, so later requests take no lock.
+// changed after it is published, so finding one takes no lock; decoding an image takes the
+// archive's own.
 class PluginResourceLoader
 {
 public:
@@ -34,8 +40,11 @@ public:
 
         // The entry's bytes, or null when the archive has no entry of exactly that name.
         const Vantor::HeapBlock<unsigned char>* findEntry(const Vantor::String& name) const;
-        // The entry decoded, shared through JUCE's image cache; null when it is missing or no image.
+        // The entry decoded, shared with every earlier caller still holding it; null when it is
+        // missing or no image.
         juce::Image getImage(const Vantor::String& name) const;
+        // Drops the decoded images nobody else holds, or all of them.
+        void releaseImages(bool evenThoseInUse) const;
         int getNumEntries() const { return blocks.size(); }
 
     private:
@@ -44,8 +53,8 @@ public:
         // Index into blocks of each name; a later entry of a name replaces the earlier one.
         Vantor::HashMap<Vantor::String, int> entries{ 16, 0.75f };
         Vantor::OwnedPointersArray<Vantor::HeapBlock<unsigned char>> blocks{ 16 };
-        // The image cache keys of this archive's entries: unique in the process, never reused.
-        juce::int64 firstCacheKey = 0;
+        mutable std::mutex imagesLock;
+        mutable std::vector<juce::Image> images;
 
         JUCE_DECLARE_NON_COPYABLE(Archive)
     };
@@ -65,6 +74,9 @@ public:
     juce::Image getArchiveImage(const Vantor::String& archiveName, const Vantor::String& entryName);
     // The archive of that name, read on the first call (an empty one when no file is usable).
     const Archive& getArchive(const Vantor::String& archiveName);
+    // Every opened archive lets go of the images nobody holds (when an editor closes), or of all
+    // of them (when JUCE shuts down).
+    void releaseImages(bool evenThoseInUse = false);
 
 private:
     struct OpenedArchive;

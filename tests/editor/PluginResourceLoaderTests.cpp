@@ -96,6 +96,32 @@ TEST(PluginResourceLoader, RepeatedRequestsShareOneDecodedImage)
     EXPECT_EQ(first.getPixelData(), second.getPixelData());
 }
 
+TEST(PluginResourceLoader, ReleasingKeepsImagesInUseAndDropsTheOthers)
+{
+    struct DeletionProbe : juce::ImagePixelData::Listener
+    {
+        void imageDataChanged(juce::ImagePixelData*) override {}
+        void imageDataBeingDeleted(juce::ImagePixelData*) override { deleted = true; }
+        bool deleted = false;
+    };
+
+    ArchiveFolder folder;
+    folder.write("Art", { { "Held.png", pngOf(juce::Colours::red) }, { "Dropped.png", pngOf(juce::Colours::blue) } });
+    PluginResourceLoader loader(juce::Array<juce::File>{ folder.getFolder() });
+
+    const juce::Image held = loader.getArchiveImage("Art", "Held.png");
+    DeletionProbe heldProbe, droppedProbe;
+    held.getPixelData()->listeners.add(&heldProbe);
+    loader.getArchiveImage("Art", "Dropped.png").getPixelData()->listeners.add(&droppedProbe);
+
+    loader.releaseImages();
+    EXPECT_FALSE(heldProbe.deleted);
+    EXPECT_TRUE(droppedProbe.deleted);
+    EXPECT_EQ(loader.getArchiveImage("Art", "Held.png").getPixelData(), held.getPixelData());
+    EXPECT_EQ(colourOf(loader.getArchiveImage("Art", "Dropped.png")), juce::Colours::blue) << "decoded again";
+    held.getPixelData()->listeners.remove(&heldProbe);
+}
+
 TEST(PluginResourceLoader, FoldersAreSearchedInOrder)
 {
     ArchiveFolder first, second;
