@@ -27,7 +27,7 @@ if [ ${#programs[@]} -eq 0 ]; then
 fi
 
 cmake -S "$root" -B "$root/build" -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BENCH=ON > /dev/null
-cmake --build "$root/build" -j "$jobs" --target "${programs[@]}"
+cmake --build "$root/build" -j "$jobs" --target "${programs[@]}" >&2
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
