@@ -53,7 +53,8 @@ protected:
         renderMono(inputLeft, outputLeft, numSamples);
         renderMono(inputRight, outputRight, numSamples);
     }
-    // Audio thread: a fade into the bypass has just ended.
+    // Audio thread: a fade out of the bypass is about to start, or one into it has just ended.
+    virtual void switchedOn() {}
     virtual void switchedOff() {}
 
     // As large as the conversion pieces of the other sample type.
@@ -156,6 +157,8 @@ private:
             target = weight = T(0);
         else if (weight < T(0))
             weight = target;
+        else if (weight == T(0) && target == T(1))
+            switchedOn();
         fadeTarget = target;
         return weight != target;
     }

@@ -1,20 +1,24 @@
 #pragma once
 
-#include "dsp/effects/PassThroughUnit.h"
+#include "dsp/effects/BaseMultichannelDelayEffect.h"
+#include "dsp/effects/DelayLine.h"
 
 namespace Vantor
 {
 
-// The stereo ping-pong delay: "Status", "Delay Time" (ms, between the shortest and
-// the longest delay given), "Delay Tempo", "BPM Sync", "Feedback", "Dry Level",
-// "Wet Level", "Tail Spillover". Its delay lines are not written yet; audio passes
-// through.
+// The stereo ping-pong delay: two lines that feed each other, so that the echoes alternate
+// between left and right. Mono input feeds the left line only; the mono form uses the left
+// line alone.
 template <typename T>
-class PingPongDelayEffect : public PassThroughUnit<T>
+class PingPongDelayEffect : public BaseMultichannelDelayEffect<T, 2, DelayLine>
 {
 public:
-    PingPongDelayEffect(const String& name, int numParameters, float shortestDelayMs, float longestDelayMs,
-                        float sampleRate);
+    using BaseMultichannelDelayEffect<T, 2, DelayLine>::BaseMultichannelDelayEffect;
+
+protected:
+    void renderMono(const T* input, T* output, int numSamples) override;
+    void renderMonoToStereo(const T* input, T* outputLeft, T* outputRight, int numSamples) override;
+    void renderStereo(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples) override;
 };
 
 extern template class PingPongDelayEffect<double>;
