@@ -1,0 +1,126 @@
+#pragma once
+
+#include "dsp/effects/DelayLine.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace Vantor
+{
+
+// A plate-reverb network after Dattorro's figure: pre-delay, input bandwidth filter, four input
+// diffusers, a figure-of-eight tank of two halves with modulated stages, damping and decay, and
+// seven output taps per side; beside it two sets of filtered early-reflection taps.
+//
+// The all-pass stages' base lengths, whole samples at 44.1 kHz, are used as milliseconds and
+// scaled by "time", which gives the long, smooth tail the plate unit is named for.
+//
+// Parameters by identifier (plain values): 0 pre-delay (ms), 1 early-reflection level,
+// 2 bandwidth, 3 decay, 4 damping, 5 density, 6 time, 7 modulation, 8 dry, 9 wet. Pre-delay and
+// time are limited to longestPreDelayMs and 0.1 .. 1, and setSampleRate sizes every line for
+// them, so no parameter grows a line.
+//
+// One thread at a time: it belongs to the audio thread once audio runs.
+template <typename T>
+class DattorroReverb
+{
+public:
+    static constexpr double longestPreDelayMs = 200.0;
+    static constexpr double shortestTime = 0.1;
+    static constexpr double longestTime = 1.0;
+    static constexpr int numAllPassStages = 8;
+    static constexpr int numOutputTaps = 14;
+
+    explicit DattorroReverb(float sampleRate);
+
+    void setParameter(uint32_t identifier, float value);
+    T getParameter(uint32_t identifier) const;
+    void setTime(T time);
+
+    // Keeps every delay, tap and filter cutoff at its time or frequency; resets.
+    void setSampleRate(float rate);
+    float getSampleRate() const { return sampleRate; }
+    void reset();
+
+    void processBlock(const T* input, T* output, int numSamples);
+    void processBlock(const T* input, T* outputLeft, T* outputRight, int numSamples);
+    void processBlock(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples);
+
+    int getPreDelaySamples() const { return preDelay.getDelay(); }
+    int getTankDelaySamples(int index) const { return tank[static_cast<size_t>(index)].getDelay(); }
+    int getAllPassDelaySamples(int stage) const { return allPass[static_cast<size_t>(stage)].line.getDelay(); }
+    T getAllPassGain(int stage) const { return allPass[static_cast<size_t>(stage)].gain; }
+    int getExcursion() const { return excursion; }
+    T getOutputTapPosition(int index) const { return tapPositions[static_cast<size_t>(index)]; }
+    T getBandwidthCoefficient() const { return bandwidthFilter.g; }
+    T getEarlyReflectionCoefficient() const { return early[0].filter.g; }
+
+private:
+    // y = g x + (1 - g) y_previous.
+    struct OnePole
+    {
+        T g;
+        T state = T(0);
+        T process(T x) { return state = g * x + (T(1) - g) * state; }
+    };
+
+    struct AllPass
+    {
+        DelayLine<T> line;
+        T gain;
+        float baseLength; // whole samples at 44.1 kHz, used as milliseconds
+        // y = g x + d, and x - g y goes into the line.
+        T process(T x)
+        {
+            const T y = gain * x + line.read();
+            line.processSample(x - gain * y);
+            return y;
+        }
+    };
+
+    struct EarlyReflections
+    {
+        FractionalTappedDelayLine line;
+        OnePole filter;
+    };
+
+    void updateTaps(float rate);
+    void ensureRoom();
+    void processTank(T a, T b);
+    T modulationStep();
+    // The modulated stage: its line gets x - D (D x + d), and it gives that back up to
+    // `excursion` samples later.
+    T modulatedStage(AllPass& stage, T x, T m);
+    T leftOutput() const;
+    T rightOutput() const;
+    // Early reflections of both sides, filtered; the taps are read before the input is written.
+    void earlyReflections(T a, T b, T& left, T& right);
+
+    float sampleRate;
+    T phase = T(0);
+    T phaseIncrement;
+    std::array<EarlyReflections, 2> early;
+    DelayLine<T> preDelay;
+    std::array<DelayLine<T>, 4> tank;
+    OnePole bandwidthFilter;
+    std::array<OnePole, 2> damping;
+    std::array<AllPass, numAllPassStages> allPass;
+
+    T preDelayMs = T(10);
+    T earlyLevel = T(0);
+    T decay = T(0.5);
+    T bandwidth = T(0.9995);
+    T dampingValue = T(0.0005);
+    T density = T(0.699999988);
+    T time = T(1);
+    T modulation = T(1);
+    T dry = T(1);
+    T wet = T(0.5);
+    int excursion = 0;
+    std::array<T, numOutputTaps> tapPositions{};
+};
+
+extern template class DattorroReverb<double>;
+
+} // namespace Vantor
