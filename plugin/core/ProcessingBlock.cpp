@@ -153,14 +153,11 @@ void ProcessingBlock::processMonoIntoStereo(float* left, float* right, int numSa
 {
     runMonoFront(left, numSamples, controls.inputGain);
 
-    // A post delay that is not active leaves the stereo image to the reverb.
-    if (units.delays[2]->getProcessingState() == AudioProcessor::Active)
-    {
-        units.delays[2]->processMonoToStereo2(left, left, right, numSamples);
-        units.reverbs[2]->processStereo1(left, right, left, right, numSamples);
-    }
-    else
-        units.reverbs[2]->processMonoToStereo2(left, left, right, numSamples);
+    // A bypassed delay copies the mono chain to both sides, which the stereo reverb then hears
+    // as the mono reverb would; running it always lets a switched-off delay fade out and ring
+    // out its tail.
+    units.delays[2]->processMonoToStereo2(left, left, right, numSamples);
+    units.reverbs[2]->processStereo1(left, right, left, right, numSamples);
 
     applyOutputGainAndMeters(left, right, numSamples, controls.outputGain);
     guard(left, right, numSamples);

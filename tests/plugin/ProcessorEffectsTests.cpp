@@ -121,3 +121,132 @@ TEST_F(ProcessorEffects, SwitchingTheGateOrTunerMakesNoClick)
         setFromHost(index, 0.0f);
     }
 }
+
+namespace
+{
+// The index of the largest magnitude in x[from .. to).
+size_t loudest(const std::vector<double>& x, size_t from, size_t to)
+{
+    size_t best = from;
+    for (size_t i = from; i < to; ++i)
+        if (std::abs(x[i]) > std::abs(x[best]))
+            best = i;
+    return best;
+}
+
+// The normalised value of a plain time on the processor's delay-time range, 1 to 2000 ms.
+float delayTimeValue(float ms)
+{
+    return (ms - 1.0f) / 1999.0f;
+}
+} // namespace
+
+TEST_F(ProcessorEffects, ADelayedImpulseEchoesAtTheDelayTimeAndPingPongs)
+{
+    prepare(48000.0, 256);
+    setFromHost(routing, 0.5f); // mono into the stereo post effects
+    setFromHost(delayPosition, 1.0f);
+    setFromHost(delayStatus, 1.0f);
+    setFromHost(delayBpmSync, 0.0f);
+    setFromHost(delayTime, delayTimeValue(100.0f)); // 4800 samples
+    setFromHost(delayFeedback, 0.5f);
+    setFromHost(delayMix, 1.0f);
+    setFromHost(reverbStatus, 0.0f);
+    render(std::vector<double>(48000, 0.0));
+
+    std::vector<double> x(4 * 4800 + 2400, 0.0);
+    x[0] = 0.5;
+    const auto out = render(x);
+    const size_t direct = loudest(out.left, 0, 2400);
+    const struct
+    {
+        int multiple;
+        bool left;
+    } echoes[] = { { 1, true }, { 2, false }, { 3, true }, { 4, false } };
+    for (const auto& e : echoes)
+    {
+        const size_t from = direct + (size_t)e.multiple * 4800 - 200, to = from + 400;
+        const auto& heard = e.left ? out.left : out.right;
+        const auto& quiet = e.left ? out.right : out.left;
+        EXPECT_EQ(loudest(heard, from, to), direct + (size_t)e.multiple * 4800) << e.multiple;
+        EXPECT_LT(peak(std::vector<double>(quiet.begin() + (long)from, quiet.begin() + (long)to)),
+                  1e-3 * std::abs(heard[direct + (size_t)e.multiple * 4800]))
+            << e.multiple;
+    }
+    // Each echo half the one before.
+    EXPECT_NEAR(out.right[direct + 9600] / out.left[direct + 4800], 0.5, 0.01);
+}
+
+TEST_F(ProcessorEffects, TheReverbsTailDecays)
+{
+    // The starting program's reverb (every host value at 0.5: wet 0.25, 100 ms pre-delay,
+    // time 0.55), after the amp.
+    prepare(48000.0, 256);
+    setFromHost(reverbPosition, 1.0f);
+    setFromHost(reverbStatus, 1.0f);
+    setFromHost(delayStatus, 0.0f);
+    render(std::vector<double>(4800, 0.0));
+    std::vector<double> x(48000 * 10, 0.0);
+    x[0] = 1.0;
+    auto out = render(x).left;
+    out[loudest(out, 0, 480)] = 0.0; // the dry impulse
+    double previous = rms(out, 48000, 96000);
+    for (size_t second = 2; second < 10; ++second)
+    {
+        const double level = rms(out, second * 48000, (second + 1) * 48000);
+        EXPECT_LT(level, previous) << second;
+        previous = level;
+    }
+    // RT60 from the backward-integrated energy between -5 and -25 dB.
+    std::vector<double> remaining(out.size() + 1, 0.0);
+    for (size_t i = out.size(); i-- > 0;)
+        remaining[i] = remaining[i + 1] + out[i] * out[i];
+    const auto timeAt = [&](double dB)
+    {
+        size_t i = 0;
+        while (i < out.size() && 10.0 * std::log10(remaining[i] / remaining[0]) > dB)
+            ++i;
+        return (double)i / 48000.0;
+    };
+    const double rt60 = 3.0 * (timeAt(-25.0) - timeAt(-5.0));
+    RecordProperty("RT60", std::to_string(rt60));
+    std::printf("[ reverb ] RT60 at the starting program: %.2f s\n", rt60);
+    EXPECT_GT(rt60, 0.5);
+}
+
+TEST_F(ProcessorEffects, ChangingTheDelayTimeOrReverbSizeOrSwitchingThemMakesNoClick)
+{
+    // A sine with its echoes and its reverberation stays a sine of drifting level and phase; a
+    // click is a step larger than a sine of the output's peak can make.
+    prepare(48000.0, 128);
+    setFromHost(routing, 0.5f);
+    setFromHost(delayPosition, 1.0f);
+    setFromHost(reverbPosition, 1.0f);
+    setFromHost(delayBpmSync, 0.0f);
+    setFromHost(delayStatus, 1.0f);
+    setFromHost(reverbStatus, 1.0f);
+    const double frequency = 220.0;
+    const std::vector<double> tone = sineWave(0.3, frequency, 48000.0, 48000 * 4);
+    const double sineStep = 2.0 * std::sin(M_PI * frequency / 48000.0);
+    const struct
+    {
+        int index;
+        float first, second;
+    } changes[] = {
+        { delayTime, delayTimeValue(150.0f), delayTimeValue(420.0f) },
+        { reverbTime, 0.1f, 0.9f },
+        { reverbPreDelay, 0.0f, 0.8f },
+        { delayStatus, 0.0f, 1.0f },
+        { reverbStatus, 0.0f, 1.0f },
+        { delayTempo, 0.2f, 0.7f },
+    };
+    for (const auto& c : changes)
+    {
+        if (c.index == delayTempo)
+            setFromHost(delayBpmSync, 1.0f);
+        const auto out = render(tone, { { 48000, c.index, c.first }, { 96000, c.index, c.second } });
+        for (const auto* channel : { &out.left, &out.right })
+            EXPECT_LE(largestStep(*channel, 24000, channel->size()), 1.05 * sineStep * peak(*channel, 24000))
+                << c.index;
+    }
+}

@@ -2,7 +2,9 @@
 // parameter changing between blocks: their audio side never allocates.
 
 #include "dsp/effects/GuitarTuner.h"
+#include "dsp/effects/LongPlateReverb.h"
 #include "dsp/effects/NoiseGate.h"
+#include "dsp/effects/PingPongDelayEffect.h"
 #include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,8 @@
 namespace
 {
 // Runs blocks of 512 samples in every shape the chain uses; before each block one parameter of
-// the unit takes the next value of a sweep. Answers the allocations counted while processing.
+// the unit takes the next value of a sweep, and the tempo moves between 1 and 140 BPM. Answers
+// the allocations counted while processing.
 long countWhileAutomating(Vantor::ProgrammableSpecializedAudioProcessor<double>& unit)
 {
     unit.setBlockSize(512);
@@ -27,6 +30,7 @@ long countWhileAutomating(Vantor::ProgrammableSpecializedAudioProcessor<double>&
         for (int index = 0; index < unit.getNumParameters(); ++index, ++block)
         {
             unit.setParameterValue(index, value);
+            unit.setTempo(block % 3 == 0 ? 1.0f : 140.0f);
             for (size_t i = 0; i < left.size(); ++i)
                 left[i] = right[i] = 0.4 * std::sin(0.01 * (double)(block * 512 + (int)i));
             for (size_t i = 0; i < floats.size(); ++i)
@@ -51,4 +55,9 @@ TEST(EffectAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
     EXPECT_EQ(countWhileAutomating(gate), 0);
     Vantor::GuitarTuner tuner("Guitar Tuner", 44100.0f);
     EXPECT_EQ(countWhileAutomating(tuner), 0);
+    Vantor::PingPongDelayEffect<double> delay("Ping Pong Delay", 8, 0.01f, 1000.0f, 44100.0f);
+    delay.setParameterValue(Vantor::PingPongDelayEffect<double>::tailSpillover, 1.0f);
+    EXPECT_EQ(countWhileAutomating(delay), 0);
+    Vantor::LongPlateReverb reverb("Long Plate Reverb", 44100.0f);
+    EXPECT_EQ(countWhileAutomating(reverb), 0);
 }

@@ -16,14 +16,17 @@
 
 namespace
 {
-struct FixedTempoPlayHead : juce::AudioPlayHead
+// A host whose tempo the test moves between blocks.
+struct MovingTempoPlayHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo position;
-        position.setBpm(104.0);
+        position.setBpm(bpm);
         return position;
     }
+
+    double bpm = 104.0;
 };
 } // namespace
 
@@ -36,7 +39,7 @@ TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread
         static_cast<OrvoSonorumVxAudioProcessor*>(createPluginFilter()));
     processor->enableAllBuses();
     processor->prepareToPlay(48000.0, 128);
-    FixedTempoPlayHead playHead;
+    MovingTempoPlayHead playHead;
     processor->setPlayHead(&playHead);
 
     using namespace ProcessorParameters;
@@ -45,17 +48,53 @@ TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread
         int index;
         float value;
     } changes[] = {
-        { delayStatus, 1.0f },       { delayPosition, 0.7f },
-        { reverbStatus, 1.0f },      { reverbPosition, 0.2f },
-        { stompsStatus, 1.0f },      { ampModel, 0.25f },
-        { ampModel, 0.9f },          { delayBpmSync, 1.0f },
-        { inputLevel, 0.7f },        { outputLevel, 0.4f },
-        { cabModel, 0.6f },          { cabStatus, 0.0f },
-        { firstAmpParameter, 1.0f }, { ampControl(1, ampGain), 0.8f },
-        { tunerStatus, 0.0f },       { delayStatus, 0.0f },
-        { reverbStatus, 0.0f },      { cabMicX, 0.3f },
-        { delayBpmSync, 0.0f },      { cabStatus, 1.0f },
+        { delayStatus, 1.0f },
+        { delayPosition, 0.7f },
+        { reverbStatus, 1.0f },
+        { reverbPosition, 0.2f },
+        { stompsStatus, 1.0f },
+        { ampModel, 0.25f },
+        { ampModel, 0.9f },
+        { delayBpmSync, 1.0f },
+        { inputLevel, 0.7f },
+        { outputLevel, 0.4f },
+        { cabModel, 0.6f },
+        { cabStatus, 0.0f },
+        { firstAmpParameter, 1.0f },
+        { ampControl(1, ampGain), 0.8f },
+        { tunerStatus, 0.0f },
+        { delayStatus, 0.0f },
+        { reverbStatus, 0.0f },
+        { cabMicX, 0.3f },
+        { delayBpmSync, 0.0f },
+        { cabStatus, 1.0f },
+        // Every effect parameter, the delay synced and not, the reverb before and after the amp.
+        { tunerStatus, 1.0f },
+        { noiseGateStatus, 1.0f },
+        { noiseGateThreshold, 0.3f },
+        { delayStatus, 1.0f },
+        { delayTime, 1.0f },
+        { delayFeedback, 0.9f },
+        { delayMix, 0.8f },
+        { delayTime, 0.01f },
+        { delayBpmSync, 1.0f },
+        { delayTempo, 1.0f },
+        { delayTempo, 0.0f },
+        { delayPosition, 0.2f },
+        { reverbStatus, 1.0f },
+        { reverbWetLevel, 0.9f },
+        { reverbPreDelay, 1.0f },
+        { reverbTime, 0.0f },
+        { reverbTime, 1.0f },
+        { reverbPreDelay, 0.0f },
+        { reverbPosition, 0.9f },
+        { delayTempo, 0.6f },
+        { noiseGateStatus, 0.0f },
+        { tunerStatus, 0.0f },
     };
+    // The tempos the host reports in turn; at the slow ones the long divisions are longer than the
+    // delay lines, which must cut them rather than grow.
+    const double tempos[] = { 104.0, 20.0, 1.0, 300.0, 0.0, 60.0 };
     const int lengths[] = { 128, 64, 300, 0, 1, 127 };
     const float routings[] = { 0.0f, 0.5f, 1.0f };
 
@@ -75,6 +114,7 @@ TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread
                 for (const auto& change : changes)
                 {
                     processor->getHostParameter(change.index).setValueNotifyingHost(change.value);
+                    playHead.bpm = tempos[(blockIndex / 2) % 6];
                     const int n = lengths[blockIndex % 6];
                     for (int i = 0; i < n; ++i)
                     {
