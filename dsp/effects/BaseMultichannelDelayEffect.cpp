@@ -171,8 +171,9 @@ void BaseMultichannelDelayEffect<T, numChannels, Line>::switchedOn()
 template <typename T, int numChannels, template <typename> class Line>
 void BaseMultichannelDelayEffect<T, numChannels, Line>::switchedOff()
 {
-    if (clearRequested.exchange(false))
-        resetState();
+    // Faded out, whoever switched it off: old echoes must not come back when it is switched on.
+    clearRequested.store(false);
+    resetState();
 }
 
 template <typename T, int numChannels, template <typename> class Line>

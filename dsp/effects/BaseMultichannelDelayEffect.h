@@ -20,7 +20,8 @@ namespace Vantor
 // turns them into a length at the start of each piece it processes. The lines are sized when
 // the rate is set for the longest delay there is, longestDelayMs, so they never grow while audio
 // runs; a new length fades over delayChangeFadeMs from the echoes at the old distance to those
-// at the new one, so neither a jump nor a pitch glide is heard.
+// at the new one, so neither a jump nor a pitch glide is heard. Switched off without a tail,
+// the lines empty once the output has faded to the bypass.
 template <typename T, int numChannels, template <typename> class Line>
 class BaseMultichannelDelayEffect : public EffectUnit<T>
 {

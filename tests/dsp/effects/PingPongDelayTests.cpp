@@ -246,8 +246,14 @@ TEST(PingPongDelay, SwitchedOffWithoutSpilloverTheLinesEmpty)
     for (size_t i = 441; i < out.size(); ++i)
         ASSERT_EQ(out[i], tone[i]) << i;
     rig.set(Delay::status, 1.0f);
-    const auto silence = rig.mono(std::vector<double>(8820, 0.0));
-    EXPECT_EQ(peak(silence), 0.0);
+    EXPECT_EQ(peak(rig.mono(std::vector<double>(8820, 0.0))), 0.0);
+
+    // Bypassed by its owner (the processor's position switch) the same holds.
+    rig.mono(impulse(1000));
+    rig.delay.setProcessingState(AudioProcessor::Bypassed);
+    rig.mono(tone);
+    rig.delay.setProcessingState(AudioProcessor::Active);
+    EXPECT_EQ(peak(rig.mono(std::vector<double>(8820, 0.0))), 0.0);
 }
 
 TEST(PingPongDelay, ANewTimeFadesBetweenTheEchoesWithoutAClick)

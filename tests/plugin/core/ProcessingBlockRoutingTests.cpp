@@ -72,7 +72,9 @@ TEST(ProcessingBlockRouting, RunsTheUnitsOfEachLayoutInChainOrder)
         { "one output ignores the routing", 1, 1.0f, true, monoChain },
         { "no output ignores the routing", 0, 1.0f, true, monoChain },
         { "mono into stereo", 2, 0.5f, true, with({ "delay3 m2s 8", "reverb3 stereo 8" }) },
-        { "mono into stereo, post delay off", 2, 0.5f, false, with({ "reverb3 m2s 8" }) },
+        // Off, the post delay still runs (it may be fading out or ringing out) and the reverb hears
+        // its two equal sides.
+        { "mono into stereo, post delay off", 2, 0.5f, false, with({ "delay3 bypassed m2s 8", "reverb3 stereo 8" }) },
         { "dual",
           2,
           1.0f,
