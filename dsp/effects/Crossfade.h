@@ -82,10 +82,12 @@ public:
     int size() const { return slots.size(); }
 
 private:
+    // Producer side (and set-up): every record of a slot carries its identifier, and the spare
+    // one is the producer's own, so this never reads what the audio thread switches.
     Slot* find(uint32_t identifier) const
     {
         for (Slot* slot : slots)
-            if (slot->inUse().identifier == identifier)
+            if (slot->spare().identifier == identifier)
                 return slot;
         return nullptr;
     }
