@@ -1,5 +1,6 @@
 #include "framework/AudioProcessor.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,8 @@ namespace
 {
 
 constexpr int tailPieceLength = 32;
+// A switch fade runs the unit in pieces of at most this many samples beside a local dry copy.
+constexpr int switchFadePieceLength = 64;
 
 // A transition length in whole samples, rounded up; a value that is not a
 // positive number (a unit built at rate 0) gives 0, a huge one the largest int.
@@ -129,6 +132,13 @@ void AudioProcessor::setBlockSize(int newBlockSize)
 void AudioProcessor::reset()
 {
     resetState();
+    // At rest: a running switch fade ends at its target.
+    if (switchFadeMilliseconds > 0.0f)
+    {
+        const int state = getEffectiveProcessingState();
+        switchWeight = state == Active ? 1.0 : state == Bypassed ? 0.0 : -1.0;
+        rebuildSwitchFadeEntries();
+    }
 }
 void AudioProcessor::flush()
 {
@@ -213,6 +223,20 @@ void AudioProcessor::updateProcessEntries()
     const int state = getEffectiveProcessingState();
     if (state < Active || state > Tail)
         return;
+
+    if (switchFadeMilliseconds > 0.0f)
+    {
+        if (state != Active && state != Bypassed)
+            switchWeight = -1.0;
+        else if (switchWeight != (state == Active ? 1.0 : 0.0))
+        {
+            // Both the shapes and the generic entries lead to the fade, also while bypassed.
+            selectSwitchFadeEntries<float>();
+            selectSwitchFadeEntries<double>();
+            pointGenericEntriesAtLayoutAndNotify();
+            return;
+        }
+    }
 
     selectShapeEntries<float>(state);
     selectShapeEntries<double>(state);
@@ -330,6 +354,140 @@ void AudioProcessor::advanceTransition(int numSamples)
     processingState = target;
     updateProcessEntries();
     processingStateChanged(target);
+}
+
+// ---------------------------------------------------------------------------
+// Switch fade
+
+void AudioProcessor::setSwitchFade(float milliseconds)
+{
+    switchFadeMilliseconds = milliseconds > 0.0f ? milliseconds : 0.0f;
+    switchWeight = -1.0;
+    rebuildSwitchFadeEntries();
+}
+
+double AudioProcessor::getSwitchWeight() const
+{
+    if (switchWeight >= 0.0)
+        return switchWeight;
+    return getEffectiveProcessingState() == Active ? 1.0 : 0.0;
+}
+
+// Only Active and Bypassed have fade entries; rebuilding in another state would restart a
+// warm-up or tail.
+void AudioProcessor::rebuildSwitchFadeEntries()
+{
+    const int state = getEffectiveProcessingState();
+    if (state == Active || state == Bypassed)
+        updateProcessEntries();
+}
+
+template <typename T>
+void AudioProcessor::selectSwitchFadeEntries()
+{
+    ProcessEntries<T>& e = processEntries<T>();
+    e.mono = &AudioProcessor::monoSwitchFade<T>;
+    e.monoToStereo1 = &AudioProcessor::monoToStereoSwitchFade<T, false>;
+    e.monoToStereo2 = &AudioProcessor::monoToStereoSwitchFade<T, true>;
+    e.stereo1 = &AudioProcessor::stereoSwitchFade<T, false>;
+    e.stereo2 = &AudioProcessor::stereoSwitchFade<T, true>;
+}
+
+bool AudioProcessor::continueSwitchFade()
+{
+    const int state = getEffectiveProcessingState();
+    const double target = state == Active ? 1.0 : 0.0;
+    if (switchWeight < 0.0)
+        switchWeight = target;
+    if (switchWeight == target || (state != Active && state != Bypassed))
+    {
+        updateProcessEntries();
+        return false;
+    }
+    if (switchWeight == 0.0)
+        resetState();
+    return true;
+}
+
+// The wet outputs become the fade from their dry inputs, the weight moving one step per sample
+// towards the effective state's target. wetRight is null for one channel.
+template <typename T>
+void AudioProcessor::mixSwitchFade(const T* dryLeft, T* wetLeft, const T* dryRight, T* wetRight, int n)
+{
+    const double target = getEffectiveProcessingState() == Active ? 1.0 : 0.0;
+    const double length = std::ceil(static_cast<double>(switchFadeMilliseconds) * sampleRate / 1000.0);
+    const double step = length > 1.0 ? 1.0 / length : 1.0;
+    for (int i = 0; i < n; ++i)
+    {
+        switchWeight =
+            target > switchWeight ? std::min(target, switchWeight + step) : std::max(target, switchWeight - step);
+        const T weight = static_cast<T>(switchWeight);
+        wetLeft[i] = dryLeft[i] + weight * (wetLeft[i] - dryLeft[i]);
+        if (wetRight != nullptr)
+            wetRight[i] = dryRight[i] + weight * (wetRight[i] - dryRight[i]);
+    }
+}
+
+template <typename T>
+void AudioProcessor::monoSwitchFade(const T* in, T* out, int n)
+{
+    for (int start = 0; start < n;)
+    {
+        if (!continueSwitchFade())
+            return (this->*processEntries<T>().mono)(in + start, out + start, n - start);
+        const int count = std::min(n - start, switchFadePieceLength);
+        T dry[switchFadePieceLength];
+        copySamples(in + start, dry, count);
+        processMonoImpl(in + start, out + start, count);
+        mixSwitchFade<T>(dry, out + start, nullptr, nullptr, count);
+        start += count;
+    }
+}
+
+template <typename T, bool second>
+void AudioProcessor::monoToStereoSwitchFade(const T* in, T* l, T* r, int n)
+{
+    for (int start = 0; start < n;)
+    {
+        if (!continueSwitchFade())
+        {
+            auto entry = second ? processEntries<T>().monoToStereo2 : processEntries<T>().monoToStereo1;
+            return (this->*entry)(in + start, l + start, r + start, n - start);
+        }
+        const int count = std::min(n - start, switchFadePieceLength);
+        T dry[switchFadePieceLength];
+        copySamples(in + start, dry, count);
+        if (second)
+            processMonoToStereo2Impl(in + start, l + start, r + start, count);
+        else
+            processMonoToStereo1Impl(in + start, l + start, r + start, count);
+        mixSwitchFade<T>(dry, l + start, dry, r + start, count);
+        start += count;
+    }
+}
+
+template <typename T, bool second>
+void AudioProcessor::stereoSwitchFade(const T* il, const T* ir, T* ol, T* or_, int n)
+{
+    for (int start = 0; start < n;)
+    {
+        if (!continueSwitchFade())
+        {
+            auto entry = second ? processEntries<T>().stereo2 : processEntries<T>().stereo1;
+            return (this->*entry)(il + start, ir + start, ol + start, or_ + start, n - start);
+        }
+        const int count = std::min(n - start, switchFadePieceLength);
+        T dryLeft[switchFadePieceLength];
+        T dryRight[switchFadePieceLength];
+        copySamples(il + start, dryLeft, count);
+        copySamples(ir + start, dryRight, count);
+        if (second)
+            processStereo2Impl(il + start, ir + start, ol + start, or_ + start, count);
+        else
+            processStereo1Impl(il + start, ir + start, ol + start, or_ + start, count);
+        mixSwitchFade<T>(dryLeft, ol + start, dryRight, or_ + start, count);
+        start += count;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -117,6 +117,18 @@ public:
     void setTempo(float bpm);
     void updateProcessEntries();
 
+    // An owner may give the unit a switch fade: when the effective state then moves between
+    // Active and Bypassed, the output fades linearly between the unit's processing and its plain
+    // input over this many milliseconds instead of jumping, the processing running meanwhile. A
+    // unit switched on from silence first returns to rest (resetState), so that no stale state
+    // replays. 0, the default, switches at once. The first block after this call or a reset
+    // starts without a fade, and so does the first Active or Bypassed block after any other state.
+    // The fade and its end (which rebuilds the table) happen in the process call.
+    void setSwitchFade(float milliseconds);
+    float getSwitchFade() const { return switchFadeMilliseconds; }
+    // The processing's share of the output: 1 while heard, 0 while bypassed, between while fading.
+    double getSwitchWeight() const;
+
     float getSampleRate() const { return sampleRate; }
     int getBlockSize() const { return blockSize; }
     int getProcessingState() const { return processingState; }
@@ -286,6 +298,22 @@ private:
     // Counts samples of a warm-up or tail and enters the target state at its end.
     void advanceTransition(int numSamples);
 
+    // Switch fade: the entries that fade, and what each piece of a fade does.
+    template <typename T>
+    void selectSwitchFadeEntries();
+    void rebuildSwitchFadeEntries();
+    // At a piece of a fade: false when there is nothing to fade (the first block, or the fade
+    // has reached its target); the table is then rebuilt for the plain state.
+    bool continueSwitchFade();
+    template <typename T>
+    void mixSwitchFade(const T* dryLeft, T* wetLeft, const T* dryRight, T* wetRight, int numSamples);
+    template <typename T>
+    void monoSwitchFade(const T* input, T* output, int numSamples);
+    template <typename T, bool second>
+    void monoToStereoSwitchFade(const T* input, T* outputLeft, T* outputRight, int numSamples);
+    template <typename T, bool second>
+    void stereoSwitchFade(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples);
+
     float sampleRate;
     int blockSize = 0;
     ProcessEntries<float> floatEntries;
@@ -302,6 +330,9 @@ private:
     float transitionSampleRate;
     int inputChannelIndex = 0;
     int outputChannelIndex = 0;
+    float switchFadeMilliseconds = 0.0f;
+    // Below 0: no fade has started since the fade was set, a reset or another state.
+    double switchWeight = -1.0;
 };
 
 template <>

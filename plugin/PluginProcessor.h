@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/core/EditHistory.h"
+#include "plugin/core/HostBypass.h"
 #include "plugin/core/ImpulseResponseCabinetMap.h"
 #include "plugin/core/ParameterApplier.h"
 #include "plugin/core/ProcessingBlock.h"
@@ -50,6 +51,8 @@ public:
     using AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    // The host's bypass: the input delayed by the reported latency, faded in and out.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -114,11 +117,13 @@ private:
     void parameterGestureChanged(int index, bool gestureIsStarting) override;
 
     void createHostParameters(const Vantor::Program& prototype);
+    void runBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
     void runDeferredWorkIfOnMessageThread();
     void requestProgramBarRefresh() { programBarRefresh.store(true); }
 
     ProcessorUnits units;
     ProcessingBlock processingBlock{ ProcessingBlockUnits::of(units) };
+    HostBypass hostBypass;
     Vantor::ProgramBankAggregator banks;
     ParameterApplier applier;
     UndoRedoHandler undoRedoHandler;

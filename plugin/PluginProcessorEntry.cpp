@@ -10,12 +10,24 @@ const juce::String OrvoSonorumVxAudioProcessor::getName() const
 void OrvoSonorumVxAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     // The host is told the chain's true delay: the oversampler's, at the host rate.
-    setLatencySamples(processingBlock.prepare(sampleRate, maximumExpectedSamplesPerBlock));
+    const int latency = processingBlock.prepare(sampleRate, maximumExpectedSamplesPerBlock);
+    setLatencySamples(latency);
+    hostBypass.prepare(sampleRate, latency, processingBlock.getPreparedBlockSize());
 }
 
 void OrvoSonorumVxAudioProcessor::releaseResources() {}
 
 void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlock(buffer, false);
+}
+
+void OrvoSonorumVxAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlock(buffer, true);
+}
+
+void OrvoSonorumVxAudioProcessor::runBlock(juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -38,9 +50,9 @@ void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
                 controls.hostTempo = *bpm;
 
     const int numChannels = buffer.getNumChannels();
-    processingBlock.process(numChannels > 0 ? buffer.getWritePointer(0) : nullptr,
-                            numChannels > 1 ? buffer.getWritePointer(1) : nullptr, getTotalNumOutputChannels(),
-                            numSamples, controls);
+    hostBypass.process(processingBlock, controls, numChannels > 0 ? buffer.getWritePointer(0) : nullptr,
+                       numChannels > 1 ? buffer.getWritePointer(1) : nullptr, getTotalNumInputChannels(),
+                       getTotalNumOutputChannels(), numSamples, bypassed);
 }
 
 // Double precision is not offered to the host.

@@ -11,6 +11,7 @@
 #include "dsp/amps/TS999.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace
@@ -139,6 +140,10 @@ AmpSimulator::AmpSimulator(float sampleRate)
     buildAmplifiers(sampleRate);
     for (int k = 0; k < numOverdrives; ++k)
         overdrives[(size_t)k] = std::make_unique<Vantor::TS999>("Overdrive", sampleRate);
+    for (auto& overdrive : overdrives)
+        overdrive->setSwitchFade(switchFadeMilliseconds);
+    for (auto& amplifier : amplifiers)
+        amplifier->setSwitchFade(switchFadeMilliseconds);
     bindParameters();
     defineParameters();
     sendAllParameters();
@@ -249,6 +254,8 @@ void AmpSimulator::updateSampleRate(float rate)
 void AmpSimulator::resetState()
 {
     applySwitches();
+    playingAmplifier = selectedAmplifier.load();
+    incomingAmplifier = -1;
     for (auto& amplifier : amplifiers)
         amplifier->reset();
     for (auto& overdrive : overdrives)
@@ -259,5 +266,45 @@ void AmpSimulator::processMonoImpl(const double* input, double* output, int numS
 {
     applySwitches();
     overdrives[(size_t)selectedOverdrive.load()]->processMono(input, output, numSamples);
-    amplifiers[(size_t)selectedAmplifier.load()]->processMono(output, output, numSamples);
+    runAmplifiers(output, numSamples);
+}
+
+void AmpSimulator::runAmplifiers(double* samples, int numSamples)
+{
+    if (incomingAmplifier < 0)
+    {
+        const int selected = selectedAmplifier.load();
+        if (selected == playingAmplifier)
+            return amplifiers[(size_t)playingAmplifier]->processMono(samples, samples, numSamples);
+        // From rest, so that the state it had when last heard does not replay.
+        amplifiers[(size_t)selected]->reset();
+        incomingAmplifier = selected;
+        incomingWeight = 0.0;
+    }
+
+    const double length = std::ceil(switchFadeMilliseconds * getSampleRate() / 1000.0);
+    const double step = length > 1.0 ? 1.0 / length : 1.0;
+    constexpr int pieceLength = 64;
+    for (int start = 0; start < numSamples;)
+    {
+        double* piece = samples + start;
+        if (incomingAmplifier < 0)
+            return amplifiers[(size_t)playingAmplifier]->processMono(piece, piece, numSamples - start);
+        const int count = std::min(pieceLength, numSamples - start);
+        double incoming[pieceLength];
+        std::copy(piece, piece + count, incoming);
+        amplifiers[(size_t)incomingAmplifier]->processMono(incoming, incoming, count);
+        amplifiers[(size_t)playingAmplifier]->processMono(piece, piece, count);
+        for (int i = 0; i < count; ++i)
+        {
+            incomingWeight = std::min(1.0, incomingWeight + step);
+            piece[i] += incomingWeight * (incoming[i] - piece[i]);
+        }
+        if (incomingWeight >= 1.0)
+        {
+            playingAmplifier = incomingAmplifier;
+            incomingAmplifier = -1;
+        }
+        start += count;
+    }
 }

@@ -17,6 +17,11 @@ class TS999;
 // "Lead", "Clean 1", "Clean 2", "Bass"). Its 51 parameters ("OD Status" to "Amp6 Volume") choose
 // and switch the units and are passed on to the models through one binder per unit.
 //
+// Switching while audio plays makes no click: the overdrive and the slots fade over 10 ms
+// between their processing and their input when switched on or off (starting from rest when
+// switched on), and a newly selected slot starts from rest and fades in over 10 ms while the
+// one it replaces, run on the same input, fades out.
+//
 // Threads: parameter changes and setOverdrivesActive may come from another thread than
 // processing. Selections and switches cross through atomics and take effect at the next block;
 // model parameters cross as each model hands them over (atomics, glide targets or queued
@@ -30,6 +35,7 @@ public:
     static constexpr int numParameters = 51;
     static constexpr int numAmplifiers = 6;
     static constexpr int numOverdrives = 1;
+    static constexpr float switchFadeMilliseconds = 10.0f;
 
     enum Index
     {
@@ -85,6 +91,9 @@ public:
     Vantor::TS999& getOverdrive(int index) noexcept { return *overdrives[(size_t)index]; }
     int getSelectedAmplifier() const noexcept { return selectedAmplifier.load(std::memory_order_relaxed); }
     int getSelectedOverdrive() const noexcept { return selectedOverdrive.load(std::memory_order_relaxed); }
+    // Audio thread: the slot heard, and the one fading in over it (-1 for none).
+    int getPlayingAmplifier() const noexcept { return playingAmplifier; }
+    int getIncomingAmplifier() const noexcept { return incomingAmplifier; }
 
 protected:
     void parameterChanged(int index, float value) override;
@@ -98,6 +107,8 @@ private:
     void bindParameters();
     void defineParameters();
     void applySwitches();
+    // The slot stage in place: the playing slot, or while a selection changes both slots faded.
+    void runAmplifiers(double* samples, int numSamples);
 
     std::array<std::unique_ptr<AmplifierModel>, numAmplifiers> amplifiers;
     std::array<std::unique_ptr<Vantor::TS999>, numOverdrives> overdrives;
@@ -109,4 +120,9 @@ private:
     std::atomic<int> overdriveState{ Active };
     std::atomic<int> amplifierState{ Active };
     std::atomic<bool> overdrivesEnabled{ true };
+
+    // Audio thread.
+    int playingAmplifier = 0;
+    int incomingAmplifier = -1;
+    double incomingWeight = 0.0;
 };

@@ -42,6 +42,9 @@ int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
     // Like the units, keep the last block size when given none.
     if (maximumBlockSize > 0)
         blockSize = maximumBlockSize;
+    fadeStep = 1.0f / static_cast<float>(std::max(1.0, std::ceil(routingFadeMilliseconds * sampleRate / 1000.0)));
+    routingFade.ownRight = -1.0f;
+    ranRouting = ProcessingRouting::none;
 
     return getLatencySamples();
 }
@@ -101,6 +104,9 @@ void ProcessingBlock::handTempoToDelays(const std::optional<double>& tempo)
 void ProcessingBlock::processPiece(ProcessingRouting routing, float* left, float* right, int numOutputChannels,
                                    int numSamples, const Controls& controls)
 {
+    const bool stereo = numOutputChannels >= 2;
+    if (stereo)
+        routing = followRouting(routing);
     switch (routing)
     {
         case ProcessingRouting::mono:
@@ -124,6 +130,55 @@ void ProcessingBlock::processPiece(ProcessingRouting routing, float* left, float
         case ProcessingRouting::none:
             break;
     }
+    if (stereo && routing != ProcessingRouting::mono)
+        fadeRight(left, right, numSamples, routingFade.ownRight, routingFade.ownRightTarget);
+}
+
+ProcessingRouting ProcessingBlock::followRouting(ProcessingRouting requested)
+{
+    RoutingFade& fade = routingFade;
+    fade.ownRightTarget = requested == ProcessingRouting::mono ? 0.0f : 1.0f;
+    fade.rightChainTarget = requested == ProcessingRouting::dual ? 1.0f : 0.0f;
+    if (fade.ownRight < 0.0f)
+    {
+        fade.ownRight = fade.ownRightTarget;
+        fade.rightChain = fade.rightChainTarget;
+    }
+    // The widest of the routings faded between runs; at their targets that is the requested one.
+    const ProcessingRouting run = fade.rightChain > 0.0f || fade.rightChainTarget > 0.0f ? ProcessingRouting::dual
+                                  : fade.ownRight > 0.0f || fade.ownRightTarget > 0.0f
+                                      ? ProcessingRouting::monoIntoStereo
+                                      : ProcessingRouting::mono;
+    // Taken up again while audio plays; the first piece after preparing or a reset starts as it is.
+    if (run == ProcessingRouting::dual && ranRouting != ProcessingRouting::dual &&
+        ranRouting != ProcessingRouting::none)
+        resetRightChain();
+    ranRouting = run;
+    return run;
+}
+
+void ProcessingBlock::fadeRight(const float* left, float* right, int numSamples, float& weight, float target) const
+{
+    // Below 0 the weights were just reset and the next piece starts at its targets.
+    if (weight < 0.0f || (weight == 1.0f && target == 1.0f))
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        weight = target > weight ? std::min(target, weight + fadeStep) : std::max(target, weight - fadeStep);
+        right[i] = left[i] + weight * (right[i] - left[i]);
+    }
+}
+
+// The units only the dual routing runs, back to rest before they are heard again.
+void ProcessingBlock::resetRightChain()
+{
+    units.noiseGates[1]->reset();
+    units.delays[1]->reset();
+    units.reverbs[1]->reset();
+    auto& ampSimulators = units.oversampler->getProcessors();
+    if (ampSimulators.size() > 1)
+        ampSimulators[1]->reset();
+    units.cabinets[1]->reset();
 }
 
 void ProcessingBlock::runMonoFront(float* left, int numSamples, float inputGain)
@@ -181,6 +236,8 @@ void ProcessingBlock::processDual(float* left, float* right, int numSamples, con
     units.oversampler->processStereo1(left, right, left, right, numSamples);
     units.cabinets[0]->processMono(left, left, numSamples);
     units.cabinets[1]->processMono(right, right, numSamples);
+    // Into or out of the dual routing, the post effects hear the right chain faded against the left.
+    fadeRight(left, right, numSamples, routingFade.rightChain, routingFade.rightChainTarget);
     units.delays[2]->processStereo1(left, right, left, right, numSamples);
     units.reverbs[2]->processStereo1(left, right, left, right, numSamples);
 
@@ -201,11 +258,13 @@ void ProcessingBlock::guard(float* left, float* right, int numSamples)
     const bool leftSilenced = silenceIfSumNotFinite(left, numSamples);
     const bool rightSilenced = right != nullptr && silenceIfSumNotFinite(right, numSamples);
     if (leftSilenced || rightSilenced)
-        resetUnits();
+        reset();
 }
 
-void ProcessingBlock::resetUnits()
+void ProcessingBlock::reset()
 {
+    routingFade.ownRight = -1.0f;
+    ranRouting = ProcessingRouting::none;
     for (AudioProcessor* unit :
          { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0], units.delays[1], units.delays[2],
            units.reverbs[0], units.reverbs[1], units.reverbs[2], static_cast<AudioProcessor*>(units.oversampler),

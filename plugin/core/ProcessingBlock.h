@@ -10,11 +10,17 @@
 // cabinet, post delay and reverb, output gain, output meters and a guard against
 // non-finite output, in the layout the routing chooses.
 //
+// A change of routing while audio plays fades the right channel over 10 ms between a copy of
+// the left and its own signal, and, to or from the dual routing, the right chain's share of it;
+// the right chain starts from rest when the dual routing takes it up.
+//
 // Threads: prepare runs while nothing processes. process runs on the audio thread;
 // it allocates nothing, takes no lock and never waits.
 class ProcessingBlock
 {
 public:
+    static constexpr float routingFadeMilliseconds = 10.0f;
+
     // What the processor reads from its host parameters once per block.
     struct Controls
     {
@@ -40,11 +46,30 @@ public:
     // each a block of its own for the meters and the guard.
     void process(float* left, float* right, int numOutputChannels, int numSamples, const Controls& controls);
 
+    // Every unit back to rest and the meters to zero, as the guard does.
+    void reset();
+
     int getPreparedBlockSize() const { return blockSize; }
     // The tempo last read from the host, 120 until then.
     double getHostTempo() const { return hostTempo; }
 
 private:
+    // The share of the right output that is its own signal (against a copy of the left), and of
+    // that the right chain's (against the left chain's), each moving towards the routing's target.
+    struct RoutingFade
+    {
+        float ownRight = -1.0f; // below 0: the next piece starts at its targets
+        float rightChain = 0.0f;
+        float ownRightTarget = 0.0f;
+        float rightChainTarget = 0.0f;
+    };
+
+    // The routing a piece runs in while the right channel fades to the requested one.
+    ProcessingRouting followRouting(ProcessingRouting requested);
+    // Where the right channel is not yet (or no longer) wholly its own: fades it and moves the weight.
+    void fadeRight(const float* left, float* right, int numSamples, float& weight, float target) const;
+    void resetRightChain();
+
     void handTempoToDelays(const std::optional<double>& tempo);
     void processPiece(ProcessingRouting routing, float* left, float* right, int numOutputChannels, int numSamples,
                       const Controls& controls);
@@ -58,9 +83,11 @@ private:
     void applyOutputGainAndMeters(float* left, float* right, int numSamples, float outputGain);
 
     void guard(float* left, float* right, int numSamples);
-    void resetUnits();
 
     ProcessingBlockUnits units;
     int blockSize = 0;
     double hostTempo = 120.0;
+    RoutingFade routingFade;
+    ProcessingRouting ranRouting = ProcessingRouting::none;
+    float fadeStep = 1.0f;
 };

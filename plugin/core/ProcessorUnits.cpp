@@ -4,6 +4,8 @@ namespace
 {
 constexpr float rate = ProcessorUnits::initialSampleRate;
 constexpr float meterReleaseMs = 500.0f;
+// The cabinet switched on or off while audio plays fades over this time instead of jumping.
+constexpr float cabinetSwitchFadeMs = 10.0f;
 
 Vantor::ParameterRange linear(float min, float max)
 {
@@ -65,6 +67,8 @@ ProcessorUnits::ProcessorUnits()
 {
     createAmpSimulators();
     setUnitRanges();
+    for (CabSimulator* cabinet : { &cabinetLeft, &cabinetRight })
+        cabinet->setSwitchFade(cabinetSwitchFadeMs);
 }
 
 void ProcessorUnits::createAmpSimulators()

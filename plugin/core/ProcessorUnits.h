@@ -15,7 +15,8 @@
 // after the cabinet), the oversampler that owns the two amp simulators, the four
 // level meters and the two cabinets. The constructor also narrows the ranges the
 // processor's parameters address (gate threshold in dB, delay time up to 2 s, reverb
-// wet level) and fixes the unit values no parameter reaches.
+// wet level), fixes the unit values no parameter reaches and gives the cabinets a 10 ms
+// switch fade.
 class ProcessorUnits
 {
 public:

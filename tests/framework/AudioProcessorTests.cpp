@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <utility>
 
 using Vantor::AudioProcessor;
@@ -598,6 +601,132 @@ TEST(AudioProcessor, SupportedLayoutsFollowTheChannelCounts)
         for (int layout = -1; layout <= 5; ++layout)
             EXPECT_EQ(unit.supportsChannelLayout(layout), c.supported[layout + 1])
                 << c.numIn << " in, " << c.numOut << " out, layout " << layout;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Switch fade: at 1000 Hz a 10 ms fade is ten samples.
+
+// One block of n samples of constant input through the shape, in place.
+std::pair<std::vector<double>, std::vector<double>> runInPlace(RecordingUnit<double>& unit, Shape shape, int n)
+{
+    std::vector<double> left((size_t)n, 0.5), right((size_t)n, -0.25);
+    runShape(unit, shape, left.data(), right.data(), left.data(), right.data(), n);
+    return { left, right };
+}
+
+// Sample i of a block that starts a fade from weight `from` towards `to`, ten samples long.
+double fadeWeight(double from, double to, int i)
+{
+    const double w = from + (to > from ? 0.1 : -0.1) * (i + 1);
+    return to > from ? std::min(to, w) : std::max(to, w);
+}
+
+void expectFade(Shape shape, const std::pair<std::vector<double>, std::vector<double>>& out, double from, double to)
+{
+    const auto wet = activeTransfer<double>(shape, 0.5, -0.25);
+    const double dryRight = isMonoInput(shape) ? 0.5 : -0.25;
+    for (size_t i = 0; i < out.first.size(); ++i)
+    {
+        const double w = fadeWeight(from, to, (int)i);
+        ASSERT_NEAR(out.first[i], 0.5 + w * (wet.first - 0.5), 1e-12) << "sample " << i;
+        if (shape != Shape::Mono)
+        {
+            ASSERT_NEAR(out.second[i], dryRight + w * (wet.second - dryRight), 1e-12) << "sample " << i;
+        }
+    }
+}
+
+bool called(const std::vector<std::string>& events, const std::string& prefix)
+{
+    for (const std::string& e : events)
+        if (e.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(AudioProcessor, SwitchFadeMovesEveryShapeLinearlyBetweenItsProcessingAndItsInput)
+{
+    for (Shape shape : allShapes)
+    {
+        SCOPED_TRACE(shapeName(shape));
+        RecordingUnit<double> unit(2, 2, 1000.0f);
+        unit.setBlockSize(64);
+        unit.setSwitchFade(10.0f);
+        expectFade(shape, runInPlace(unit, shape, 16), 1.0, 1.0); // heard from the first block
+
+        unit.setProcessingState(AudioProcessor::Bypassed);
+        EXPECT_EQ(unit.getEffectiveProcessingState(), AudioProcessor::Bypassed);
+        unit.takeEvents();
+        expectFade(shape, runInPlace(unit, shape, 16), 1.0, 0.0);
+        EXPECT_EQ(unit.getSwitchWeight(), 0.0);
+        runInPlace(unit, shape, 16);
+        EXPECT_TRUE(unit.takeEvents().size() == 1) << "the fade ran once, then the unit rests";
+
+        // Switched on again: from rest, then faded in.
+        unit.setProcessingState(AudioProcessor::Active);
+        unit.takeEvents();
+        expectFade(shape, runInPlace(unit, shape, 16), 0.0, 1.0);
+        const auto events = unit.takeEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0], "resetState");
+        expectFade(shape, runInPlace(unit, shape, 16), 1.0, 1.0);
+    }
+}
+
+TEST(AudioProcessor, SwitchFadeTurnsBackWithoutAJumpOrAReset)
+{
+    RecordingUnit<double> unit(2, 2, 1000.0f);
+    unit.setBlockSize(64);
+    unit.setSwitchFade(10.0f);
+    runInPlace(unit, Shape::Mono, 16);
+    unit.setProcessingState(AudioProcessor::Bypassed);
+    runInPlace(unit, Shape::Mono, 5);
+    EXPECT_NEAR(unit.getSwitchWeight(), 0.5, 1e-12);
+
+    unit.setProcessingState(AudioProcessor::Active);
+    unit.takeEvents();
+    expectFade(Shape::Mono, runInPlace(unit, Shape::Mono, 16), 0.5, 1.0);
+    EXPECT_FALSE(called(unit.takeEvents(), "resetState"));
+}
+
+TEST(AudioProcessor, SwitchFadeStartsAtItsTargetAfterAResetOrAnotherState)
+{
+    const struct
+    {
+        const char* name;
+        void (*between)(RecordingUnit<double>&);
+    } cases[] = {
+        { "first block", [](RecordingUnit<double>&) {} },
+        { "reset", [](RecordingUnit<double>& unit) { unit.reset(); } },
+        { "muted",
+          [](RecordingUnit<double>& unit)
+          {
+              unit.setProcessingState(AudioProcessor::Muted);
+              runInPlace(unit, Shape::Mono, 4);
+              unit.setProcessingState(AudioProcessor::Bypassed);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingUnit<double> unit(2, 2, 1000.0f);
+        unit.setBlockSize(64);
+        unit.setSwitchFade(10.0f);
+        unit.setProcessingState(AudioProcessor::Bypassed);
+        if (std::string(c.name) != "first block")
+        {
+            // Heard, then switched off and caught three samples into its fade.
+            unit.setProcessingState(AudioProcessor::Active);
+            unit.reset();
+            runInPlace(unit, Shape::Mono, 16);
+            unit.setProcessingState(AudioProcessor::Bypassed);
+            runInPlace(unit, Shape::Mono, 3);
+        }
+        c.between(unit);
+        unit.takeEvents();
+        expectFade(Shape::Mono, runInPlace(unit, Shape::Mono, 16), 0.0, 0.0);
+        EXPECT_FALSE(called(unit.takeEvents(), "mono"));
     }
 }
 

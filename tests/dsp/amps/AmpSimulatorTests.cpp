@@ -182,11 +182,14 @@ TEST_F(AmpSimulatorTest, PedalSwitchAndStatusDecideTheOverdrivesState)
 
 TEST_F(AmpSimulatorTest, AmpStatusOffGivesTheOverdrivesOutputUnchanged)
 {
+    // Each switch is taken from rest: while audio plays it fades (see the switching tests).
     amp().setParameterValue(AmpSimulator::ampStatus, 0.0f);
+    amp().reset();
     const auto input = sineWave(0.1, 440.0, 44100.0, 2048);
     EXPECT_EQ(run(input), input); // overdrive bypassed too
 
     amp().setParameterValue(AmpSimulator::odStatus, 1.0f);
+    amp().reset();
     const auto withPedal = run(input);
     amp().reset();
     Vantor::TS999 pedal("Overdrive", 44100.0f);
