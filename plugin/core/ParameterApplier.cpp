@@ -35,21 +35,22 @@ void ParameterApplier::setOnAll(UnitHandle (&group)[n], int unitIndex, float val
         unit.parameters->setParameterValue(unitIndex, value);
 }
 
-template <int n>
-void ParameterApplier::applySectionStatus(UnitHandle (&group)[n], int unitIndex, float value, float currentStatus,
-                                          float position, std::atomic<bool>& resetPending)
+void ParameterApplier::applySectionStatus(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float value,
+                                          float currentStatus, float position)
 {
-    if (unitIndex != statusUnitIndex || !isOn(value))
+    if (!isOn(value))
     {
-        setOnAll(group, unitIndex, value);
+        setOnAll(group, statusUnitIndex, value);
         return;
     }
     if (isOn(currentStatus))
         return;
     const bool late = isOn(position);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < ProcessorUnitHandles::numEffectInstances; ++i)
         group[i].parameters->setParameterValue(statusUnitIndex, (i < earlyInstances) != late ? 1.0f : 0.0f);
-    resetPending.store(true, std::memory_order_release);
+    // Switched on, a section starts from rest: its echoes and reverberation from before do not replay.
+    for (UnitHandle& unit : group)
+        unit.processing->reset();
 }
 
 void ParameterApplier::applySectionPosition(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float status,
@@ -72,11 +73,29 @@ void ParameterApplier::applyStompsStatus(float value)
         amp->setOverdrivesActive(isOn(value));
 }
 
+const int ParameterApplier::switchIndices[numSwitches] = { tunerStatus,   noiseGateStatus, stompsStatus,   delayStatus,
+                                                           delayPosition, reverbStatus,    reverbPosition, cabStatus };
+
+int ParameterApplier::switchSlot(int index)
+{
+    for (int slot = 0; slot < numSwitches; ++slot)
+        if (switchIndices[slot] == index)
+            return slot;
+    return -1;
+}
+
+float ParameterApplier::heldValue(int index) const
+{
+    return switches[switchSlot(index)].value.load(std::memory_order_relaxed);
+}
+
 void ParameterApplier::applyParameter(int index, float value, const Vantor::Program& program)
 {
-    if (tunerBindings.isBound(index))
+    const int slot = switchSlot(index);
+    if (slot >= 0)
     {
-        units.tuner.parameters->setParameterValue(tunerBindings.getUnitIndex(index), value);
+        switches[slot].value.store(value, std::memory_order_relaxed);
+        switches[slot].pending.store(true, std::memory_order_release);
     }
     else if (noiseGateBindings.isBound(index))
     {
@@ -84,15 +103,11 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
     }
     else if (delayBindings.isBound(index))
     {
-        applySectionStatus(units.delays, delayBindings.getUnitIndex(index), value,
-                           program.getParameterValue(delayStatus), program.getParameterValue(delayPosition),
-                           delayResetPending);
+        setOnAll(units.delays, delayBindings.getUnitIndex(index), value);
     }
     else if (reverbBindings.isBound(index))
     {
-        applySectionStatus(units.reverbs, reverbBindings.getUnitIndex(index), value,
-                           program.getParameterValue(reverbStatus), program.getParameterValue(reverbPosition),
-                           reverbResetPending);
+        setOnAll(units.reverbs, reverbBindings.getUnitIndex(index), value);
     }
     else if (ampSimBindings.isBound(index))
     {
@@ -117,15 +132,6 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
             case outputLevel:
                 outputGain.store(2.0f * value, std::memory_order_relaxed);
                 break;
-            case stompsStatus:
-                applyStompsStatus(value);
-                break;
-            case delayPosition:
-                applySectionPosition(units.delays, program.getParameterValue(delayStatus), value);
-                break;
-            case reverbPosition:
-                applySectionPosition(units.reverbs, program.getParameterValue(reverbStatus), value);
-                break;
             default:
                 break; // "Routing" is read by the processing block itself.
         }
@@ -137,14 +143,48 @@ bool ParameterApplier::hasDeferredWork() const
     return pendingAmpCabinet.load(std::memory_order_acquire) != 0;
 }
 
-void ParameterApplier::runPendingResets()
+void ParameterApplier::runPendingSwitches()
 {
-    if (delayResetPending.exchange(false, std::memory_order_acq_rel))
-        for (UnitHandle& delay : units.delays)
-            delay.processing->reset();
-    if (reverbResetPending.exchange(false, std::memory_order_acq_rel))
-        for (UnitHandle& reverb : units.reverbs)
-            reverb.processing->reset();
+    for (int slot = 0; slot < numSwitches; ++slot)
+        if (switches[slot].pending.exchange(false, std::memory_order_acq_rel))
+            applySwitch(switchIndices[slot], switches[slot].value.load(std::memory_order_relaxed));
+}
+
+// Audio thread, at a block start. A section's status meets the latest position, so that a whole
+// program, applied in index order, leaves the instance of its position running.
+void ParameterApplier::applySwitch(int index, float value)
+{
+    switch (index)
+    {
+        case tunerStatus:
+            units.tuner.parameters->setParameterValue(tunerBindings.getUnitIndex(index), value);
+            break;
+        case noiseGateStatus:
+            setOnAll(units.noiseGates, noiseGateBindings.getUnitIndex(index), value);
+            break;
+        case stompsStatus:
+            applyStompsStatus(value);
+            break;
+        case delayStatus:
+            applySectionStatus(units.delays, value, appliedDelayStatus, heldValue(delayPosition));
+            appliedDelayStatus = value;
+            break;
+        case delayPosition:
+            applySectionPosition(units.delays, appliedDelayStatus, value);
+            break;
+        case reverbStatus:
+            applySectionStatus(units.reverbs, value, appliedReverbStatus, heldValue(reverbPosition));
+            appliedReverbStatus = value;
+            break;
+        case reverbPosition:
+            applySectionPosition(units.reverbs, appliedReverbStatus, value);
+            break;
+        case cabStatus:
+            setOnAll(units.cabinets, cabSimBindings.getUnitIndex(index), value);
+            break;
+        default:
+            break;
+    }
 }
 
 void ParameterApplier::runDeferredWork()

@@ -16,9 +16,11 @@
 // Threads: applyParameter may run on any thread, the audio thread included, so it
 // never allocates, locks or touches files. What it cannot do there is only flagged:
 // loading the cabinet that matches the amp waits for runDeferredWork on the message
-// thread; resetting the delays or reverbs when their section is switched on waits for
-// runPendingResets at the start of the next audio block, so that a reset never runs
-// while the units process. The metadata operations are for the message thread only.
+// thread. The switches - the statuses of tuner, gate, delay, reverb and cabinet, the
+// positions of delay and reverb and the pedal-board switch - change processing states,
+// which must not change while the units process: their latest values wait for
+// runPendingSwitches at the start of the next audio block, which also resets a delay or
+// reverb switched on. The metadata operations are for the message thread only.
 class ParameterApplier
 {
 public:
@@ -32,8 +34,8 @@ public:
     bool hasDeferredWork() const;
     void runDeferredWork();
 
-    // Audio thread, before a block: the resets a section switch asked for.
-    void runPendingResets();
+    // Audio thread, before a block: the switches changed since the last block, in index order.
+    void runPendingSwitches();
 
     // Asks both cabinet units; an empty message either way.
     Vantor::Result validateMetadata(const Vantor::String& key, const Vantor::Variant& value);
@@ -55,13 +57,24 @@ public:
     static int cabinetForAmpModel(float ampModel);
 
 private:
+    // The latest value of one switch, on its way to the next block start.
+    struct HeldSwitch
+    {
+        std::atomic<float> value{ 0.0f };
+        std::atomic<bool> pending{ false };
+    };
+    static constexpr int numSwitches = 8;
+    static const int switchIndices[numSwitches];
+    static int switchSlot(int index);
+    float heldValue(int index) const;
+    void applySwitch(int index, float value);
+
     template <int n>
     static void setOnAll(UnitHandle (&group)[n], int unitIndex, float value);
     // Status switched on: the instances at the position become active, the others
     // bypassed, and all are reset. Off, or already on: the value goes to all.
-    template <int n>
-    void applySectionStatus(UnitHandle (&group)[n], int unitIndex, float value, float currentStatus, float position,
-                            std::atomic<bool>& resetPending);
+    static void applySectionStatus(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float value,
+                                   float currentStatus, float position);
     static void applySectionPosition(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float status,
                                      float position);
     void applyStompsStatus(float value);
@@ -76,8 +89,10 @@ private:
 
     std::atomic<float> inputGain{ 1.0f };
     std::atomic<float> outputGain{ 1.0f };
-    std::atomic<bool> delayResetPending{ false };
-    std::atomic<bool> reverbResetPending{ false };
+    HeldSwitch switches[numSwitches];
+    // Audio thread: the section statuses as last applied; a NaN counts as off.
+    float appliedDelayStatus = 0.0f;
+    float appliedReverbStatus = 0.0f;
     // The cabinet (1 to 6) to load for the amp model, 0 for none.
     std::atomic<int> pendingAmpCabinet{ 0 };
 };

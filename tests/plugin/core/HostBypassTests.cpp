@@ -59,7 +59,8 @@ struct HostBypassFixture : ::testing::Test
 
 bool anyProcessing(const BlockLog& log)
 {
-    return std::any_of(log.begin(), log.end(), [](const std::string& e) { return e.find(" mono ") != std::string::npos; });
+    return std::any_of(log.begin(), log.end(),
+                       [](const std::string& e) { return e.find(" mono ") != std::string::npos; });
 }
 } // namespace
 

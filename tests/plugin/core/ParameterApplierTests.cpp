@@ -18,12 +18,14 @@ struct ApplierFixture : ::testing::Test
     ParameterApplier applier{ rig.handles() };
     Vantor::Program program = ProcessorParameters::createPrototypeProgram();
 
-    // What the processor does for one change: apply, then store in the program.
+    // What the processor does for one change: apply, then store in the program; and at the start
+    // of the next audio block, the switches.
     Events change(int index, float value)
     {
         rig.take();
         applier.applyParameter(index, value, program);
         program.setParameterValue(index, value);
+        applier.runPendingSwitches();
         return rig.take();
     }
 
@@ -67,33 +69,74 @@ TEST_F(ApplierFixture, GainsAreTwiceTheirLevels)
 TEST_F(ApplierFixture, SwitchingTheDelayOnActivatesTheInstancesAtItsPositionAndResetsThem)
 {
     change(5, 0.0f);
-    program.setParameterValue(delayPosition, 0.3f);
+    change(11, 0.3f);
 
-    EXPECT_EQ(change(5, 1.0f), (Events{ "delay1 set 0 1", "delay2 set 0 1", "delay3 set 0 0" }));
+    EXPECT_EQ(change(5, 1.0f), (Events{ "delay1 set 0 1", "delay2 set 0 1", "delay3 set 0 0", "delay1 reset",
+                                        "delay2 reset", "delay3 reset" }));
     EXPECT_EQ(delayStates(), (std::vector<int>{ State::Active, State::Active, State::Bypassed }));
-    // The resets wait for the audio thread's next block, never the message thread.
     EXPECT_FALSE(applier.hasDeferredWork());
-    applier.runPendingResets();
-    EXPECT_EQ(rig.take(), (Events{ "delay1 reset", "delay2 reset", "delay3 reset" }));
-    applier.runPendingResets();
-    EXPECT_EQ(rig.take(), Events{});
 
     // Already on: nothing at all.
     EXPECT_EQ(change(5, 0.8f), Events{});
-    applier.runPendingResets();
-    EXPECT_EQ(rig.take(), Events{});
 
     // Off switches all three off.
     EXPECT_EQ(change(5, 0.2f), (Events{ "delay1 set 0 0.2", "delay2 set 0 0.2", "delay3 set 0 0.2" }));
 }
 
+namespace
+{
+// Every unit's effective state, tuner first, in the rig's order.
+std::vector<int> effectiveStates(RecordingRig& rig)
+{
+    std::vector<int> states;
+    for (Vantor::AudioProcessor* unit : std::initializer_list<Vantor::AudioProcessor*>{
+             &rig.tuner, &rig.gateA, &rig.gateB, &rig.delay1, &rig.delay2, &rig.delay3, &rig.reverb1, &rig.reverb2,
+             &rig.reverb3, &rig.cabA, &rig.cabB })
+        states.push_back(unit->getEffectiveProcessingState());
+    return states;
+}
+} // namespace
+
+TEST(ParameterApplierSwitches, ReachTheUnitsOnlyAtTheNextBlockStartWithTheirLatestValues)
+{
+    const Vantor::Program program = ProcessorParameters::createPrototypeProgram();
+    for (const int index : { tunerStatus, noiseGateStatus, stompsStatus, delayStatus, delayPosition, reverbStatus,
+                             reverbPosition, cabStatus })
+    {
+        SCOPED_TRACE(::testing::Message() << "index " << index);
+        RecordingRig changed, direct;
+        ParameterApplier changedApplier{ changed.handles() }, directApplier{ direct.handles() };
+        const std::vector<int> before = effectiveStates(changed);
+        for (const float value : { 1.0f, 0.0f, 0.6f })
+            changedApplier.applyParameter(index, value, program);
+        EXPECT_EQ(changed.take(), Events{});
+        EXPECT_EQ(effectiveStates(changed), before);
+
+        changedApplier.runPendingSwitches();
+        directApplier.applyParameter(index, 0.6f, program);
+        directApplier.runPendingSwitches();
+        const Events applied = changed.take();
+        EXPECT_TRUE(!applied.empty() || effectiveStates(changed) != before) << "nothing reached the units";
+        EXPECT_EQ(applied, direct.take());
+        EXPECT_EQ(effectiveStates(changed), effectiveStates(direct));
+
+        changedApplier.runPendingSwitches();
+        EXPECT_EQ(changed.take(), Events{}) << "once";
+    }
+
+    // Other parameters reach their units at once.
+    RecordingRig rig;
+    ParameterApplier applier{ rig.handles() };
+    applier.applyParameter(noiseGateThreshold, 0.3f, program);
+    EXPECT_EQ(rig.take(), (Events{ "gateA set 1 0.3", "gateB set 1 0.3" }));
+}
+
 TEST_F(ApplierFixture, SwitchingTheReverbOnAfterTheAmpActivatesOnlyTheLateInstance)
 {
     change(12, 0.0f);
-    program.setParameterValue(reverbPosition, 0.6f);
-    EXPECT_EQ(change(12, 0.9f), (Events{ "reverb1 set 0 0", "reverb2 set 0 0", "reverb3 set 0 1" }));
-    applier.runPendingResets();
-    EXPECT_EQ(rig.take(), (Events{ "reverb1 reset", "reverb2 reset", "reverb3 reset" }));
+    change(16, 0.6f);
+    EXPECT_EQ(change(12, 0.9f), (Events{ "reverb1 set 0 0", "reverb2 set 0 0", "reverb3 set 0 1", "reverb1 reset",
+                                         "reverb2 reset", "reverb3 reset" }));
 }
 
 TEST_F(ApplierFixture, PositionsChooseTheRunningInstanceWithoutTouchingStatus)
@@ -113,7 +156,7 @@ TEST_F(ApplierFixture, PositionsChooseTheRunningInstanceWithoutTouchingStatus)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "status " << c.statusValue << " position " << c.positionValue);
-        program.setParameterValue(c.status, c.statusValue);
+        change(c.status, c.statusValue);
         EXPECT_EQ(change(c.position, c.positionValue), Events{});
         RecordingUnit* group[3] = { &rig.delay1, &rig.delay2, &rig.delay3 };
         if (c.status == 12)
@@ -129,13 +172,14 @@ TEST_F(ApplierFixture, ApplyingAProgramInIndexOrderLeavesTheInstanceOfItsPositio
     program.setParameterValue(delayPosition, 0.8f);
     for (int i = 0; i < ProcessorParameters::count; ++i)
         applier.applyParameter(i, program.getParameterValue(i), program);
+    applier.runPendingSwitches();
     EXPECT_EQ(delayStates(), (std::vector<int>{ State::Bypassed, State::Bypassed, State::Active }));
     EXPECT_EQ(rig.delay1.getParameterValue(0), 0.0f); // the unit's own status value, untouched
 }
 
 TEST_F(ApplierFixture, StompsSwitchOverridesDelaysReverbsAndOverdrivesAndRestoresThem)
 {
-    program.setParameterValue(delayStatus, 1.0f);
+    change(5, 1.0f);
     change(11, 0.8f);
 
     EXPECT_EQ(change(4, 0.0f), (Events{ "ampA overdrives off", "ampB overdrives off" }));

@@ -68,7 +68,7 @@ TEST(ProcessingBlockAllocation, BlocksAllocateNothingAfterPrepare)
             for (const auto& change : changes)
             {
                 applier.applyParameter(change.index, change.value, program);
-                applier.runPendingResets();
+                applier.runPendingSwitches();
 
                 const int n = lengths[blockIndex % 6];
                 for (int i = 0; i < n; ++i)
