@@ -33,8 +33,6 @@ public:
 
     void getReading(Reading& reading) const;
 
-    const Tuner<double>& getTuner() const { return tuner; }
-
 protected:
     void updateSampleRate(float rate) override;
     void resetState() override;

@@ -34,8 +34,6 @@ public:
     // window holds n samples, oldest first.
     Result detect(const T* window, int method);
 
-    int getWindowLength() const { return n; }
-
 private:
     void autocorrelate(const T* window);
     void computeEnergies(const T* window);

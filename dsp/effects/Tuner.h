@@ -54,7 +54,6 @@ public:
     int getNoteIndex(double frequency) const;
 
     const Array<TunerRange>& getRanges() const { return ranges; }
-    int getDecimation() const { return decimation; }
 
     // index mod 12 (0 A to 11 G sharp) for the indices 1 to 87, else 0.
     static int noteInOctave(int index);
