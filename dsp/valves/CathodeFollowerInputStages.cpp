@@ -43,7 +43,7 @@ void BaseCoupledStages::setSampleRate(double newSampleRate)
 void BaseCoupledStages::reset()
 {
     outputFilter.restoreState();
-    state = operatingPoint;
+    state = restState;
     onReset();
 }
 
@@ -161,7 +161,7 @@ BaseCathodeFollowerCoupledStage::BaseCathodeFollowerCoupledStage(const TriodeMod
         triode->plateCurrentModel->current(first.gridVoltage, first.cathodeVoltage, first.plateVoltage);
     first.gridCurrent = first.cathodeVoltage * inverseGainCathodeResistance - first.plateCurrent;
 
-    state = operatingPoint;
+    state = restState = operatingPoint;
     outputFilter.setState(operatingPoint.second.cathodeVoltage, 0.0, true);
 }
 

@@ -32,9 +32,18 @@ public:
     virtual CoupledStagesState& getState() { return state; }
     virtual const CoupledStagesState& getState() const { return state; }
     virtual const CoupledStagesState& getOperatingPoint() const { return operatingPoint; }
-    // Output filter back to its saved state, working state back to the operating point.
+    // Output filter back to its saved state, working state back to its rest state: the operating
+    // point, unless storeRestState was called.
     virtual void reset();
     virtual void saveFilterState() { outputFilter.saveState(); }
+    // The present working and output-filter states become what reset returns to. A stage stepped per
+    // sample rests where its interpolated curves balance, slightly off the solved operating point;
+    // an amp model calls this once its settle step has brought the chain to rest there.
+    void storeRestState()
+    {
+        restState = state;
+        outputFilter.saveState();
+    }
 
     void setSampleRate(double newSampleRate);
 
@@ -100,7 +109,7 @@ protected:
 
     const TriodeModel* triode;
     double mu;
-    CoupledStagesState operatingPoint, lowerWalkState, upperWalkState, state;
+    CoupledStagesState operatingPoint, lowerWalkState, upperWalkState, state, restState;
     RCHighPassFilter outputFilter;
 };
 

@@ -134,6 +134,17 @@ TEST(CathodeFollowerInputStages, SilenceFromAFreshAndAResetStage)
     EXPECT_LT(loudest(unbypassedSample), 1e-9);
     EXPECT_LT(loudest(bypassedSample), 5e-3);
 
+    // Once it has come to rest there, that rest can become the state a reset returns to.
+    for (int i = 0; i < 200000; ++i)
+        bypassedSample(0.0);
+    const double restingCathode = bypassed.getState().first.cathodeVoltage;
+    bypassed.storeRestState();
+    for (int i = 0; i < 20000; ++i)
+        bypassed.processSampleSolved(4.0 * std::sin(i * 0.01));
+    bypassed.reset();
+    EXPECT_EQ(bypassed.getState().first.cathodeVoltage, restingCathode);
+    EXPECT_LT(loudest(bypassedSample), 1e-12);
+
     // Far outside the tabulated range the straight continuations keep everything finite.
     for (double x : { -1e4, 1e4, -50.0 })
     {
