@@ -7,6 +7,7 @@
 #include "dsp/amps/Jcm800.h"
 #include "dsp/amps/ParameterValue.h"
 #include "dsp/amps/PassThroughAmpModel.h"
+#include "dsp/amps/Plexi1987.h"
 #include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
 
@@ -61,7 +62,15 @@ constexpr SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
       guitarControls,
       { Vantor::Jcm800::mode, Vantor::Jcm800::gain, Vantor::Jcm800::bass, Vantor::Jcm800::mids, Vantor::Jcm800::treble,
         Vantor::Jcm800::presence, Vantor::Jcm800::volume } },
-    { passThrough<12>, "Lead", 1.0, 8, 0.33f, guitar, guitarControls, { 1, 2, 3, 4, 5, 6, 7 } },
+    { build<Vantor::Plexi1987>,
+      "Lead",
+      1.0,
+      Vantor::Plexi1987::biasMain,
+      0.33f,
+      guitar,
+      guitarControls,
+      { Vantor::Plexi1987::channel, Vantor::Plexi1987::gain, Vantor::Plexi1987::bass, Vantor::Plexi1987::mids,
+        Vantor::Plexi1987::treble, Vantor::Plexi1987::presence, Vantor::Plexi1987::volume } },
     { build<Vantor::SuperReverb>,
       "Clean 1",
       1.0,

@@ -6,6 +6,7 @@
 #include "dsp/amps/BassAmp.h"
 #include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
+#include "dsp/amps/Plexi1987.h"
 #include "dsp/amps/SuperReverb.h"
 #include "tests/SignalHelpers.h"
 
@@ -71,6 +72,17 @@ struct ModelTraits<BassAmp>
     static constexpr double outputBound = 5.0;
 };
 
+template <>
+struct ModelTraits<Plexi1987>
+{
+    static constexpr const char* name = "Lead";
+    static constexpr int channelParameter = Plexi1987::channel;
+    static constexpr int pentodesType = Plexi1987::pentodesType;
+    static constexpr int biasMain = Plexi1987::biasMain;
+    static constexpr int numPaths = 2;
+    static constexpr double outputBound = 1.0;
+};
+
 template <typename Model>
 class AmpModelContract : public ::testing::Test
 {
@@ -105,7 +117,7 @@ protected:
     static inline Model* shared = nullptr;
 };
 
-using ModelTypes = ::testing::Types<Jcm800, SuperReverb, Bassman, BassAmp>;
+using ModelTypes = ::testing::Types<Jcm800, Plexi1987, SuperReverb, Bassman, BassAmp>;
 TYPED_TEST_SUITE(AmpModelContract, ModelTypes);
 } // namespace
 

@@ -1,0 +1,182 @@
+#include "dsp/amps/Plexi1987.h"
+
+#include "dsp/valves/ValveConstants.h"
+
+namespace Vantor
+{
+
+namespace
+{
+AmpModelFrame::ModelSpec modelSpec()
+{
+    PentodeCircuit tube;
+    tube.plateSupplyVoltage = 450.0;
+    tube.screenSupplyVoltage = 445.0;
+    tube.gridResistance = 5600.0;
+    tube.screenResistance = 1000.0;
+    tube.plateResistance = 2200.0;
+    tube.cathodeResistance = 1.0;
+
+    AmpModelFrame::ModelSpec spec{ 5e-4, Plexi1987::normalPath, {} };
+    spec.powerStage.circuit = { tube, tube };
+    spec.powerStage.initialTubeType = 0;
+    spec.powerStage.gridBias = -45.0;
+    spec.powerStage.secondDrive = -1.06;
+    return spec;
+}
+
+// The two first triodes differ only in their cathode network.
+TriodeCircuit firstTriodeCircuit(double cathodeResistance, double cathodeCapacitance)
+{
+    TriodeCircuit c;
+    c.supplyVoltage = 225.0;
+    c.gridResistance = 68e3;
+    c.plateResistance = 100e3;
+    c.cathodeResistance = cathodeResistance;
+    c.plateLoadResistance = 1e6;
+    c.couplingCapacitance = 1e-7;
+    c.cathodeCapacitance = cathodeCapacitance;
+    return c;
+}
+} // namespace
+
+TriodeCircuit Plexi1987::normalTriodeCircuit()
+{
+    return firstTriodeCircuit(820.0, 3.2e-4);
+}
+
+TriodeCircuit Plexi1987::brightTriodeCircuit()
+{
+    return firstTriodeCircuit(2.7e3, 6.8e-7);
+}
+
+CoupledTriodeCircuit Plexi1987::secondStageCircuit()
+{
+    CoupledTriodeCircuit c;
+    c.gainStage.supplyVoltage = 229.0;
+    c.gainStage.gridResistance = 100e3;
+    c.gainStage.plateResistance = 100e3;
+    c.gainStage.cathodeResistance = 820.0;
+    c.gainStage.plateLoadResistance = 1e7;
+    c.gainStage.cathodeCapacitance = 6.8e-7;
+    c.follower.supplyVoltage = 229.0;
+    c.follower.gridResistance = 100e3;
+    c.follower.cathodeResistance = 100e3;
+    c.follower.cathodeLoadResistance = 50e3;
+    c.follower.cathodeCapacitance = 1e-5;
+    return c;
+}
+
+Plexi1987::Plexi1987(const String& name, float sampleRate)
+    : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
+      normalTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, normalTriodeCircuit(), (double)sampleRate)),
+      brightTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, brightTriodeCircuit(), (double)sampleRate)),
+      normalInput(addSmoothed(
+          std::make_unique<Plexi1987Interstage12Normal>(normalTriode.getOutputResistance(), getSampleRate()))),
+      brightInput(addSmoothed(
+          std::make_unique<Plexi1987Interstage12Bright>(brightTriode.getOutputResistance(), getSampleRate()))),
+      secondStage(addStage<CathodeFollowerBypassedCathodeInputStage>(&zoelzerKorenTriodeModel, secondStageCircuit(),
+                                                                     (double)sampleRate)),
+      tonestack(addFactorized(
+          std::make_unique<Plexi1987Tonestack>(secondStage.getFollowerOutputResistance(), getSampleRate()))),
+      powerAmp(addFactorized(std::make_unique<Plexi1987LinearizedPowerAmp>(powerAmpSourceResistance, getSampleRate())))
+{
+    normalTriode.setLoadCompensation(true);
+    brightTriode.setLoadCompensation(true);
+    // The Normal triode's 320 uF cathode capacitor would still be creeping toward its rest when the
+    // chain's output first looks quiet; both first triodes start the settle from their rest instead.
+    normalTriode.solveOperatingPoint();
+    brightTriode.solveOperatingPoint();
+
+    defineParameters({ { "Status", 1.0f },
+                       { "Channel", 0.0f },
+                       { "Gain", 0.5f },
+                       { "Bass", 0.5f },
+                       { "Mids", 0.5f },
+                       { "Treble", 0.5f },
+                       { "Presence", 0.5f },
+                       { "Volume", 0.5f },
+                       { "Bias Main", 0.5f },
+                       { "Bias Push", 0.5f },
+                       { "Bias Pull", 0.5f },
+                       { "Pentodes Type", 0.0f } });
+    sendAllParameters();
+
+    // Both inputs run every pass, the Normal one first; the shared stages see each input's sample.
+    settleToSteadyState({ normalPath, brightPath });
+}
+
+Plexi1987::~Plexi1987() = default;
+
+void Plexi1987::storeSettledState()
+{
+    normalTriode.storeState(true);
+    brightTriode.storeState(true);
+    secondStage.storeRestState();
+}
+
+double Plexi1987::sharedChain(double x) noexcept
+{
+    x = secondStage.processSampleSolved(x);
+    x = tonestack.processSample(x);
+    x = powerAmp.processSample(x);
+    return powerStage().processSample(x);
+}
+
+void Plexi1987::processChain(const double* input, double* output, int numSamples, int path) noexcept
+{
+    if (path == brightPath)
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = sharedChain(brightInputSample(input[i]));
+    else
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = sharedChain(normalInputSample(input[i]));
+}
+
+void Plexi1987::parameterChanged(int index, float value)
+{
+    switch (index)
+    {
+        case status:
+            setStatus(value);
+            break;
+        case channel:
+            setChannel(value);
+            break;
+        case gain:
+            setSmoothedKnob(normalInput, 0, value);
+            setSmoothedKnob(brightInput, 0, value);
+            break;
+        case bass:
+            setFactorizedKnob(tonestack, 0, value);
+            break;
+        case mids:
+            setFactorizedKnob(tonestack, 1, value);
+            break;
+        case treble:
+            setFactorizedKnob(tonestack, 2, value);
+            break;
+        case presence:
+            setFactorizedKnob(powerAmp, 0, value);
+            break;
+        case volume:
+            setFactorizedKnob(tonestack, 3, value);
+            break;
+        case biasMain:
+            setPowerStageParameter(0, value);
+            break;
+        case biasPush:
+            setPowerStageParameter(1, value);
+            break;
+        case biasPull:
+            setPowerStageParameter(2, value);
+            break;
+        case pentodesType:
+            setPentodesType(value);
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace Vantor
