@@ -38,19 +38,18 @@ TriodeCircuit firstTriodeCircuit(double cathodeResistance, double cathodeCapacit
     c.cathodeCapacitance = cathodeCapacitance;
     return c;
 }
-} // namespace
 
-TriodeCircuit Plexi1987::normalTriodeCircuit()
+TriodeCircuit normalTriodeCircuit()
 {
     return firstTriodeCircuit(820.0, 3.2e-4);
 }
 
-TriodeCircuit Plexi1987::brightTriodeCircuit()
+TriodeCircuit brightTriodeCircuit()
 {
     return firstTriodeCircuit(2.7e3, 6.8e-7);
 }
 
-CoupledTriodeCircuit Plexi1987::secondStageCircuit()
+CoupledTriodeCircuit secondStageCircuit()
 {
     CoupledTriodeCircuit c;
     c.gainStage.supplyVoltage = 229.0;
@@ -66,6 +65,7 @@ CoupledTriodeCircuit Plexi1987::secondStageCircuit()
     c.follower.cathodeCapacitance = 1e-5;
     return c;
 }
+} // namespace
 
 Plexi1987::Plexi1987(const String& name, float sampleRate)
     : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),

@@ -50,11 +50,6 @@ public:
     using TonestackWrapper = FilterFactorizerWrapper<double, Plexi1987TonestackBase, 4>;
     using PowerAmpWrapper = FilterFactorizerWrapper<double, Plexi1987PowerAmpBase, 4>;
 
-    // The circuits, for checks that rebuild a stage's small-signal response.
-    static TriodeCircuit normalTriodeCircuit();
-    static TriodeCircuit brightTriodeCircuit();
-    static CoupledTriodeCircuit secondStageCircuit();
-
     const TriodeStageSolver& getNormalTriode() const noexcept { return normalTriode; }
     const TriodeStageSolver& getBrightTriode() const noexcept { return brightTriode; }
     const NormalSmoother& getNormalInput() const noexcept { return normalInput; }
