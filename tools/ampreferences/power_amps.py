@@ -7,7 +7,8 @@ filters, and evaluated at s = j 2 pi f in 40-digit arithmetic, with the knob fra
 use (the single-precision taper and clamp of Potentiometer.h). A mistyped or changed coefficient in
 either transcription shows as a difference far above the tests' tolerance.
 
-    power_amps.py     print the tables
+    power_amps.py     print the tables (the last one, of poles and zeros, is the case table of
+                      tests/dsp/amps/Plexi1987StageFilterTests.cpp)
 """
 
 import struct
@@ -98,6 +99,27 @@ def bassman(volume, presence):
     return b, a
 
 
+def plexi1987(presence, R=50000):
+    """Knob 0 "Presence" (linear), driven from a 50k source."""
+    x = mp.mpf(linear_fraction(presence))
+    c = mp.mpf
+    a = [c("-1.06388624251e+23") * R - c("3.12664804183e+29"),
+         c("5.75588635826e+18") * R * x**2 - c("5.31943121254e+19") * R * x - c("1.28383388614e+19") * R
+         + c("6.81460218874e+25") * x**2 - c("1.56332402092e+26") * x - c("8.08911174139e+23"),
+         c("7.61780318279e+14") * R * x**2 - c("6.41916943071e+15") * R * x - c("5.79565829969e+12") * R
+         + c("1.2199256559e+20") * x**2 - c("4.0445558707e+20") * x - c("1.12010069436e+17"),
+         c("502491481.423") * R * x**2 - c("2897829149.85") * R * x - c("116981.668835") * R
+         + c("1.58885532048e+13") * x**2 - c("5.60050347181e+13") * x - c("469412771.234"),
+         c("11.5495572939") * R * x**2 - c("58.4908344173") * R * x + c("234706.385617") * x**2
+         - c("234706.385617") * x]
+    b = [c("4.89118827613e+30"),
+         c("-2.41610134449e+26") * x**2 + c("2.44559413806e+27") * x + c("1.5850073428e+24"),
+         c("-8.58703557994e+19") * x**2 + c("7.92503671399e+20") * x - c("6.32677074218e+16"),
+         c("1.10762376657e+13") * x**2 - c("3.16338537109e+13") * x - c("469412771.234"),
+         c("234706.385617") * x**2 - c("234706.385617") * x]
+    return b, a
+
+
 def response(numerator, denominator, hz):
     s = 2j * mp.pi * hz
     return mp.polyval(numerator[::-1], s) / mp.polyval(denominator[::-1], s)
@@ -112,8 +134,24 @@ def table(name, network, knob_settings, frequencies):
             print("{ { %s }, %g, %s, %s }," % (values, hz, mp.nstr(h.real, 17), mp.nstr(h.imag, 17)))
 
 
+def roots_table(name, network, knob_settings, frequencies):
+    """Real poles and zeros (all of them are real here) and magnitudes in dB, one case per setting."""
+    print("// %s: knob values, poles, zeros (rad/s), dB at %s Hz." % (name, ", ".join("%g" % f for f in frequencies)))
+    for knobs in knob_settings:
+        b, a = network(*knobs)
+        reals = lambda p: ", ".join(mp.nstr(r.real, 6) for r in sorted(mp.polyroots(p[::-1], maxsteps=200,
+                                                                                     extraprec=200), key=abs))
+        db = ", ".join(mp.nstr(20 * mp.log10(abs(response(b, a, hz))), 8) for hz in frequencies)
+        values = ", ".join("%rf" % float(k) for k in knobs)
+        print("{ { %s }, { %s }, { %s }, %s }," % (values, reals(a), reals(b), db))
+
+
 if __name__ == "__main__":
     table("Jcm800LinearizedPowerAmp (volume, presence)", jcm800,
           [(v, p) for v in (0.0, 0.5, 1.0) for p in (0.0, 0.5, 1.0)], (20, 1000, 20000, 80000))
     table("BassmanLinearizedPowerAmp (volume, presence)", bassman,
           [(v, p) for v in (0.0, 0.5, 1.0) for p in (0.0, 0.5, 1.0)], (20, 1000, 20000, 80000))
+    table("Plexi1987LinearizedPowerAmp (presence)", plexi1987, [(p,) for p in (0.0, 0.5, 1.0)],
+          (20, 1000, 20000, 80000))
+    roots_table("Plexi1987LinearizedPowerAmp (presence)", plexi1987, [(p,) for p in (0.0, 0.5, 1.0)],
+                (100, 1000, 5000, 20000))

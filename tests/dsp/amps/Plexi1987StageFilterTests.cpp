@@ -266,8 +266,8 @@ TEST(Plexi1987StageFilters, TonestackBlocksDcAndVolumeScalesOnlyTheNumerator)
     }
 }
 
-// Reference values: the published coefficient table for a 50k source evaluated once outside this
-// code (magnitudes in double precision, roots by an independent polynomial solver). The poles
+// Reference values: what tools/ampreferences/power_amps.py prints from its own transcription of the
+// coefficient formulas for a 50k source (roots and magnitudes in 40-digit arithmetic). The poles
 // hold the top-order terms, which the audio band hardly sees.
 TEST(Plexi1987StageFilters, PowerAmpResponseAcrossPresence)
 {

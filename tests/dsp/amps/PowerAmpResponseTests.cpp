@@ -4,11 +4,13 @@
 
 #include "dsp/amps/BassmanStageFilters.h"
 #include "dsp/amps/Jcm800StageFilters.h"
+#include "dsp/amps/Plexi1987StageFilters.h"
 #include "tests/AnalogResponse.h"
 
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <string>
 
 using namespace Vantor;
 
@@ -27,12 +29,16 @@ void expectReferenceResponses(Filter& filter, const ResponseCase<numKnobs> (&cas
 {
     for (const auto& c : cases)
     {
+        std::string knobs;
         for (int k = 0; k < numKnobs; ++k)
+        {
             filter.setParameter(k, c.knobs[k], k == numKnobs - 1);
+            knobs += std::to_string(c.knobs[k]) + " ";
+        }
         const std::complex<double> expected(c.real, c.imag);
         const auto h = analogResponse(filter.analogNumerator, filter.analogDenominator, c.hz);
         EXPECT_LT(std::abs(h - expected), 1e-9 * std::abs(expected))
-            << "knobs " << c.knobs[0] << " " << c.knobs[1] << " at " << c.hz << " Hz: " << h;
+            << "knobs " << knobs << "at " << c.hz << " Hz: " << h;
     }
 }
 
@@ -115,6 +121,22 @@ const ResponseCase<2> bassmanPowerAmp[] = {
     { { 1.0f, 1.0f }, 20000, -12.673656703722057, 8.9804880107161364 },
     { { 1.0f, 1.0f }, 80000, -2.0970778676622833, 5.8656969892697916 },
 };
+
+// Plexi1987LinearizedPowerAmp (presence), 50k source.
+const ResponseCase<1> plexi1987PowerAmp[] = {
+    { { 0.0f }, 20, -15.381853374076647, 0.0081848049776667062 },
+    { { 0.0f }, 1000, -15.37092158851203, 0.40894755607022723 },
+    { { 0.0f }, 20000, -11.979818899578399, 6.3630372025146716 },
+    { { 0.0f }, 80000, -2.8467533152745592, 5.8947745018968006 },
+    { { 0.5f }, 20, -15.383899484153825, -0.071884170977351958 },
+    { { 0.5f }, 1000, -17.406113163880343, -1.088193208322533 },
+    { { 0.5f }, 20000, -13.653395846131619, 8.1965876008152651 },
+    { { 0.5f }, 80000, -2.7621081329433188, 6.5218630458192955 },
+    { { 1.0f }, 20, -15.393464901271121, -0.30870658061048439 },
+    { { 1.0f }, 1000, -22.347004473023833, -3.0228103467141497 },
+    { { 1.0f }, 20000, -15.778761713855821, 11.504023108718173 },
+    { { 1.0f }, 80000, -2.5572796634283967, 7.3254742446074272 },
+};
 } // namespace
 
 TEST(PowerAmpResponses, Jcm800MatchesItsReferenceAcrossTheBand)
@@ -127,4 +149,10 @@ TEST(PowerAmpResponses, BassmanMatchesItsReferenceAcrossTheBand)
 {
     BassmanLinearizedPowerAmp amp(60000.0, 176400.0f);
     expectReferenceResponses(amp, bassmanPowerAmp);
+}
+
+TEST(PowerAmpResponses, Plexi1987MatchesItsReferenceAcrossTheBand)
+{
+    Plexi1987LinearizedPowerAmp amp(50000.0, 176400.0f);
+    expectReferenceResponses(amp, plexi1987PowerAmp);
 }
