@@ -40,6 +40,7 @@ struct BuiltSlot
     }
 };
 const BuiltSlot builtSlots[] = { { "classic rhythm", 1, 1.0f, false, 10.0 },
+                                 { "lead", 2, 1.0f, false, 10.0 },
                                  { "clean 1", 3, 1.0f, false, 10.0 },
                                  { "clean 2", 4, 1.0f, false, 10.0 },
                                  { "bass", 5, 1.0f, true, 25.0 } };
@@ -101,19 +102,22 @@ TEST(AmpSimulatorSignal, EveryParameterSweptStaysFiniteAndBoundedAtEachHostRate)
 TEST(AmpSimulatorSignal, SilenceGivesSilenceAtEachHostRate)
 {
     for (const auto& slot : builtSlots)
-        for (float rate : { 44100.0f, 48000.0f, 96000.0f })
-        {
-            OversampledAmpSimulator rig(rate);
-            playWithThePedal(*rig.amp, slot);
-            rig.amp->setParameterValue(slot.parameter(AmpSimulator::ampMode), slot.mode);
-            rig.amp->setParameterValue(slot.parameter(AmpSimulator::ampGain), 1.0f);
-            EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 4, 0.0))), 1e-9) << slot.name << " " << rate;
+        for (const float mode : { slot.mode, 1.0f - slot.mode })
+            for (float rate : { 44100.0f, 48000.0f, 96000.0f })
+            {
+                OversampledAmpSimulator rig(rate);
+                playWithThePedal(*rig.amp, slot);
+                rig.amp->setParameterValue(slot.parameter(AmpSimulator::ampMode), mode);
+                rig.amp->setParameterValue(slot.parameter(AmpSimulator::ampGain), 1.0f);
+                EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 4, 0.0))), 1e-9)
+                    << slot.name << " mode " << mode << " " << rate;
 
-            // After a loud passage and a reset, silence again at once.
-            rig.run(sineWave(0.8, 330.0, rate, (int)rate / 4));
-            rig.oversampler.reset();
-            EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 8, 0.0))), 1e-9) << slot.name << " " << rate;
-        }
+                // After a loud passage and a reset, silence again at once.
+                rig.run(sineWave(0.8, 330.0, rate, (int)rate / 4));
+                rig.oversampler.reset();
+                EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 8, 0.0))), 1e-9)
+                    << slot.name << " mode " << mode << " " << rate;
+            }
 }
 
 // Printed, not judged strictly: the strongest component that is not a harmonic (nor DC), relative to
@@ -132,7 +136,7 @@ TEST(AmpSimulatorSignal, AliasingOfTheBuiltAmpsAtHighGain)
             amp.setParameterValue(AmpSimulator::ampModel, slot.selection());
             amp.setParameterValue(slot.parameter(AmpSimulator::ampMode), slot.mode);
             amp.setParameterValue(slot.parameter(AmpSimulator::ampGain), 1.0f);
-            if (slot.slot != 1)
+            if (slot.slot >= 3) // the clean amps and the bass amp
                 amp.setParameterValue(slot.parameter(AmpSimulator::ampVolume), 1.0f);
             const auto out = rig.run(sineWave(0.5, f0, rate, (int)(n + 24000)));
             const auto spectrum = windowedSpectrum(out.data() + 24000, n);
@@ -158,6 +162,6 @@ TEST(AmpSimulatorSignal, AliasingOfTheBuiltAmpsAtHighGain)
             const double db = 20.0 * std::log10(strongest / fundamentalLevel);
             std::printf("[ aliasing ] %s, %.0f Hz sine, 48 kHz, x4: strongest non-harmonic %.1f dB at %.0f Hz\n",
                         slot.name, f0, db, at);
-            EXPECT_LT(db, -20.0);
+            EXPECT_LT(db, -20.0) << slot.name << " " << f0;
         }
 }

@@ -21,8 +21,9 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
     std::thread automation(
         [&]
         {
-            // The slots with circuits, in turn: the classic rhythm amp, the two clean amps and the bass amp.
-            const float builtSlots[] = { 0.2f, 0.55f, 0.7f, 0.9f };
+            // The slots with circuits, in turn: the classic rhythm amp, the lead amp, the two clean amps and
+            // the bass amp.
+            const float builtSlots[] = { 0.2f, 0.4f, 0.55f, 0.7f, 0.9f };
             float v = 0.0f;
             bool pedal = false;
             int sweep = 0;
@@ -32,7 +33,7 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
                 {
                     // Keep a built amp selected most of the time, so that its handlers run against its
                     // processing.
-                    const float slot = builtSlots[(sweep / 17) % 4];
+                    const float slot = builtSlots[(sweep / 17) % 5];
                     const float value = i == AmpSimulator::ampModel ? (v < 0.8f ? slot : v) : v;
                     amp.setParameterValue(i, value);
                 }
@@ -45,7 +46,7 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
 
     std::vector<double> input(256), output(256);
     bool finite = true;
-    for (int block = 0; block < 300 || sweeps.load() < 80; ++block)
+    for (int block = 0; block < 300 || sweeps.load() < 100; ++block)
     {
         for (size_t i = 0; i < input.size(); ++i)
             input[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
@@ -56,5 +57,5 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
     audioDone.store(true);
     automation.join();
     EXPECT_TRUE(finite);
-    EXPECT_GE(sweeps.load(), 80);
+    EXPECT_GE(sweeps.load(), 100);
 }
