@@ -241,13 +241,26 @@ void checkUserImpulseResponse(juce::AudioPluginInstance& withFile, juce::AudioPl
           "the user impulse response plays: " + juce::String(gainDb, 2) + " dB against the default response");
 }
 
-const struct
+struct Setting
 {
     const char* name;
     float value;
-} settings[] = { { "Amp1 Gain", 0.8f }, { "Delay Mix", 0.25f }, { "Cab Mic X", 0.6f }, { "Routing", 0.9f } },
-  ampSettings[] = { { "OD Status", 0.0f }, { "Amp Model", 0.25f }, { "Amp2 Mode", 1.0f }, { "Amp2 Gain", 0.9f } },
-  bassAmpSettings[] = { { "Amp Model", 0.95f }, { "Amp6 Gain", 0.9f }, { "Amp6 Volume", 0.9f } };
+};
+const Setting settings[] = {
+    { "Amp1 Gain", 0.8f }, { "Delay Mix", 0.25f }, { "Cab Mic X", 0.6f }, { "Routing", 0.9f }
+};
+const Setting bassAmpSettings[] = { { "Amp Model", 0.95f }, { "Amp6 Gain", 0.9f }, { "Amp6 Volume", 0.9f } };
+
+// Each simulated amp slot driven hard, the pedal off so the harmonics are the amp's.
+const struct
+{
+    const char* amp;
+    Setting settings[4];
+} drivenAmps[] = {
+    { "the classic rhythm amp",
+      { { "OD Status", 0.0f }, { "Amp Model", 0.25f }, { "Amp2 Mode", 1.0f }, { "Amp2 Gain", 0.9f } } },
+    { "the lead amp", { { "OD Status", 0.0f }, { "Amp Model", 0.4f }, { "Amp3 Mode", 1.0f }, { "Amp3 Gain", 0.9f } } },
+};
 
 // The clean amps, each turned up and then down: name, "Amp Model" value and the slot's parameter prefix.
 const struct
@@ -322,12 +335,14 @@ void run(const juce::String& bundlePath)
     second->getStateInformation(restoredState);
     check(restoredState == state, "the restored instance saves the same program");
 
-    // The classic rhythm amp driven hard, the pedal off so the harmonics are the amp's. Chosen
-    // last: with the amp-to-cabinet lock on, a new amp model is carried into the saved
-    // program only when it is next applied.
-    for (const auto& setting : ampSettings)
-        findParameter(*second, setting.name)->setValueNotifyingHost(setting.value);
-    checkShaped(*second);
+    // The driven amps come last: with the amp-to-cabinet lock on, a new amp model is carried into
+    // the saved program only when it is next applied.
+    for (const auto& driven : drivenAmps)
+    {
+        for (const auto& setting : driven.settings)
+            findParameter(*second, setting.name)->setValueNotifyingHost(setting.value);
+        checkShaped(*second, driven.amp);
+    }
     checkCleanAmps(*second);
     checkUserImpulseResponse(*first, *second);
     for (const auto& setting : bassAmpSettings)
