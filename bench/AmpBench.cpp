@@ -1,12 +1,13 @@
 // CPU time of the built amp models and the overdrive pedal, run at four times 48 kHz as the processor runs them: each
-// unit alone at 192 kHz, and the whole amp slot (the pedal into the classic rhythm amp, and the bass amp) inside the
-// oversampler. "mono" is one chain, "two chains" the dual-mono routing's pair of chains.
+// unit alone at 192 kHz, and the whole amp slot (the pedal into the classic rhythm or the lead amp, and the bass amp)
+// inside the oversampler. "mono" is one chain, "two chains" the dual-mono routing's pair of chains.
 
 #include "bench/AudioBench.h"
 #include "dsp/amps/AmpSimulator.h"
 #include "dsp/amps/BassAmp.h"
 #include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
+#include "dsp/amps/Plexi1987.h"
 #include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
 #include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
@@ -29,6 +30,16 @@ std::unique_ptr<Unit> classicRhythm(float mode)
     auto amp = std::make_unique<Vantor::Jcm800>("Classic Rhythm", 44100.0f);
     amp->setParameterValue(Vantor::Jcm800::mode, mode);
     amp->setParameterValue(Vantor::Jcm800::gain, 0.8f);
+    amp->setSampleRate(hostRate * factor);
+    amp->reset();
+    return amp;
+}
+
+std::unique_ptr<Unit> lead(float channel)
+{
+    auto amp = std::make_unique<Vantor::Plexi1987>("Lead", 44100.0f);
+    amp->setParameterValue(Vantor::Plexi1987::channel, channel);
+    amp->setParameterValue(Vantor::Plexi1987::gain, 0.8f);
     amp->setSampleRate(hostRate * factor);
     amp->reset();
     return amp;
@@ -114,6 +125,18 @@ void classicRhythmLowGain(benchmark::State& state)
         state, [] { return classicRhythm(0.0f); }, hostRate * factor, hostBlock * factor);
 }
 
+void leadNormal(benchmark::State& state)
+{
+    chains(
+        state, [] { return lead(0.0f); }, hostRate * factor, hostBlock * factor);
+}
+
+void leadBright(benchmark::State& state)
+{
+    chains(
+        state, [] { return lead(1.0f); }, hostRate * factor, hostBlock * factor);
+}
+
 void cleanOneBrightOn(benchmark::State& state)
 {
     chains(
@@ -169,15 +192,32 @@ void bassAmpOversampled(benchmark::State& state)
         },
         hostRate, hostBlock);
 }
+
+void overdriveIntoLeadOversampled(benchmark::State& state)
+{
+    // "Amp3 Mode" 1: the Bright input.
+    chains(
+        state,
+        []
+        {
+            return oversampledSlot({ { AmpSimulator::ampModel, 0.4f },
+                                     { AmpSimulator::odStatus, 1.0f },
+                                     { AmpSimulator::ampControl(3, AmpSimulator::ampMode), 1.0f } });
+        },
+        hostRate, hostBlock);
+}
 } // namespace
 
 BENCHMARK(classicRhythmHighGain)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(classicRhythmLowGain)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(leadNormal)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(leadBright)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(cleanOneBrightOn)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(cleanTwoNormal)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(cleanTwoBright)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(overdrivePedal)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(bassAmpDefaults)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(overdriveIntoClassicRhythmOversampled)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(overdriveIntoLeadOversampled)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(bassAmpOversampled)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK_MAIN();
