@@ -2,13 +2,13 @@
 // 128-sample blocks.
 
 #include "bench/AudioBench.h"
+#include "bench/StrummedChords.h"
 #include "plugin/core/ParameterApplier.h"
 #include "plugin/core/ProcessingBlock.h"
 #include "plugin/core/ProcessorParameters.h"
 #include "plugin/core/ProcessorUnits.h"
 
 #include <pmmintrin.h>
-#include <random>
 #include <vector>
 
 namespace
@@ -20,66 +20,6 @@ constexpr int seconds = 30;
 constexpr float classicRhythmAmp = 0.25f;
 constexpr int overdriveStatus = ProcessorParameters::firstAmpParameter;
 
-// Karplus-Strong strings: a delay line of one period, filled with a noise burst at
-// the pluck and fed back through a two-point average that slowly damps it.
-class PluckedString
-{
-public:
-    void pluck(double frequency, float strength, std::mt19937& random)
-    {
-        line.assign(static_cast<size_t>(sampleRate / frequency), 0.0f);
-        std::uniform_real_distribution<float> noise(-strength, strength);
-        for (float& x : line)
-            x = noise(random);
-        position = 0;
-    }
-
-    float next()
-    {
-        if (line.empty())
-            return 0.0f;
-        const size_t following = position + 1 == line.size() ? 0 : position + 1;
-        const float out = line[position];
-        line[position] = 0.996f * 0.5f * (out + line[following]);
-        position = following;
-        return out;
-    }
-
-private:
-    std::vector<float> line;
-    size_t position = 0;
-};
-
-// Four six-string chords, one strummed every two seconds, strings 12 ms apart.
-std::vector<float> strumChords()
-{
-    const double chords[4][6] = {
-        { 82.41, 123.47, 164.81, 207.65, 246.94, 329.63 },  // E
-        { 110.00, 164.81, 220.00, 277.18, 329.63, 440.00 }, // A
-        { 98.00, 146.83, 196.00, 246.94, 293.66, 392.00 },  // G
-        { 146.83, 220.00, 293.66, 369.99, 440.00, 587.33 }, // D
-    };
-    const int total = static_cast<int>(sampleRate) * seconds;
-    const int chordLength = 2 * static_cast<int>(sampleRate);
-    const int strumGap = static_cast<int>(0.012 * sampleRate);
-
-    std::mt19937 random(7);
-    PluckedString strings[6];
-    std::vector<float> signal(static_cast<size_t>(total));
-    for (int i = 0; i < total; ++i)
-    {
-        const int chord = (i / chordLength) % 4;
-        const int offset = i % chordLength;
-        if (offset % strumGap == 0 && offset / strumGap < 6)
-            strings[offset / strumGap].pluck(chords[chord][offset / strumGap], 0.25f, random);
-        float sum = 0.0f;
-        for (PluckedString& string : strings)
-            sum += string.next();
-        signal[static_cast<size_t>(i)] = sum;
-    }
-    return signal;
-}
-
 // The routing parameter's values: 0 mono, 0.5 mono into stereo, 1 dual.
 void wholeChain(benchmark::State& state, float routing)
 {
@@ -87,7 +27,8 @@ void wholeChain(benchmark::State& state, float routing)
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
 
-    static const std::vector<float> guitar = strumChords();
+    static const std::vector<float> guitar =
+        Vantor::Bench::strumChords(sampleRate, static_cast<int>(sampleRate) * seconds);
     std::vector<float> quieter(guitar.size());
     for (size_t i = 0; i < guitar.size(); ++i)
         quieter[i] = 0.9f * guitar[i];
