@@ -1,5 +1,6 @@
 #include "dsp/cabinet/CabSimulator.h"
 
+#include "dsp/cabinet/CabinetHandler.h"
 #include "dsp/cabinet/DefaultImpulseResponse.h"
 
 #include <algorithm>
@@ -34,14 +35,6 @@ enum Parameter
 
 // A file's response loses trailing samples below this once normalised.
 constexpr float trimThreshold = 1e-6f;
-
-bool namesBuiltInCabinet(const Vantor::String& name)
-{
-    for (int i = 1; i <= CabSimulator::numBuiltInCabinets; ++i)
-        if (name == Vantor::String("Cab ") + i)
-            return true;
-    return false;
-}
 
 const Vantor::String& textOf(const Vantor::Variant& value)
 {
@@ -149,7 +142,7 @@ Vantor::Result CabSimulator::validateMetadata(const Vantor::String& key, const V
     if (key == internalCabinetKey())
     {
         const Vantor::String& name = textOf(value);
-        if (!namesBuiltInCabinet(name))
+        if (CabinetHandler::getInstance().find(name) == nullptr)
             return Vantor::Result::fail(Vantor::String("Cabinet named '") + name + "' does not exist");
         return Vantor::Result::ok();
     }

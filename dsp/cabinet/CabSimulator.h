@@ -26,8 +26,10 @@ public:
     static const Vantor::String& internalCabinetKey();
     static const Vantor::String& ampLockKey();
 
-    // Built-in cabinets are "Cab 1" to "Cab 64".
-    static constexpr int numBuiltInCabinets = 64;
+    // The built-in cabinet library (CabinetHandler.h) and its cabinets, "Cab 1" to "Cab 64".
+    class BuiltInIR;
+    class CabinetHandler;
+
     static constexpr long long maximumImpulseResponseFileBytes = Vantor::ImpulseResponseFile::maximumFileBytes;
 
     const Vantor::IRCabinetProcessor<float, 1>& getImpulseResponseProcessor() const { return impulseResponse; }
