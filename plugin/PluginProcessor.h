@@ -7,6 +7,7 @@
 #include "plugin/core/ProcessingBlock.h"
 #include "plugin/core/ProcessorParameters.h"
 #include "plugin/core/ProcessorUnits.h"
+#include "plugin/core/ProgramEditing.h"
 #include "plugin/core/ProgramStructureGuard.h"
 
 #include "framework/ProgramBankAggregator.h"
@@ -24,7 +25,9 @@
 // included (see ParameterApplier); what they cannot do there waits for the
 // message thread's timer. Banks, programs, metadata, state and undo belong to the
 // message thread.
-class OrvoSonorumVxAudioProcessor : public juce::AudioProcessor, private juce::AudioProcessorParameter::Listener
+class OrvoSonorumVxAudioProcessor : public juce::AudioProcessor,
+                                    public ProgramEditing,
+                                    private juce::AudioProcessorParameter::Listener
 {
 public:
     class UndoRedoHandler : public EditHistory, private EditHistory::Target
@@ -67,14 +70,17 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // Programs and banks (message thread).
-    Vantor::ProgramBankAggregator& getBanks() { return banks; }
+    Vantor::ProgramBankAggregator& getBanks() override { return banks; }
     Vantor::Program& getCurrentProgramObject();
-    void selectProgram(int index, bool force);
-    void selectBank(int index);
+    void selectProgram(int index, bool force) override;
+    void selectBank(int index) override;
+    // Keeps host parameter changes from other threads out of the programs while the change runs.
+    void changeProgramStructure(const std::function<void()>& change) override;
+    void clearEditHistory() override { undoRedoHandler.clear(); }
     // Every value to the host parameters (without telling the host) and the units,
     // every metadata entry to the units; empties the edit history.
     void applyCurrentProgram();
-    void upgradeBank(Vantor::ProgramBank& bank);
+    void upgradeBank(Vantor::ProgramBank& bank) override;
     Vantor::Result upgradeProgram(Vantor::Program& program);
 
     // Program metadata (message thread). set records an undo step, apply does not.

@@ -15,7 +15,8 @@ void OrvoSonorumVxAudioProcessor::selectProgram(int index, bool force)
         return;
     if (force || index != bank.getCurrentProgramIndex())
     {
-        bank.setCurrentProgramIndex(index);
+        // Host changes on other threads find the current program through this index.
+        changeProgramStructure([&bank, index] { bank.setCurrentProgramIndex(index); });
         applyCurrentProgram();
     }
 }
@@ -24,8 +25,14 @@ void OrvoSonorumVxAudioProcessor::selectBank(int index)
 {
     if (index < 0 || index >= banks.getNumBanks() || index == banks.getCurrentBankIndex())
         return;
-    banks.setCurrentBankIndex(index);
+    changeProgramStructure([this, index] { banks.setCurrentBankIndex(index); });
     applyCurrentProgram();
+}
+
+void OrvoSonorumVxAudioProcessor::changeProgramStructure(const std::function<void()>& change)
+{
+    const ProgramStructureGuard::ScopedWriter writer(programStructure);
+    change();
 }
 
 void OrvoSonorumVxAudioProcessor::applyCurrentProgram()
