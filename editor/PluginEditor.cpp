@@ -1,7 +1,9 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/PluginResourceLoader.h"
+#include "editor/ProgramClipboard.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/core/BanksFolder.h"
 #include "plugin/core/PluginProperties.h"
 
 namespace
@@ -38,7 +40,8 @@ OrvoSonorumVxAudioProcessorEditor::OrvoSonorumVxAudioProcessorEditor(OrvoSonorum
     : juce::AudioProcessorEditor(owner), processor(owner), footer(owner, *this, "Footer"),
       ampView("Amp View", [&owner] { return ampSkinName(owner); }),
       pedalsView("Pedals View", [] { return juce::String("PedalsView.png"); }),
-      cabinetView("CabinetView", [] { return juce::String("CabView.png"); })
+      cabinetView("CabinetView", [] { return juce::String("CabView.png"); }), selection(owner),
+      fileCommands(owner, getBanksFolder()), dialogs(std::make_unique<AlertWindowDialogs>(*this))
 {
     // This editor's own look, inherited by its children; other editors keep theirs.
     setLookAndFeel(&lookAndFeel);
@@ -56,7 +59,10 @@ OrvoSonorumVxAudioProcessorEditor::OrvoSonorumVxAudioProcessorEditor(OrvoSonorum
     addAndMakeVisible(routingBox);
     addChildComponent(tooltipWindow);
 
-    routingBox.addListener(this);
+    for (juce::ComboBox* box : { &bankBox, &presetBox, &routingBox })
+        box->addListener(this);
+    for (auto* button : barButtons)
+        button->addListener(this);
 
     setSize(975, 600);
     setCurrentView(ampPage);
@@ -222,7 +228,7 @@ void OrvoSonorumVxAudioProcessorEditor::updateBankAndPresetBar()
     const bool several = current->getNumPrograms() > 1;
     const bool programReadOnly = program == nullptr || program->isReadOnly();
     const bool modified = program != nullptr && program->isModified();
-    bar(bankRemove).setEnabled(!current->isReadOnly());
+    bar(bankRemove).setEnabled(fileCommands.canRemoveBank());
     bar(bankRename).setEnabled(!current->isReadOnly());
     bar(nextPreset).setEnabled(several);
     bar(previousPreset).setEnabled(several);
@@ -230,14 +236,23 @@ void OrvoSonorumVxAudioProcessorEditor::updateBankAndPresetBar()
     bar(presetRename).setEnabled(!programReadOnly);
     bar(save).setEnabled(modified && !programReadOnly);
     bar(reset).setEnabled(modified);
-    // The clipboard arrives with the bar's commands.
-    bar(paste).setEnabled(false);
+    bar(paste).setEnabled(ProgramClipboard::get() != nullptr);
 }
 
 void OrvoSonorumVxAudioProcessorEditor::comboBoxChanged(juce::ComboBox* box)
 {
-    if (box != &routingBox)
+    if (box == &bankBox)
+    {
+        bankShown = bankBox.getSelectedItemIndex();
+        bankChosen(bankBox.getSelectedId() - 1);
         return;
+    }
+    if (box == &presetBox)
+    {
+        presetShown = presetBox.getSelectedItemIndex();
+        presetChosen(presetBox.getSelectedId() - 1);
+        return;
+    }
     const int item = routingBox.getSelectedItemIndex();
     routingShown = item;
     if (item < 0)
