@@ -64,8 +64,9 @@ void AlertWindowDialogs::show(const Form& form, Answer answer)
                                     // Gone with its owner: nobody is left to answer.
                                     if (shown == nullptr)
                                         return;
-                                    const juce::String text =
-                                        fieldName.isNotEmpty() ? shown->getTextEditorContents(fieldName) : juce::String();
+                                    const juce::String text = fieldName.isNotEmpty()
+                                                                  ? shown->getTextEditorContents(fieldName)
+                                                                  : juce::String();
                                     const std::unique_ptr<juce::AlertWindow> closed = std::move(window);
                                     answer(result, text);
                                 }),

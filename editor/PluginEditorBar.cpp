@@ -175,8 +175,7 @@ void OrvoSonorumVxAudioProcessorEditor::removeBank()
         return;
     const Vantor::String name = processor.getBanks().getCurrentBank()->getName();
     ask(BarDialogs::confirmation("Remove bank", quoted("Are you sure to delete ", name)),
-        [this](const juce::String&)
-        { leaveCurrentPresetThen([this] { report(fileCommands.removeBank()); }); });
+        [this](const juce::String&) { leaveCurrentPresetThen([this] { report(fileCommands.removeBank()); }); });
 }
 
 void OrvoSonorumVxAudioProcessorEditor::addPreset()

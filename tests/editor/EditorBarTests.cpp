@@ -177,8 +177,7 @@ TEST_F(EditorBar, BoxesShowTheBanksAndPresetsWithTheirMarks)
     EXPECT_EQ(in.items(in.editor->getPresetBox()), std::vector<juce::String>{ name + "*" });
 
     in.restoreUnsaved("From Host");
-    EXPECT_EQ(in.items(in.editor->getPresetBox()),
-              (std::vector<juce::String>{ name + "*", "From Host (unsaved)" }));
+    EXPECT_EQ(in.items(in.editor->getPresetBox()), (std::vector<juce::String>{ name + "*", "From Host (unsaved)" }));
     in.gesture(gain, 0.2f);
     EXPECT_EQ(in.editor->getPresetBox().getText(), "From Host* (unsaved)");
 }
@@ -205,8 +204,7 @@ TEST_F(EditorBar, ButtonsFollowTheCurrentBankAndPreset)
 
     check({ "a factory preset",
             { B::bankAdd, B::presetAdd, B::nextPreset, B::previousPreset, B::copy, B::help },
-            { B::bankRemove, B::bankRename, B::presetRemove, B::presetRename, B::save, B::reset, B::undo,
-              B::redo } });
+            { B::bankRemove, B::bankRename, B::presetRemove, B::presetRename, B::save, B::reset, B::undo, B::redo } });
     in.gesture(gain, 0.9f);
     check({ "an edited factory preset", { B::reset, B::undo }, { B::save, B::presetRename, B::redo } });
     in.press(Editor::undo);
@@ -283,8 +281,8 @@ TEST_F(EditorBar, EveryQuestionAndMessageOfTheBar)
     dialogs.cancel();
     in.press(Editor::nextPreset);
     ASSERT_EQ(dialogs.shown.size(), before + 1);
-    expectForm(dialogs.last(), "Warning",
-               "Current preset is not saved and will be discarded, do you wish to continue?", warning, okCancel);
+    expectForm(dialogs.last(), "Warning", "Current preset is not saved and will be discarded, do you wish to continue?",
+               warning, okCancel);
     EXPECT_EQ(textOf(in.preset().getName()), "From Host");
 
     in.editor->setUserGuideFolders({ banksFolder().getChildFile("no guide here") });

@@ -145,7 +145,8 @@ protected:
     Vantor::Program& currentPreset() { return *current().getCurrentProgram(); }
     void select(const char* bankName)
     {
-        changeProgramStructure([this, bankName] { banks.setCurrentBankIndex(banks.indexOfBank(Vantor::String(bankName))); });
+        changeProgramStructure([this, bankName]
+                               { banks.setCurrentBankIndex(banks.indexOfBank(Vantor::String(bankName))); });
     }
 
     void applied()

@@ -131,8 +131,8 @@ TEST_F(BankFileCommandsTest, SaveWritesTheValuesAndKeepsWhatOthersStored)
 // two names of one file never give it two roots.
 TEST_F(BankFileCommandsTest, WritesReplaceTheWholeFile)
 {
-    writeFile("banks/Mine.bank", jsonOf(bank("Mine", { "A", "B", "C" })) + std::string(200000, ' ') +
-                                     jsonOf(bank("Mine", { "Stale" })));
+    writeFile("banks/Mine.bank",
+              jsonOf(bank("Mine", { "A", "B", "C" })) + std::string(200000, ' ') + jsonOf(bank("Mine", { "Stale" })));
     edit(0.7f);
     ASSERT_EQ(commands().savePreset().kind, Kind::done);
     ASSERT_EQ(commands().addPreset(String("Added")).kind, Kind::done);
@@ -220,8 +220,7 @@ TEST_F(BankFileCommandsTest, BankAddMakesABankOfTheCurrentPreset)
     EXPECT_EQ(current().getName().toStdString(), "My Bank");
     EXPECT_FALSE(currentPreset().isUnsaved());
     EXPECT_FALSE(currentPreset().isModified());
-    EXPECT_EQ(names(*banks.getBank(banks.indexOfBank(String("Mine")))),
-              (std::vector<std::string>{ "A", "B", "C" }));
+    EXPECT_EQ(names(*banks.getBank(banks.indexOfBank(String("Mine")))), (std::vector<std::string>{ "A", "B", "C" }));
     EXPECT_EQ(historyClears, 1);
 }
 
@@ -384,8 +383,7 @@ TEST_F(BankFileCommandsTest, EveryMessageOfTheCommands)
           "A Preset named 'b' already exists, please remove it and try again or choose another name." },
         { [](BankFileCommands& c) { return c.renamePreset(String(" c ")); }, Kind::nameRefused,
           "A Preset named 'c' already exists, please remove it and try again or choose another name." },
-        { [](BankFileCommands& c) { return c.addBank(String(" ")); }, Kind::nameRefused,
-          "Bank name cannot be empty." },
+        { [](BankFileCommands& c) { return c.addBank(String(" ")); }, Kind::nameRefused, "Bank name cannot be empty." },
         { [](BankFileCommands& c) { return c.addBank(String("second")); }, Kind::nameRefused,
           "A Bank named 'second' already exists, please remove it and try again or choose another name." },
         { [](BankFileCommands& c) { return c.renameBank(String("SECOND")); }, Kind::nameRefused,
