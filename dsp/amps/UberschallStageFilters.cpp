@@ -70,6 +70,63 @@ void UberschallInterstage12Lead::computeCoefficients()
     updateDigitalCoefficients();
 }
 
+UberschallInterstage12Clean::UberschallInterstage12Clean(double rs, float sampleRate)
+    : ParametricIIRFilter<double, 7, 2, TDFII, 0>(sampleRate), sourceResistance(rs)
+{
+    announceParameters();
+}
+
+void UberschallInterstage12Clean::computeCoefficients()
+{
+    const double G = 200000.0 * Potentiometer::logFraction(parameters[0]);
+    const double gain = Potentiometer::logFraction(parameters[1]);
+    const double L = 1000000.0 * gain, H = 1000000.0 * (1.0 - gain);
+    const double R = sourceResistance;
+    auto& D = analogDenominator;
+    auto& N = analogNumerator;
+
+    D[0] = 8.60148877705e16 + 172374524590.0 * R + 315972000000.0 * G + 143597475410.0 * H + 143597475410.0 * L +
+           287770.491803 * (G * R + G * H + G * L + H * R + L * R);
+    D[1] = 2.02695247836e15 + 4881056314.21 * R + 6147652185.58 * G + 1455753.71035 * L + 3063.97863679 * G * R +
+           5.3476488 * G * L + 15.9284693836 * H * L + 2.91734210492 * L * R + 3.19207803279e-5 * G * H * L +
+           4.87035409836e-6 * G * L * R + 3.19207803279e-5 * H * L * R;
+    D[2] = 1.0385685419e12 + 4311689.34788 * R + 6020839.70587 * G + 1803950.08921 * H + 1858540.41251 * L +
+           7.28130975063 * G * R + 7.42618011029 * G * H + 7.63186055007 * G * L + 7.36696731116 * H * R +
+           0.210519487153 * H * L + 7.48155943014 * L * R + 1.43371310913e-7 * G * H * R +
+           4.79131021314e-7 * G * H * L + 3.3481038876e-7 * G * L * R + 4.78699590076e-7 * H * L * R +
+           8.64591659016e-16 * G * H * L * R;
+    D[3] = 43415686.0458 + 451.165785245 * R + 489.469613174 * G + 168.675601294 * H + 256.864905757 * L +
+           0.000948918553273 * G * R + 0.00123189801945 * G * H + 0.0017408905522 * G * L + 0.00115156795262 * H * R +
+           0.000320189358806 * H * L + 0.00151511271523 * L * R + 3.4222155828e-10 * G * H * R +
+           1.31307459244e-9 * G * H * L + 9.54377146582e-10 * G * L * R + 1.3060104398e-9 * H * L * R +
+           1.57360882717e-17 * G * H * L * R;
+    D[4] = 3.51861149138 + 0.0114209365094 * R + 0.00957260490698 * G + 0.00390168943866 * H + 0.00759492509813 * L +
+           3.75460960651e-8 * G * R + 6.05511678843e-8 * G * H + 1.02158122353e-7 * G * L + 5.87508879717e-8 * H * R +
+           2.78965422169e-8 * H * L + 9.70901469794e-8 * L * R + 4.45991720038e-14 * G * H * R +
+           2.06947942521e-13 * G * H * L + 1.25126086568e-13 * G * L * R + 1.96336384184e-13 * H * L * R +
+           4.48557258894e-20 * G * H * L * R;
+    D[5] = 9.24435200918e-10 * R + 7.74094528105e-10 * G + 3.15715412909e-10 * H + 1.50340672814e-10 * L +
+           4.10357334532e-13 * G * R + 8.6026976516e-13 * G * H + 1.67178737333e-12 * G * L +
+           9.47141350475e-13 * H * R + 6.01949958222e-13 * H * L + 1.91677585194e-12 * L * R +
+           1.76466651506e-18 * G * H * R + 9.75556453769e-18 * G * H * L + 4.95413278709e-18 * G * L * R +
+           9.51736969512e-18 * H * L * R + 5.88092606867e-24 * G * H * L * R;
+    D[6] = 3.3074948019e-20 * (G * R + G * L + L * R) + 6.94573908399e-20 * G * H + 7.65234024622e-20 * H * R +
+           7.06601162224e-21 * H * L + 1.9286794723e-23 * G * H * R + 1.32471471841e-22 * G * H * L +
+           5.38974652941e-23 * G * L * R + 1.43985930335e-22 * H * L * R + 2.32844240993e-28 * G * H * L * R;
+    D[7] = 1.55452255689e-30 * (G * H * R + G * H * L + H * L * R) + 2.53318086882e-33 * G * H * L * R;
+    N[0] = 287770.491803 * G * L;
+    N[1] = 3367791.59079 * L + 3050.45342367 * G * L + 1.35252131148e-5 * G * H * L;
+    N[2] = 29626.1715828 * L + 7.28130975063 * G * L + 0.000158286204767 * H * L + 1.43371310913e-7 * G * H * L;
+    N[3] = 40.779525948 * L + 0.000948918553273 * G * L + 1.39243006439e-6 * H * L + 3.4222155828e-10 * G * H * L;
+    N[4] = 0.00185474189847 * L + 3.75460960651e-8 * G * L + 1.91663771956e-9 * H * L + 4.45991720038e-14 * G * H * L;
+    N[5] =
+        1.50340672814e-10 * L + 4.10357334532e-13 * G * L + 8.71728692283e-14 * H * L + 1.76466651506e-18 * G * H * L;
+    N[6] = 3.3074948019e-20 * G * L + 7.06601162224e-21 * H * L + 1.9286794723e-23 * G * H * L;
+    N[7] = 1.55452255689e-30 * G * H * L;
+
+    updateDigitalCoefficients();
+}
+
 UberschallTonestackLead::UberschallTonestackLead(double rs, float sampleRate)
     : ParametricIIRFilter<double, 5, 5, TDFII, 0>(sampleRate), sourceResistance(rs)
 {
@@ -96,6 +153,33 @@ void UberschallTonestackLead::computeCoefficients()
     parts.Lv = volumeLower * 1000000.0 / (volumeLower + 1000000.0);
     uberschallLeadTonestackCoefficients(parts, analogDenominator.data(), analogNumerator.data());
     analogDenominator[5] = analogNumerator[5] = 0.0;
+
+    updateDigitalCoefficients();
+}
+
+UberschallTonestackClean::UberschallTonestackClean(double rs, float sampleRate)
+    : ParametricIIRFilter<double, 6, 4, TDFII, 0>(sampleRate), sourceResistance(rs)
+{
+    announceParameters();
+}
+
+void UberschallTonestackClean::computeCoefficients()
+{
+    const double mids = Potentiometer::linearFraction(parameters[0]);
+    const double treble = Potentiometer::logFraction(parameters[1]);
+    const double presence = Potentiometer::logFraction(parameters[2]);
+    const double volume = Potentiometer::logFraction(parameters[3]);
+    const double volumeLower = 1000000.0 * volume;
+
+    UberschallCleanTonestackParts parts;
+    parts.R = sourceResistance;
+    parts.Mh = 25000.0 * mids;
+    parts.To = 220000.0 * treble;
+    parts.Tm = 220000.0 * (1.0 - treble);
+    parts.Pl = 220000.0 * presence + 22000.0;
+    parts.Vr = volumeLower * 1000000.0 / (volumeLower + 1000000.0);
+    parts.Va = 1000000.0 * (1.0 - volume);
+    uberschallCleanTonestackCoefficients(parts, analogDenominator.data(), analogNumerator.data());
 
     updateDigitalCoefficients();
 }

@@ -37,6 +37,19 @@ private:
     double sourceResistance;
 };
 
+// The clean channel's gain network after the first stage: knob 0 "Clean Bass" (200k log), knob 1
+// "Clean Gain" (1M log). It passes DC scaled by the gain knob. The model runs it directly, its knob
+// changes handed over as whole sets (DirectKnobNetwork).
+class UberschallInterstage12Clean final : public ParametricIIRFilter<double, 7, 2, TDFII, 0>
+{
+public:
+    UberschallInterstage12Clean(double sourceResistance, float sampleRate);
+    void computeCoefficients() override;
+
+private:
+    double sourceResistance;
+};
+
 // The lead tone stack into the volume pot and the next stage's load (the netlist is in
 // tools/tonestackformulas/generate.py). Knobs: 0 "Lead Bass" (log), 1 "Lead Mids" (25k linear),
 // 2 "Lead Treble" (500k log, 270k across its lower part), 3 "Lead Volume" (500k log, 1M across its
@@ -46,6 +59,20 @@ class UberschallTonestackLead final : public ParametricIIRFilter<double, 5, 5, T
 {
 public:
     UberschallTonestackLead(double sourceResistance, float sampleRate);
+    void computeCoefficients() override;
+
+private:
+    double sourceResistance;
+};
+
+// The clean tone stack into the volume pot and the next stage's load (the netlist is in
+// tools/tonestackformulas/generate.py). Knobs: 0 "Clean Mids" (25k linear rheostat), 1 "Clean Treble"
+// (220k log), 2 "Clean Presence" (220k log rheostat after 22k), 3 "Clean Volume" (1M log, 1M across
+// its lower part).
+class UberschallTonestackClean final : public ParametricIIRFilter<double, 6, 4, TDFII, 0>
+{
+public:
+    UberschallTonestackClean(double sourceResistance, float sampleRate);
     void computeCoefficients() override;
 
 private:

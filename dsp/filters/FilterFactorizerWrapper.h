@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/filters/SectionFactorisation.h"
+#include "dsp/filters/TripleBuffer.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -71,7 +71,7 @@ public:
     T getCrossfadePosition() const { return crossfadePosition; }
 
     // Whether a queued set waits for the audio thread.
-    bool hasWaitingSet() const { return (publishedSet.load(std::memory_order_acquire) & freshFlag) != 0; }
+    bool hasWaitingSet() const { return sets.hasWaiting(); }
 
     // The running cascade, and the one a crossfade fades out. Audio thread, or while it does not run.
     int getSectionCount() const { return this->currentSectionCount; }
@@ -80,7 +80,7 @@ public:
     const TBaseFilter<T>& getFadingSection(int i) const { return *this->nextSections[(size_t)i]; }
 
     // The set the running cascade was built from: numerator, then denominator.
-    const CoefficientSet& getCurrentSet() const { return coefficientBuffers[(size_t)currentSet]; }
+    const CoefficientSet& getCurrentSet() const { return sets.current(); }
 
     // The factorisation behind the running cascade (roots, section map, pools).
     const SectionFactorisation<T, N>& getFactorisation() const { return *this; }
@@ -106,8 +106,8 @@ public:
     // reads.
     void queueCoefficients(const T* numeratorCoefficients, const T* denominatorCoefficients)
     {
-        store(coefficientBuffers[(size_t)spareSet], numeratorCoefficients, denominatorCoefficients);
-        spareSet = indexOf(publishedSet.exchange(spareSet | freshFlag, std::memory_order_acq_rel));
+        store(sets.spare(), numeratorCoefficients, denominatorCoefficients);
+        sets.publish();
     }
 
     // While the audio thread does not run the wrapper: the filter takes the rate, the crossfade length
@@ -184,15 +184,12 @@ public:
     }
 
 private:
-    static constexpr unsigned freshFlag = 4;
-    static unsigned indexOf(unsigned word) { return word & 3u; }
-
     int lengthAt(float rate) const
     {
         return std::max(1, (int)std::ceil((double)rate * settings.crossfadeMilliseconds / 1000.0));
     }
 
-    // Refactorises the set in coefficientBuffers[currentSet] into the spare cascade, decides on a
+    // Refactorises the current set into the spare cascade, decides on a
     // crossfade, hands the state over and makes the new cascade the running one.
     void updateSections()
     {
@@ -217,17 +214,14 @@ private:
     int crossfadeLength;
     T crossfadePosition = T(0);
 
-    // Three buffers rotate between producer and audio thread: the audio thread owns currentSet, the
-    // producer spareSet, and publishedSet (index plus fresh flag) holds the third.
-    std::array<CoefficientSet, 3> coefficientBuffers{};
-    unsigned currentSet = 0;
-    unsigned spareSet = 2;
-    std::atomic<unsigned> publishedSet{ 1 };
+    // The producer's sets, the running cascade's one current.
+    TripleBuffer<CoefficientSet> sets;
 
     void createSections()
     {
-        for (auto& buffer : coefficientBuffers)
-            store(buffer, filter->analogNumerator.data(), filter->analogDenominator.data());
+        CoefficientSet initial;
+        store(initial, filter->analogNumerator.data(), filter->analogDenominator.data());
+        sets.fill(initial);
         loadCurrentSet();
         this->findRoots();
         this->recordRootMagnitudes();
@@ -248,7 +242,7 @@ private:
 
     void loadCurrentSet()
     {
-        const auto& buffer = coefficientBuffers[(size_t)currentSet];
+        const auto& buffer = sets.current();
         for (int i = 0; i <= N; ++i)
         {
             this->numerator[i] = buffer[(size_t)i];
@@ -258,11 +252,8 @@ private:
 
     void takeWaitingSet()
     {
-        if (crossfadeActive || (publishedSet.load(std::memory_order_relaxed) & freshFlag) == 0)
-            return;
-        // Release as well: the producer refills the returned buffer only after our last read of it.
-        currentSet = indexOf(publishedSet.exchange(currentSet, std::memory_order_acq_rel));
-        updateSections();
+        if (!crossfadeActive && sets.take())
+            updateSections();
     }
 
     // The new sections run; a set without poles runs as the gain section alone.
@@ -271,7 +262,7 @@ private:
         this->exchangeCascades();
         if (this->currentSectionCount == 0)
         {
-            const auto& buffer = coefficientBuffers[(size_t)currentSet];
+            const auto& buffer = sets.current();
             this->gainSection.digitalNumerator[0] = buffer[0] / buffer[(size_t)(N + 1)];
             this->currentSections[0] = &this->gainSection;
             this->currentSectionCount = 1;
