@@ -96,6 +96,19 @@ void plateReverbFading(benchmark::State& state)
         });
 }
 
+// A reset of a reverb whose lines have been filled: what switching the reverb on costs the
+// audio thread at the next block.
+void plateReverbReset(benchmark::State& state)
+{
+    Vantor::LongPlateReverb reverb("Long Plate Reverb", 44100.0f);
+    prepare(reverb);
+    std::vector<double> input(blockSize, 0.1), left(blockSize), right(blockSize);
+    for (int i = 0; i < 2000; ++i)
+        reverb.processStereo1(input.data(), input.data(), left.data(), right.data(), blockSize);
+    for (auto _ : state)
+        reverb.reset();
+}
+
 } // namespace
 
 BENCHMARK(noiseGate);
@@ -103,4 +116,5 @@ BENCHMARK(guitarTuner);
 BENCHMARK(pingPongDelay);
 BENCHMARK(plateReverb);
 BENCHMARK(plateReverbFading);
+BENCHMARK(plateReverbReset);
 BENCHMARK_MAIN();

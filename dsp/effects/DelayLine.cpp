@@ -28,7 +28,11 @@ template <typename T>
 T DelayLine<T>::processSample(T x)
 {
     buffer[static_cast<std::size_t>(writeIndex)] = x;
-    const T y = at(readIndex);
+    if (written < capacity)
+        ++written;
+    // The sample just written is the newest, so the one d behind it is the (d + 1)-th newest.
+    const int behind = writeIndex - readIndex;
+    const T y = at(readIndex, (behind >= 0 ? behind : behind + capacity) + 1);
     advance();
     return y;
 }
@@ -71,7 +75,7 @@ T DelayLine<T>::output() const
 template <typename T>
 void DelayLine<T>::reset()
 {
-    std::fill(buffer.begin(), buffer.end(), T(0));
+    written = 0;
     readIndex = 0;
     writeIndex = delay;
 }
@@ -83,6 +87,7 @@ void DelayLine<T>::copyStateFrom(const DelayLine& other)
         return;
     readIndex = other.readIndex;
     writeIndex = other.writeIndex;
+    written = other.written;
     buffer = other.buffer;
 }
 
@@ -96,6 +101,7 @@ void DelayLine<T>::ensureCapacity(int n)
         grown *= 2;
     capacity = static_cast<int>(std::min<long long>(grown, maximumCapacity));
     buffer.assign(static_cast<std::size_t>(capacity), T(0));
+    written = 0;
     readIndex = 0;
     writeIndex = delay;
 }

@@ -12,6 +12,11 @@ namespace Vantor
 // processSample writes before it reads, so a delay of d returns the input of d calls earlier
 // (d = 0 returns the input itself). Reads must stay below the capacity; changeDelay grows the
 // buffer first when a delay needs it. One owner, one thread at a time; only growing allocates.
+//
+// A reset costs the same for a line of seconds as for one of a few samples: it forgets how many
+// samples were written instead of clearing the buffer, and a read reaching further back than
+// what was written since gives silence. A reverb switched on while audio plays resets lines of
+// megabytes on the audio thread.
 template <typename T>
 class DelayLine
 {
@@ -63,7 +68,16 @@ private:
     }
 
     int wrap(int index) const { return index < 0 ? index + capacity : index; }
-    T at(int index) const { return buffer[static_cast<std::size_t>(index)]; }
+    // The sample at a buffer index, or silence when it was written before the last reset. Its
+    // age is its rank among the samples written, newest first: the newest is 1, the slot written
+    // next holds the oldest (capacity).
+    T at(int index, int age) const { return age <= written ? buffer[static_cast<std::size_t>(index)] : T(0); }
+    int ageOf(int index) const
+    {
+        const int age = writeIndex - index;
+        return age > 0 ? age : age + capacity;
+    }
+    T at(int index) const { return at(index, ageOf(index)); }
 
     float sampleRate;
     std::vector<T> buffer;
@@ -71,6 +85,8 @@ private:
     int delay;
     int readIndex;
     int writeIndex;
+    // Samples written since the last reset, up to the capacity.
+    int written = 0;
 };
 
 extern template class DelayLine<float>;

@@ -97,6 +97,25 @@ TEST(DelayLine, ResetSilencesButKeepsDelayAndCapacity)
     Vantor::DelayLine<float> copy(44100.0f, 3);
     copy.copyStateFrom(line);
     EXPECT_EQ(copy.processSample(9.0f), line.processSample(9.0f));
+
+    // Every slot written (twice over): after a reset no read of any kind reaches what was there,
+    // and what is written afterwards reads back at once.
+    Vantor::DelayLine<double> full(1000.0f, 4);
+    for (int i = 0; i < 3 * full.getCapacity(); ++i)
+        full.processSample(100.0 + i);
+    full.reset();
+    for (int k = 0; k <= full.getCapacity(); ++k)
+        EXPECT_EQ(full.tap(k), 0.0) << k;
+    EXPECT_EQ(full.read(), 0.0);
+    full.processSample(1.0);
+    full.processSample(2.0);
+    EXPECT_EQ(full.tap(1), 2.0);
+    EXPECT_EQ(full.tap(2), 1.0);
+    EXPECT_EQ(full.tap(3), 0.0);
+    EXPECT_EQ(full.tapInterpolated(2.5), 0.5) << "half of the oldest written sample, half silence";
+    EXPECT_EQ(full.processSample(3.0), 0.0);
+    EXPECT_EQ(full.processSample(4.0), 0.0);
+    EXPECT_EQ(full.processSample(5.0), 1.0) << "the delay of 4 reaches the first sample written";
 }
 
 TEST(DelayLine, ALineWithNoDelayStillHasASample)
