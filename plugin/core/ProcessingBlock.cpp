@@ -42,6 +42,8 @@ int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
     // Like the units, keep the last block size when given none.
     if (maximumBlockSize > 0)
         blockSize = maximumBlockSize;
+    inputGainRamp.prepare(sampleRate);
+    outputGainRamp.prepare(sampleRate);
     fadeStep = 1.0f / static_cast<float>(std::max(1.0, std::ceil(routingFadeMilliseconds * sampleRate / 1000.0)));
     routingFade.ownRight = -1.0f;
     ranRouting = ProcessingRouting::none;
@@ -183,7 +185,7 @@ void ProcessingBlock::resetRightChain()
 
 void ProcessingBlock::runMonoFront(float* left, int numSamples, float inputGain)
 {
-    applyGain(left, numSamples, inputGain);
+    inputGainRamp.apply(left, nullptr, numSamples, inputGain);
     feedMeter(*units.inputMeters[0], left, numSamples);
     units.inputMeters[1]->setState(0.0f);
 
@@ -197,7 +199,7 @@ void ProcessingBlock::runMonoBack(float* left, int numSamples, float outputGain)
     units.delays[2]->processMono(left, left, numSamples);
     units.reverbs[2]->processMono(left, left, numSamples);
 
-    applyGain(left, numSamples, outputGain);
+    outputGainRamp.apply(left, nullptr, numSamples, outputGain);
     feedMeter(*units.outputMeters[0], left, numSamples);
     units.outputMeters[1]->setState(units.outputMeters[0]->getState());
 
@@ -220,8 +222,7 @@ void ProcessingBlock::processMonoIntoStereo(float* left, float* right, int numSa
 
 void ProcessingBlock::processDual(float* left, float* right, int numSamples, const Controls& controls)
 {
-    applyGain(left, numSamples, controls.inputGain);
-    applyGain(right, numSamples, controls.inputGain);
+    inputGainRamp.apply(left, right, numSamples, controls.inputGain);
     feedMeter(*units.inputMeters[0], left, numSamples);
     feedMeter(*units.inputMeters[1], right, numSamples);
 
@@ -247,8 +248,7 @@ void ProcessingBlock::processDual(float* left, float* right, int numSamples, con
 
 void ProcessingBlock::applyOutputGainAndMeters(float* left, float* right, int numSamples, float outputGain)
 {
-    applyGain(left, numSamples, outputGain);
-    applyGain(right, numSamples, outputGain);
+    outputGainRamp.apply(left, right, numSamples, outputGain);
     feedMeter(*units.outputMeters[0], left, numSamples);
     feedMeter(*units.outputMeters[1], right, numSamples);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/core/GainRamp.h"
 #include "plugin/core/ProcessingBlockRouting.h"
 #include "plugin/core/ProcessingBlockUnits.h"
 
@@ -10,7 +11,7 @@
 // cabinet, post delay and reverb, output gain, output meters and a guard against
 // non-finite output, in the layout the routing chooses.
 //
-// A change of routing while audio plays fades the right channel over 10 ms between a copy of
+// A change of input or output gain moves there over 10 ms. A change of routing while audio plays fades the right channel over 10 ms between a copy of
 // the left and its own signal, and, to or from the dual routing, the right chain's share of it;
 // the right chain starts from rest when the dual routing takes it up.
 //
@@ -87,6 +88,8 @@ private:
     ProcessingBlockUnits units;
     int blockSize = 0;
     double hostTempo = 120.0;
+    GainRamp inputGainRamp;
+    GainRamp outputGainRamp;
     RoutingFade routingFade;
     ProcessingRouting ranRouting = ProcessingRouting::none;
     float fadeStep = 1.0f;

@@ -6,12 +6,6 @@
 namespace ProcessingBlockChannel
 {
 
-void applyGain(float* samples, int numSamples, float gain) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] *= gain;
-}
-
 void feedMeter(Vantor::PeakDetector<float>& meter, const float* samples, int numSamples) noexcept
 {
     meter.feedMagnitudes(samples, numSamples);

@@ -6,8 +6,6 @@
 namespace ProcessingBlockChannel
 {
 
-void applyGain(float* samples, int numSamples, float gain) noexcept;
-
 // Feeds |x| of every sample, in order.
 void feedMeter(Vantor::PeakDetector<float>& meter, const float* samples, int numSamples) noexcept;
 

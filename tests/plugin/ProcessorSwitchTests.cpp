@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-// Every switch a musician makes while playing, heard through the whole processor on a steady
-// tone: the largest sample step in the switch's block and the 20 ms after it, against the steady
-// signal's own largest step before and after the switch.
+// Every switch a musician makes while playing, and a few knob moves, heard through the whole
+// processor on a steady tone: the largest sample step in the switch's block and the 20 ms after it,
+// against the steady signal's own largest step before and after the switch.
 namespace
 {
 using namespace ProcessorParameters;
@@ -100,6 +100,9 @@ size_t samples(double seconds)
 
 TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
 {
+    const std::vector<std::pair<int, float>> postEffects = {
+        { delayStatus, 1.0f }, { delayPosition, 1.0f }, { reverbStatus, 1.0f }, { reverbPosition, 1.0f }
+    };
     const Switch switches[] = {
         { "OD Status", odStatus, 0.0f, 1.0f, {} },
         { "Stomps Status", stompsStatus, 1.0f, 0.0f, { { odStatus, 1.0f } } },
@@ -107,14 +110,22 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
         { "Amp Status", ampStatus, 1.0f, 0.0f, {} },
         { "Routing stereo", routing, 0.0f, 0.5f, {} },
         { "Routing dual", routing, 0.0f, 1.0f, {} },
+        { "Routing stereo+", routing, 0.0f, 0.5f, postEffects },
+        { "Routing dual+", routing, 0.0f, 1.0f, postEffects },
+        { "Routing st-dual+", routing, 0.5f, 1.0f, postEffects },
+        // Knobs moved at a block start: they glide as they always did.
+        { "Amp2 Gain", ampControl(2, ampGain), 0.5f, 0.9f, {} },
+        { "Amp2 Mode", ampControl(2, ampMode), 0.0f, 1.0f, {} },
+        { "Input Level", inputLevel, 0.5f, 0.7f, {} },
+        { "Output Level", outputLevel, 0.5f, 0.7f, {} },
         { "Gate Status", noiseGateStatus, 0.0f, 1.0f, { { noiseGateThreshold, 0.9f } } },
         { "Delay Status", delayStatus, 0.0f, 1.0f, {} },
         { "Reverb Status", reverbStatus, 0.0f, 1.0f, {} },
         { "Cab Status", cabStatus, 1.0f, 0.0f, {} },
         { "Host Bypass", hostBypass, 0.0f, 1.0f, {} },
     };
-    const size_t settle = samples(0.4), there = samples(0.7), back = samples(1.3), end = samples(1.9);
-    const size_t steady = samples(0.2), window = (size_t)blockSize + samples(0.02);
+    const size_t settle = samples(0.3), there = samples(0.6), back = samples(1.1), end = samples(1.6);
+    const size_t steady = samples(0.25), window = (size_t)blockSize + samples(0.02);
 
     double worst = 0.0;
     for (const Switch& s : switches)
