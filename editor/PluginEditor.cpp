@@ -28,20 +28,12 @@ juce::String architecture()
     return "unknown";
 #endif
 }
-
-juce::String ampSkinName(OrvoSonorumVxAudioProcessor& processor)
-{
-    const float ampModel = processor.getParameters()[ProcessorParameters::ampModel]->getValue();
-    return "AmpSkin" + juce::String(FooterComponent::ampButtonFor(ampModel) + 1) + ".png";
-}
 } // namespace
 
 OrvoSonorumVxAudioProcessorEditor::OrvoSonorumVxAudioProcessorEditor(OrvoSonorumVxAudioProcessor& owner)
-    : juce::AudioProcessorEditor(owner), processor(owner), footer(owner, *this, "Footer"),
-      ampView("Amp View", [&owner] { return ampSkinName(owner); }),
-      pedalsView("Pedals View", [] { return juce::String("PedalsView.png"); }),
-      cabinetView("CabinetView", [] { return juce::String("CabView.png"); }), selection(owner),
-      fileCommands(owner, getBanksFolder()), dialogs(std::make_unique<AlertWindowDialogs>(*this))
+    : juce::AudioProcessorEditor(owner), processor(owner), footer(owner, *this, "Footer"), ampView(owner, "Amp View"),
+      pedalsView(owner, "Pedals View"), cabinetView("CabinetView", [] { return juce::String("CabView.png"); }),
+      selection(owner), fileCommands(owner, getBanksFolder()), dialogs(std::make_unique<AlertWindowDialogs>(*this))
 {
     // This editor's own look, inherited by its children; other editors keep theirs.
     setLookAndFeel(&lookAndFeel);
@@ -85,7 +77,7 @@ void OrvoSonorumVxAudioProcessorEditor::paint(juce::Graphics& g)
 void OrvoSonorumVxAudioProcessorEditor::resized()
 {
     footer.setTopLeftPosition(13, 426);
-    for (auto* page : { &ampView, &pedalsView, &cabinetView })
+    for (juce::Component* page : std::initializer_list<juce::Component*>{ &ampView, &pedalsView, &cabinetView })
         page->setTopLeftPosition(13, 88);
 
     const juce::Font labelFont = juce::Font(OrvoLookAndFeel::getEmbeddedTypeface(0)).withHeight(12.0f);
@@ -184,9 +176,12 @@ void OrvoSonorumVxAudioProcessorEditor::timerCallback()
     bar(copy).setEnabled(processor.getCurrentProgramObject().isCopyable());
     showRouting();
 
-    for (auto* page : { &ampView, &pedalsView, &cabinetView })
-        if (page->isVisible())
-            page->updateFromParameters();
+    if (ampView.isVisible())
+        ampView.updateFromParameters();
+    if (pedalsView.isVisible())
+        pedalsView.updateFromParameters();
+    if (cabinetView.isVisible())
+        cabinetView.updateFromParameters();
     footer.updateFromParameters();
 
     if (processor.takeProgramBarRefreshRequest())

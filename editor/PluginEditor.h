@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/AmpViewComponent.h"
 #include "editor/BarDialogs.h"
 #include "editor/EditorPageSwitch.h"
 #include "editor/FooterComponent.h"
 #include "editor/OrvoLookAndFeel.h"
 #include "editor/PageView.h"
+#include "editor/PedalsViewComponent.h"
 #include "editor/UserGuide.h"
 #include "plugin/core/BankFileCommands.h"
 #include "plugin/core/PresetSelection.h"
@@ -54,7 +56,14 @@ public:
 
     // The children, for the editor's tests.
     FooterComponent& getFooter() { return footer; }
-    PageView& getPage(int page) { return page == pedalsPage ? pedalsView : page == ampPage ? ampView : cabinetView; }
+    juce::Component& getPage(int page)
+    {
+        return page == pedalsPage ? static_cast<juce::Component&>(pedalsView)
+               : page == ampPage  ? static_cast<juce::Component&>(ampView)
+                                  : cabinetView;
+    }
+    AmpViewComponent& getAmpPage() { return ampView; }
+    PedalsViewComponent& getPedalsPage() { return pedalsView; }
     juce::ComboBox& getBankBox() { return bankBox; }
     juce::ComboBox& getPresetBox() { return presetBox; }
     juce::ComboBox& getRoutingBox() { return routingBox; }
@@ -116,7 +125,9 @@ private:
     OrvoSonorumVxAudioProcessor& processor;
     OrvoLookAndFeel lookAndFeel;
     FooterComponent footer;
-    PageView ampView, pedalsView, cabinetView;
+    AmpViewComponent ampView;
+    PedalsViewComponent pedalsView;
+    PageView cabinetView;
     int currentView = ampPage;
     juce::ComboBox bankBox, presetBox;
     juce::OwnedArray<juce::TextButton> barButtons;

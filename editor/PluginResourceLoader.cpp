@@ -60,21 +60,24 @@ juce::Image PluginResourceLoader::Archive::getImage(const Vantor::String& name) 
         return {};
 
     const std::lock_guard<std::mutex> guard(imagesLock);
-    juce::Image& image = images[(size_t)index];
-    if (image.isNull())
+    std::unique_ptr<juce::Image>& image = images[(size_t)index];
+    if (image == nullptr)
     {
         const auto& block = *blocks[index];
-        image = juce::ImageFileFormat::loadFrom(block.getData(), size_t(block.getSize()));
+        const juce::Image decoded = juce::ImageFileFormat::loadFrom(block.getData(), size_t(block.getSize()));
+        if (decoded.isNull())
+            return {};
+        image = std::make_unique<juce::Image>(decoded);
     }
-    return image;
+    return *image;
 }
 
 void PluginResourceLoader::Archive::releaseImages(bool evenThoseInUse) const
 {
     const std::lock_guard<std::mutex> guard(imagesLock);
-    for (juce::Image& image : images)
-        if (image.isValid() && (evenThoseInUse || image.getReferenceCount() == 1))
-            image = {};
+    for (std::unique_ptr<juce::Image>& image : images)
+        if (image != nullptr && (evenThoseInUse || image->getReferenceCount() == 1))
+            image.reset();
 }
 
 namespace

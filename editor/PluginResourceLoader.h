@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -54,7 +55,9 @@ public:
         Vantor::HashMap<Vantor::String, int> entries{ 16, 0.75f };
         Vantor::OwnedPointersArray<Vantor::HeapBlock<unsigned char>> blocks{ 16 };
         mutable std::mutex imagesLock;
-        mutable std::vector<juce::Image> images;
+        // One slot per entry, empty until decoded: a released slot holds no image object at all,
+        // so none is left for JUCE's leak check, which may run before this archive goes.
+        mutable std::vector<std::unique_ptr<juce::Image>> images;
 
         JUCE_DECLARE_NON_COPYABLE(Archive)
     };
