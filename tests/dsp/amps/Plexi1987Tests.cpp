@@ -265,7 +265,7 @@ TEST_F(Plexi1987Test, SmallSignalResponseIsTheCascadeOfItsStages)
     using namespace SmallSignalReference;
     const double rate = 176400.0;
     const double tones[] = { 40.0, 110.0, 470.0, 1230.0, 3170.0, 8030.0 }; // whole periods in 0.1 s
-    const size_t settle = 88200, window = 17640;
+    const size_t settle = 44100, window = 17640;
     std::vector<double> input(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < input.size(); ++i)
