@@ -157,6 +157,43 @@ void checkNearlyLinear(juce::AudioPluginInstance& instance, const juce::String& 
               " dB");
 }
 
+// The host's bypass (the wrapper's "Bypass" parameter): the input leaves delayed by exactly the
+// latency the plug-in reports, so that a host compensating it keeps the track in time; switched
+// off again, the plug-in processes.
+void checkBypass(juce::AudioPluginInstance& instance)
+{
+    auto* bypass = findParameter(instance, "Bypass");
+    check(bypass != nullptr, "the host's bypass parameter is there");
+    if (bypass == nullptr)
+        return;
+    const int latency = instance.getLatencySamples();
+    check(latency == 7, "7 samples of latency reported at 44.1 kHz, found " + juce::String(latency));
+
+    bypass->setValueNotifyingHost(1.0f);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    // The change reaches the plug-in with the next block; the fade into the bypass ends in it.
+    for (int block = 0; block < 2; ++block)
+    {
+        buffer.clear();
+        instance.processBlock(buffer, midi);
+    }
+    buffer.clear();
+    buffer.setSample(0, 100, 1.0f);
+    buffer.setSample(1, 200, -0.5f);
+    instance.processBlock(buffer, midi);
+    bool delayed = true;
+    for (int i = 0; i < blockSize; ++i)
+    {
+        delayed = delayed && buffer.getSample(0, i) == (i == 100 + latency ? 1.0f : 0.0f);
+        delayed = delayed && buffer.getSample(1, i) == (i == 200 + latency ? -0.5f : 0.0f);
+    }
+    check(delayed, "bypassed, the output is the input delayed by the reported latency");
+
+    bypass->setValueNotifyingHost(0.0f);
+    checkProcessing(instance, " after the bypass");
+}
+
 void checkParameterList(juce::AudioPluginInstance& instance)
 {
     const auto& parameters = instance.getParameters();
@@ -309,6 +346,7 @@ void run(const juce::String& bundlePath)
         if (auto* parameter = findParameter(*first, setting.name))
             parameter->setValueNotifyingHost(setting.value);
     checkProcessing(*first, "");
+    checkBypass(*first);
 
     // Two instances side by side keep their own values.
     check(std::abs(findParameter(*second, "Amp1 Gain")->getValue() - 0.8f) > 0.005f,
