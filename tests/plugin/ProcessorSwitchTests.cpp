@@ -1,4 +1,5 @@
 #include "tests/SignalHelpers.h"
+#include "tests/WaveFileBytes.h"
 #include "tests/plugin/ProcessorTestSupport.h"
 
 #include <algorithm>
@@ -90,6 +91,8 @@ struct Switch
     float from, to;
     // Settings made before the tone starts.
     std::vector<std::pair<int, float>> settings;
+    // The cabinet plays a user impulse response that delays and colours the signal.
+    bool userImpulseResponse = false;
 };
 
 size_t samples(double seconds)
@@ -121,11 +124,20 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
         { "Gate Status", noiseGateStatus, 0.0f, 1.0f, { { noiseGateThreshold, 0.9f } } },
         { "Delay Status", delayStatus, 0.0f, 1.0f, {} },
         { "Reverb Status", reverbStatus, 0.0f, 1.0f, {} },
-        { "Cab Status", cabStatus, 1.0f, 0.0f, {} },
+        { "Cab Status", cabStatus, 1.0f, 0.0f, { { cabModel, 1.0f } }, true },
         { "Host Bypass", hostBypass, 0.0f, 1.0f, {} },
     };
     const size_t settle = samples(0.3), there = samples(0.6), back = samples(1.1), end = samples(1.6);
     const size_t steady = samples(0.25), window = (size_t)blockSize + samples(0.02);
+
+    const juce::File impulseResponse =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("switch-cabinet.wav");
+    WaveFileBytes wave;
+    wave.sampleRate = rate;
+    wave.samples.assign(480, 0.0f);
+    for (size_t i = 24; i < wave.samples.size(); ++i)
+        wave.samples[i] = 0.6f * std::exp(-(float)i / 60.0f) * (i % 7 < 3 ? 1.0f : -0.5f);
+    wave.write(impulseResponse.getFullPathName().toStdString());
 
     double worst = 0.0;
     for (const Switch& s : switches)
@@ -138,6 +150,11 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
             set(ampModel, 0.25f); // the classic rhythm amp
             for (const auto& [index, value] : s.settings)
                 set(index, value);
+            if (s.userImpulseResponse)
+            {
+                const Vantor::String path(impulseResponse.getFullPathName().toRawUTF8());
+                ASSERT_TRUE(processor->setProgramMetadata("IRPath", path).wasOk());
+            }
             set(s.index, s.from);
             const std::vector<double> input = useChord ? chord((int)end) : sineWave(0.2, 220.0, rate, (int)end);
             const Stereo out = render(input, { { there, s.index, s.to }, { back, s.index, s.from } });
@@ -157,6 +174,7 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
             }
         }
     std::printf("largest ratio %.2f\n", worst);
+    impulseResponse.deleteFile();
 }
 
 TEST_F(ProcessorSwitches, BypassedOutputIsTheInputDelayedByTheReportedLatency)
