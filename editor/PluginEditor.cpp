@@ -32,8 +32,8 @@ juce::String architecture()
 
 OrvoSonorumVxAudioProcessorEditor::OrvoSonorumVxAudioProcessorEditor(OrvoSonorumVxAudioProcessor& owner)
     : juce::AudioProcessorEditor(owner), processor(owner), footer(owner, *this, "Footer"), ampView(owner, "Amp View"),
-      pedalsView(owner, "Pedals View"), cabinetView("CabinetView", [] { return juce::String("CabView.png"); }),
-      selection(owner), fileCommands(owner, getBanksFolder()), dialogs(std::make_unique<AlertWindowDialogs>(*this))
+      pedalsView(owner, "Pedals View"), cabinetView(owner, 0, "CabinetView"), selection(owner),
+      fileCommands(owner, getBanksFolder()), dialogs(std::make_unique<AlertWindowDialogs>(*this))
 {
     // This editor's own look, inherited by its children; other editors keep theirs.
     setLookAndFeel(&lookAndFeel);

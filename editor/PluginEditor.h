@@ -2,10 +2,10 @@
 
 #include "editor/AmpViewComponent.h"
 #include "editor/BarDialogs.h"
+#include "editor/CabViewComponent.h"
 #include "editor/EditorPageSwitch.h"
 #include "editor/FooterComponent.h"
 #include "editor/OrvoLookAndFeel.h"
-#include "editor/PageView.h"
 #include "editor/PedalsViewComponent.h"
 #include "editor/UserGuide.h"
 #include "plugin/core/BankFileCommands.h"
@@ -64,6 +64,7 @@ public:
     }
     AmpViewComponent& getAmpPage() { return ampView; }
     PedalsViewComponent& getPedalsPage() { return pedalsView; }
+    CabViewComponent& getCabinetPage() { return cabinetView; }
     juce::ComboBox& getBankBox() { return bankBox; }
     juce::ComboBox& getPresetBox() { return presetBox; }
     juce::ComboBox& getRoutingBox() { return routingBox; }
@@ -127,7 +128,7 @@ private:
     FooterComponent footer;
     AmpViewComponent ampView;
     PedalsViewComponent pedalsView;
-    PageView cabinetView;
+    CabViewComponent cabinetView;
     int currentView = ampPage;
     juce::ComboBox bankBox, presetBox;
     juce::OwnedArray<juce::TextButton> barButtons;

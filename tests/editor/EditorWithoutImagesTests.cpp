@@ -2,6 +2,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/PluginResourceLoader.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/editor/PageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,5 +28,28 @@ TEST(EditorWithoutImages, OpensAndWorksWithADamagedArchive)
     EXPECT_NEAR(footer.getInputKnob().getValue(), 8.0, 0.01);
     const juce::Image shot = editor->createComponentSnapshot(editor->getLocalBounds());
     EXPECT_EQ(shot.getWidth(), 975);
+}
+TEST(EditorWithoutImages, MicrophonePadKeepsItsPlacesWithoutItsPictures)
+{
+    OrvoSonorumVxAudioProcessor processor;
+    CabViewComponent page(processor, 0, "CabinetView");
+    juce::AudioProcessorParameter& distance = *processor.getParameters()[ProcessorParameters::cabMicZ];
+    juce::AudioProcessorParameter& x = *processor.getParameters()[ProcessorParameters::cabMicX];
+    distance.setValueNotifyingHost(0.0f);
+    x.setValueNotifyingHost(0.5f);
+    page.updateFromParameters();
+
+    // The microphone as it is drawn with its picture: 48 x 70 on the page, at its place.
+    const juce::Rectangle<int> microphone = page.getMicrophonePicture().getBoundsInParent();
+    EXPECT_EQ(microphone.getWidth(), 48);
+    EXPECT_EQ(microphone.getHeight(), 70);
+    EXPECT_EQ(microphone.getCentre(), juce::Point<int>(785, 180));
+    PageTestSupport::drag(page, microphone.getCentre().toFloat(), { 0.0f, 40.0f });
+    EXPECT_FLOAT_EQ(distance.getValue(), 0.5f);
+
+    const juce::Rectangle<int> pointer = page.getPointer().getBoundsInParent();
+    EXPECT_EQ(pointer.getWidth(), 80);
+    PageTestSupport::drag(page, pointer.getCentre().toFloat(), { 90.0f, 0.0f });
+    EXPECT_FLOAT_EQ(x.getValue(), 0.75f);
 }
 } // namespace
