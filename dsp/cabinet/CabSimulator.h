@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/cabinet/Azimut4.h"
 #include "dsp/cabinet/IRCabinetProcessor.h"
 #include "dsp/cabinet/ImpulseResponseFile.h"
+#include "foundation/AlignedBuffer.h"
 #include "foundation/Result.h"
 #include "foundation/String.h"
 #include "foundation/Variant.h"
@@ -9,17 +11,32 @@
 
 #include <atomic>
 
-// The mono cabinet unit: "Cab Status", "Cab Model" (below 0.5 the built-in cabinet, else the
-// user impulse response), the microphone position, filters and resonance, and the metadata
-// "IRPath", "InternalCabinet" and "AmpLock".
+// The mono cabinet unit: "Cab Status", "Cab Model" (below 0.5 the built-in cabinet engine, else
+// the user's impulse response), the microphone position, filters and resonance, and the metadata
+// "IRPath", "InternalCabinet" and "AmpLock" (stored, never acted on, and refused as a change).
 //
-// The user impulse response named by "IRPath" is read, converted to the unit's rate and handed
-// to the convolver on the thread that sets the metadata (never the audio thread); the audio
-// thread fades over to it. The built-in cabinet engine is not written yet: that chain passes
-// audio through.
+// Threads. Parameters may change on any thread, the audio thread included; a new microphone
+// position waits for renderPendingChanges on the message thread, which renders it. Metadata is
+// set on the message thread, where files are read and cabinets rendered. The audio thread fades
+// to each new response, and over 20 ms from one chain to the other when "Cab Model" crosses 0.5;
+// the chain it fades to starts from silence.
 class CabSimulator : public Vantor::ProgrammableSpecializedAudioProcessor<float>
 {
 public:
+    enum Parameter
+    {
+        Status,
+        Model,
+        MicX,
+        MicY,
+        MicZ,
+        MicW,
+        HighPass,
+        LowPass,
+        Resonance,
+        numParameters
+    };
+
     explicit CabSimulator(float sampleRate);
 
     static const Vantor::String& irPathKey();
@@ -31,8 +48,16 @@ public:
     class CabinetHandler;
 
     static constexpr long long maximumImpulseResponseFileBytes = Vantor::ImpulseResponseFile::maximumFileBytes;
+    // The engine's "Level" as the unit sets it, in dB.
+    static constexpr float engineLevelDecibels = -17.0f;
+    static constexpr float chainFadeMilliseconds = 20.0f;
+
+    // Message thread: renders a microphone position that arrived since the last call.
+    bool renderPendingChanges() { return engine.renderPendingPosition(); }
+    bool hasPendingChanges() const { return engine.hasPendingPosition(); }
 
     const Vantor::IRCabinetProcessor<float, 1>& getImpulseResponseProcessor() const { return impulseResponse; }
+    const Vantor::Azimut4& getEngine() const { return engine; }
     bool isPlayingImpulseResponse() const { return playsImpulseResponse.load(std::memory_order_acquire); }
 
 protected:
@@ -47,8 +72,18 @@ protected:
     void metadataChanged(const Vantor::String& key, const Vantor::Variant& value) override;
 
 private:
+    Vantor::AudioProcessor& chain(bool impulseResponseChain);
+    void fadeChains(const float* input, float* output, int numSamples);
     void loadImpulseResponse(const Vantor::Variant& path);
 
+    Vantor::Azimut4 engine;
     Vantor::IRCabinetProcessor<float, 1> impulseResponse;
     std::atomic<bool> playsImpulseResponse{ false };
+    // Audio side (and while stopped): the chain that sounds, and a fade to the other one.
+    bool soundingImpulseResponse = false;
+    bool processedSinceReset = false;
+    bool fading = false;
+    int fadePosition = 0;
+    int fadeLength = 0;
+    Vantor::AlignedBuffer<float> incoming;
 };

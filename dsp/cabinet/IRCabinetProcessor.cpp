@@ -7,8 +7,6 @@ namespace Vantor
 
 namespace
 {
-// Long enough for the old and the new cabinet to blend rather than cut.
-constexpr float responseFadeMilliseconds = 20.0f;
 constexpr float delayFadeMilliseconds = 10.0f;
 
 // 10 ms in whole samples, as the delay lines are built.
@@ -19,7 +17,7 @@ int tenMilliseconds(float sampleRate)
 } // namespace
 
 template <typename T, int numChannels>
-IRCabinetProcessor<T, numChannels>::IRCabinetProcessor(float sampleRate)
+IRCabinetProcessor<T, numChannels>::IRCabinetProcessor(float sampleRate, float responseFadeMilliseconds)
     : SpecializedAudioProcessor<T>(1, 1, sampleRate),
       resonance(std::make_unique<SpeakerResonanceFilter<T>>(sampleRate)),
       convolver(responseFadeMilliseconds, sampleRate), highPass(sampleRate, 10.0f, VicanekFilter<double>::highPass),

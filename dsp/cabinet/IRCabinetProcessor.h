@@ -30,7 +30,9 @@ class IRCabinetProcessor : public SpecializedAudioProcessor<T>
 public:
     using Convolver = FFTConvolver<T, numChannels>;
 
-    explicit IRCabinetProcessor(float sampleRate);
+    // New responses fade in over fadeMilliseconds once they have heard a response's length (the
+    // default is long enough for an old and a new cabinet to blend rather than cut).
+    explicit IRCabinetProcessor(float sampleRate, float fadeMilliseconds = 20.0f);
     ~IRCabinetProcessor() override;
 
     void setHighPassFrequency(float hz) { highPass.setFrequency(hz); }
@@ -52,6 +54,8 @@ public:
     // While audio is stopped: the newest response goes into use at once, without a fade.
     void useNewestResponseNow() { convolver.useNewestNow(); }
 
+    // The longest delay the delay stage holds, in samples.
+    int getLongestDelay() const { return delayStage.getCurrent().getCapacity() - 1; }
     // The block size responses are partitioned for (64 until the owner sets one).
     int getConvolverBlockSize() const { return convolver.getBlockSize(); }
     const CrossfadingConvolver& getConvolver() const { return convolver; }

@@ -28,8 +28,18 @@ public:
     {
         design.frequency = hz;
         design.mix = 1.0f;
-        design.update();
-        coefficients.publish(coefficientsOf(design));
+        redesign();
+    }
+    void setQ(float q)
+    {
+        design.q = q;
+        redesign();
+    }
+    // A linear factor (the peaking type's gain at its centre).
+    void setGain(float gain)
+    {
+        design.gain = gain;
+        redesign();
     }
 
     // While audio is stopped: both records take the rate.
@@ -62,6 +72,12 @@ public:
     const VicanekFilter<double>& getDesign() const { return design; }
 
 private:
+    void redesign()
+    {
+        design.update();
+        coefficients.publish(coefficientsOf(design));
+    }
+
     struct Coefficients
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;

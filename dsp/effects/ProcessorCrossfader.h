@@ -95,6 +95,7 @@ public:
     }
 
     P& getCurrent() { return *current; }
+    const P& getCurrent() const { return *current; }
     P& getNext() { return *next; }
     bool isFading() const { return fade.isFading(); }
     int getFadeLength() const { return fade.getLength(); }

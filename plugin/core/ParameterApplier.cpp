@@ -140,6 +140,9 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
 
 bool ParameterApplier::hasDeferredWork() const
 {
+    for (const CabSimulator* cabinet : units.cabinetSimulators)
+        if (cabinet != nullptr && cabinet->hasPendingChanges())
+            return true;
     return pendingAmpCabinet.load(std::memory_order_acquire) != 0;
 }
 
@@ -189,6 +192,9 @@ void ParameterApplier::applySwitch(int index, float value)
 
 void ParameterApplier::runDeferredWork()
 {
+    for (CabSimulator* cabinet : units.cabinetSimulators)
+        if (cabinet != nullptr)
+            cabinet->renderPendingChanges();
     const int cabinet = pendingAmpCabinet.exchange(0, std::memory_order_acq_rel);
     if (cabinet != 0)
     {

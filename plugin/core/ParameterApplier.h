@@ -15,8 +15,8 @@
 //
 // Threads: applyParameter may run on any thread, the audio thread included, so it
 // never allocates, locks or touches files. What it cannot do there is only flagged:
-// loading the cabinet that matches the amp waits for runDeferredWork on the message
-// thread. The switches - the statuses of tuner, gate, delay, reverb and cabinet, the
+// loading the cabinet that matches the amp and rendering a new microphone position
+// wait for runDeferredWork on the message thread. The switches - the statuses of tuner, gate, delay, reverb and cabinet, the
 // positions of delay and reverb and the pedal-board switch - change processing states,
 // which must not change while the units process: their latest values wait for
 // runPendingSwitches at the start of the next audio block, which also resets a delay or

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/amps/AmpSimulator.h"
+#include "dsp/cabinet/CabSimulator.h"
 #include "framework/AudioProcessor.h"
 #include "framework/ProgrammableComponent.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
@@ -31,4 +32,6 @@ struct ProcessorUnitHandles
     UnitHandle reverbs[numEffectInstances];
     AmpSimulator* ampSimulators[numAmpSimulators] = {};
     UnitHandle cabinets[2];
+    // The same cabinets, for the renders they leave to the message thread.
+    CabSimulator* cabinetSimulators[2] = {};
 };

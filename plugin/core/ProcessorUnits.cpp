@@ -131,5 +131,7 @@ ProcessorUnitHandles ProcessorUnits::getHandles()
         handles.ampSimulators[i] = &getAmpSimulator(i);
     handles.cabinets[0] = UnitHandle::of(cabinetLeft);
     handles.cabinets[1] = UnitHandle::of(cabinetRight);
+    handles.cabinetSimulators[0] = &cabinetLeft;
+    handles.cabinetSimulators[1] = &cabinetRight;
     return handles;
 }

@@ -218,11 +218,17 @@ TEST(StandalonePluginHolder, StoredProgramPlaysThroughItsImpulseResponseFile)
     juce::var program = juce::JSON::parse(juce::String::fromUTF8(static_cast<const char*>(withoutFile.getData())));
     auto* metadata = program.getProperty("Metadata", {}).getDynamicObject();
     ASSERT_NE(metadata, nullptr);
-    // As the cabinet page does when a file is chosen: the cabinet no longer follows the amp.
-    metadata->setProperty("IRPath", juce::String(file));
+    // As the cabinet page does when a file is chosen: the cabinet no longer follows the amp, which
+    // would choose the amp's built-in cabinet. Both programs play the impulse-response chain.
     metadata->setProperty("AmpCabinetLocked", false);
-    const std::string text = juce::JSON::toString(program, true).toStdString();
-    const juce::MemoryBlock withFile(text.c_str(), text.size() + 1);
+    const auto stateOf = [](const juce::var& json)
+    {
+        const std::string text = juce::JSON::toString(json, true).toStdString();
+        return juce::MemoryBlock(text.c_str(), text.size() + 1);
+    };
+    withoutFile = stateOf(program);
+    metadata->setProperty("IRPath", juce::String(file));
+    const juce::MemoryBlock withFile = stateOf(program);
 
     const auto peakWith = [](const juce::MemoryBlock& state)
     {

@@ -83,15 +83,19 @@ TEST_F(CabSimulatorTest, StartsWithItsDefaultsAndPassesAudioThroughTheCabinetCha
     EXPECT_EQ(cabinet.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String("Cab 1")));
     EXPECT_EQ(cabinet.getMetadata("AmpLock"), Vantor::Variant(false));
     EXPECT_FALSE(cabinet.isPlayingImpulseResponse());
-    const std::vector<float> through = impulseResponse(64);
-    EXPECT_EQ(through[0], 1.0f);
-    EXPECT_EQ(*std::max_element(through.begin() + 1, through.end()), 0.0f);
+    const std::vector<float> engine = impulseResponse(4096);
+    EXPECT_GT(*std::max_element(engine.begin() + 64, engine.end()), 1e-4f) << "a cabinet, not a pass-through";
 
     cabinet.setParameterValue(1, 0.49f);
     EXPECT_FALSE(cabinet.isPlayingImpulseResponse());
+    settle();
+    expectNear(impulseResponse(4096), engine, "still the engine");
     cabinet.setParameterValue(1, 0.5f);
     EXPECT_TRUE(cabinet.isPlayingImpulseResponse());
-    EXPECT_NE(impulseResponse(64)[1], 0.0f) << "the impulse-response chain's filters";
+    settle();
+    const std::vector<float> filtersAlone = impulseResponse(64);
+    EXPECT_NE(filtersAlone[1], 0.0f) << "the impulse-response chain's filters";
+    EXPECT_LT(*std::max_element(filtersAlone.begin() + 8, filtersAlone.end()), 1e-3f) << "the default response";
     EXPECT_EQ(playing().getResponseLength(), 64) << "the default response";
 
     cabinet.setParameterValue(0, 0.4f);
@@ -116,6 +120,7 @@ TEST_F(CabSimulatorTest, PlaysTheFilesResponseAndKeepsItWhenAFileIsRefused)
     const std::vector<float> filtersAlone = [this]
     {
         cabinet.setParameterValue(1, 1.0f);
+        settle();
         return impulseResponse(1000);
     }();
     const Vantor::String file = writeResponse("cab.wav", 400, 0.01f);

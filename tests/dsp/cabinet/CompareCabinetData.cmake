@@ -1,0 +1,17 @@
+# Runs the cabinet data generator again into fresh files and compares them byte for byte with what
+# the build made.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${GENERATOR} ${WORK}/archive.zip ${WORK}/data.cpp RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the generator failed: ${status}")
+endif()
+foreach(pair "${ARCHIVE};${WORK}/archive.zip" "${SOURCE};${WORK}/data.cpp")
+  list(GET pair 0 built)
+  list(GET pair 1 again)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${built} ${again} RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "a second run of the generator wrote other bytes than ${built}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
