@@ -56,8 +56,22 @@ for stage in "${stages[@]}"; do
               dsp/effects/test_effects dsp/cabinet/test_cabinet
               plugin/core/test_plugin_core)
       cmake --build "$root/build-thread" -j "$jobs" --target "${suites[@]##*/}"
+      # Each suite in as many shards as there are jobs, side by side; VANTOR_TEST_DATA names the
+      # suite's source folder, as CTest sets it.
       for suite in "${suites[@]}"; do
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$root/build-thread/tests/$suite" --gtest_brief=1
+        pids=()
+        for ((shard = 0; shard < jobs; shard++)); do
+          TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 VANTOR_TEST_DATA="$root/tests/${suite%/*}" \
+            GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard \
+            "$root/build-thread/tests/$suite" --gtest_brief=1 > "$scratch/thread-$shard.log" 2>&1 &
+          pids+=($!)
+        done
+        failed=0
+        for ((shard = 0; shard < jobs; shard++)); do
+          wait "${pids[$shard]}" || { failed=1; cat "$scratch/thread-$shard.log"; }
+        done
+        [ "$failed" -eq 0 ] || { echo "thread: $suite failed"; exit 1; }
+        echo "thread: $suite passed"
       done
       ;;
     fuzz)
