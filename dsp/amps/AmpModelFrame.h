@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/amps/ParameterValue.h"
+#include "dsp/filters/DirectKnobNetwork.h"
 #include "dsp/filters/FilterFactorizerWrapper.h"
 #include "dsp/filters/FilterParameterChangeSmoother.h"
 #include "dsp/valves/PushPullPentodeStages.h"
@@ -32,8 +33,8 @@ namespace Vantor
 //  3. The class: derive from AmpModelFrame, declare its parameter enum (ending in numParameters),
 //     and pass (name, numParameters, rate, ModelSpec) to this constructor, which builds the power
 //     stage with its curves.
-//  4. In its constructor, build every other stage in chain order with addStage, addSmoothed or
-//     addFactorized (source resistances come from stages built before), keeping the returned
+//  4. In its constructor, build every other stage in chain order with addStage, addSmoothed,
+//     addFactorized or addDirect (source resistances come from stages built before), keeping the returned
 //     references. The frame owns them and walks them for every rate change and reset.
 //  5. defineParameters in enum order, sendAllParameters(), then settleToSteadyState with its paths
 //     in the order they settle.
@@ -133,6 +134,13 @@ protected:
                                   smootherThreshold, smootherFactor);
     }
 
+    // A knob network run directly, whose knob changes reach it as whole coefficient sets.
+    template <typename Filter>
+    DirectKnobNetwork<double, Filter>& addDirect(double sourceResistance, float rate)
+    {
+        return addStage<DirectKnobNetwork<double, Filter>>(sourceResistance, rate);
+    }
+
     // A knob network run as sections, whose knob changes are handed over as coefficient sets.
     template <typename Filter>
     FilterFactorizerWrapper<double, typename Filter::ParametricBase, Filter::order>&
@@ -173,6 +181,13 @@ protected:
     static void setFactorizedKnob(Wrapper& wrapper, int knob, float value)
     {
         wrapper.setKnob(knob, ParameterValue::numberOrZero(value));
+    }
+
+    // A knob of a direct network: worked out here in its designer, handed over as a whole set.
+    template <typename Network>
+    static void setDirectKnob(Network& network, int knob, float value)
+    {
+        network.setKnob(knob, ParameterValue::numberOrZero(value));
     }
 
     // Runs every path once per pass on silence, in the given order and at a quarter of the rate,

@@ -10,6 +10,7 @@
 #include "dsp/amps/Plexi1987.h"
 #include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
+#include "dsp/amps/Uberschall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,17 @@ constexpr int guitarControls = AmpSlotControls::numGuitarControls;
 
 // Slots whose model is not built yet name its parameter indices as plain numbers.
 constexpr SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
-    { passThrough<19>, "Modern Rhythm", 0.666, 1, 1.0f, guitar, guitarControls, { 14, 8, 9, 10, 11, 12, 13 } },
+    { build<Vantor::Uberschall>,
+      "Modern Rhythm",
+      0.666,
+      // The slot plays the lead channel; its "Mode" is the lead shape switch.
+      Vantor::Uberschall::channel,
+      1.0f,
+      guitar,
+      guitarControls,
+      { Vantor::Uberschall::leadShape, Vantor::Uberschall::leadGain, Vantor::Uberschall::leadBass,
+        Vantor::Uberschall::leadMids, Vantor::Uberschall::leadTreble, Vantor::Uberschall::leadPresence,
+        Vantor::Uberschall::leadVolume } },
     { build<Vantor::Jcm800>,
       "Classic Rhythm",
       1.0,

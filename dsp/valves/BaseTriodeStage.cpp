@@ -28,7 +28,7 @@ BaseTriodeStage::BaseTriodeStage(const TriodeModel* triodeModel, const double* c
     operatingPoint.plateCurrent = (supplyVoltage - operatingPoint.plateVoltage) * inversePlateResistance;
     operatingPoint.gridCurrent = operatingPoint.cathodeVoltage * inverseCathodeResistance - operatingPoint.plateCurrent;
 
-    state = operatingPoint;
+    state = restState = operatingPoint;
 
     cutoffPoint.gridVoltage = -1e6;
     cutoffPoint.cathodeVoltage = 0.0;
@@ -55,7 +55,7 @@ void BaseTriodeStage::setSampleRate(double newSampleRate)
 void BaseTriodeStage::reset()
 {
     outputFilter.restoreState();
-    state = operatingPoint;
+    state = restState;
     onReset();
 }
 

@@ -28,8 +28,18 @@ public:
     virtual const TriodeStageState& getState() const { return state; }
     virtual const TriodeStageState& getOperatingPoint() const { return operatingPoint; }
 
-    // Output filter back to its primed state, working state back to the operating point.
+    // Output filter back to its saved state, working state back to its rest state: the operating
+    // point, unless storeRestState was called.
     virtual void reset();
+    // The present working and output-filter states become what reset returns to. A stage stepped per
+    // sample rests where its tabulated current and its capacitor's step balance, slightly off the
+    // solved operating point; an amp model calls this once its settle step has brought the chain to
+    // rest there.
+    void storeRestState()
+    {
+        restState = state;
+        outputFilter.saveState();
+    }
 
     double getGain() const noexcept { return gain; }
     double getOutputScale() const noexcept { return outputScale; }
@@ -79,7 +89,7 @@ protected:
     const TriodeModel* triode;
     double mu;
 
-    TriodeStageState operatingPoint, cutoffPoint, lowerWalkState, upperWalkState, state;
+    TriodeStageState operatingPoint, cutoffPoint, lowerWalkState, upperWalkState, state, restState;
 
     double loadLineSlope = 0.0, inverseLoadLineSlope = 0.0, cutoffPlateCathodeVoltage = 0.0;
 

@@ -8,14 +8,17 @@
 #include "dsp/amps/Jcm800.h"
 #include "dsp/amps/Plexi1987.h"
 #include "dsp/amps/SuperReverb.h"
+#include "dsp/amps/Uberschall.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Vantor;
@@ -83,6 +86,17 @@ struct ModelTraits<Plexi1987>
     static constexpr double outputBound = 1.0;
 };
 
+template <>
+struct ModelTraits<Uberschall>
+{
+    static constexpr const char* name = "Modern Rhythm";
+    static constexpr int channelParameter = Uberschall::channel;
+    static constexpr int pentodesType = Uberschall::pentodesType;
+    static constexpr int biasMain = Uberschall::biasMain;
+    static constexpr int numPaths = 2;
+    static constexpr double outputBound = 1.0;
+};
+
 template <typename Model>
 class AmpModelContract : public ::testing::Test
 {
@@ -117,7 +131,7 @@ protected:
     static inline Model* shared = nullptr;
 };
 
-using ModelTypes = ::testing::Types<Jcm800, Plexi1987, SuperReverb, Bassman, BassAmp>;
+using ModelTypes = ::testing::Types<Jcm800, Plexi1987, SuperReverb, Bassman, BassAmp, Uberschall>;
 TYPED_TEST_SUITE(AmpModelContract, ModelTypes);
 } // namespace
 
@@ -196,6 +210,34 @@ TYPED_TEST(AmpModelContract, SweepingEveryParameterNeverRunsAway)
             model.setParameterValue(p, model.getParameterSavedValue(p));
         }
     }
+}
+
+// Every parameter but "Status" set from another thread while audio runs: the hand-overs keep the
+// output finite (and, under ThreadSanitizer, free of data races).
+TYPED_TEST(AmpModelContract, ParametersSetFromAnotherThreadWhileAudioRuns)
+{
+    auto& model = this->model();
+    std::atomic<bool> done{ false };
+    std::atomic<int> sweeps{ 0 };
+    std::thread automation(
+        [&]
+        {
+            for (float v = 0.0f; !done.load(); v = v >= 1.0f ? 0.0f : v + 0.0625f, sweeps.fetch_add(1))
+                for (int i = 1; i < model.getNumParameters(); ++i)
+                    model.setParameterValue(i, v);
+        });
+    bool finite = true;
+    std::vector<double> input(256);
+    for (int block = 0; block < 100 || sweeps.load() < 20; ++block)
+    {
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
+        for (const double y : this->run(input))
+            finite = finite && std::isfinite(y);
+    }
+    done = true;
+    automation.join();
+    EXPECT_TRUE(finite);
 }
 
 TYPED_TEST(AmpModelContract, SelectionsAreClampedAndANonNumberCountsAsZero)

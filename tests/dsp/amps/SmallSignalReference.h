@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/filters/RCHighPassFilter.h"
+#include "dsp/valves/BypassedCathodeTriodeStages.h"
 #include "dsp/valves/CathodeFollowerInputStages.h"
 #include "dsp/valves/PushPullPentodeStages.h"
 #include "dsp/valves/StageCircuits.h"
@@ -115,4 +116,24 @@ inline Complex bypassedFollowerResponse(const Vantor::CathodeFollowerBypassedCat
     const Complex cathode = c * gm / (1.0 - p * zInverse);
     return a * (1.0 - cathode) * stage.getOutputScale() * couplingHighPass(hz, sampleRate);
 }
+// A bypassed-cathode stage stepped per sample (BypassedCathodeTriodeStages.h) at rest: the plate
+// current follows the grid-cathode voltage with its curve's slope gm (the grid below its cathode draws
+// no current), the cathode capacitor takes one forward-Euler step per sample through the bypassed
+// part Rb of the cathode resistor with the part Ru unbypassed, the plate follows the load line, then
+// the stage is scaled and high-passed as every stage. Per sample, with k = 1 + Ru / Rb and c = T / C:
+//   ip = gm (v - vk),  vk' = (1 - c (k gm + 1 / Rb)) vk + c k gm v,  plate = ip / loadLineSlope + vk'.
+inline Complex bypassedStageResponse(const Vantor::BaseBypassedCathodeTriodeStage& stage, double bypassed,
+                                     double unbypassed, double capacitance, double hz, double sampleRate)
+{
+    const Vantor::TriodeStageState& rest = stage.getState();
+    const double gm = slope(stage.getPlateCurrentCurve(), rest.gridVoltage - rest.cathodeVoltage);
+    const double k = 1.0 + unbypassed / bypassed;
+    const double c = 1.0 / (sampleRate * capacitance);
+    const double p = 1.0 - c * (k * gm + 1.0 / bypassed);
+    const Complex zInverse = std::polar(1.0, -2.0 * M_PI * hz / sampleRate);
+    const Complex cathode = c * k * gm * zInverse / (1.0 - p * zInverse); // vk per unit v
+    const Complex plate = gm * (1.0 - cathode) / stage.getLoadLineSlope() + (p * cathode + c * k * gm);
+    return plate * stage.getOutputScale() * couplingHighPass(hz, sampleRate);
+}
+
 } // namespace SmallSignalReference

@@ -1,0 +1,280 @@
+#include "dsp/amps/Uberschall.h"
+
+#include "dsp/valves/ValveConstants.h"
+
+namespace Vantor
+{
+
+namespace
+{
+TriodeCircuit firstStageCircuit()
+{
+    TriodeCircuit c;
+    c.supplyVoltage = 309.0;
+    c.gridResistance = 73000.0;
+    c.plateResistance = 180000.0;
+    c.cathodeResistance = 1800.0;
+    c.plateLoadResistance = 500000.0;
+    c.extraGridPlateCapacitance = 2.2e-11;
+    c.couplingCapacitance = 2.2e-8;
+    c.cathodeCapacitance = 4.7e-6;
+    return c;
+}
+
+TriodeCircuit cleanSecondStageCircuit(double sourceResistance)
+{
+    TriodeCircuit c;
+    c.supplyVoltage = 383.0;
+    c.gridResistance = sourceResistance;
+    c.plateResistance = 180000.0;
+    c.cathodeResistance = 1500.0;
+    c.plateLoadResistance = 112500.0;
+    c.cathodeCapacitance = 1e-5;
+    return c;
+}
+
+TriodeCircuit leadSecondStageCircuit(double sourceResistance)
+{
+    TriodeCircuit c;
+    c.supplyVoltage = 309.0;
+    c.gridResistance = sourceResistance + 68000.0;
+    c.plateResistance = 100000.0;
+    c.cathodeResistance = 2400.0;
+    c.plateLoadResistance = 274513.2743362832;
+    c.couplingCapacitance = 2.2e-8;
+    c.cathodeCapacitance = 4.7e-7;
+    return c;
+}
+
+HalfBypassedTriodeCircuit leadThirdStageCircuit(double sourceResistance)
+{
+    HalfBypassedTriodeCircuit c;
+    c.supplyVoltage = 309.0;
+    c.gridResistance = sourceResistance;
+    c.plateResistance = 100000.0;
+    c.cathodeResistance = 3000.0;
+    c.plateLoadResistance = 470000.0;
+    c.couplingCapacitance = 2.2e-8;
+    c.cathodeCapacitance = 2.2e-6;
+    c.bypassedCathodeResistance = 1500.0;
+    c.unbypassedCathodeResistance = 1500.0;
+    return c;
+}
+
+CoupledTriodeCircuit leadFollowerCircuit()
+{
+    CoupledTriodeCircuit c;
+    c.gainStage.supplyVoltage = 323.0;
+    c.gainStage.gridResistance = 470000.0;
+    c.gainStage.plateResistance = 100000.0;
+    c.gainStage.cathodeResistance = 820.0;
+    c.gainStage.plateLoadResistance = 999999999.0;
+    c.follower.supplyVoltage = 323.0;
+    c.follower.gridResistance = 100000.0;
+    c.follower.cathodeResistance = 100000.0;
+    c.follower.cathodeLoadResistance = 45000.0;
+    return c;
+}
+
+CathodyneCircuit phaseInverterCircuit()
+{
+    CathodyneCircuit c;
+    c.supplyVoltage = 383.0;
+    c.gridResistance = 10000.0;
+    c.gridLeakResistance = 1000000.0;
+    c.plateResistance = 22000.0;
+    c.biasResistance = 470.0;
+    c.cathodeResistance = 22000.0;
+    c.cathodeLoadResistance = 100000.0;
+    return c;
+}
+
+constexpr int cathodeOutput = 1;
+
+AmpModelFrame::ModelSpec modelSpec()
+{
+    PentodeCircuit tube;
+    tube.plateSupplyVoltage = 525.0;
+    tube.screenSupplyVoltage = 510.0;
+    tube.gridResistance = 4700.0;
+    tube.screenResistance = 1500.0;
+    tube.plateResistance = 2200.0;
+    tube.cathodeResistance = 1.0;
+
+    AmpModelFrame::ModelSpec spec{ Uberschall::outputGainValue, Uberschall::cleanPath, {} };
+    spec.powerStage.circuit = { tube, tube };
+    spec.powerStage.initialTubeType = 1;
+    spec.powerStage.gridBias = -45.0;
+    spec.powerStage.secondDrive = -1.06;
+    return spec;
+}
+} // namespace
+
+Uberschall::Uberschall(const String& name, float sampleRate)
+    : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
+      inputFilter(addStage<UberschallInputFilter>(inputSourceResistance, getSampleRate())),
+      firstStage(
+          addStage<FullyBypassedCathodeTriodeStage>(&zoelzerKorenTriodeModel, firstStageCircuit(), (double)sampleRate)),
+      cleanInterstage(addDirect<UberschallInterstage12Clean>(firstStage.getOutputResistance(), getSampleRate())),
+      cleanSecondStage(addStage<FullyBypassedCathodeTriodeStage>(
+          &zoelzerKorenTriodeModel, cleanSecondStageCircuit(firstStage.getOutputResistance()), (double)sampleRate)),
+      cleanTonestack(addFactorized(
+          std::make_unique<UberschallTonestackClean>(cleanSecondStage.getOutputResistance(), getSampleRate()))),
+      leadInterstage12(addFactorized(
+          std::make_unique<UberschallInterstage12Lead>(firstStage.getOutputResistance(), getSampleRate()))),
+      leadSecondStage(addStage<FullyBypassedCathodeTriodeStage>(
+          &zoelzerKorenTriodeModel, leadSecondStageCircuit(firstStage.getOutputResistance()), (double)sampleRate)),
+      leadInterstage23(addStage<UberschallInterstage23Lead>(leadSecondStage.getOutputResistance(), getSampleRate())),
+      leadThirdStage(addStage<HalfBypassedCathodeTriodeStage>(
+          &zoelzerKorenTriodeModel, leadThirdStageCircuit(leadSecondStage.getOutputResistance()), (double)sampleRate)),
+      leadInterstage34(addStage<UberschallInterstage34Lead>(leadThirdStage.getOutputResistance(), getSampleRate())),
+      leadFollower(addStage<CathodeFollowerUnbypassedCathodeInputStage>(&zoelzerKorenTriodeModel, leadFollowerCircuit(),
+                                                                        (double)sampleRate, true)),
+      leadTonestack(addFactorized(
+          std::make_unique<UberschallTonestackLead>(leadFollower.getFollowerOutputResistance(), getSampleRate()))),
+      phaseInverter(addStage<CathodyneStage>(&zoelzerKorenTriodeModel, phaseInverterCircuit(), cathodeOutput,
+                                             (double)sampleRate)),
+      cleanPowerAmp(addFactorized(
+          std::make_unique<UberschallLinearizedPowerAmpClean>(powerAmpSourceResistance, getSampleRate()))),
+      leadPowerAmp(
+          addFactorized(std::make_unique<UberschallLinearizedPowerAmpLead>(powerAmpSourceResistance, getSampleRate())))
+{
+    const ParameterSpec plain[] = {
+        { "Status", 1.0f },        { "Channel", 0.0f },      { "Clean Gain", 0.5f },     { "Clean Bass", 0.5f },
+        { "Clean Mids", 0.5f },    { "Clean Treble", 0.5f }, { "Clean Presence", 0.5f }, { "Clean Volume", 0.5f },
+        { "Lead Gain", 0.5f },     { "Lead Bass", 0.5f },    { "Lead Mids", 0.5f },      { "Lead Treble", 0.5f },
+        { "Lead Presence", 0.5f }, { "Lead Volume", 0.5f },  { "Lead Shape", 0.0f },     { "Bias Main", 0.5f },
+        { "Bias Push", 0.5f },     { "Bias Pull", 0.5f },    { "Pentodes Type", 0.5f },
+    };
+    static_assert(sizeof(plain) / sizeof(plain[0]) == numParameters, "one entry per parameter");
+    // The bias parameters show their plain volts; their handlers still pass the normalised value on.
+    ParameterRange gridBias, offset;
+    gridBias.min = -60.0f;
+    gridBias.max = -30.0f;
+    offset.min = -10.0f;
+    offset.max = 10.0f;
+    for (int i = 0; i < numParameters; ++i)
+        defineParameter(i, plain[i].name, plain[i].defaultValue,
+                        i == biasMain ? gridBias : (i == biasPush || i == biasPull ? offset : ParameterRange{}));
+    sendAllParameters();
+
+    // Both channels run every pass, the lead first; the shared stages see each channel's sample.
+    settleToSteadyState({ leadPath, cleanPath });
+}
+
+Uberschall::~Uberschall() = default;
+
+// The per-sample triodes rest slightly off their solved operating points; a reset returns them there.
+void Uberschall::storeSettledState()
+{
+    for (BaseTriodeStage* stage :
+         std::initializer_list<BaseTriodeStage*>{ &firstStage, &cleanSecondStage, &leadSecondStage, &leadThirdStage })
+        stage->storeRestState();
+}
+
+double Uberschall::cleanSample(double x) noexcept
+{
+    x = inputFilter.processSample(x);
+    x = firstStage.processSampleSolved(x);
+    x = cleanInterstage.processSample(x);
+    x = cleanSecondStage.processSampleSolved(x);
+    x = cleanTonestack.processSample(x);
+    x = phaseInverter.processSampleTabulated(x);
+    x = cleanPowerAmp.processSample(x);
+    return powerStage().processSample(x);
+}
+
+double Uberschall::leadSample(double x) noexcept
+{
+    x = inputFilter.processSample(x);
+    x = firstStage.processSampleSolved(x);
+    x = leadInterstage12.processSample(x);
+    x = leadSecondStage.processSampleSolved(x);
+    x = leadInterstage23.processSample(x);
+    x = leadThirdStage.processSampleSolved(x);
+    x = leadInterstage34.processSample(x);
+    x = leadFollower.processSampleTabulated(x);
+    x = leadTonestack.processSample(x);
+    x = phaseInverter.processSampleTabulated(x);
+    x = leadPowerAmp.processSample(x);
+    return powerStage().processSample(x);
+}
+
+void Uberschall::processChain(const double* input, double* output, int numSamples, int path) noexcept
+{
+    if (path == leadPath)
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = leadSample(input[i]);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = cleanSample(input[i]);
+}
+
+void Uberschall::parameterChanged(int index, float value)
+{
+    switch (index)
+    {
+        case status:
+            setStatus(value);
+            break;
+        case channel:
+            setChannel(value);
+            break;
+        case cleanGain:
+            setDirectKnob(cleanInterstage, 1, value);
+            break;
+        case cleanBass:
+            setDirectKnob(cleanInterstage, 0, value);
+            break;
+        case cleanMids:
+            setFactorizedKnob(cleanTonestack, 0, value);
+            break;
+        case cleanTreble:
+            setFactorizedKnob(cleanTonestack, 1, value);
+            break;
+        case cleanPresence:
+            setFactorizedKnob(cleanTonestack, 2, value);
+            break;
+        case cleanVolume:
+            setFactorizedKnob(cleanTonestack, 3, value);
+            break;
+        case leadGain:
+            setFactorizedKnob(leadInterstage12, 0, value);
+            break;
+        case leadBass:
+            setFactorizedKnob(leadTonestack, 0, value);
+            break;
+        case leadMids:
+            setFactorizedKnob(leadTonestack, 1, value);
+            break;
+        case leadTreble:
+            setFactorizedKnob(leadTonestack, 2, value);
+            break;
+        case leadPresence:
+            setFactorizedKnob(leadPowerAmp, 0, value);
+            setFactorizedKnob(cleanPowerAmp, 0, value);
+            break;
+        case leadVolume:
+            setFactorizedKnob(leadTonestack, 3, value);
+            break;
+        case leadShape:
+            setFactorizedKnob(leadTonestack, 4, value);
+            break;
+        case biasMain:
+            setPowerStageParameter(0, value);
+            break;
+        case biasPush:
+            setPowerStageParameter(1, value);
+            break;
+        case biasPull:
+            setPowerStageParameter(2, value);
+            break;
+        case pentodesType:
+            setPentodesType(value);
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace Vantor
