@@ -1,6 +1,6 @@
 // CPU time of the built amp models and the overdrive pedal, run at four times 48 kHz as the processor runs them: each
-// unit alone at 192 kHz, and the whole amp slot (the pedal into the classic rhythm or the lead amp, and the bass amp)
-// inside the oversampler. "mono" is one chain, "two chains" the dual-mono routing's pair of chains.
+// unit alone at 192 kHz, and the whole amp slot (the pedal into the classic rhythm or the lead amp, the modern rhythm
+// amp and the bass amp) inside the oversampler. "mono" is one chain, "two chains" the dual-mono routing's pair of chains.
 
 #include "bench/AudioBench.h"
 #include "dsp/amps/AmpSimulator.h"
@@ -10,6 +10,7 @@
 #include "dsp/amps/Plexi1987.h"
 #include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
+#include "dsp/amps/Uberschall.h"
 #include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
 
 #include <initializer_list>
@@ -40,6 +41,17 @@ std::unique_ptr<Unit> lead(float channel)
     auto amp = std::make_unique<Vantor::Plexi1987>("Lead", 44100.0f);
     amp->setParameterValue(Vantor::Plexi1987::channel, channel);
     amp->setParameterValue(Vantor::Plexi1987::gain, 0.8f);
+    amp->setSampleRate(hostRate * factor);
+    amp->reset();
+    return amp;
+}
+
+std::unique_ptr<Unit> modernRhythm(float channel)
+{
+    auto amp = std::make_unique<Vantor::Uberschall>("Modern Rhythm", 44100.0f);
+    amp->setParameterValue(Vantor::Uberschall::channel, channel);
+    amp->setParameterValue(Vantor::Uberschall::leadGain, 0.8f);
+    amp->setParameterValue(Vantor::Uberschall::cleanGain, 0.8f);
     amp->setSampleRate(hostRate * factor);
     amp->reset();
     return amp;
@@ -137,6 +149,18 @@ void leadBright(benchmark::State& state)
         state, [] { return lead(1.0f); }, hostRate * factor, hostBlock * factor);
 }
 
+void modernRhythmLead(benchmark::State& state)
+{
+    chains(
+        state, [] { return modernRhythm(1.0f); }, hostRate * factor, hostBlock * factor);
+}
+
+void modernRhythmClean(benchmark::State& state)
+{
+    chains(
+        state, [] { return modernRhythm(0.0f); }, hostRate * factor, hostBlock * factor);
+}
+
 void cleanOneBrightOn(benchmark::State& state)
 {
     chains(
@@ -183,6 +207,19 @@ void overdriveIntoClassicRhythmOversampled(benchmark::State& state)
         hostRate, hostBlock);
 }
 
+void modernRhythmOversampled(benchmark::State& state)
+{
+    // The slot plays the lead channel.
+    chains(
+        state,
+        []
+        {
+            return oversampledSlot(
+                { { AmpSimulator::ampModel, 0.05f }, { AmpSimulator::ampControl(1, AmpSimulator::ampGain), 0.8f } });
+        },
+        hostRate, hostBlock);
+}
+
 void bassAmpOversampled(benchmark::State& state)
 {
     chains(
@@ -212,6 +249,8 @@ BENCHMARK(classicRhythmHighGain)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(classicRhythmLowGain)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(leadNormal)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(leadBright)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(modernRhythmLead)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(modernRhythmClean)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(cleanOneBrightOn)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(cleanTwoNormal)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(cleanTwoBright)->ArgName("chains")->Arg(1)->Arg(2);
@@ -219,5 +258,6 @@ BENCHMARK(overdrivePedal)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(bassAmpDefaults)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(overdriveIntoClassicRhythmOversampled)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(overdriveIntoLeadOversampled)->ArgName("chains")->Arg(1)->Arg(2);
+BENCHMARK(modernRhythmOversampled)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK(bassAmpOversampled)->ArgName("chains")->Arg(1)->Arg(2);
 BENCHMARK_MAIN();

@@ -225,6 +225,9 @@ TEST_F(ProcessorEffects, ChangingTheDelayTimeOrReverbSizeOrSwitchingThemMakesNoC
     setFromHost(delayBpmSync, 0.0f);
     setFromHost(delayStatus, 1.0f);
     setFromHost(reverbStatus, 1.0f);
+    // The amp, pedal and cabinet fade out on silence: a driven amp heard during its switch fade would
+    // leave echoes that are no sine.
+    render(std::vector<double>(4800, 0.0));
     const double frequency = 220.0;
     const std::vector<double> tone = sineWave(0.3, frequency, 48000.0, 48000 * 4);
     const double sineStep = 2.0 * std::sin(M_PI * frequency / 48000.0);

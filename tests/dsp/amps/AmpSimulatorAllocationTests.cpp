@@ -12,6 +12,11 @@
 namespace
 {
 int* volatile sink = nullptr;
+
+constexpr int modern(AmpSimulator::AmpControl control)
+{
+    return AmpSimulator::ampControl(1, control);
+}
 } // namespace
 
 TEST(AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
@@ -31,21 +36,91 @@ TEST(AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
     // Parameter-thread changes between blocks: pedal, slot selection and switches, every knob of the
     // classic rhythm amp in both modes, and the pedal's knobs; then every knob of the lead amp on both
     // inputs and of the two clean amps, the first one's bright switch and the second one's inputs
-    // included; then every knob and switch of the bass amp, each switch through its positions.
+    // included; then every knob and switch of the bass amp, each switch through its positions; then the
+    // modern rhythm amp's.
     const struct
     {
         int index;
         float value;
     } changes[] = {
-        { 3, 0.2f },  { 0, 1.0f },  { 14, 1.0f }, { 15, 0.9f }, { 16, 0.1f }, { 17, 0.8f }, { 18, 0.3f }, { 19, 1.0f },
-        { 20, 0.2f }, { 4, 0.7f },  { 5, 0.1f },  { 6, 0.9f },  { 14, 0.0f }, { 15, 0.2f }, { 2, 0.0f },  { 2, 1.0f },
-        { 3, 0.9f },  { 3, 0.2f },  { 0, 0.0f },  { 16, 0.9f }, { 20, 1.0f }, { 3, 0.55f }, { 28, 1.0f }, { 29, 0.9f },
-        { 30, 0.1f }, { 31, 0.8f }, { 32, 0.3f }, { 33, 1.0f }, { 34, 0.2f }, { 28, 0.0f }, { 29, 0.1f }, { 3, 0.7f },
-        { 35, 1.0f }, { 36, 0.9f }, { 37, 0.1f }, { 38, 0.8f }, { 39, 0.3f }, { 40, 1.0f }, { 41, 0.2f }, { 35, 0.0f },
-        { 36, 0.2f }, { 3, 0.9f },  { 42, 1.0f }, { 43, 0.9f }, { 44, 0.5f }, { 45, 1.0f }, { 46, 0.1f }, { 47, 0.8f },
-        { 48, 0.0f }, { 49, 0.3f }, { 50, 1.0f }, { 44, 1.0f }, { 42, 0.0f }, { 48, 1.0f }, { 45, 0.0f }, { 3, 0.4f },
-        { 21, 1.0f }, { 22, 0.9f }, { 23, 0.1f }, { 24, 0.8f }, { 25, 0.3f }, { 26, 1.0f }, { 27, 0.2f }, { 21, 0.0f },
-        { 22, 0.2f }, { 27, 0.9f }, { 26, 0.0f },
+        { 3, 0.2f },
+        { 0, 1.0f },
+        { 14, 1.0f },
+        { 15, 0.9f },
+        { 16, 0.1f },
+        { 17, 0.8f },
+        { 18, 0.3f },
+        { 19, 1.0f },
+        { 20, 0.2f },
+        { 4, 0.7f },
+        { 5, 0.1f },
+        { 6, 0.9f },
+        { 14, 0.0f },
+        { 15, 0.2f },
+        { 2, 0.0f },
+        { 2, 1.0f },
+        { 3, 0.9f },
+        { 3, 0.2f },
+        { 0, 0.0f },
+        { 16, 0.9f },
+        { 20, 1.0f },
+        { 3, 0.55f },
+        { 28, 1.0f },
+        { 29, 0.9f },
+        { 30, 0.1f },
+        { 31, 0.8f },
+        { 32, 0.3f },
+        { 33, 1.0f },
+        { 34, 0.2f },
+        { 28, 0.0f },
+        { 29, 0.1f },
+        { 3, 0.7f },
+        { 35, 1.0f },
+        { 36, 0.9f },
+        { 37, 0.1f },
+        { 38, 0.8f },
+        { 39, 0.3f },
+        { 40, 1.0f },
+        { 41, 0.2f },
+        { 35, 0.0f },
+        { 36, 0.2f },
+        { 3, 0.9f },
+        { 42, 1.0f },
+        { 43, 0.9f },
+        { 44, 0.5f },
+        { 45, 1.0f },
+        { 46, 0.1f },
+        { 47, 0.8f },
+        { 48, 0.0f },
+        { 49, 0.3f },
+        { 50, 1.0f },
+        { 44, 1.0f },
+        { 42, 0.0f },
+        { 48, 1.0f },
+        { 45, 0.0f },
+        { 3, 0.4f },
+        { 21, 1.0f },
+        { 22, 0.9f },
+        { 23, 0.1f },
+        { 24, 0.8f },
+        { 25, 0.3f },
+        { 26, 1.0f },
+        { 27, 0.2f },
+        { 21, 0.0f },
+        { 22, 0.2f },
+        { 27, 0.9f },
+        { 26, 0.0f },
+        // The modern rhythm amp: its lead channel's knobs and shape switch.
+        { AmpSimulator::ampModel, 0.05f },
+        { modern(AmpSimulator::ampMode), 1.0f },
+        { modern(AmpSimulator::ampGain), 1.0f },
+        { modern(AmpSimulator::ampBass), 0.1f },
+        { modern(AmpSimulator::ampMids), 0.9f },
+        { modern(AmpSimulator::ampTreble), 0.2f },
+        { modern(AmpSimulator::ampPresence), 1.0f },
+        { modern(AmpSimulator::ampVolume), 0.3f },
+        { modern(AmpSimulator::ampMode), 0.0f },
+        { modern(AmpSimulator::ampGain), 0.2f },
     };
     std::vector<double> input(512), output(512);
     long total = 0;

@@ -39,11 +39,9 @@ struct BuiltSlot
         return !bass || index < AmpSimulator::firstAmpParameter || index >= AmpSimulator::amp6Mode;
     }
 };
-const BuiltSlot builtSlots[] = { { "classic rhythm", 1, 1.0f, false, 10.0 },
-                                 { "lead", 2, 1.0f, false, 10.0 },
-                                 { "clean 1", 3, 1.0f, false, 10.0 },
-                                 { "clean 2", 4, 1.0f, false, 10.0 },
-                                 { "bass", 5, 1.0f, true, 25.0 } };
+const BuiltSlot builtSlots[] = { { "modern rhythm", 0, 1.0f, false, 10.0 }, { "classic rhythm", 1, 1.0f, false, 10.0 },
+                                 { "lead", 2, 1.0f, false, 10.0 },          { "clean 1", 3, 1.0f, false, 10.0 },
+                                 { "clean 2", 4, 1.0f, false, 10.0 },       { "bass", 5, 1.0f, true, 25.0 } };
 
 // A bass's low E: 41.2 Hz with its first overtones, a little over one period.
 std::vector<double> lowE(float rate)

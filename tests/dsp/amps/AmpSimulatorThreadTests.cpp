@@ -21,9 +21,9 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
     std::thread automation(
         [&]
         {
-            // The slots with circuits, in turn: the classic rhythm amp, the lead amp, the two clean amps and
-            // the bass amp.
-            const float builtSlots[] = { 0.2f, 0.4f, 0.55f, 0.7f, 0.9f };
+            // The slots with circuits, in turn: the modern and the classic rhythm amp, the lead amp, the two
+            // clean amps and the bass amp.
+            const float builtSlots[] = { 0.05f, 0.2f, 0.4f, 0.55f, 0.7f, 0.9f };
             float v = 0.0f;
             bool pedal = false;
             int sweep = 0;
@@ -33,7 +33,7 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
                 {
                     // Keep a built amp selected most of the time, so that its handlers run against its
                     // processing.
-                    const float slot = builtSlots[(sweep / 17) % 5];
+                    const float slot = builtSlots[(sweep / 17) % 6];
                     const float value = i == AmpSimulator::ampModel ? (v < 0.8f ? slot : v) : v;
                     amp.setParameterValue(i, value);
                 }

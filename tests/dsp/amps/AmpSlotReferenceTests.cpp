@@ -79,6 +79,11 @@ const ReferenceCase cases[] = {
         { A::ampControl(5, A::ampGain), 1.0f },
         { A::ampControl(5, A::ampVolume), 0.8f } } },
     { "bass", { { A::ampModel, slotSelection(5) }, { A::amp6Gain, 0.8f } } },
+    { "modern rhythm", { { A::ampModel, slotSelection(0) }, { A::ampControl(1, A::ampGain), 0.8f } } },
+    { "modern rhythm, shape",
+      { { A::ampModel, slotSelection(0) },
+        { A::ampControl(1, A::ampMode), 1.0f },
+        { A::ampControl(1, A::ampGain), 0.8f } } },
 };
 constexpr int numCases = (int)(sizeof(cases) / sizeof(cases[0]));
 

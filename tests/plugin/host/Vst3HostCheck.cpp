@@ -297,6 +297,8 @@ const struct
     { "the classic rhythm amp",
       { { "OD Status", 0.0f }, { "Amp Model", 0.25f }, { "Amp2 Mode", 1.0f }, { "Amp2 Gain", 0.9f } } },
     { "the lead amp", { { "OD Status", 0.0f }, { "Amp Model", 0.4f }, { "Amp3 Mode", 1.0f }, { "Amp3 Gain", 0.9f } } },
+    { "the modern rhythm amp",
+      { { "OD Status", 0.0f }, { "Amp Model", 0.05f }, { "Amp1 Mode", 1.0f }, { "Amp1 Gain", 0.9f } } },
 };
 
 // The clean amps, each turned up and then down: name, "Amp Model" value and the slot's parameter prefix.
