@@ -59,11 +59,6 @@ public:
     // The dialogs, JUCE's own unless a test puts others in.
     void setDialogs(FileChooser chooser, ErrorMessage error);
 
-    // The number of a built-in cabinet's name "Cab <n>", read as a stream reads an integer after
-    // its fifth character; 0 for none.
-    static int cabinetNumberOf(const juce::String& name);
-    static int adjacentCabinetNumber(int number, int direction, int count);
-
     // The knobs' read-outs for a knob value 0 to 1.
     static juce::String percentText(double value);
     static juce::String angleText(double value);

@@ -4,8 +4,7 @@
 
 #include "dsp/cabinet/CabinetHandler.h"
 #include "plugin/PluginProcessor.h"
-
-#include <sstream>
+#include "plugin/core/BuiltInCabinetStep.h"
 
 namespace
 {
@@ -226,21 +225,6 @@ void CabViewComponent::useChosenFile(const juce::File& file)
     populateCabinetSelector();
 }
 
-int CabViewComponent::cabinetNumberOf(const juce::String& name)
-{
-    // Past its end a text's substring is empty: a text shorter than "Cab " has no number.
-    std::istringstream digits(name.substring(4).toStdString());
-    int number = 0;
-    return digits >> number ? number : 0;
-}
-
-int CabViewComponent::adjacentCabinetNumber(int number, int direction, int count)
-{
-    if (direction > 0)
-        return number < count ? number + 1 : 1;
-    return number >= 2 ? number - 1 : count;
-}
-
 void CabViewComponent::selectAdjacentCabinet(int direction)
 {
     if (parameterValue(Index::cabModel) >= 0.5f)
@@ -259,8 +243,9 @@ void CabViewComponent::selectAdjacentCabinet(int direction)
     }
     else
     {
-        const int number = adjacentCabinetNumber(cabinetNumberOf(metadataText(Keys::internalCabinet())), direction,
-                                                 builtInCabinets().size());
+        const int number = BuiltInCabinetStep::adjacent(
+            BuiltInCabinetStep::numberOf(processor.getProgramMetadata(Keys::internalCabinet())), direction,
+            builtInCabinets().size());
         setMetadata(Keys::internalCabinet(), toVantor("Cab " + juce::String(number)));
     }
     setMetadata(Keys::ampCabinetLocked(), Vantor::Variant(false));

@@ -334,6 +334,9 @@ TEST_F(CabinetPage, StepsWrapRoundTheBuiltInCabinets)
         { "Cab x", -1, "Cab 64" },
         { "Cab", +1, "Cab 1" },
         { "Cab", -1, "Cab 64" },
+        // Numbers outside the library step back into it.
+        { "Cab 99", -1, "Cab 64" },
+        { "Cab -5", +1, "Cab 1" },
         { "", +1, "Cab 1" },
         { "C", -1, "Cab 64" },
     };
@@ -349,12 +352,6 @@ TEST_F(CabinetPage, StepsWrapRoundTheBuiltInCabinets)
         EXPECT_FALSE(locked()) << step.current;
         EXPECT_EQ(parameter(Index::cabModel).getValue(), 0.0f);
     }
-
-    const std::pair<const char*, int> numbers[] = { { "Cab 12", 12 },        { "Cab  7x", 7 }, { "Cab -3", -3 },
-                                                    { "Cab x", 0 },          { "Cab", 0 },     { "", 0 },
-                                                    { "Cab 99999999999", 0 } };
-    for (const auto& [name, number] : numbers)
-        EXPECT_EQ(CabViewComponent::cabinetNumberOf(name), number) << name;
 }
 
 TEST_F(CabinetPage, FilesOfTheResponsesFolderAreListedAndStepped)
