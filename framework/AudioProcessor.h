@@ -125,7 +125,6 @@ public:
     // starts without a fade, and so does the first Active or Bypassed block after any other state.
     // The fade and its end (which rebuilds the table) happen in the process call.
     void setSwitchFade(float milliseconds);
-    float getSwitchFade() const { return switchFadeMilliseconds; }
     // The processing's share of the output: 1 while heard, 0 while bypassed, between while fading.
     double getSwitchWeight() const;
 

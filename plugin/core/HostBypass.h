@@ -28,10 +28,6 @@ public:
     void process(ProcessingBlock& chain, const ProcessingBlock::Controls& controls, float* left, float* right,
                  int numInputChannels, int numOutputChannels, int numSamples, bool bypassed);
 
-    int getLatencySamples() const { return latency; }
-    // The processed signal's share of the output: 1 while processing, 0 while bypassed.
-    float getProcessedWeight() const { return weight < 0.0f ? 1.0f : weight; }
-
 private:
     void mix(float* left, float* right, int numSamples, float target);
     void write(const float* left, const float* right, bool monoInput, int numSamples);

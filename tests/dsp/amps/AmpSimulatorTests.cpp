@@ -247,3 +247,40 @@ TEST_F(AmpSimulatorTest, SampleRateReachesEveryUnit)
     EXPECT_EQ(amp().getOverdrive(0).getSampleRate(), 96000.0f);
     amp().setSampleRate(44100.0f);
 }
+
+TEST_F(AmpSimulatorTest, ANewSlotStartsFromRestAndCrossfadesWithTheOldOneOnTheSameInput)
+{
+    // The classic rhythm amp warmed up, then the clean one selected at a block start.
+    const auto warm = sineWave(0.3, 220.0, 44100.0, 4096);
+    const auto input = sineWave(0.3, 330.0, 44100.0, 2048);
+    const float classic = 0.25f, clean = 0.55f;
+    // Each amp has taken the coefficients its knobs handed over before anything is compared.
+    for (const float slot : { clean, classic })
+    {
+        amp().setParameterValue(AmpSimulator::ampModel, slot);
+        amp().reset();
+        run(warm);
+    }
+    amp().setParameterValue(AmpSimulator::ampModel, classic);
+    amp().reset();
+    run(warm);
+    const auto old = run(input); // the classic amp going on as it was
+
+    amp().reset();
+    run(warm);
+    amp().setParameterValue(AmpSimulator::ampModel, clean);
+    const auto switched = run(input);
+    EXPECT_EQ(amp().getPlayingAmplifier(), 3);
+    EXPECT_EQ(amp().getIncomingAmplifier(), -1);
+
+    amp().setParameterValue(AmpSimulator::ampModel, clean);
+    amp().reset();
+    const auto fresh = run(input); // the clean amp from rest
+
+    const int length = (int)std::ceil(AmpSimulator::switchFadeMilliseconds * 44.1);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double w = std::min(1.0, (double)(i + 1) / length);
+        ASSERT_NEAR(switched[i], old[i] + w * (fresh[i] - old[i]), 1e-9) << i;
+    }
+}
