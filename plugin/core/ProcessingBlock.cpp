@@ -159,7 +159,7 @@ ProcessingRouting ProcessingBlock::followRouting(ProcessingRouting requested)
     return run;
 }
 
-void ProcessingBlock::fadeRight(const float* left, float* right, int numSamples, float& weight, float target) const
+void ProcessingBlock::fadeRight(const float* left, float* right, int numSamples, float& weight, float target)
 {
     // Below 0 the weights were just reset and the next piece starts at its targets.
     if (weight < 0.0f || (weight == 1.0f && target == 1.0f))

@@ -68,7 +68,7 @@ private:
     // The routing a piece runs in while the right channel fades to the requested one.
     ProcessingRouting followRouting(ProcessingRouting requested);
     // Where the right channel is not yet (or no longer) wholly its own: fades it and moves the weight.
-    void fadeRight(const float* left, float* right, int numSamples, float& weight, float target) const;
+    void fadeRight(const float* left, float* right, int numSamples, float& weight, float target);
     void resetRightChain();
 
     void handTempoToDelays(const std::optional<double>& tempo);
