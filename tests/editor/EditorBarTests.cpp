@@ -291,6 +291,70 @@ TEST_F(EditorBar, EveryQuestionAndMessageOfTheBar)
     expectForm(dialogs.last(), "Error", "Manual not found, please reinstall the plug-in", warning, okWithReturn);
 }
 
+// What the commands have to say reaches the user through the bar's forms: a refused name answers
+// Return and closes on Escape, a bank file that cannot be read or written has no key.
+TEST_F(EditorBar, EveryMessageOfTheCommandsReachesTheUser)
+{
+    Instance& in = *one;
+    in.addBank("Mine");
+    const juce::String firstPreset = textOf(in.bank().getProgram(0)->getName());
+    in.addPreset("Second");
+    const juce::String factoryBank = textOf(in.processor->getBanks().getBank(0)->getName());
+    const juce::String folder = banksFolder().getFullPathName();
+    const auto permissions = [&folder](const char* what)
+    {
+        return juce::String("Error while ") + what + ".\nPlease check your user permissions for the bank folder:\n\n" +
+               folder;
+    };
+    const auto exists = [](const char* kind, const juce::String& name)
+    {
+        return juce::String("A ") + kind + " named '" + name +
+               "' already exists, please remove it and try again or choose another name.";
+    };
+
+    struct Case
+    {
+        Editor::BarButton button;
+        juce::String typed;
+        juce::String message;
+    };
+    const auto expectAnswers =
+        [&in, this](const std::vector<Case>& cases, const std::vector<BarDialogs::Button>& buttons, bool escapeCloses)
+    {
+        for (const Case& c : cases)
+        {
+            const size_t shown = in.dialogs->shown.size();
+            in.dialogs->ok(c.typed);
+            in.dialogs->ok();
+            in.press(c.button);
+            ASSERT_EQ(in.dialogs->shown.size(), shown + 2) << c.message;
+            expectForm(in.dialogs->last(), "Error", c.message, warning, buttons, escapeCloses);
+        }
+    };
+
+    expectAnswers({ { Editor::bankAdd, " ", "Bank name cannot be empty." },
+                    { Editor::bankAdd, " mINE ", exists("Bank", "mINE") },
+                    { Editor::bankRename, factoryBank.toUpperCase(), exists("Bank", factoryBank.toUpperCase()) },
+                    { Editor::presetAdd, " ", "Preset name cannot be empty." },
+                    { Editor::presetAdd, "second", exists("Preset", "second") },
+                    { Editor::presetRename, firstPreset.toLowerCase(), exists("Preset", firstPreset.toLowerCase()) } },
+                  { { "OK", 1, returnKey } }, true);
+
+    // The bank file cannot be read back, nor deleted.
+    getBankFile(Vantor::String("Mine")).deleteFile();
+    banksFolder().getChildFile("Mine.bank/inside").createDirectory();
+    expectAnswers({ { Editor::presetAdd, "Third", permissions("saving the preset") },
+                    { Editor::presetRename, "Third", permissions("saving the preset") },
+                    { Editor::presetRemove, {}, permissions("removing the preset") },
+                    { Editor::bankRename, "Yours", permissions("saving the bank") },
+                    { Editor::bankRemove, {}, permissions("deleting the bank") } },
+                  { { "OK", 1, juce::KeyPress() } }, false);
+
+    EXPECT_EQ(in.editor->getBankBox().getText(), "Mine");
+    EXPECT_EQ(in.items(in.editor->getPresetBox()), (std::vector<juce::String>{ firstPreset, "Second" }));
+    EXPECT_TRUE(banksFolder().getChildFile("Mine.bank").isDirectory());
+}
+
 TEST_F(EditorBar, CommandsChangeTheFileAndTheBar)
 {
     Instance& in = *one;
@@ -339,8 +403,10 @@ TEST_F(EditorBar, AnotherInstanceStoredTheNameFirst)
         one->dialogs->ok("Shared");
         one->dialogs->ok();
         one->press(button);
-        EXPECT_EQ(one->dialogs->last().message, "A preset with the same name has already been stored by another "
-                                                "instance, please choose another name.");
+        expectForm(one->dialogs->last(), "Error",
+                   "A preset with the same name has already been stored by another instance, please choose "
+                   "another name.",
+                   warning, { { "OK", 1, juce::KeyPress() } }, false);
         EXPECT_EQ(presetsInFile("Mine").size(), 2u);
         EXPECT_EQ(one->bank().getNumPrograms(), 1);
     }

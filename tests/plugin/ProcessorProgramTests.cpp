@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 
 using namespace ProcessorParameters;
 
@@ -73,6 +74,24 @@ TEST_F(ProcessorFixture, StateRestoresTheSameProgramIntoAnotherProcessor)
         EXPECT_NEAR(other.getCurrentProgramObject().getParameterValue(i), program().getParameterValue(i), 5e-7f) << i;
     EXPECT_FLOAT_EQ(other.getHostParameter(ampControl(1, ampMode)).get(), 0.37f);
     EXPECT_EQ(other.getUnits().cabinetLeft.getParameterValue(2), 0.61f);
+}
+
+// A host change arriving on another thread while the banks or programs are being replaced is
+// dropped rather than stored into a program that may be freed under it; afterwards changes land.
+TEST_F(ProcessorFixture, HostChangesFromAnotherThreadStayOutWhileProgramsAreReplaced)
+{
+    const int gain = ampControl(1, ampGain);
+    const float before = program().getParameterValue(gain);
+    const float changed = before > 0.5f ? 0.2f : 0.8f;
+    const auto changeFromAnotherThread = [&] { std::thread([&] { setFromHost(gain, changed); }).join(); };
+
+    processor->changeProgramStructure(changeFromAnotherThread);
+    EXPECT_EQ(program().getParameterValue(gain), before);
+    EXPECT_FALSE(program().isModified());
+
+    changeFromAnotherThread();
+    EXPECT_NEAR(program().getParameterValue(gain), changed, 1e-6f);
+    EXPECT_TRUE(program().isModified());
 }
 
 TEST_F(ProcessorFixture, AStateThatIsNoProgramLeavesOneDefaultBank)
