@@ -7,7 +7,7 @@ namespace Vantor
 
 AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sampleRate, const ModelSpec& spec)
     : ProgrammableSpecializedAudioProcessor<double>(name, numParameters, 1, 1, sampleRate),
-      channel(spec.initialChannel), outputGain(spec.outputGain)
+      channel(spec.initialChannel), outputGain(spec.outputGain), firstPowerStageParameter(numParameters - 4)
 {
     const PowerStageSpec& p = spec.powerStage;
     power = std::make_unique<ParametricPushPullPentodeCoupledStages>(
@@ -17,6 +17,19 @@ AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sample
 }
 
 AmpModelFrame::~AmpModelFrame() = default;
+
+void AmpModelFrame::parameterChanged(int index, float value)
+{
+    const int powerStageParameter = index - firstPowerStageParameter;
+    if (index == 0)
+        setProcessingState(ParameterValue::processingState(value));
+    else if (powerStageParameter >= 0 && powerStageParameter < 3) // grid bias, first offset, second offset
+        power->setParameter(powerStageParameter, ParameterValue::numberOrZero(value));
+    else if (powerStageParameter == 3)
+        power->setTubeType(ParameterValue::selection(value, numSelectableTubeTypes));
+    else
+        knobChanged(index, value);
+}
 
 void AmpModelFrame::settleToSteadyState(std::initializer_list<int> paths)
 {

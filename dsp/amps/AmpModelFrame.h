@@ -30,7 +30,9 @@ namespace Vantor
 //     resistance, sample rate) and computing their analog coefficients from Potentiometer fractions.
 //  2. Its circuit records: one named-field record per stage (StageCircuits.h) in its .cpp, and a
 //     PowerStageSpec for the push-pull stage.
-//  3. The class: derive from AmpModelFrame, declare its parameter enum (ending in numParameters),
+//  3. The class: derive from AmpModelFrame, declare its parameter enum (first "Status", last the
+//     frame's four power-stage parameters "Bias Main", "Bias Push", "Bias Pull", "Pentodes Type", then
+//     numParameters),
 //     and pass (name, numParameters, rate, ModelSpec) to this constructor, which builds the power
 //     stage with its curves.
 //  4. In its constructor, build every other stage in chain order with addStage, addSmoothed,
@@ -39,15 +41,15 @@ namespace Vantor
 //  5. defineParameters in enum order, sendAllParameters(), then settleToSteadyState with its paths
 //     in the order they settle.
 //  6. Override processChain (one block of the chain for a path, ending in powerStage().processSample),
-//     parameterChanged (a switch over the enum calling the common handlers below), and
+//     knobChanged (a switch over the model's own parameters calling the knob handlers below), and
 //     storeSettledState if a per-sample solver keeps a start state.
 //  7. Put it in its slot in AmpSimulator.cpp with its parameter enum for the slot's bindings, and run
 //     the frame's contract suite on it (tests/dsp/amps/AmpModelContractTests.cpp).
 //
 // Threads: parameter handlers run on the thread that sets the parameter and only store atomics,
 // glide targets or queued coefficient sets; the audio thread picks them up at its next block or
-// sample. The "Status" handler switches the processing state directly, so it is meant for the
-// model's construction (the amp simulator never binds it).
+// sample. "Status" switches the processing state directly, so it is meant for the model's
+// construction (the amp simulator never binds it).
 class AmpModelFrame : public ProgrammableSpecializedAudioProcessor<double>
 {
 public:
@@ -153,20 +155,10 @@ protected:
     ParametricPushPullPentodeCoupledStages& powerStage() noexcept { return *power; }
 
     //==============================================================================
-    // Common handlers.
-    void setStatus(float value) { setProcessingState(ParameterValue::processingState(value)); }
+    // Knob handlers.
     void setChannel(float value) noexcept
     {
         channel.store(ParameterValue::selection(value, 2), std::memory_order_relaxed);
-    }
-    // 0 grid bias, 1 first offset, 2 second offset.
-    void setPowerStageParameter(int index, float value) noexcept
-    {
-        power->setParameter(index, ParameterValue::numberOrZero(value));
-    }
-    void setPentodesType(float value) noexcept
-    {
-        power->setTubeType(ParameterValue::selection(value, numSelectableTubeTypes));
     }
 
     // A knob of a smoothed network: only the glide target moves here.
@@ -196,12 +188,16 @@ protected:
     // resting coupling state.
     void settleToSteadyState(std::initializer_list<int> paths);
 
+    // Every parameter but "Status" and the power stage's four, which the frame handles.
+    virtual void knobChanged(int index, float value) = 0;
+
     // One block of the chain for the given path, before the output gain.
     virtual void processChain(const double* input, double* output, int numSamples, int path) noexcept = 0;
 
     // Per-sample solvers make their present state the one a reset returns to.
     virtual void storeSettledState() {}
 
+    void parameterChanged(int index, float value) final;
     void updateSampleRate(float rate) final;
     void resetState() final;
     void processMonoImpl(const double* input, double* output, int numSamples) final;
@@ -283,6 +279,8 @@ private:
 
     std::atomic<int> channel;
     const double outputGain;
+    const int firstPowerStageParameter; // "Bias Main"; then "Bias Push", "Bias Pull", "Pentodes Type"
+
     int settlePasses = 0;
     std::unique_ptr<ParametricPushPullPentodeCoupledStages> power;
     std::vector<std::unique_ptr<ChainStage>> stages;

@@ -224,13 +224,10 @@ void BassAmp::processChain(const double* input, double* output, int numSamples, 
         processFilterCascade(modeEqualiser.bands, output, output, numSamples);
 }
 
-void BassAmp::parameterChanged(int index, float value)
+void BassAmp::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case status:
-            setStatus(value);
-            break;
         case channel:
             setChannel(value);
             break;
@@ -268,18 +265,6 @@ void BassAmp::parameterChanged(int index, float value)
             break;
         case balance:
             balanceKnob.store(ParameterValue::numberOrZero(value), std::memory_order_relaxed);
-            break;
-        case biasMain:
-            setPowerStageParameter(0, value);
-            break;
-        case biasPush:
-            setPowerStageParameter(1, value);
-            break;
-        case biasPull:
-            setPowerStageParameter(2, value);
-            break;
-        case pentodesType:
-            setPentodesType(value);
             break;
         default:
             break;

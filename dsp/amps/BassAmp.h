@@ -80,7 +80,7 @@ public:
     BassAmpSoftLimiter getLimiter() const noexcept { return loadSettings().limiter; }
 
 protected:
-    void parameterChanged(int index, float value) override;
+    void knobChanged(int index, float value) override;
     void processChain(const double* input, double* output, int numSamples, int path) noexcept override;
 
 private:

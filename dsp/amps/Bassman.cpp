@@ -120,13 +120,10 @@ void Bassman::processChain(const double* input, double* output, int numSamples, 
             output[i] = normalChain(input[i]);
 }
 
-void Bassman::parameterChanged(int index, float value)
+void Bassman::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case status:
-            setStatus(value);
-            break;
         case mode:
             setChannel(value);
             break;
@@ -148,18 +145,6 @@ void Bassman::parameterChanged(int index, float value)
             break;
         case volume:
             setFactorizedKnob(powerAmp, 0, value);
-            break;
-        case biasMain:
-            setPowerStageParameter(0, value);
-            break;
-        case biasPush:
-            setPowerStageParameter(1, value);
-            break;
-        case biasPull:
-            setPowerStageParameter(2, value);
-            break;
-        case pentodesType:
-            setPentodesType(value);
             break;
         default:
             break;

@@ -56,7 +56,7 @@ public:
     static constexpr double powerAmpSourceResistance = 60000.0;
 
 protected:
-    void parameterChanged(int index, float value) override;
+    void knobChanged(int index, float value) override;
     void processChain(const double* input, double* output, int numSamples, int path) noexcept override;
     void storeSettledState() override { firstTriode.storeState(); }
 

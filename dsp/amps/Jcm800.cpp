@@ -126,13 +126,10 @@ void Jcm800::processChain(const double* input, double* output, int numSamples, i
             output[i] = sharedChain(lowGainInput(input[i]));
 }
 
-void Jcm800::parameterChanged(int index, float value)
+void Jcm800::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case status:
-            setStatus(value);
-            break;
         case mode:
             setChannel(value);
             break;
@@ -154,18 +151,6 @@ void Jcm800::parameterChanged(int index, float value)
             break;
         case volume:
             setFactorizedKnob(powerAmp, 0, value);
-            break;
-        case biasMain:
-            setPowerStageParameter(0, value);
-            break;
-        case biasPush:
-            setPowerStageParameter(1, value);
-            break;
-        case biasPull:
-            setPowerStageParameter(2, value);
-            break;
-        case pentodesType:
-            setPentodesType(value);
             break;
         default:
             break;

@@ -133,13 +133,10 @@ void Plexi1987::processChain(const double* input, double* output, int numSamples
             output[i] = sharedChain(normalInputSample(input[i]));
 }
 
-void Plexi1987::parameterChanged(int index, float value)
+void Plexi1987::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case status:
-            setStatus(value);
-            break;
         case channel:
             setChannel(value);
             break;
@@ -161,18 +158,6 @@ void Plexi1987::parameterChanged(int index, float value)
             break;
         case volume:
             setFactorizedKnob(tonestack, 3, value);
-            break;
-        case biasMain:
-            setPowerStageParameter(0, value);
-            break;
-        case biasPush:
-            setPowerStageParameter(1, value);
-            break;
-        case biasPull:
-            setPowerStageParameter(2, value);
-            break;
-        case pentodesType:
-            setPentodesType(value);
             break;
         default:
             break;

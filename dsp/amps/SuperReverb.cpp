@@ -113,13 +113,10 @@ void SuperReverb::processChain(const double* input, double* output, int numSampl
         output[i] = chain(input[i]);
 }
 
-void SuperReverb::parameterChanged(int index, float value)
+void SuperReverb::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case status:
-            setStatus(value);
-            break;
         case gain:
             setFactorizedKnob(tonestack, 3, value);
             break;
@@ -140,18 +137,6 @@ void SuperReverb::parameterChanged(int index, float value)
             break;
         case volume:
             setFactorizedKnob(powerAmp, 0, value);
-            break;
-        case biasMain:
-            setPowerStageParameter(0, value);
-            break;
-        case biasPush:
-            setPowerStageParameter(1, value);
-            break;
-        case biasPull:
-            setPowerStageParameter(2, value);
-            break;
-        case pentodesType:
-            setPentodesType(value);
             break;
         default: // "Bright" included: one path, nothing to select
             break;

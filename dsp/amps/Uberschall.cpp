@@ -210,13 +210,10 @@ void Uberschall::processChain(const double* input, double* output, int numSample
             output[i] = cleanSample(input[i]);
 }
 
-void Uberschall::parameterChanged(int index, float value)
+void Uberschall::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case status:
-            setStatus(value);
-            break;
         case channel:
             setChannel(value);
             break;
@@ -259,18 +256,6 @@ void Uberschall::parameterChanged(int index, float value)
             break;
         case leadShape:
             setFactorizedKnob(leadTonestack, 4, value);
-            break;
-        case biasMain:
-            setPowerStageParameter(0, value);
-            break;
-        case biasPush:
-            setPowerStageParameter(1, value);
-            break;
-        case biasPull:
-            setPowerStageParameter(2, value);
-            break;
-        case pentodesType:
-            setPentodesType(value);
             break;
         default:
             break;

@@ -84,7 +84,7 @@ public:
     const PowerAmpWrapper& getLeadPowerAmp() const noexcept { return leadPowerAmp; }
 
 protected:
-    void parameterChanged(int index, float value) override;
+    void knobChanged(int index, float value) override;
     void processChain(const double* input, double* output, int numSamples, int path) noexcept override;
     void storeSettledState() override;
 

@@ -269,6 +269,28 @@ TYPED_TEST(AmpModelContract, SelectionsAreClampedAndANonNumberCountsAsZero)
     }
 }
 
+// The frame takes the last four parameters as the power stage's, so each model must end its list with them.
+TYPED_TEST(AmpModelContract, TheLastFourParametersReachThePowerStage)
+{
+    using Traits = typename TestFixture::Traits;
+    auto& model = this->model();
+    ASSERT_EQ(Traits::biasMain, model.getNumParameters() - 4);
+    ASSERT_EQ(Traits::pentodesType, model.getNumParameters() - 1);
+    const auto& power = model.getPowerStage();
+    const auto biases = [&power] {
+        return std::vector<double>{ power.getGridBias(), power.getFirstOffset(), power.getSecondOffset() };
+    };
+    for (int k = 0; k < 3; ++k)
+    {
+        auto expected = biases();
+        model.setParameterValue(Traits::biasMain + k, 0.9f);
+        const auto moved = biases();
+        EXPECT_NE(moved[(size_t)k], expected[(size_t)k]) << "bias parameter " << k;
+        expected[(size_t)k] = moved[(size_t)k];
+        EXPECT_EQ(moved, expected) << "bias parameter " << k << " moves only its own value";
+    }
+}
+
 TYPED_TEST(AmpModelContract, AnEmptyBlockChangesNothing)
 {
     auto& model = this->model();
@@ -344,11 +366,7 @@ protected:
             y[i] = output(getSettlePasses(), path);
     }
     void storeSettledState() override { ++stores; }
-    void parameterChanged(int index, float value) override
-    {
-        if (index == 0)
-            setStatus(value);
-    }
+    void knobChanged(int, float) override {}
 
 private:
     static ModelSpec spec()
