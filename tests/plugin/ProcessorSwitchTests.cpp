@@ -109,7 +109,12 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
     const Switch switches[] = {
         { "OD Status", odStatus, 0.0f, 1.0f, {} },
         { "Stomps Status", stompsStatus, 1.0f, 0.0f, { { odStatus, 1.0f } } },
-        { "Amp Model", ampModel, 0.25f, 0.42f, {} },
+        // Slots by number ("Amp Model" picks slot floor(6 * value)), with the pedal on as by default, and off.
+        { "Amp Model 1>2", ampModel, 0.25f, 0.42f, {} },
+        { "Amp Model 0>1", ampModel, 0.05f, 0.25f, {} },
+        { "Amp Model 2>3", ampModel, 0.42f, 0.55f, {} },
+        { "Amp Model 4>5", ampModel, 0.75f, 0.95f, {} },
+        { "Amp Model 1>2 dry", ampModel, 0.25f, 0.42f, { { odStatus, 0.0f } } },
         { "Amp Status", ampStatus, 1.0f, 0.0f, {} },
         { "Routing stereo", routing, 0.0f, 0.5f, {} },
         { "Routing dual", routing, 0.0f, 1.0f, {} },
@@ -124,6 +129,8 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
         { "Gate Status", noiseGateStatus, 0.0f, 1.0f, { { noiseGateThreshold, 0.9f } } },
         { "Delay Status", delayStatus, 0.0f, 1.0f, {} },
         { "Reverb Status", reverbStatus, 0.0f, 1.0f, {} },
+        { "Delay Position", delayPosition, 0.0f, 1.0f, { { delayStatus, 1.0f } } },
+        { "Reverb Position", reverbPosition, 0.0f, 1.0f, { { reverbStatus, 1.0f } } },
         { "Cab Status", cabStatus, 1.0f, 0.0f, { { cabModel, 1.0f } }, true },
         { "Host Bypass", hostBypass, 0.0f, 1.0f, {} },
     };
@@ -166,7 +173,7 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
                 const double after = largestStep(*channel, end - steady, end);
                 const double on = largestStep(*channel, there, there + window) / std::max(before, between);
                 const double off = largestStep(*channel, back, back + window) / std::max(between, after);
-                std::printf("%-16s %-5s %-5s there %5.2f  back %5.2f\n", s.name, useChord ? "chord" : "sine",
+                std::printf("%-17s %-5s %-5s there %5.2f  back %5.2f\n", s.name, useChord ? "chord" : "sine",
                             channel == &out.left ? "left" : "right", on, off);
                 EXPECT_LE(on, 2.0) << s.name << (useChord ? " chord" : " sine");
                 EXPECT_LE(off, 2.0) << s.name << (useChord ? " chord" : " sine");

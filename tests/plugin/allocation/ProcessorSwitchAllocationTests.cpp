@@ -25,14 +25,15 @@ TEST(ProcessorAllocation, SwitchesAndTheirFadesAllocateNothingOnTheAudioThread)
         int index;
         float value;
     } changes[] = {
-        { odStatus, 1.0f },        { odStatus, 0.0f },        { odStatus, 1.0f },       { stompsStatus, 0.0f },
-        { stompsStatus, 1.0f },    { ampModel, 0.25f },       { ampModel, 0.42f },      { ampModel, 0.6f },
-        { ampStatus, 0.0f },       { ampModel, 0.25f },       { ampStatus, 1.0f },      { routing, 1.0f },
-        { routing, 0.5f },         { routing, 0.0f },         { routing, 1.0f },        { routing, 0.0f },
-        { noiseGateStatus, 1.0f }, { delayStatus, 1.0f },     { reverbStatus, 1.0f },   { cabStatus, 0.0f },
-        { tunerStatus, 0.0f },     { delayPosition, 0.8f },   { reverbPosition, 0.8f }, { cabStatus, 1.0f },
-        { bypass, 1.0f },          { bypass, 0.0f },          { bypass, 1.0f },         { routing, 1.0f },
-        { bypass, 0.0f },          { noiseGateStatus, 0.0f }, { delayStatus, 0.0f },    { reverbStatus, 0.0f },
+        { odStatus, 1.0f },        { odStatus, 0.0f },       { odStatus, 1.0f },     { stompsStatus, 0.0f },
+        { stompsStatus, 1.0f },    { ampModel, 0.25f },      { ampModel, 0.42f },    { ampModel, 0.6f },
+        { ampModel, 0.0f },        { ampModel, 0.75f },      { ampModel, 0.95f },    { ampStatus, 0.0f },
+        { ampModel, 0.25f },       { ampStatus, 1.0f },      { routing, 1.0f },      { routing, 0.5f },
+        { routing, 0.0f },         { routing, 1.0f },        { routing, 0.0f },      { noiseGateStatus, 1.0f },
+        { delayStatus, 1.0f },     { reverbStatus, 1.0f },   { cabStatus, 0.0f },    { tunerStatus, 0.0f },
+        { delayPosition, 0.8f },   { reverbPosition, 0.8f }, { cabStatus, 1.0f },    { bypass, 1.0f },
+        { bypass, 0.0f },          { bypass, 1.0f },         { routing, 1.0f },      { bypass, 0.0f },
+        { noiseGateStatus, 0.0f }, { delayStatus, 0.0f },    { reverbStatus, 0.0f },
     };
 
     std::vector<float> left(96), right(96);
