@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -63,4 +65,38 @@ TEST(CabinetHandler, ThreadsAskingAtOnceShareOneInstance)
     second.join();
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(seen[0], &Library::getInstance());
+}
+
+TEST(CabinetHandler, ScalesEachCabinetToItsGainAndKeepsAFilterOfTheGridsLength)
+{
+    // "Cab 1" to "Cab 64" in turn.
+    const float gains[64] = { 1.0f, 1.0f,  1.0f,  1.0f,  1.0f,  1.0f, 1.85f, 6.0f, 1.5f, 1.85f, 6.0f,  1.85f, 4.5f,
+                              3.0f, 1.85f, 1.85f, 1.85f, 1.85f, 1.0f, 1.0f,  1.0f, 1.0f, 1.0f,  1.0f,  1.0f,  1.0f,
+                              1.0f, 1.0f,  1.0f,  1.0f,  0.8f,  0.8f, 0.8f,  2.0f, 0.8f, 0.8f,  0.8f,  0.8f,  1.2f,
+                              0.8f, 0.8f,  0.8f,  0.8f,  0.8f,  1.0f, 0.8f,  0.8f, 0.5f, 0.8f,  0.8f,  1.5f,  1.4f,
+                              1.0f, 0.7f,  1.6f,  0.5f,  0.5f,  1.0f, 0.32f, 1.0f, 1.0f, 1.0f,  1.62f, 0.5f };
+    const Library& library = Library::getInstance();
+    ASSERT_TRUE(library.getArchiveStatus().wasOk()) << library.getArchiveStatus().getMessage().toRawUTF8();
+    ASSERT_NE(library.getGrid(), nullptr);
+    EXPECT_EQ(library.getCorrectionFilterLength(), 2048);
+    for (int k = 1; k <= 64; ++k)
+    {
+        const Vantor::String key = Vantor::String("Cab ") + k;
+        const CabSimulator::BuiltInIR& cabinet = *library.find(key);
+        float peak = 0.0f;
+        for (int i = 0; i < cabinet.getSampleCount(); ++i)
+            peak = std::max(peak, std::fabs(cabinet.getSamples()[i]));
+        EXPECT_FLOAT_EQ(peak, gains[k - 1]) << k;
+
+        const float* filter = library.getCorrectionFilter(key);
+        ASSERT_NE(filter, nullptr) << k;
+        float largest = 0.0f;
+        for (int i = 0; i < 2048; ++i)
+        {
+            ASSERT_TRUE(std::isfinite(filter[i])) << k;
+            largest = std::max(largest, std::fabs(filter[i]));
+        }
+        EXPECT_GT(largest, 0.0f) << k;
+    }
+    EXPECT_EQ(library.getCorrectionFilter("Cab 65"), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "dsp/cabinet/IRCabinetProcessor.h"
 #include "tests/AllocationCounter.h"
+#include "tests/AnalogResponse.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,32 @@ TEST(IRCabinetProcessor, ANewUnitPassesAnImpulseThroughItsTwoFiltersOnly)
         const double expected = lowPass.processSample(highPass.processSample(i == 0 ? 1.0 : 0.0));
         ASSERT_NEAR(out[static_cast<size_t>(i)], expected, 1e-6) << i;
     }
+}
+
+TEST(SpeakerResonanceFilter, PrototypeHasTheSpeakersColouring)
+{
+    const Vantor::SpeakerResonanceFilter<double> filter(44100.0f);
+    const auto gainAt = [&filter](double hz)
+    { return analogMagnitudeDb(filter.analogNumerator, filter.analogDenominator, hz); };
+    const struct
+    {
+        double hz, decibels;
+    } figures[] = { { 0.0, 1.45 },     { 20.0, -0.14 },   { 100.0, -4.64 },
+                    { 1000.0, -0.41 }, { 5000.0, -4.49 }, { 20000.0, -5.84 } };
+    for (const auto& figure : figures)
+        EXPECT_NEAR(gainAt(figure.hz), figure.decibels, 0.01) << figure.hz << " Hz";
+
+    double dip = 0.0, deepest = 0.0;
+    for (double hz = 40.0; hz <= 120.0; hz += 0.25)
+        if (gainAt(hz) < deepest)
+        {
+            deepest = gainAt(hz);
+            dip = hz;
+        }
+    EXPECT_NEAR(deepest, -6.73, 0.01);
+    EXPECT_NEAR(dip, 70.0, 5.0);
+    for (double hz = 300.0; hz <= 700.0; hz += 10.0)
+        EXPECT_LT(std::fabs(gainAt(hz)), 0.15) << hz << " Hz";
 }
 
 TEST(IRCabinetProcessor, ResonanceDipsNearSeventyHertz)
