@@ -1,8 +1,12 @@
 // CPU time of the user impulse-response convolver (the whole unit: resonance, delay stage, partitioned convolution,
 // filters) for responses of 100 ms, 200 ms and the longest a file may give (20000 samples) at 48 kHz, in blocks of
-// 64, 128 and 1024 samples, beside the same responses convolved in direct form sample by sample.
+// 64, 128 and 1024 samples, beside the same responses convolved in direct form sample by sample, and of the built-in
+// cabinet engine (grid response with a cabinet's correction, filters, with and without late reflections) in the
+// same blocks.
 
 #include "bench/AudioBench.h"
+#include "dsp/cabinet/Azimut4.h"
+#include "dsp/cabinet/CabinetHandler.h"
 #include "dsp/cabinet/IRCabinetProcessor.h"
 #include "dsp/cabinet/ImpulseResponseFile.h"
 
@@ -77,6 +81,38 @@ void directForm(benchmark::State& state)
                             });
 }
 
+// The built-in cabinet engine as the cabinet unit runs it: one cabinet's correction filter on the grid, the
+// microphone off centre, with or without late reflections.
+void builtInCabinet(benchmark::State& state)
+{
+    const int blockSize = (int)state.range(0);
+    const CabSimulator::CabinetHandler& library = CabSimulator::CabinetHandler::getInstance();
+    Vantor::Azimut4 engine(library.getGrid(), (float)sampleRate);
+    engine.setBlockSize(blockSize);
+    engine.setSampleRate((float)sampleRate);
+    engine.setImpulseResponse(library.getCorrectionFilter("Cab 1"), library.getCorrectionFilterLength());
+    engine.setParameterValue(Vantor::Azimut4::X, 0.3f);
+    engine.setParameterValue(Vantor::Azimut4::LateReflections, state.range(1) != 0 ? 0.5f : 0.0f);
+    engine.renderPendingPosition();
+    engine.useNewestResponseNow();
+    Vantor::Bench::BlockCycle<float> input(twoTonesFloat(), blockSize);
+    std::vector<float> output((size_t)blockSize);
+    Vantor::Bench::runAudio(state, sampleRate, blockSize,
+                            [&]
+                            {
+                                engine.processMono(input.next(), output.data(), blockSize);
+                                benchmark::DoNotOptimize(output.data());
+                            });
+}
+
+void blocksWithAndWithoutLate(benchmark::internal::Benchmark* benchmark)
+{
+    for (int late : { 1, 0 })
+        for (int blockSize : { 64, 128, 1024 })
+            benchmark->Args({ blockSize, late });
+    benchmark->ArgNames({ "block", "late" });
+}
+
 void lengthsAndBlocks(benchmark::internal::Benchmark* benchmark)
 {
     for (int length : { 4800, 9600, Vantor::ImpulseResponseFile::maximumFrames })
@@ -89,4 +125,5 @@ void lengthsAndBlocks(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(userConvolver)->Apply(lengthsAndBlocks);
 BENCHMARK(directForm)->Apply(lengthsAndBlocks);
+BENCHMARK(builtInCabinet)->Apply(blocksWithAndWithoutLate);
 BENCHMARK_MAIN();

@@ -192,3 +192,54 @@ TEST(ProcessorAllocation, ImpulseResponsesChangingWhileAudioRunsAllocateNothingO
     EXPECT_EQ(allocations, 0);
     EXPECT_TRUE(finite);
 }
+
+// Automation of the microphone from the host's audio thread and from the editor on the message
+// thread: every new position is rendered on the message thread, and the audio thread, which fades
+// to each, allocates nothing.
+TEST(ProcessorAllocation, MovingTheMicrophoneWhileAudioRunsAllocatesNothingOnTheAudioThread)
+{
+    using namespace ProcessorParameters;
+    std::unique_ptr<OrvoSonorumVxAudioProcessor> processor(
+        static_cast<OrvoSonorumVxAudioProcessor*>(createPluginFilter()));
+    processor->enableAllBuses();
+    processor->prepareToPlay(48000.0, 128);
+    processor->getHostParameter(routing).setValueNotifyingHost(1.0f);
+    const int microphone[] = { cabMicX, cabMicY, cabMicZ, cabMicW };
+
+    std::atomic<bool> moving{ true };
+    std::atomic<long> allocations{ -1 };
+    std::atomic<bool> finite{ true };
+    std::thread audioThread(
+        [&]
+        {
+            std::vector<float> left(128), right(128);
+            float* channels[] = { left.data(), right.data() };
+            juce::MidiBuffer midi;
+            AllocationCounter counter;
+            // Past the last move, long enough for its fade to end.
+            for (int block = 0; moving || block % 2000 != 0; ++block)
+            {
+                if (block % 16 == 0)
+                    processor->getHostParameter(microphone[block / 16 % 4])
+                        .setValueNotifyingHost(0.05f * static_cast<float>(block / 64 % 20));
+                for (int i = 0; i < 128; ++i)
+                    left[(size_t)i] = right[(size_t)i] = 0.3f * (float)std::sin(0.05 * (block * 128 + i));
+                juce::AudioBuffer<float> buffer(channels, 2, 128);
+                processor->processBlock(buffer, midi);
+                for (float x : left)
+                    if (!std::isfinite(x))
+                        finite = false;
+            }
+            allocations = counter.count();
+        });
+    for (int move = 0; move < 40; ++move)
+    {
+        processor->getHostParameter(microphone[move % 4]).setValueNotifyingHost(0.025f * static_cast<float>(move));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    moving = false;
+    audioThread.join();
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(finite);
+}

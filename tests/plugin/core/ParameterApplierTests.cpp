@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace ProcessorParameters;
 
 namespace
@@ -219,7 +221,8 @@ TEST(ParameterApplierCabinetChoice, FollowsTheSixAmps)
     {
         float ampModel;
         int cabinet;
-    } cases[] = { { 0.0f, 1 }, { 0.25f, 2 }, { 0.5f, 4 }, { 0.9f, 6 }, { 1.0f, 6 }, { -1.0f, 1 } };
+    } cases[] = { { 0.0f, 1 }, { 0.25f, 2 }, { 0.5f, 4 }, { 0.9f, 6 },
+                  { 1.0f, 6 }, { -1.0f, 1 }, { 7.0f, 6 }, { NAN, 1 } };
     for (const auto& c : cases)
         EXPECT_EQ(ParameterApplier::cabinetForAmpModel(c.ampModel), c.cabinet) << c.ampModel;
 }
