@@ -64,8 +64,8 @@ int reportBank(const std::string& bank, const std::vector<Measured>& programs)
     {
         const double offset = p.loudness.integratedLufs - middle;
         const double below = p.clean ? cleanBandBelowLu : bandLu;
-        const bool inBand = offset <= bandLu && offset >= -below && p.loudness.truePeakDbtp < truePeakCeilingDbtp &&
-                            p.builtCircuit;
+        const bool inBand =
+            offset <= bandLu && offset >= -below && p.loudness.truePeakDbtp < truePeakCeilingDbtp && p.builtCircuit;
         outside += inBand ? 0 : 1;
         std::printf("  %-44s %4d %6s %8.1f %+6.1f %8.1f%s%s\n", p.name.c_str(), p.ampSlot + 1,
                     p.bass ? "bass" : "guitar", p.loudness.integratedLufs, offset, p.loudness.truePeakDbtp,

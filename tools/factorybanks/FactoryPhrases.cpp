@@ -34,7 +34,8 @@ std::vector<float> play(double sampleRate, const Pluck* plucks, int numPlucks, f
     for (size_t i = 0; i < length; ++i)
     {
         // The event's strings in order, each a strum gap after the one before; events come in time order.
-        while (event < numPlucks && i == static_cast<size_t>(plucks[event].start * sampleRate) + static_cast<size_t>(string) * gap)
+        while (event < numPlucks &&
+               i == static_cast<size_t>(plucks[event].start * sampleRate) + static_cast<size_t>(string) * gap)
         {
             strings[string].pluck(sampleRate, plucks[event].frequencies[string], strength, random);
             if (++string == 6 || plucks[event].frequencies[string] <= 0.0)
@@ -95,8 +96,8 @@ std::vector<float> guitar(double sampleRate)
 std::vector<float> bass(double sampleRate)
 {
     static const Pluck plucks[] = {
-        { 0.0, { 41.20 } },   { 0.375, { 41.20 } }, { 0.75, { 49.00 } }, { 1.125, { 55.00 } },
-        { 1.5, { 55.00 } },   { 1.875, { 73.42 } }, { 2.25, { 82.41 } }, { 2.625, { 41.20 } },
+        { 0.0, { 41.20 } }, { 0.375, { 41.20 } }, { 0.75, { 49.00 } }, { 1.125, { 55.00 } },
+        { 1.5, { 55.00 } }, { 1.875, { 73.42 } }, { 2.25, { 82.41 } }, { 2.625, { 41.20 } },
     };
     std::vector<float> signal = play(sampleRate, plucks, sizeof(plucks) / sizeof(plucks[0]), 0.5f, 13);
     soften(signal, sampleRate, 1200.0);

@@ -84,8 +84,7 @@ Rendering render(const Vantor::Program& program, const std::vector<float>& phras
 
     AmpSimulator& amp = units.getAmpSimulator(0);
     const int slot = amp.getSelectedAmplifier();
-    const bool built =
-        dynamic_cast<const Vantor::PassThroughAmpModel*>(&amp.getAmplifier(slot).getModel()) == nullptr;
+    const bool built = dynamic_cast<const Vantor::PassThroughAmpModel*>(&amp.getAmplifier(slot).getModel()) == nullptr;
 
     auto run = [&](float* left, float* right, size_t numSamples)
     {
