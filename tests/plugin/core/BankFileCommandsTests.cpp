@@ -1,12 +1,15 @@
 #include "plugin/core/BankFileCommands.h"
 #include "plugin/core/PresetSelection.h"
 #include "tests/plugin/core/BankCommandRig.h"
+#include "tests/plugin/core/KilledSaves.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using Kind = BankCommandOutcome::Kind;
 using Vantor::String;
@@ -416,6 +419,31 @@ TEST_F(BankFileCommandsTest, EveryMessageOfTheCommands)
         EXPECT_EQ(names(current()), (std::vector<std::string>{ "A", "B", "C" })) << c.message;
         EXPECT_EQ(banks.getNumBanks(), 2) << c.message;
     }
+}
+
+// A preset save killed at any moment: the bank file holds what the save before wrote or what
+// this one writes, never a mix of both or nothing.
+TEST_F(BankFileCommandsTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
+    // Enough presets that a save takes a while.
+    for (int i = 0; i < 60; ++i)
+        current().storeProgram(preset(("P" + std::to_string(i)).c_str(), 0.5f), false);
+    current().setCurrentProgramIndex(0);
+    const auto saveWith = [this](float gainValue)
+    {
+        edit(gainValue);
+        ASSERT_EQ(commands().savePreset().kind, Kind::done);
+    };
+    saveWith(0.25f);
+    const std::string first = fileText("Mine");
+    saveWith(0.75f);
+    const std::string second = fileText("Mine");
+    ASSERT_NE(first, second);
+
+    const std::vector<std::string> texts = textsAfterKilledSaves(
+        40, [&] { writeFile("banks/Mine.bank", first); },
+        [&](bool saveSecond) { saveWith(saveSecond ? 0.75f : 0.25f); }, [&] { return fileText("Mine"); });
+    expectEachTheFirstOrTheSecond(texts, first, second);
 }
 
 // Host changes keep storing into the current program from another thread while the commands and

@@ -1,13 +1,10 @@
 #include "plugin/core/BanksFolder.h"
 #include "tests/plugin/core/BanksFolderTestHome.h"
+#include "tests/plugin/core/KilledSaves.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -185,57 +182,14 @@ TEST_F(BanksFolderTest, ReadOnlyFolderLosesNoFile)
 }
 
 // A writer killed at any moment of a save: the file holds the old text or the new one, never a
-// mix of both or nothing. The child saves the two texts by turns until it is killed, at a random
-// moment within the next few saves after it said its first one was done.
+// mix of both or nothing.
 TEST_F(BanksFolderTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewText)
 {
     const std::string first(300000, 'a');
     const std::string second = std::string(200000, 'b') + "}";
-    // The quickest of a few saves: the first one on a fresh file system is much slower.
-    long oneSave = 1000000;
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto started = std::chrono::steady_clock::now();
-        ASSERT_TRUE(writeBankFile(file("Timing.bank"), String(first.c_str())));
-        oneSave = std::min<long>(
-            oneSave,
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
-    }
-    std::mt19937 random(20240611);
-    std::uniform_int_distribution<long> delayMicroseconds(0, 3 * oneSave + 100);
-
-    int sawFirst = 0, sawSecond = 0;
-    for (int round = 0; round < 40; ++round)
-    {
-        write(path("A.bank"), first);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            close(ready[0]);
-            for (bool even = true;; even = !even)
-            {
-                writeBankFile(file("A.bank"), String((even ? second : first).c_str()));
-                if (ready[1] >= 0 && ::write(ready[1], "!", 1) == 1)
-                    ready[1] = (close(ready[1]), -1);
-            }
-        }
-        close(ready[1]);
-        char signal = 0;
-        ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-        close(ready[0]);
-        usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-
-        const std::string text = read(path("A.bank"));
-        ASSERT_TRUE(text == first || text == second) << "round " << round << ": " << text.size() << " bytes";
-        (text == first ? sawFirst : sawSecond) += 1;
-    }
-    // The kills fell on both sides of a save.
-    EXPECT_GT(sawFirst, 0);
-    EXPECT_GT(sawSecond, 0);
+    const std::vector<std::string> texts = textsAfterKilledSaves(
+        40, [&] { write(path("A.bank"), first); },
+        [&](bool saveSecond) { writeBankFile(file("A.bank"), String((saveSecond ? second : first).c_str())); },
+        [&] { return read(path("A.bank")); });
+    expectEachTheFirstOrTheSecond(texts, first, second);
 }
