@@ -140,3 +140,24 @@ TEST(CabSimulatorChanges, AutomatedMicrophonePositionsAllocateNothingOnTheAudioT
     EXPECT_TRUE(finite);
     EXPECT_GT(renders, 10) << "positions were rendered while audio ran";
 }
+
+// A value that is not a number counts as 0 wherever it chooses something: the engine for "Cab
+// Model", bypass for "Cab Status", the pad's centre line or the near end for the microphone.
+TEST(CabSimulatorChanges, ValuesThatAreNotNumbersChooseTheLowEnd)
+{
+    Playing playing;
+    CabSimulator& cabinet = playing.cabinet;
+    cabinet.setParameterValue(CabSimulator::Model, 1.0f);
+    cabinet.setParameterValue(CabSimulator::Model, NAN);
+    EXPECT_FALSE(cabinet.isPlayingImpulseResponse());
+    for (int parameter = CabSimulator::MicX; parameter <= CabSimulator::MicW; ++parameter)
+        cabinet.setParameterValue(parameter, NAN);
+    cabinet.renderPendingChanges();
+    const std::vector<double> played = playing.play(16384);
+    for (double y : played)
+        ASSERT_TRUE(std::isfinite(y));
+    EXPECT_GT(rms(played, 8192, played.size()), 1e-3);
+
+    cabinet.setParameterValue(CabSimulator::Status, NAN);
+    EXPECT_EQ(cabinet.getProcessingState(), Vantor::AudioProcessor::Bypassed);
+}

@@ -8,6 +8,7 @@
 #include "tools/cabinets/ZipWriter.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <string>
@@ -241,4 +242,30 @@ TEST(CabinetArchive, AGridOfOnePositionPerAxisAndOtherFilesLoad)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->getSampleRate(), 44100.0f);
     EXPECT_NEAR(grid->getResponse(0, 0, 0, 0)[0], 0.5f, 1e-6f);
+}
+
+TEST(CabinetArchive, PassesLibzipsConsistencyCheckAndEveryMembersChecksum)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(Vantor::cabinetArchive, Vantor::cabinetArchiveSize, 0, &error);
+    ASSERT_NE(source, nullptr);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr) << zip_error_strerror(&error);
+    ASSERT_EQ(zip_get_num_entries(archive, 0), 118);
+    std::vector<char> buffer(1 << 16);
+    for (zip_uint64_t i = 0; i < 118; ++i)
+    {
+        zip_file_t* member = zip_fopen_index(archive, i, 0);
+        ASSERT_NE(member, nullptr) << i;
+        // Reading to the end makes libzip compare the checksum.
+        zip_int64_t read = 0;
+        while ((read = zip_fread(member, buffer.data(), buffer.size())) > 0)
+        {
+        }
+        EXPECT_EQ(read, 0) << zip_get_name(archive, i, 0) << ": " << zip_strerror(archive);
+        zip_fclose(member);
+    }
+    zip_close(archive);
+    zip_error_fini(&error);
 }

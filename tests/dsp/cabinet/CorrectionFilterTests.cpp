@@ -126,6 +126,13 @@ TEST(CorrectionFilter, CutsALongCabinetAndPadsAShortOne)
     const std::vector<float> paddedOne = correctionOf(padded.data(), n);
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(shortOne[static_cast<size_t>(i)], paddedOne[static_cast<size_t>(i)]) << i;
+
+    // Without a grid the "correction" is the cabinet itself, padded or cut, which the engine then plays alone.
+    const std::vector<float> alone =
+        Vantor::Azimut4::renderCorrection(nullptr, cabinet.data(), 500, Library::referenceX, Library::referenceY, 0, 0);
+    ASSERT_EQ(alone.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(alone[static_cast<size_t>(i)], i < 500 ? cabinet[static_cast<size_t>(i)] : 0.0f) << i;
 }
 
 // At the reference position the engine's response takes the cabinet's tone.

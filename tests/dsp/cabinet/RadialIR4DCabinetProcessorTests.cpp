@@ -209,3 +209,21 @@ TEST(RadialIR4DCabinetProcessor, MovingTheMicrophoneChangesTheToneContinuously)
         EXPECT_GT(travelled, 1.0) << path.path << ": the tone changes along the way";
     }
 }
+
+TEST(RadialIR4DCabinetProcessor, AGridOfOnePositionPerAxisPlaysItsOneResponseEverywhere)
+{
+    std::vector<float> samples(2048);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::exp(-0.004f * static_cast<float>(i)) * std::cos(0.2f * static_cast<float>(i));
+    Grid single(1, 1, 1, 1, 2048, 44100.0f);
+    single.setResponse(0, 0, 0, 0, samples.data());
+    Processor processor(&single, 44100.0f);
+    for (const float position : { -1.0f, -0.3f, 0.0f, 0.6f, 1.0f })
+    {
+        processor.setPosition(position, -position, 0.5f * (position + 1.0f), 1.0f - 0.5f * (position + 1.0f));
+        const std::vector<float>& rendered = processor.getRenderedResponse();
+        const float level = std::pow(10.0f, -0.05f * (std::min(std::fabs(position) * std::sqrt(2.0f), 1.0f) + 1.0f));
+        for (size_t i = 0; i < samples.size(); ++i)
+            ASSERT_NEAR(rendered[i], level * samples[i], 1e-5f) << position << " at " << i;
+    }
+}
