@@ -26,6 +26,9 @@ constexpr double sampleRate = 48000.0;
 constexpr double bandLu = 2.0;
 constexpr double cleanBandBelowLu = 4.0;
 constexpr double truePeakCeilingDbtp = -1.0;
+// The amp slots "Clean 1" and "Clean 2": what plays through them counts as clean, as does a program named so.
+constexpr int clean1Slot = 3;
+constexpr int clean2Slot = 4;
 
 bool named(const std::string& name, const char* word)
 {
@@ -99,10 +102,10 @@ std::vector<std::vector<Measured>> measureAll(const std::vector<Vantor::ProgramB
             Measured& m = measured[b][static_cast<size_t>(i)];
             m.name = program.getName().toStdString();
             m.bass = named(m.name, "Bass");
-            m.clean = named(m.name, "Clean");
             const FactoryPrograms::Rendering r = FactoryPrograms::render(program, m.bass ? bass : guitar, sampleRate);
             m.ampSlot = r.ampSlot;
             m.builtCircuit = r.builtCircuit;
+            m.clean = named(m.name, "Clean") || r.ampSlot == clean1Slot || r.ampSlot == clean2Slot;
             m.loudness = measureLoudness(r.left, r.right, sampleRate);
         }
     };

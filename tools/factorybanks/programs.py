@@ -14,9 +14,15 @@ that matter most when authoring:
   Routing       0 mono, 0.5 mono with stereo effects
 
 Levels: a distorted amp compresses, so its loudness follows its volume rather than its gain; a
-clean amp's loudness follows gain and volume together. Volumes below are set against gain (and
-against an overdrive that boosts) so that the programs of a bank play at about the same level,
-with the output level constant within a bank.
+clean amp's loudness follows gain and volume together. Each program's "Output Level" (the last
+gain in the chain, so it changes nothing but the level) is set from what factory_loudness
+(tools/factorybanks/FactoryLoudness.cpp) measures: within a bank every program sits within 2 LU
+of the bank's median integrated loudness, a clean one (on "Clean 1" or "Clean 2", or named so) up
+to 4 LU below it, and no true peak reaches -1 dBTP. Where the output level would pass its top
+(1.0, +6 dB) the amp's volume was raised instead. The first programs keep their values as given,
+so they fix where each bank sits. The CTest check factory_programs_stay_in_their_loudness_band
+runs the measurement: after changing a program or an amp, run factory_loudness and set the output
+levels again.
 """
 
 import os
@@ -54,6 +60,10 @@ def amp(n, mode, gain, bass, mids, treble, presence, volume, slot_value=None):
     values = {"Amp%d %s" % (n, c): v for c, v in zip(AMP_CONTROLS, (mode, gain, bass, mids, treble, presence, volume))}
     values["Amp Model"] = SLOT[n] if slot_value is None else slot_value
     return values
+
+
+def output_level(value):
+    return {"Output Level": value}
 
 
 def cab(choice):
@@ -119,61 +129,61 @@ ARTIST = {
         ("Tight Modern Rhythm", True, ARTIST_FIRST),
         ("Boosted Modern Chug", True, merged(
             amp(1, 0.55, 0.78, 0.52, 0.50, 0.55, 0.52, 0.280000), cab(1),
-            overdrive(0.1, 0.62, 0.6), {"Noise Gate Threshold": 0.444444})),
+            overdrive(0.1, 0.62, 0.6), {"Noise Gate Threshold": 0.444444}, output_level(0.707146))),
         ("Scooped Metal Rhythm", True, merged(
             amp(1, 0.82, 0.86, 0.62, 0.28, 0.62, 0.58, 0.270000), cab(1),
-            {"Noise Gate Threshold": 0.4})),
+            {"Noise Gate Threshold": 0.4}, output_level(0.86998))),
         ("Singing Modern Lead", True, merged(
             amp(1, 0.45, 0.9, 0.5, 0.62, 0.55, 0.52, 0.260000), cab(1),
-            overdrive(0.2, 0.55, 0.55), synced_delay(0.5, 0.35, 0.3), reverb(0.35, 0.55))),
+            overdrive(0.2, 0.55, 0.55), synced_delay(0.5, 0.35, 0.3), reverb(0.35, 0.55), output_level(0.451345))),
         ("Classic Crunch", True, merged(
-            amp(2, 1.0, 0.55, 0.55, 0.6, 0.6, 0.55, 0.38), cab(2))),
+            amp(2, 1.0, 0.55, 0.55, 0.6, 0.6, 0.55, 0.38), cab(2), output_level(0.301654))),
         ("Classic Rock Rhythm", True, merged(
-            amp(2, 1.0, 0.7, 0.5, 0.62, 0.58, 0.55, 0.34), cab(2), reverb(0.2, 0.4))),
+            amp(2, 1.0, 0.7, 0.5, 0.62, 0.58, 0.55, 0.34), cab(2), reverb(0.2, 0.4), output_level(0.203943))),
         ("Classic Boosted Lead", True, merged(
             amp(2, 1.0, 0.75, 0.48, 0.65, 0.6, 0.6, 0.31), cab(2),
-            overdrive(0.3, 0.55, 0.6), synced_delay(0.5, 0.3, 0.25), reverb(0.25, 0.5))),
+            overdrive(0.3, 0.55, 0.6), synced_delay(0.5, 0.3, 0.25), reverb(0.25, 0.5), output_level(0.199301))),
         ("Vintage Lead Stack", True, merged(
-            amp(3, 1.0, 0.7, 0.5, 0.6, 0.58, 0.55, 0.36), cab(3), reverb(0.2, 0.45))),
+            amp(3, 1.0, 0.7, 0.5, 0.6, 0.58, 0.55, 0.36), cab(3), reverb(0.2, 0.45), output_level(0.21111))),
         ("Cranked Vintage Solo", True, merged(
             amp(3, 1.0, 0.9, 0.48, 0.65, 0.55, 0.55, 0.3), cab(3),
-            overdrive(0.15, 0.5, 0.65), synced_delay(0.5, 0.4, 0.3), reverb(0.3, 0.6))),
+            overdrive(0.15, 0.5, 0.65), synced_delay(0.5, 0.4, 0.3), reverb(0.3, 0.6), output_level(0.216028))),
         ("Bluesy Edge of Breakup", True, merged(
-            amp(3, 0.0, 0.45, 0.52, 0.55, 0.55, 0.5, 0.45), cab(3), reverb(0.3, 0.5))),
+            amp(3, 0.0, 0.45, 0.52, 0.55, 0.55, 0.5, 0.45), cab(3), reverb(0.3, 0.5), output_level(0.242387))),
         ("Sparkling Bright Clean", False, merged(
-            amp(4, 1.0, 0.3, 0.45, 0.5, 0.6, 0.55, 0.52), cab(4), reverb(0.4, 0.6))),
+            amp(4, 1.0, 0.3, 0.45, 0.5, 0.6, 0.55, 0.52), cab(4), reverb(0.4, 0.6), output_level(0.40692))),
         ("Clean Ambient Wash", False, merged(
             amp(4, 0.0, 0.3, 0.5, 0.5, 0.55, 0.5, 0.48), cab(5),
-            synced_delay(0.5, 0.55, 0.45), reverb(0.6, 0.85), {"Routing": STEREO})),
+            synced_delay(0.5, 0.55, 0.45), reverb(0.6, 0.85), {"Routing": STEREO}, output_level(0.91098))),
         ("Warm Jazz Clean", False, merged(
-            amp(5, 0.0, 0.3, 0.6, 0.5, 0.35, 0.4, 0.52), cab(4), reverb(0.25, 0.4))),
+            amp(5, 0.0, 0.3, 0.6, 0.5, 0.35, 0.4, 0.52), cab(4), reverb(0.25, 0.4), output_level(0.91098))),
         ("Tweed Breakup", True, merged(
-            amp(5, 1.0, 0.6, 0.5, 0.55, 0.55, 0.5, 0.42), cab(5), reverb(0.2, 0.35))),
+            amp(5, 1.0, 0.6, 0.5, 0.55, 0.55, 0.5, 0.42), cab(5), reverb(0.2, 0.35), output_level(0.500621))),
         ("Reverb Into the Amp", False, merged(
             amp(5, 0.0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.45), cab(3),
-            reverb(0.4, 0.7), {"Reverb Position": 0})),
+            reverb(0.4, 0.7), {"Reverb Position": 0}, output_level(0.830824))),
         ("Drop Tuned Modern Riffs", True, merged(
-            amp(1, 0.62, 0.75, 0.66, 0.45, 0.56, 0.55, 0.3), cab(1), {"Stomps Status": 0})),
+            amp(1, 0.62, 0.75, 0.66, 0.45, 0.56, 0.55, 0.3), cab(1), {"Stomps Status": 0}, output_level(0.659947))),
         ("Classic Clean Edge", True, merged(
-            amp(2, 0.0, 0.45, 0.5, 0.55, 0.55, 0.5, 0.45), cab(2), reverb(0.25, 0.45))),
+            amp(2, 0.0, 0.45, 0.5, 0.55, 0.55, 0.5, 0.45), cab(2), reverb(0.25, 0.45), output_level(0.248033))),
         ("Vintage Low Channel Crunch", True, merged(
-            amp(3, 0.0, 0.65, 0.5, 0.58, 0.55, 0.52, 0.4), cab(3))),
+            amp(3, 0.0, 0.65, 0.5, 0.58, 0.55, 0.52, 0.4), cab(3), output_level(0.346345))),
         ("Funky Bright Clean", True, merged(
             amp(4, 1.0, 0.25, 0.42, 0.6, 0.65, 0.55, 0.55), cab(4), {"Stomps Status": 0})),
         ("Solo With Delay Trails", False, merged(
             amp(1, 0.4, 0.85, 0.5, 0.6, 0.55, 0.5, 0.27), cab(3),
-            overdrive(0.15, 0.55, 0.55), delay_ms(420, 0.4, 0.35), reverb(0.3, 0.6))),
+            overdrive(0.15, 0.55, 0.55), delay_ms(420, 0.4, 0.35), reverb(0.3, 0.6), output_level(0.393105))),
         ("Crunch Slapback", False, merged(
-            amp(2, 1.0, 0.6, 0.5, 0.58, 0.6, 0.55, 0.36), cab(5), delay_ms(110, 0.1, 0.35))),
+            amp(2, 1.0, 0.6, 0.5, 0.58, 0.6, 0.55, 0.36), cab(5), delay_ms(110, 0.1, 0.35), output_level(0.298201))),
         ("Dark Doom Wall", False, merged(
-            amp(3, 1.0, 1.0, 0.7, 0.45, 0.35, 0.4, 0.28), cab(1), overdrive(0.8, 0.3, 0.5))),
+            amp(3, 1.0, 1.0, 0.7, 0.45, 0.35, 0.4, 0.28), cab(1), overdrive(0.8, 0.3, 0.5), output_level(0.441072))),
         ("Country Clean Twang", False, merged(
             amp(5, 1.0, 0.35, 0.45, 0.45, 0.65, 0.6, 0.5), cab(4), delay_ms(95, 0.08, 0.3))),
         ("Round Bass Guitar Clean", False, merged(
-            amp(4, 0.0, 0.3, 0.65, 0.55, 0.35, 0.3, 0.52), cab(5), {"Stomps Status": 0})),
+            amp(4, 0.0, 0.3, 0.65, 0.55, 0.35, 0.3, 0.58), cab(5), {"Stomps Status": 0}, output_level(0.99887))),
         ("Shimmering Swell Pad", False, merged(
-            amp(4, 0.0, 0.25, 0.45, 0.5, 0.6, 0.5, 0.46), cab(5),
-            synced_delay(0.75, 0.65, 0.5), reverb(0.8, 1.0), {"Routing": STEREO})),
+            amp(4, 0.0, 0.25, 0.45, 0.5, 0.6, 0.5, 0.51), cab(5),
+            synced_delay(0.75, 0.65, 0.5), reverb(0.8, 1.0), {"Routing": STEREO}, output_level(0.99887))),
     ],
 }
 
@@ -203,16 +213,16 @@ SECOND = {
         ("Scooped Classic Rhythm", False, SECOND_FIRST),
         ("Lead Channel Roar", False, merged(
             amp(3, 1.0, 0.859334, 0.389359, 0.205859, 0.722438, 1.0, 0.127563), cab(3),
-            overdrive(0.0, 0.5, 0.65), synced_delay(0.5, 0.3, 0.25))),
+            overdrive(0.0, 0.5, 0.65), synced_delay(0.5, 0.3, 0.25), output_level(0.827616))),
         ("Tight Boosted Riffs", False, merged(
             amp(2, 1.0, 0.65, 0.6, 0.3, 0.7, 0.55, 0.2), cab(1), overdrive(0.05, 0.6, 0.7))),
         ("Clean Stereo Arpeggios", False, merged(
             amp(4, 1.0, 0.3, 0.5, 0.5, 0.6, 0.5, 0.42), cab(4),
-            synced_delay(0.5, 0.4, 0.35), reverb(0.45, 0.7), {"Routing": STEREO})),
+            synced_delay(0.5, 0.4, 0.35), reverb(0.45, 0.7), {"Routing": STEREO}, output_level(0.5792))),
         ("Edge of Breakup Blues", False, merged(
-            amp(5, 1.0, 0.55, 0.52, 0.6, 0.55, 0.5, 0.36), cab(5), reverb(0.25, 0.45))),
+            amp(5, 1.0, 0.55, 0.52, 0.6, 0.55, 0.5, 0.36), cab(5), reverb(0.25, 0.45), output_level(0.737614))),
         ("Modern Wall of Gain", False, merged(
-            amp(1, 0.7, 0.8, 0.6, 0.35, 0.6, 0.55, 0.22), cab(1))),
+            amp(1, 0.7, 0.8, 0.6, 0.35, 0.6, 0.55, 0.3), cab(1), output_level(0.851))),
         ("Ambient Lead Trails", False, merged(
             amp(3, 1.0, 0.7, 0.45, 0.4, 0.65, 0.7, 0.16), cab(2),
             overdrive(0.1, 0.5, 0.55), delay_ms(520, 0.55, 0.4), reverb(0.55, 0.9), {"Routing": STEREO})),
@@ -248,32 +258,32 @@ VENDOR = {
     "programs": [
         ("Modern High Gain", False, VENDOR_FIRST),
         ("Classic Crunch Stack", False, merged(
-            amp(2, 1.0, 0.596797, 0.45, 0.55, 0.55, 0.500484, 0.14))),
+            amp(2, 1.0, 0.596797, 0.45, 0.55, 0.55, 0.500484, 0.14), output_level(0.5188))),
         ("Vintage Lead", False, merged(
-            amp(3, 1.0, 0.7, 0.480594, 0.55, 0.52, 0.5, 0.18), reverb(0.3, 0.5))),
+            amp(3, 1.0, 0.7, 0.480594, 0.55, 0.52, 0.5, 0.18), reverb(0.3, 0.5), output_level(0.380189))),
         ("Big Clean", False, merged(
-            amp(4, 1.0, 0.35, 0.55, 0.6, 0.55, 0.6, 0.42), reverb(0.35, 0.55))),
+            amp(4, 1.0, 0.35, 0.55, 0.6, 0.55, 0.6, 0.42), reverb(0.35, 0.55), output_level(0.562341))),
         ("Tweed Edge", False, merged(
-            amp(5, 1.0, 0.55, 0.4, 0.65, 0.6, 0.6, 0.48))),
+            amp(5, 1.0, 0.55, 0.4, 0.65, 0.6, 0.6, 0.48), output_level(0.582103))),
         ("Modern Lead With Delay", False, merged(
             amp(1, 0.45, 0.88, 0.5, 0.6, 0.52, 0.55, 0.19, slot_value=0.1),
-            overdrive(0.1, 0.55, 0.55), synced_delay(0.5, 0.4, 0.35), reverb(0.3, 0.6))),
+            overdrive(0.1, 0.55, 0.55), synced_delay(0.5, 0.4, 0.35), reverb(0.3, 0.6), output_level(0.630957))),
         ("Classic Rock Lead", False, merged(
             amp(2, 1.0, 0.75, 0.45, 0.62, 0.55, 0.55, 0.12),
-            overdrive(0.25, 0.55, 0.6), reverb(0.25, 0.5))),
+            overdrive(0.25, 0.55, 0.6), reverb(0.25, 0.5), output_level(0.421697))),
         ("Cranked Vintage Stack", False, merged(
-            amp(3, 1.0, 0.9, 0.5, 0.6, 0.5, 0.5, 0.16))),
+            amp(3, 1.0, 0.9, 0.5, 0.6, 0.5, 0.5, 0.16), output_level(0.716143))),
         ("Clean Room Ambience", False, merged(
             amp(4, 0.0, 0.3, 0.5, 0.6, 0.55, 0.55, 0.44), reverb(0.45, 0.6), {"Routing": STEREO})),
         ("Warm Clean Jazz", False, merged(
-            amp(5, 0.0, 0.3, 0.55, 0.6, 0.35, 0.4, 0.55), reverb(0.2, 0.4))),
+            amp(5, 0.0, 0.3, 0.55, 0.6, 0.35, 0.4, 0.55), reverb(0.2, 0.4), output_level(0.831764))),
         ("Round Bass Guitar", False, merged(
-            amp(4, 0.0, 0.3, 0.7, 0.55, 0.35, 0.3, 0.44), {"Stomps Status": 0})),
+            amp(4, 0.0, 0.3, 0.7, 0.55, 0.35, 0.3, 0.56), {"Stomps Status": 0})),
         ("Growling Bass Guitar", False, merged(
-            amp(2, 0.0, 0.5, 0.65, 0.6, 0.45, 0.4, 0.16), {"Stomps Status": 0})),
+            amp(2, 0.0, 0.5, 0.65, 0.6, 0.45, 0.4, 0.16), {"Stomps Status": 0}, output_level(0.512861))),
         ("Ambient Swell", False, merged(
             amp(5, 0.0, 0.35, 0.5, 0.5, 0.55, 0.5, 0.5),
-            synced_delay(0.75, 0.6, 0.45), reverb(0.7, 0.95), {"Routing": STEREO})),
+            synced_delay(0.75, 0.6, 0.45), reverb(0.7, 0.95), {"Routing": STEREO}, output_level(0.724436))),
     ],
 }
 
