@@ -1,6 +1,7 @@
 #include "dsp/amps/TS999.h"
 
 #include "dsp/amps/ParameterValue.h"
+#include "dsp/valves/NewtonSolver.h"
 
 #include <cmath>
 #include <memory>
@@ -22,27 +23,21 @@ constexpr int maxNewtonSteps = 100;
 const double clipperDiodeRecord[] = { 2.228224e-8, 17.691988579516337, 1.92e-7 };
 const ShockleyAntiparallelDiodesCurrentModel clipperDiodes(clipperDiodeRecord);
 
-// Emitter voltage of an emitter follower: f(e) = Is a (E - 1) - b e + c with E = exp(k (base - e)).
-double solveEmitter(double base, double start, double a, double b, double c) noexcept
+// Both followers rest where the emitter current equals the current into the 10k emitter resistor.
+double solveRestingEmitterVoltage() noexcept
 {
+    constexpr double emitterConductance = 1.0 / 10000.0, start = 3.86075;
     double e = start;
     for (int step = 0; step < maxNewtonSteps; ++step)
     {
-        const double E = std::exp(inverseThermalVoltage * (base - e));
-        const double f = transistorSaturationCurrent * a * (E - 1.0) - b * e + c;
-        const double slope = -inverseThermalVoltage * transistorSaturationCurrent * a * E - b;
-        const double delta = f / slope;
+        const double E = std::exp(inverseThermalVoltage * (4.5 - e));
+        const double delta = (transistorSaturationCurrent * (E - 1.0) - emitterConductance * e) /
+                             (-inverseThermalVoltage * transistorSaturationCurrent * E - emitterConductance);
         e -= delta;
         if (std::abs(delta) <= 1e-6)
             break;
     }
     return e;
-}
-// Both followers rest where the emitter current equals the current into the 10k emitter resistor.
-double solveRestingEmitterVoltage() noexcept
-{
-    constexpr double emitterConductance = 1.0 / 10000.0;
-    return solveEmitter(4.5, 3.86075, 1.0, emitterConductance, 0.0);
 }
 } // namespace
 
@@ -52,11 +47,49 @@ double TS999::restingEmitterVoltage() noexcept
     return voltage;
 }
 
+double TS999::EmitterSolver::solve(double base, double a, double b, double c) noexcept
+{
+    const double newDrive = b * base - c;
+    double e = base - baseEmitter;
+    if (slope > 0.0)
+        e = base - (baseEmitter - halleyStep(drive - newDrive, slope, curvature));
+    drive = newDrive;
+
+    const double diodeFactor = transistorSaturationCurrent * a;
+    for (int step = 0; step < maxNewtonSteps; ++step)
+    {
+        exponential.moveTo(inverseThermalVoltage * (base - e));
+        const double E = exponential.getValue();
+        const double f = diodeFactor * (E - 1.0) - b * e + c;
+        curvature = inverseThermalVoltage * inverseThermalVoltage * diodeFactor * E;
+        slope = inverseThermalVoltage * diodeFactor * E + b;
+        const double delta = f / -slope;
+        e -= delta;
+        if (std::abs(delta) <= 1e-6)
+            break;
+    }
+    baseEmitter = base - e;
+    return e;
+}
+
+void TS999::EmitterSolver::reset() noexcept
+{
+    baseEmitter = biasVoltage - restingEmitterVoltage();
+    exponential.forget();
+    slope = 0.0;
+}
+
 void TS999::InputBuffer::setSampleRate(double rate) noexcept
 {
     Gc1 = 2.0 * rate * C1;
     Gc2 = 2.0 * rate * C2;
-    baseDenominator = Gc1 * G2 + G2 * G1 + Gc1 * G1;
+    const double baseDenominator = Gc1 * G2 + G2 * G1 + Gc1 * G1;
+    baseFromInput = Gc1 * G1 / baseDenominator;
+    baseFromCurrent = G1 / baseDenominator;
+    baseAtRest = biasVoltage * G2 * (Gc1 + G1) / baseDenominator;
+    outputFromEmitter = Gc2 / (Gc2 + G4);
+    outputFromCurrent = 1.0 / (Gc2 + G4);
+    outputAtRest = biasVoltage * G4 / (Gc2 + G4);
     emitterLoad = G3 * G4 + Gc2 * G3 + Gc2 * G4;
     diodeFactor = G4 + Gc2;
 }
@@ -68,6 +101,7 @@ void TS999::InputBuffer::reset() noexcept
     previousInput = 0.0;
     previousOutput = biasVoltage;
     i1 = i2 = 0.0;
+    emitter.reset();
 }
 
 void TS999::OutputStage::setSampleRate(double rate) noexcept
@@ -76,12 +110,14 @@ void TS999::OutputStage::setSampleRate(double rate) noexcept
     D = Gc * GL + Gs * GL + Gc * Gs;
     emitterLoad = GE * D + GL * Gs * Gc;
     sourceFactor = GL * Gs;
+    outputFactor = Gs / D;
 }
 
 void TS999::OutputStage::reset() noexcept
 {
     capacitorVoltage = restingEmitterVoltage();
     capacitorCurrent = 0.0;
+    emitter.reset();
 }
 
 TS999::TS999(const String& name, float sampleRate)
@@ -169,15 +205,12 @@ void TS999::resetState()
 double TS999::processInputBuffer(double x) noexcept
 {
     auto& b = inputBuffer;
-    const double u =
-        (b.Gc1 * b.G1 * (x - b.previousInput + b.previousBase) + b.G1 * b.i1 + biasVoltage * b.G2 * (b.Gc1 + b.G1)) /
-        b.baseDenominator;
-    // A cubic fit of the emitter voltage, taken as given and only a starting point: Newton refines it to 1 uV.
-    const double start = ((-0.001072 * u + 0.01882) * u + 0.8821) * u - 0.3925;
-    const double e = solveEmitter(u, start, b.diodeFactor, b.emitterLoad,
-                                  b.Gc2 * b.G4 * (b.previousEmitter - b.previousOutput + biasVoltage) - b.G4 * b.i2);
+    const double u = b.baseFromInput * (x - b.previousInput + b.previousBase) + b.baseFromCurrent * b.i1 + b.baseAtRest;
+    const double e = b.emitter.solve(u, b.diodeFactor, b.emitterLoad,
+                                     b.Gc2 * b.G4 * (b.previousEmitter - b.previousOutput + biasVoltage) - b.G4 * b.i2);
     const double p = b.R1 * ((b.G1 + b.G2) * u - b.G2 * biasVoltage);
-    const double y = (biasVoltage * b.G4 + b.Gc2 * (e - b.previousEmitter + b.previousOutput) + b.i2) / (b.Gc2 + b.G4);
+    const double y =
+        b.outputAtRest + b.outputFromEmitter * (e - b.previousEmitter + b.previousOutput) + b.outputFromCurrent * b.i2;
 
     b.i1 = b.Gc1 * ((p - x) - (b.previousBase - b.previousInput)) - b.i1;
     b.i2 = b.Gc2 * ((y - e) - (b.previousOutput - b.previousEmitter)) - b.i2;
@@ -191,12 +224,10 @@ double TS999::processInputBuffer(double x) noexcept
 double TS999::processOutputStage(double v) noexcept
 {
     auto& o = outputStage;
-    // A cubic fit of the emitter voltage, taken as given and only a starting point: Newton refines it to 1 uV.
-    const double start = ((-0.001114 * v + 0.01836) * v + 0.8893) * v - 0.4114;
     const double e =
-        solveEmitter(v, start, o.D, o.emitterLoad, o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent));
-    const double y = o.Gs * (o.Gc * (e - o.capacitorVoltage) - o.capacitorCurrent) / o.D;
-    const double newCapacitorVoltage = e - y * (1.0 + o.GL / o.Gs);
+        o.emitter.solve(v, o.D, o.emitterLoad, o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent));
+    const double y = o.outputFactor * (o.Gc * (e - o.capacitorVoltage) - o.capacitorCurrent);
+    const double newCapacitorVoltage = e - y * o.loadFactor;
     o.capacitorCurrent = o.Gc * (newCapacitorVoltage - o.capacitorVoltage) - o.capacitorCurrent;
     o.capacitorVoltage = newCapacitorVoltage;
     return y;

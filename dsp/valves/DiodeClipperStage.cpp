@@ -1,5 +1,7 @@
 #include "dsp/valves/DiodeClipperStage.h"
 
+#include "dsp/valves/NewtonSolver.h"
+
 #include <cmath>
 
 namespace Vantor
@@ -7,7 +9,8 @@ namespace Vantor
 
 DiodeClipperStage::DiodeClipperStage(const AntiparallelDiodesCurrentModel* diodeModel, double newR1, double newR2,
                                      double newC1, double newC2, double newSampleRate) noexcept
-    : diodes(diodeModel), inverseR1(1.0 / newR1), r2(newR2), c1(newC1), c2(newC2), sampleRate(newSampleRate)
+    : diodes(diodeModel), shockley(dynamic_cast<const ShockleyAntiparallelDiodesCurrentModel*>(diodeModel)),
+      inverseR1(1.0 / newR1), inverseR2(1.0 / newR2), c1(newC1), c2(newC2), sampleRate(newSampleRate)
 {
     updateDerivedValues();
 }
@@ -17,6 +20,8 @@ void DiodeClipperStage::reset() noexcept
     legVoltage = previousInput = previousOutput = 0.0;
     feedbackCapacitorCurrent = legCapacitorCurrent = 0.0;
     olderOutput = 0.0;
+    exponential.forget();
+    forgetSlope();
 }
 
 void DiodeClipperStage::setSampleRate(double newSampleRate) noexcept
@@ -39,25 +44,25 @@ void DiodeClipperStage::setCapacitance(double newC1) noexcept
 
 void DiodeClipperStage::setDiodePairKind(int kind) noexcept
 {
-    if (kind == 0 || kind == 1)
+    if ((kind == 0 || kind == 1) && asymmetric != (kind == 1))
+    {
         asymmetric = kind == 1;
+        exponential.forget();
+        forgetSlope();
+    }
 }
 
 void DiodeClipperStage::updateDerivedValues() noexcept
 {
     legCapacitorConductance = 2.0 * sampleRate * c1;
     feedbackCapacitorConductance = 2.0 * sampleRate * c2;
-    legFactor = 1.0 / (legCapacitorConductance + 1.0 / r2);
+    legFactor = 1.0 / (legCapacitorConductance + inverseR2);
 }
 
-double DiodeClipperStage::processSample(double x) noexcept
+double DiodeClipperStage::solveAnyLaw(double x, double legCurrent) noexcept
 {
-    const double vm = (x / r2 + legCapacitorConductance * legVoltage + legCapacitorCurrent) * legFactor;
-    const double legCurrent = (x - vm) / r2;
-
     const double previousDifference = previousOutput - previousInput;
     const double linearSlope = inverseR1 + feedbackCapacitorConductance;
-
     double y = 2.0 * previousOutput - olderOutput;
     int iteration = 0;
     while (iteration < maxIterations)
@@ -68,7 +73,6 @@ double DiodeClipperStage::processSample(double x) noexcept
             diodes->asymmetricCurrentAndDerivatives(x, y, id, didV1, didV2);
         else
             diodes->symmetricCurrentAndDerivatives(x, y, id, didV1, didV2);
-
         const double feedbackCurrent =
             feedbackCapacitorConductance * ((y - x) - previousDifference) - feedbackCapacitorCurrent;
         const double f = (y - x) * inverseR1 + feedbackCurrent + id - legCurrent;
@@ -78,6 +82,56 @@ double DiodeClipperStage::processSample(double x) noexcept
             break;
     }
     lastIterations = iteration;
+    return y;
+}
+
+// In the diode voltage v = y - x the output node reads G v + Id(v) = J: G the conductance of R1 and C2's
+// companion, J the current of the leg to ground and C2's history. The last sample balanced its own J at its own
+// v, so its residual here is that J less this one; a Halley step from there (with the slope and curvature of its
+// last iterate) starts Newton within a few microvolts unless the input jumps.
+template <typename Member>
+double DiodeClipperStage::solveShockley(const Member& law, double x, double legCurrent) noexcept
+{
+    const double previousDifference = previousOutput - previousInput;
+    const double conductance = inverseR1 + feedbackCapacitorConductance;
+    const double drive = legCurrent + feedbackCapacitorConductance * previousDifference + feedbackCapacitorCurrent;
+
+    double v = previousDifference;
+    if (lastSlope > 0.0)
+        v -= halleyStep(lastDrive - drive, lastSlope, lastCurvature);
+    lastDrive = drive;
+
+    int iteration = 0;
+    while (iteration < maxIterations)
+    {
+        ++iteration;
+        double id, didV2, curvature;
+        exponential.moveTo(law.getExponentFactor() * v);
+        law.evaluate(v, exponential.getValue(), exponential.getInverse(), id, didV2, curvature);
+        lastSlope = conductance + didV2;
+        lastCurvature = curvature;
+        const double next = v - (conductance * v + id - drive) / lastSlope;
+        const double step = v - next;
+        v = next;
+        if (std::abs(step) <= 1e-6 || std::isnan(step))
+            break;
+    }
+    lastIterations = iteration;
+    return x + v;
+}
+
+double DiodeClipperStage::processSample(double x) noexcept
+{
+    const double vm = (x * inverseR2 + legCapacitorConductance * legVoltage + legCapacitorCurrent) * legFactor;
+    const double legCurrent = (x - vm) * inverseR2;
+
+    double y;
+    if (shockley == nullptr)
+        y = solveAnyLaw(x, legCurrent);
+    else if (asymmetric)
+        y = solveShockley(shockley->getAsymmetric(), x, legCurrent);
+    else
+        y = solveShockley(shockley->getSymmetric(), x, legCurrent);
 
     if (!std::isfinite(y))
     {
@@ -85,7 +139,8 @@ double DiodeClipperStage::processSample(double x) noexcept
         return 0.0;
     }
 
-    feedbackCapacitorCurrent = feedbackCapacitorConductance * ((y - x) - previousDifference) - feedbackCapacitorCurrent;
+    feedbackCapacitorCurrent =
+        feedbackCapacitorConductance * ((y - x) - (previousOutput - previousInput)) - feedbackCapacitorCurrent;
     legCapacitorCurrent = legCapacitorConductance * (vm - legVoltage) - legCapacitorCurrent;
     olderOutput = previousOutput;
     legVoltage = vm;

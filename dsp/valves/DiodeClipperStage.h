@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/valves/DiodeCurrentModels.h"
+#include "dsp/valves/TrackedExponential.h"
 
 namespace Vantor
 {
@@ -42,10 +43,25 @@ public:
 private:
     void updateDerivedValues() noexcept;
 
+    // Newton on the output node from the prediction 2 y' - y'', calling the selected member of any diode law.
+    double solveAnyLaw(double x, double legCurrent) noexcept;
+    // Newton on the output node for a member of the Shockley pair, from a Halley step off the last solution.
+    template <typename Member>
+    double solveShockley(const Member& law, double x, double legCurrent) noexcept;
+    // The next solve starts from the last solution alone.
+    void forgetSlope() noexcept { lastSlope = 0.0; }
+
     const AntiparallelDiodesCurrentModel* diodes;
+    // The same law where it is the Shockley pair; null for any other law.
+    const ShockleyAntiparallelDiodesCurrentModel* shockley;
     bool asymmetric = false;
 
-    double inverseR1, r2;
+    // What the Shockley solve keeps: the pair's exponential, and the current the output node balanced at the
+    // last sample with the slope and curvature of its residual there (slope 0: nothing kept).
+    TrackedExponential exponential;
+    double lastDrive = 0.0, lastSlope = 0.0, lastCurvature = 0.0;
+
+    double inverseR1, inverseR2;
     double c1, c2;
     double sampleRate;
 

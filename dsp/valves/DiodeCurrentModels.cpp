@@ -21,9 +21,9 @@ void ShockleySymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(doub
 {
     const double vd = v2 - v1;
     const double e = std::exp(k * vd);
-    i = 2.0 * (g * vd + is * (e - 1.0 / e) * 0.5);
-    didV1 = -2.0 * (is * k * (e + 1.0 / e) * 0.5 + g);
-    didV2 = -didV1;
+    double curvature;
+    evaluate(vd, e, 1.0 / e, i, didV2, curvature);
+    didV1 = -didV2;
 }
 
 double ShockleyAsymmetricAntiparallelDiodesCurrentModel::current(double v1, double v2) const noexcept
@@ -44,8 +44,8 @@ void ShockleyAsymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(dou
 {
     const double vd = v2 - v1;
     const double c = std::exp(halfK * vd);
-    i = oneAndHalfG * vd + is * (c * c - 1.0 / c);
-    didV2 = k * is * (0.5 / c + c * c) + oneAndHalfG;
+    double curvature;
+    evaluate(vd, c, 1.0 / c, i, didV2, curvature);
     didV1 = -didV2;
 }
 

@@ -34,6 +34,16 @@ public:
     double dIdV2(double v1, double v2) const noexcept override;
     void currentAndDerivatives(double v1, double v2, double& i, double& didV1, double& didV2) const noexcept override;
 
+    // The current, dI/dV2 and d2I/dV2^2 at Vd from e = exp(f Vd) and 1/e, f the exponent factor, for a solver
+    // that keeps its exponentials from one iterate to the next.
+    double getExponentFactor() const noexcept { return k; }
+    void evaluate(double vd, double e, double inverseE, double& i, double& didV2, double& curvature) const noexcept
+    {
+        i = 2.0 * (g * vd + is * (e - inverseE) * 0.5);
+        didV2 = 2.0 * (is * k * (e + inverseE) * 0.5 + g);
+        curvature = is * k * k * (e - inverseE);
+    }
+
 private:
     double record[3];
     double is, k, g;
@@ -52,6 +62,16 @@ public:
     double current(double v1, double v2) const noexcept override;
     double dIdV2(double v1, double v2) const noexcept override;
     void currentAndDerivatives(double v1, double v2, double& i, double& didV1, double& didV2) const noexcept override;
+
+    // As the symmetric pair's, with c = exp(k Vd / 2): the forward diode's exponential is c squared, the reverse
+    // one's thermal voltage twice the forward one's.
+    double getExponentFactor() const noexcept { return halfK; }
+    void evaluate(double vd, double c, double inverseC, double& i, double& didV2, double& curvature) const noexcept
+    {
+        i = oneAndHalfG * vd + is * (c * c - inverseC);
+        didV2 = k * is * (0.5 * inverseC + c * c) + oneAndHalfG;
+        curvature = k * k * is * (c * c - 0.25 * inverseC);
+    }
 
 private:
     double record[3];
@@ -92,6 +112,9 @@ public:
     {
         asymmetric.currentAndDerivatives(v1, v2, i, didV1, didV2);
     }
+
+    const ShockleySymmetricAntiparallelDiodesCurrentModel& getSymmetric() const noexcept { return symmetric; }
+    const ShockleyAsymmetricAntiparallelDiodesCurrentModel& getAsymmetric() const noexcept { return asymmetric; }
 
 private:
     ShockleySymmetricAntiparallelDiodesCurrentModel symmetric;

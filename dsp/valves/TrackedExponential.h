@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cmath>
+
+namespace Vantor
+{
+
+// exp(x) and exp(-x) of an argument that a Newton solve moves in small steps, from iterate to iterate and from
+// sample to sample. A step of at most 1/32 multiplies both by a seventh-order Taylor series of the step, which is
+// exact to double precision there (the first term left out is below 3e-17 of the result); a longer step, the first
+// move and every refreshInterval-th short one take std::exp, so that rounding cannot pile up.
+class TrackedExponential
+{
+public:
+    static constexpr double smallStep = 1.0 / 32.0;
+    static constexpr int refreshInterval = 4096;
+
+    // The next move computes from scratch.
+    void forget() noexcept { shortMoves = refreshInterval; }
+
+    void moveTo(double x) noexcept
+    {
+        const double step = x - argument;
+        argument = x;
+        if (std::abs(step) <= smallStep && shortMoves < refreshInterval)
+        {
+            ++shortMoves;
+            const double s2 = step * step;
+            const double even = 1.0 + s2 * (0.5 + s2 * (1.0 / 24.0 + s2 * (1.0 / 720.0)));
+            const double odd = step * (1.0 + s2 * (1.0 / 6.0 + s2 * (1.0 / 120.0 + s2 * (1.0 / 5040.0))));
+            value *= even + odd;
+            inverse *= even - odd;
+            return;
+        }
+        shortMoves = 0;
+        value = std::exp(x);
+        inverse = 1.0 / value;
+    }
+
+    double getArgument() const noexcept { return argument; }
+    // exp(argument) and exp(-argument).
+    double getValue() const noexcept { return value; }
+    double getInverse() const noexcept { return inverse; }
+
+private:
+    double argument = 0.0, value = 1.0, inverse = 1.0;
+    int shortMoves = refreshInterval;
+};
+
+} // namespace Vantor
