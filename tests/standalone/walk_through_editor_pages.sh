@@ -63,11 +63,23 @@ on_page() { # page x y -> editor x y
 }
 
 # Records both outputs for two seconds into $work/<name>.wav, a second after what came before, and
-# prints the louder one's RMS level in dBFS.
+# prints the louder one's RMS level in dBFS. A recording during which the server reported a
+# dropout (a busy machine) is made again.
+dropouts() { grep -ci xrun "$work/jack.log" || true; }
 record() {
-  sleep 1
-  jack_rec -f "$work/$1.wav" -d 2 -b 16 "$name:out_1" "$name:out_2" > "$work/rec.log" 2>&1 || { echo "recording failed"; cat "$work/rec.log"; exit 1; }
-  channel_levels "$work/$1.wav" | sort -g | tail -n 1
+  local attempt before
+  for attempt in 1 2 3 4 5; do
+    sleep 1
+    before=$(dropouts)
+    jack_rec -f "$work/$1.wav" -d 2 -b 16 "$name:out_1" "$name:out_2" > "$work/rec.log" 2>&1 || { echo "recording failed" >&2; cat "$work/rec.log" >&2; exit 1; }
+    if [ "$(dropouts)" = "$before" ]; then
+      channel_levels "$work/$1.wav" | sort -g | tail -n 1
+      return 0
+    fi
+    echo "dropouts while recording $1 (attempt $attempt)" >&2
+  done
+  echo "dropouts in every recording of $1" >&2
+  exit 1
 }
 # True when the level moved by at least the given dB in the given direction (+ or -).
 moved() { python3 -c "import sys; a, b, d = float('$1'), float('$2'), float('$3'); sys.exit(0 if (b - a) * d >= abs(d) else 1)"; }
@@ -143,7 +155,8 @@ before=$(record pedals-before)
 read -r x y <<< "$(on_page 188 114)"
 drag "$x" "$y" 0 -60
 shot pedals-page
-check "pedals page overdrive level" "$before" "$(record pedals-after)" 3
+after=$(record pedals-after)
+check "pedals page overdrive level" "$before" "$after" 3
 
 # The cabinet page: the fifth cabinet from the selector's list. The list opens as a window of its
 # own, its rows 22 pixels high: the heading, the six amps' cabinets, ..., "Load..." at the bottom.
@@ -205,7 +218,8 @@ sleep 0.5
 xdotool key Return
 wait_for 10 bash -c "! xdotool search --name 'Select an Impulse Response file to load'" || { echo "the chooser stayed open"; shot chooser-open; exit 1; }
 shot cabinet-page-response
-check "cabinet page impulse response" "$before" "$(record response-after)" 6
+after=$(record response-after)
+check "cabinet page impulse response" "$before" "$after" 6
 close_program
 
 # The stored program holds every change.
