@@ -235,10 +235,13 @@ void CabViewComponent::selectAdjacentCabinet(int direction)
         if (index >= 0 && count >= 2)
         {
             const int next = (index + (direction > 0 ? 1 : count - 1)) % count;
-            if (setMetadata(Keys::irPath(), externalFiles[next].getPath()))
-                selector.setSelectedId(firstFileItemId + next, juce::dontSendNotification);
-            else
+            // A refused file changes nothing, the lock included; the alert rebuilds the list.
+            if (!setMetadata(Keys::irPath(), externalFiles[next].getPath()))
+            {
                 showInvalidAudioFileError();
+                return;
+            }
+            selector.setSelectedId(firstFileItemId + next, juce::dontSendNotification);
         }
     }
     else

@@ -399,6 +399,25 @@ TEST_F(CabinetPage, FilesOfTheResponsesFolderAreListedAndStepped)
     EXPECT_EQ(page.getExternalFiles().size(), 2);
 }
 
+TEST_F(CabinetPage, AStepOntoAFileTheProcessorRefusesChangesNothing)
+{
+    const juce::File response = writeResponse("a.wav");
+    folder.getChildFile("b.wav").replaceWithText("not a sound");
+    lock();
+    useResponse(response);
+    ASSERT_EQ(page.getExternalFiles().size(), 2);
+    for (juce::Button* arrow : { &page.getNextButton(), &page.getPreviousButton() })
+    {
+        arrow->triggerClick();
+        runMessageLoop();
+        EXPECT_EQ(metadata(Keys::irPath()), response.getFullPathName());
+        EXPECT_EQ(parameter(Index::cabModel).getValue(), 1.0f);
+        EXPECT_TRUE(locked());
+        EXPECT_EQ(page.getSelector().getSelectedId(), CabViewComponent::firstFileItemId);
+    }
+    EXPECT_EQ(errors, 2);
+}
+
 TEST_F(CabinetPage, AResponseInAnAiffFileListsTheFolderWithoutSelecting)
 {
     writeResponse("x.wav");
