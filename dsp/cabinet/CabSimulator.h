@@ -57,7 +57,6 @@ public:
     bool hasPendingChanges() const { return engine.hasPendingPosition(); }
 
     const Vantor::IRCabinetProcessor<float, 1>& getImpulseResponseProcessor() const { return impulseResponse; }
-    const Vantor::Azimut4& getEngine() const { return engine; }
     bool isPlayingImpulseResponse() const { return playsImpulseResponse.load(std::memory_order_acquire); }
 
 protected:

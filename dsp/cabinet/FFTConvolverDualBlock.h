@@ -32,7 +32,6 @@ public:
 
     int getHeadBlockSize() const { return headBlock; }
     int getTailBlockSize() const { return tailBlock; }
-    int getHeadLength() const { return head.getResponseLength(); }
     int getFirstTailLength() const { return firstTailLength; }
     int getTailLength() const { return tailLength; }
     // The whole response, joined again from its stages.

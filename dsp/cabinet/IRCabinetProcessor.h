@@ -61,7 +61,6 @@ public:
     const CrossfadingConvolver& getConvolver() const { return convolver; }
     const MatchedFilterStage& getHighPass() const { return highPass; }
     const MatchedFilterStage& getLowPass() const { return lowPass; }
-    bool polarityFlag = false;
 
 protected:
     void updateSampleRate(float rate) override;
