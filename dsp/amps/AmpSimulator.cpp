@@ -6,7 +6,6 @@
 #include "dsp/amps/Bassman.h"
 #include "dsp/amps/Jcm800.h"
 #include "dsp/amps/ParameterValue.h"
-#include "dsp/amps/PassThroughAmpModel.h"
 #include "dsp/amps/Plexi1987.h"
 #include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
@@ -22,20 +21,14 @@ using Model = AmpSimulator::AmplifierModel::Model;
 using Vantor::makeFlatBand;
 using Vantor::makePeakBand;
 
-template <int numModelParameters>
-std::unique_ptr<Model> passThrough(const char* name, float rate)
-{
-    return std::make_unique<Vantor::PassThroughAmpModel>(name, numModelParameters, rate);
-}
-
 template <typename AmpModel>
 std::unique_ptr<Model> build(const char* name, float rate)
 {
     return std::make_unique<AmpModel>(name, rate);
 }
 
-// The six slots: model, display name, output gain, the model parameter the slot fixes, and the
-// host-facing controls with the model parameter each one reaches.
+// The six slots: model, display name, output gain, the model parameter the slot fixes (-1: none)
+// and its value, and the host-facing controls with the model parameter each one reaches.
 struct SlotSpec
 {
     std::unique_ptr<Model> (*build)(const char* name, float rate);
@@ -51,7 +44,6 @@ struct SlotSpec
 using namespace AmpSlotControls;
 constexpr int guitarControls = AmpSlotControls::numGuitarControls;
 
-// Slots whose model is not built yet name its parameter indices as plain numbers.
 constexpr SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
     { build<Vantor::Uberschall>,
       "Modern Rhythm",
