@@ -67,7 +67,6 @@ public:
     const MidControlWrapper& getMidControl() const noexcept { return midControl; }
     const TonestackWrapper& getTonestack() const noexcept { return tonestack; }
     const VicanekFilter<double>& getUltraLowFilter() const noexcept { return ultraLowFilter.bands[0]; }
-    const EqualiserBands& getModeEqualiser() const noexcept { return modeEqualiser.bands; }
 
     // The values the chain runs with.
     double getModeDrive() const noexcept { return loadSettings().modeDrive; }

@@ -49,7 +49,6 @@ public:
     const CathodeFollowerUnbypassedCathodeInputStage& getCathodeFollower() const noexcept { return cathodeFollower; }
     const GainSmoother& getHighGainNetwork() const noexcept { return highGainNetwork; }
     const GainSmoother& getLowGainNetwork() const noexcept { return lowGainNetwork; }
-    const Jcm800Interstage23& getCouplingNetwork() const noexcept { return couplingNetwork; }
     const TonestackWrapper& getTonestack() const noexcept { return tonestack; }
     const PowerAmpWrapper& getPowerAmp() const noexcept { return powerAmp; }
 

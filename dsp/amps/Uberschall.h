@@ -69,16 +69,10 @@ public:
 
     const UberschallInputFilter& getInputFilter() const noexcept { return inputFilter; }
     const FullyBypassedCathodeTriodeStage& getFirstStage() const noexcept { return firstStage; }
-    const CleanInterstage& getCleanInterstage() const noexcept { return cleanInterstage; }
     const FullyBypassedCathodeTriodeStage& getCleanSecondStage() const noexcept { return cleanSecondStage; }
-    const CleanTonestackWrapper& getCleanTonestack() const noexcept { return cleanTonestack; }
-    const LeadInterstageWrapper& getLeadInterstage12() const noexcept { return leadInterstage12; }
     const FullyBypassedCathodeTriodeStage& getLeadSecondStage() const noexcept { return leadSecondStage; }
-    const UberschallInterstage23Lead& getLeadInterstage23() const noexcept { return leadInterstage23; }
     const HalfBypassedCathodeTriodeStage& getLeadThirdStage() const noexcept { return leadThirdStage; }
-    const UberschallInterstage34Lead& getLeadInterstage34() const noexcept { return leadInterstage34; }
     const CathodeFollowerUnbypassedCathodeInputStage& getLeadFollower() const noexcept { return leadFollower; }
-    const LeadTonestackWrapper& getLeadTonestack() const noexcept { return leadTonestack; }
     const CathodyneStage& getPhaseInverter() const noexcept { return phaseInverter; }
     const PowerAmpWrapper& getCleanPowerAmp() const noexcept { return cleanPowerAmp; }
     const PowerAmpWrapper& getLeadPowerAmp() const noexcept { return leadPowerAmp; }

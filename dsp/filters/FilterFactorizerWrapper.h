@@ -68,7 +68,6 @@ public:
     const Settings& getSettings() const { return settings; }
     int getCrossfadeLength() const { return crossfadeLength; }
     bool isCrossfading() const { return crossfadeActive; }
-    T getCrossfadePosition() const { return crossfadePosition; }
 
     // Whether a queued set waits for the audio thread.
     bool hasWaitingSet() const { return sets.hasWaiting(); }
