@@ -68,19 +68,20 @@ struct NewtonOutcome
 };
 
 // Newton-Raphson on N unknowns. evaluate (x, f, j) fills the residuals f(x) and their
-// Jacobian j; each iteration solves j·d = f exactly and sets x := x - d. The solve
-// stops once every |d| is within the tolerance or after maxIterations. A step that
-// is singular or would leave x non-finite is not taken, so x always holds the last
-// finite iterate.
-template <int N, typename Evaluate>
-NewtonOutcome solveNewton(double (&x)[N], int maxIterations, Evaluate&& evaluate, double tolerance = 1e-6) noexcept
+// Jacobian j; each iteration solves j·d = f exactly with solve (j, f), which leaves d in f and
+// returns false when j is singular, and sets x := x - d. The solve stops once every |d| is
+// within the tolerance or after maxIterations. A step that is singular or would leave x
+// non-finite is not taken, so x always holds the last finite iterate.
+template <int N, typename Evaluate, typename Solve>
+NewtonOutcome solveNewtonWith(double (&x)[N], int maxIterations, Evaluate&& evaluate, Solve&& solve,
+                              double tolerance = 1e-6) noexcept
 {
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
     {
         double f[N], j[N][N];
         evaluate(x, f, j);
 
-        if (!solveLinearSystem(j, f))
+        if (!solve(j, f))
             return { iteration, false, false };
 
         double next[N];
@@ -101,6 +102,14 @@ NewtonOutcome solveNewton(double (&x)[N], int maxIterations, Evaluate&& evaluate
     }
 
     return { maxIterations, false, true };
+}
+
+// solveNewtonWith and Gaussian elimination for any Jacobian.
+template <int N, typename Evaluate>
+NewtonOutcome solveNewton(double (&x)[N], int maxIterations, Evaluate&& evaluate, double tolerance = 1e-6) noexcept
+{
+    return solveNewtonWith(
+        x, maxIterations, evaluate, [](double(&j)[N][N], double(&f)[N]) { return solveLinearSystem(j, f); }, tolerance);
 }
 
 // Bound on the 0.1 V steps of any walk that searches a stage's input range, so that a

@@ -26,6 +26,35 @@ void solveStatic(Solver& solver, Nodes& nodes, double& sampleRate)
     sampleRate = rate;
     nodes.restartFromPresent();
 }
+
+// j d = f for the common-cathode stage's Jacobian, nodes in the order grid, plate, cathode, output. The output node
+// couples to the plate alone, through the coupling capacitor and the load, so it is eliminated first; the grid,
+// plate and cathode rows left are solved by their cofactors. Straight-line arithmetic where Gaussian elimination
+// would search pivots among the output row's zeros; d is left in f. False when singular.
+bool solveCommonCathodeStep(double (&j)[4][4], double (&f)[4]) noexcept
+{
+    const double outputDiagonal = j[3][3];
+    if (!(outputDiagonal != 0.0))
+        return false;
+    const double fromOutput = j[1][3] / outputDiagonal;
+    const double a00 = j[0][0], a01 = j[0][1], a02 = j[0][2];
+    const double a10 = j[1][0], a11 = j[1][1] - fromOutput * j[3][1], a12 = j[1][2];
+    const double a20 = j[2][0], a21 = j[2][1], a22 = j[2][2];
+    const double b0 = f[0], b1 = f[1] - fromOutput * f[3], b2 = f[2];
+
+    const double c00 = a11 * a22 - a12 * a21, c01 = a12 * a20 - a10 * a22, c02 = a10 * a21 - a11 * a20;
+    const double determinant = a00 * c00 + a01 * c01 + a02 * c02;
+    if (!(determinant != 0.0))
+        return false;
+    const double c10 = a02 * a21 - a01 * a22, c11 = a00 * a22 - a02 * a20, c12 = a01 * a20 - a00 * a21;
+    const double c20 = a01 * a12 - a02 * a11, c21 = a02 * a10 - a00 * a12, c22 = a00 * a11 - a01 * a10;
+
+    f[0] = (c00 * b0 + c10 * b1 + c20 * b2) / determinant;
+    f[1] = (c01 * b0 + c11 * b1 + c21 * b2) / determinant;
+    f[2] = (c02 * b0 + c12 * b1 + c22 * b2) / determinant;
+    f[3] = (f[3] - j[3][1] * f[1]) / outputDiagonal;
+    return true;
+}
 } // namespace
 
 TriodeStageSolver::TriodeStageSolver(const TriodeModel* triodeModel, const double* circuit, double newSampleRate)
@@ -88,41 +117,42 @@ double TriodeStageSolver::processSample(double u) noexcept
     for (int k = 0; k < numNodes; ++k)
         x[k] = 2.0 * present[k] - nodes.previous[k];
 
-    const NewtonOutcome outcome =
-        solveNewton(x, 100,
-                    [&](const double(&v)[numNodes], double(&f)[numNodes], double(&j)[numNodes][numNodes])
-                    {
-                        const double vg = v[0], vp = v[1], vk = v[2], vo = v[3];
-                        double ig, igG, igK, igP, ip, ipG, ipK, ipP;
-                        triode->gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
-                        triode->plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
+    const NewtonOutcome outcome = solveNewtonWith(
+        x, 100,
+        [&](const double(&v)[numNodes], double(&f)[numNodes], double(&j)[numNodes][numNodes])
+        {
+            const double vg = v[0], vp = v[1], vk = v[2], vo = v[3];
+            double ig, igG, igK, igP, ip, ipG, ipK, ipP;
+            triode->gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
+            triode->plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
 
-                        const double iGP = gGP * ((vg - vp) - vGP0) - iGP0;
-                        const double iK = gK * (vk - vK0) - iK0;
-                        const double iC = gC * ((vp - vo) - vC0) - iC0;
+            const double iGP = gGP * ((vg - vp) - vGP0) - iGP0;
+            const double iK = gK * (vk - vK0) - iK0;
+            const double iC = gC * ((vp - vo) - vC0) - iC0;
 
-                        f[0] = (u - vg) * gR1 - ig - iGP;
-                        f[1] = (supplyVoltage - vp) * gRp - ip + iGP - iC;
-                        f[2] = ip + ig - vk * gRk - iK;
-                        f[3] = iC - vo * gRL;
+            f[0] = (u - vg) * gR1 - ig - iGP;
+            f[1] = (supplyVoltage - vp) * gRp - ip + iGP - iC;
+            f[2] = ip + ig - vk * gRk - iK;
+            f[3] = iC - vo * gRL;
 
-                        j[0][0] = -gR1 - igG - gGP;
-                        j[0][1] = -igP + gGP;
-                        j[0][2] = -igK;
-                        j[0][3] = 0.0;
-                        j[1][0] = -ipG + gGP;
-                        j[1][1] = -gRp - ipP - gGP - gC;
-                        j[1][2] = -ipK;
-                        j[1][3] = gC;
-                        j[2][0] = ipG + igG;
-                        j[2][1] = ipP + igP;
-                        j[2][2] = ipK + igK - gRk - gK;
-                        j[2][3] = 0.0;
-                        j[3][0] = 0.0;
-                        j[3][1] = gC;
-                        j[3][2] = 0.0;
-                        j[3][3] = -gC - gRL;
-                    });
+            j[0][0] = -gR1 - igG - gGP;
+            j[0][1] = -igP + gGP;
+            j[0][2] = -igK;
+            j[0][3] = 0.0;
+            j[1][0] = -ipG + gGP;
+            j[1][1] = -gRp - ipP - gGP - gC;
+            j[1][2] = -ipK;
+            j[1][3] = gC;
+            j[2][0] = ipG + igG;
+            j[2][1] = ipP + igP;
+            j[2][2] = ipK + igK - gRk - gK;
+            j[2][3] = 0.0;
+            j[3][0] = 0.0;
+            j[3][1] = gC;
+            j[3][2] = 0.0;
+            j[3][3] = -gC - gRL;
+        },
+        solveCommonCathodeStep);
     lastIterations = outcome.iterations;
 
     const double iGP = gGP * ((x[0] - x[1]) - vGP0) - iGP0;
