@@ -2,6 +2,7 @@
 
 #include "dsp/effects/Crossfade.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -20,16 +21,19 @@ namespace Vantor
 // (left in, right in, left out, right out, n). A value set directly must be safe to set while
 // the other thread processes (one atomic word).
 //
-// Threads: setParameter on the parameter thread; processing, reset and the fade on the audio
-// thread; construction, addCrossfadedParameter, setSampleRate and setBlockSize while audio
-// is stopped. A block may be longer than the prepared size; the fade then runs in pieces.
+// Threads: setParameter and getCurrent on the parameter thread; processing, reset and the fade
+// on the audio thread; construction, addCrossfadedParameter, setSampleRate and setBlockSize
+// while audio is stopped. A block may be longer than the prepared size; the fade then runs in
+// pieces. The two instances stay where they were built: the end of a fade only flips which of
+// them sounds (one atomic index), so a direct value set on the parameter thread goes to both
+// without looking at which sounds, and getCurrent reads a whole index.
 template <typename P, typename T>
 class ProcessorCrossfader
 {
 public:
     ProcessorCrossfader(std::unique_ptr<P> first, std::unique_ptr<P> second, float fadeMilliseconds, int32_t curveType)
-        : current(std::move(first)), next(std::move(second)),
-          fade(fadeMilliseconds, curveType, current->getSampleRate())
+        : instances{ std::move(first), std::move(second) },
+          fade(fadeMilliseconds, curveType, instances[0]->getSampleRate())
     {
     }
 
@@ -41,23 +45,23 @@ public:
     {
         if (fade.getQueue().publish(identifier, value))
             return;
-        current->setParameter(identifier, value);
-        next->setParameter(identifier, value);
+        for (const std::unique_ptr<P>& instance : instances)
+            instance->setParameter(identifier, value);
     }
 
     void setSampleRate(float rate)
     {
-        current->setSampleRate(rate);
-        next->setSampleRate(rate);
-        fade.setSampleRate(current->getSampleRate());
+        for (const std::unique_ptr<P>& instance : instances)
+            instance->setSampleRate(rate);
+        fade.setSampleRate(instances[0]->getSampleRate());
     }
 
     void setBlockSize(int numSamples) { fade.reserve(numSamples); }
 
     void reset()
     {
-        current->reset();
-        next->reset();
+        for (const std::unique_ptr<P>& instance : instances)
+            instance->reset();
         fade.restart();
     }
 
@@ -66,8 +70,8 @@ public:
         T* const outputs[] = { output };
         fade.process(
             pair, outputs, numSamples,
-            [&](T* const* faded, int start, int count) { next->processBlock(input + start, faded[0], count); },
-            [&](int start, int count) { current->processBlock(input + start, output + start, count); });
+            [&](T* const* faded, int start, int count) { idle()->processBlock(input + start, faded[0], count); },
+            [&](int start, int count) { sounding()->processBlock(input + start, output + start, count); });
     }
 
     void process(const T* input, T* outputLeft, T* outputRight, int numSamples)
@@ -76,9 +80,9 @@ public:
         fade.process(
             pair, outputs, numSamples,
             [&](T* const* faded, int start, int count)
-            { next->processBlock(input + start, faded[0], faded[1], count); },
+            { idle()->processBlock(input + start, faded[0], faded[1], count); },
             [&](int start, int count)
-            { current->processBlock(input + start, outputLeft + start, outputRight + start, count); });
+            { sounding()->processBlock(input + start, outputLeft + start, outputRight + start, count); });
     }
 
     void process(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples)
@@ -87,16 +91,18 @@ public:
         fade.process(
             pair, outputs, numSamples,
             [&](T* const* faded, int start, int count)
-            { next->processBlock(inputLeft + start, inputRight + start, faded[0], faded[1], count); },
+            { idle()->processBlock(inputLeft + start, inputRight + start, faded[0], faded[1], count); },
             [&](int start, int count) {
-                current->processBlock(inputLeft + start, inputRight + start, outputLeft + start, outputRight + start,
-                                      count);
+                sounding()->processBlock(inputLeft + start, inputRight + start, outputLeft + start, outputRight + start,
+                                         count);
             });
     }
 
-    P& getCurrent() { return *current; }
-    const P& getCurrent() const { return *current; }
-    P& getNext() { return *next; }
+    // Any thread; which instance sounds may change at the end of the fade that is running.
+    P& getCurrent() { return *sounding(); }
+    const P& getCurrent() const { return *sounding(); }
+    // Audio thread (or while audio is stopped).
+    P& getNext() { return *idle(); }
     bool isFading() const { return fade.isFading(); }
     int getFadeLength() const { return fade.getLength(); }
 
@@ -105,16 +111,24 @@ private:
     {
         ProcessorCrossfader& owner;
 
-        auto currentValue(uint32_t identifier) const { return owner.current->getParameter(identifier); }
-        auto nextValue(uint32_t identifier) const { return owner.next->getParameter(identifier); }
-        void setCurrent(uint32_t identifier, float value) { owner.current->setParameter(identifier, value); }
-        void setNext(uint32_t identifier, float value) { owner.next->setParameter(identifier, value); }
-        void swap() { std::swap(owner.current, owner.next); }
-        void resetNext() { owner.next->reset(); }
+        auto currentValue(uint32_t identifier) const { return owner.sounding()->getParameter(identifier); }
+        auto nextValue(uint32_t identifier) const { return owner.idle()->getParameter(identifier); }
+        void setCurrent(uint32_t identifier, float value) { owner.sounding()->setParameter(identifier, value); }
+        void setNext(uint32_t identifier, float value) { owner.idle()->setParameter(identifier, value); }
+        // Only the audio thread writes the index.
+        void swap()
+        {
+            owner.soundingIndex.store(1 - owner.soundingIndex.load(std::memory_order_relaxed),
+                                      std::memory_order_release);
+        }
+        void resetNext() { owner.idle()->reset(); }
     };
 
-    std::unique_ptr<P> current;
-    std::unique_ptr<P> next;
+    P* sounding() const { return instances[soundingIndex.load(std::memory_order_acquire)].get(); }
+    P* idle() const { return instances[1 - soundingIndex.load(std::memory_order_acquire)].get(); }
+
+    const std::unique_ptr<P> instances[2];
+    std::atomic<int> soundingIndex{ 0 };
     Crossfade<T> fade;
     Instances pair{ *this };
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -105,4 +107,56 @@ TEST(DelayMixer, DelayStageProcessesWithoutAllocating)
     for (int i = 0; i < 8; ++i)
         stage->process(block.data(), block.data(), 256);
     EXPECT_EQ(allocations.count(), 0);
+}
+
+// The cabinet sets its delay and reads the longest delay from the parameter thread while the
+// audio thread runs fades and switches the sounding line at their ends (under ThreadSanitizer,
+// without data races); the last delay set is the one that plays.
+TEST(DelayMixer, DelayStageTakesDelaysFromAnotherThreadWhileFadesEnd)
+{
+    auto stage = makeDelayStage(44100.0f);
+    std::atomic<bool> audioDone{ false };
+    std::atomic<int> rounds{ 0 };
+    std::atomic<int> lastDelay{ 0 };
+    std::atomic<bool> longestHeld{ true };
+    std::thread parameters(
+        [&]
+        {
+            for (int round = 0; !audioDone.load(); ++round)
+            {
+                const int delay = 100 + round % 300;
+                stage->setParameter(Vantor::DelayMixer::Mix, static_cast<float>(round % 2));
+                stage->setParameter(Vantor::DelayMixer::DelaySamples, static_cast<float>(delay));
+                lastDelay.store(delay);
+                if (stage->getCurrent().getCapacity() != 882)
+                    longestHeld.store(false);
+                rounds.fetch_add(1);
+            }
+        });
+
+    std::vector<float> block(64);
+    int fadesEnded = 0;
+    for (int i = 0; fadesEnded < 40 || rounds.load() < 40; ++i)
+    {
+        for (size_t k = 0; k < block.size(); ++k)
+            block[k] = static_cast<float>((i * 64 + static_cast<int>(k)) % 17) / 17.0f;
+        const bool wasFading = stage->isFading();
+        stage->process(block.data(), block.data(), 64);
+        if (wasFading && !stage->isFading())
+            ++fadesEnded;
+    }
+    audioDone.store(true);
+    parameters.join();
+    EXPECT_TRUE(longestHeld.load());
+
+    // Three blocks of silence finish the running fade and the one to the last delay set, and
+    // flush the lines.
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<float> silence(512, 0.0f);
+        stage->process(silence.data(), silence.data(), 512);
+    }
+    ASSERT_FALSE(stage->isFading());
+    stage->setParameter(Vantor::DelayMixer::Mix, 1.0f);
+    EXPECT_EQ(firstNonZero(impulseThrough(*stage, 512)), lastDelay.load());
 }
