@@ -61,8 +61,15 @@ const Vantor::String& CabSimulator::ampLockKey()
     return key;
 }
 
+bool CabSimulator::renderPendingChanges()
+{
+    const std::lock_guard<std::recursive_mutex> lock(rendering);
+    return engine.renderPendingPosition();
+}
+
 void CabSimulator::updateSampleRate(float rate)
 {
+    const std::lock_guard<std::recursive_mutex> lock(rendering);
     impulseResponse.setSampleRate(rate);
     // The file is read again and converted to the new rate; one that can no longer be read
     // leaves the response converted for the previous rate.
@@ -76,6 +83,7 @@ void CabSimulator::updateSampleRate(float rate)
 
 void CabSimulator::updateBlockSize(int blockSize)
 {
+    const std::lock_guard<std::recursive_mutex> lock(rendering);
     impulseResponse.setBlockSize(blockSize);
     engine.setBlockSize(blockSize);
     if (incoming.size() < blockSize)
@@ -209,6 +217,7 @@ Vantor::Result CabSimulator::validateMetadata(const Vantor::String& key, const V
 
 void CabSimulator::metadataChanged(const Vantor::String& key, const Vantor::Variant& value)
 {
+    const std::lock_guard<std::recursive_mutex> lock(rendering);
     if (key == irPathKey())
         loadImpulseResponse(value);
     else if (key == internalCabinetKey())

@@ -10,6 +10,7 @@
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
 
 #include <atomic>
+#include <mutex>
 
 // The mono cabinet unit: "Cab Status", "Cab Model" (below 0.5 the built-in cabinet engine, else
 // the user's impulse response), the microphone position, filters and resonance, and the metadata
@@ -19,7 +20,9 @@
 // position waits for renderPendingChanges on the message thread, which renders it. Metadata is
 // set on the message thread, where files are read and cabinets rendered. The audio thread fades
 // to each new response, and over 20 ms from one chain to the other when "Cab Model" crosses 0.5;
-// the chain it fades to starts from silence.
+// the chain it fades to starts from silence. A host may prepare or restore a state on its own
+// thread while the message thread renders, so everything that renders or reads files takes turns
+// under one lock, which the audio thread never takes.
 class CabSimulator : public Vantor::ProgrammableSpecializedAudioProcessor<float>
 {
 public:
@@ -53,7 +56,7 @@ public:
     static constexpr float chainFadeMilliseconds = 20.0f;
 
     // Message thread: renders a microphone position that arrived since the last call.
-    bool renderPendingChanges() { return engine.renderPendingPosition(); }
+    bool renderPendingChanges();
     bool hasPendingChanges() const { return engine.hasPendingPosition(); }
 
     const Vantor::IRCabinetProcessor<float, 1>& getImpulseResponseProcessor() const { return impulseResponse; }
@@ -85,4 +88,6 @@ private:
     int fadePosition = 0;
     int fadeLength = 0;
     Vantor::AlignedBuffer<float> incoming;
+    // Held by the rendering entries; recursive because a rate change reloads the file.
+    std::recursive_mutex rendering;
 };

@@ -141,6 +141,39 @@ TEST(CabSimulatorChanges, AutomatedMicrophonePositionsAllocateNothingOnTheAudioT
     EXPECT_GT(renders, 10) << "positions were rendered while audio ran";
 }
 
+// A host may prepare the unit on its own thread while the message thread renders positions and
+// cabinets: the two take turns, so neither writes the responses the other is building.
+TEST(CabSimulatorChanges, PreparingOnAHostThreadWhileTheMessageThreadRendersIsSafe)
+{
+    CabSimulator cabinet{ static_cast<float>(rate) };
+    std::atomic<bool> preparing{ true };
+    std::thread messages(
+        [&]
+        {
+            for (int i = 0; preparing; ++i)
+            {
+                cabinet.setParameterValue(CabSimulator::MicX + i % 4, static_cast<float>(i % 10) / 10.0f);
+                cabinet.renderPendingChanges();
+                cabinet.setMetadata("InternalCabinet", Vantor::String("Cab ") + (1 + i % 64));
+            }
+        });
+    const float rates[] = { 44100.0f, 48000.0f, 96000.0f };
+    for (int i = 0; i < 12; ++i)
+    {
+        cabinet.setBlockSize(64 << (i % 3));
+        cabinet.setSampleRate(rates[i % 3]);
+    }
+    preparing = false;
+    messages.join();
+
+    std::vector<float> block(blockSize, 0.0f);
+    block[0] = 1.0f;
+    cabinet.setBlockSize(blockSize);
+    cabinet.processMono(block.data(), block.data(), blockSize);
+    for (float y : block)
+        EXPECT_TRUE(std::isfinite(y));
+}
+
 // A value that is not a number counts as 0 wherever it chooses something: the engine for "Cab
 // Model", bypass for "Cab Status", the pad's centre line or the near end for the microphone.
 TEST(CabSimulatorChanges, ValuesThatAreNotNumbersChooseTheLowEnd)
