@@ -4,6 +4,7 @@
 #include "plugin/core/HostBypass.h"
 #include "plugin/core/ImpulseResponseCabinetMap.h"
 #include "plugin/core/ParameterApplier.h"
+#include "plugin/core/ParameterFeed.h"
 #include "plugin/core/ProcessingBlock.h"
 #include "plugin/core/ProcessorParameters.h"
 #include "plugin/core/ProcessorUnits.h"
@@ -22,8 +23,8 @@
 // units they drive, the plug-in state as program JSON, and the edit history.
 //
 // Threads: host parameter changes may arrive on any thread, the audio thread
-// included (see ParameterApplier); what they cannot do there waits for the
-// message thread's timer. Banks, programs, metadata, state and undo belong to the
+// included (see ParameterApplier); one thread at a time feeds them to the units
+// (see ParameterFeed); what they cannot do there waits for the message thread's timer. Banks, programs, metadata, state and undo belong to the
 // message thread.
 class OrvoSonorumVxAudioProcessor : public juce::AudioProcessor,
                                     public ProgramEditing,
@@ -124,6 +125,8 @@ private:
 
     void createHostParameters(const Vantor::Program& prototype);
     void runBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
+    // Audio thread: the switches and values that wait for a block start.
+    void runPendingSwitches();
     void runDeferredWorkIfOnMessageThread();
     void requestProgramBarRefresh() { programBarRefresh.store(true); }
 
@@ -132,6 +135,7 @@ private:
     HostBypass hostBypass;
     Vantor::ProgramBankAggregator banks;
     ParameterApplier applier;
+    ParameterFeed feed{ applier };
     UndoRedoHandler undoRedoHandler;
     ImpulseResponseCabinetMap builtInCabinetFiles{ 16, 0.75f };
     ProgramStructureGuard programStructure;

@@ -36,7 +36,7 @@ void OrvoSonorumVxAudioProcessor::runBlock(juce::AudioBuffer<float>& buffer, boo
         for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
             buffer.clear(channel, 0, numSamples);
 
-    applier.runPendingSwitches();
+    runPendingSwitches();
 
     ProcessingBlock::Controls controls;
     controls.inputGain = applier.getInputGain();

@@ -12,7 +12,7 @@ void OrvoSonorumVxAudioProcessor::parameterValueChanged(int index, float value)
     if (program == nullptr || program->getParameterValue(index) == value)
         return;
 
-    applier.applyParameter(index, value, *program);
+    feed.apply(index, value, *program);
     const bool wasModified = program->isModified();
     program->setParameterValue(index, value);
     if (!wasModified)
@@ -30,8 +30,19 @@ void OrvoSonorumVxAudioProcessor::parameterGestureChanged(int index, bool gestur
 
 void OrvoSonorumVxAudioProcessor::applyParameter(int index, float value)
 {
-    applier.applyParameter(index, value, getCurrentProgramObject());
+    feed.apply(index, value, getCurrentProgramObject());
     runDeferredWorkIfOnMessageThread();
+}
+
+void OrvoSonorumVxAudioProcessor::runPendingSwitches()
+{
+    // While the message thread replaces the programs they wait for a later block.
+    const ProgramStructureGuard::ScopedReader reader(programStructure);
+    if (!reader.entered())
+        return;
+    if (const Vantor::Program* program =
+            banks.getCurrentBank() != nullptr ? banks.getCurrentBank()->getCurrentProgram() : nullptr)
+        feed.runPendingSwitches(*program);
 }
 
 void OrvoSonorumVxAudioProcessor::runDeferredWorkIfOnMessageThread()
