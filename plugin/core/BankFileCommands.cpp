@@ -90,7 +90,7 @@ std::optional<Vantor::ProgramBank> BankFileCommands::rereadCurrentBank()
 {
     Vantor::ProgramBank& current = currentBank();
     const Vantor::File file = fileOf(current.getName());
-    Vantor::ProgramBank stored(current);
+    Vantor::ProgramBank stored = copyKeepingHostChangesOut(current);
     if (file.exists())
     {
         // What another instance stored meanwhile is kept; a file that is not this bank is left alone.
@@ -99,8 +99,12 @@ std::optional<Vantor::ProgramBank> BankFileCommands::rereadCurrentBank()
     }
     else
     {
-        processor.changeProgramStructure([this, &current] { processor.upgradeBank(current); });
-        stored = current;
+        processor.changeProgramStructure(
+            [this, &current, &stored]
+            {
+                processor.upgradeBank(current);
+                stored = current;
+            });
     }
     stored.setCurrentProgramIndex(0);
     processor.upgradeBank(stored);
@@ -116,7 +120,7 @@ BankCommandOutcome BankFileCommands::addPreset(const String& typedName)
     if (bank.containsProgram(name))
         return duplicatePreset(name);
 
-    const Vantor::Program edited(*bank.getCurrentProgram());
+    const Vantor::Program edited = copyKeepingHostChangesOut(*bank.getCurrentProgram());
     std::optional<Vantor::ProgramBank> stored = rereadCurrentBank();
     if (!stored)
         return fileFailed(savingThePreset);
@@ -148,7 +152,7 @@ BankCommandOutcome BankFileCommands::renamePreset(const String& typedName)
     if (bank.containsProgram(name))
         return duplicatePreset(name);
 
-    const Vantor::Program edited(program);
+    const Vantor::Program edited = copyKeepingHostChangesOut(program);
     std::optional<Vantor::ProgramBank> stored = rereadCurrentBank();
     if (!stored)
         return fileFailed(savingThePreset);
@@ -177,7 +181,7 @@ BankCommandOutcome BankFileCommands::savePreset()
     if (program.isReadOnly())
         return stopped();
 
-    const Vantor::Program edited(program);
+    const Vantor::Program edited = copyKeepingHostChangesOut(program);
     std::optional<Vantor::ProgramBank> stored = rereadCurrentBank();
     if (!stored)
         return fileFailed(savingThePreset);
@@ -189,8 +193,12 @@ BankCommandOutcome BankFileCommands::savePreset()
     if (!write(*stored, fileOf(bank.getName())))
         return fileFailed(savingThePreset);
 
-    program.markAsSaved();
-    program.setUnsaved(false);
+    processor.changeProgramStructure(
+        [&program]
+        {
+            program.markAsSaved();
+            program.setUnsaved(false);
+        });
     return done();
 }
 
@@ -234,7 +242,7 @@ BankCommandOutcome BankFileCommands::addBank(const String& typedName)
         return duplicateBank(name);
 
     Vantor::ProgramBank& bank = currentBank();
-    const Vantor::Program& current = *bank.getCurrentProgram();
+    const Vantor::Program current = copyKeepingHostChangesOut(*bank.getCurrentProgram());
     const Vantor::ProgramBank added(name, Vantor::Program(current.getName(), current), bank.getDescriptor());
     if (!write(added, file))
         return fileFailed(savingTheBank);
@@ -268,8 +276,8 @@ BankCommandOutcome BankFileCommands::renameBank(const String& typedName)
     if (!sameFile && newFile.exists())
         return duplicateBank(name);
 
-    const Vantor::Program edited(*bank.getCurrentProgram());
-    Vantor::ProgramBank reloaded(bank);
+    const Vantor::Program edited = copyKeepingHostChangesOut(*bank.getCurrentProgram());
+    Vantor::ProgramBank reloaded = copyKeepingHostChangesOut(bank);
     if (oldFile.exists())
     {
         if (readBankFile(oldFile, reloaded) != BankFileReading::read || !reloaded.hasSameName(bank))

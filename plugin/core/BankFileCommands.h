@@ -73,6 +73,14 @@ private:
     std::optional<Vantor::ProgramBank> rereadCurrentBank();
     bool write(const Vantor::ProgramBank& bank, const Vantor::File& file) const;
     BankCommandOutcome fileFailed(const char* what) const;
+    // A copy of the current program or bank, taken with host changes kept out of it.
+    template <typename Value>
+    Value copyKeepingHostChangesOut(const Value& value)
+    {
+        std::optional<Value> copy;
+        processor.changeProgramStructure([&copy, &value] { copy.emplace(value); });
+        return std::move(*copy);
+    }
 
     ProgramEditing& processor;
     const Vantor::File folder;

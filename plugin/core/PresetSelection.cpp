@@ -16,7 +16,7 @@ bool PresetSelection::currentIsUnsaved() const
 void PresetSelection::revertCurrent()
 {
     if (Vantor::Program* program = currentBank()->getCurrentProgram())
-        program->revertToSaved(true);
+        processor.changeProgramStructure([program] { program->revertToSaved(true); });
 }
 
 void PresetSelection::choosePreset(int index)
@@ -73,6 +73,6 @@ void PresetSelection::reset()
 void PresetSelection::paste(const Vantor::Program& source)
 {
     if (Vantor::Program* program = currentBank()->getCurrentProgram())
-        program->copyValuesFrom(source);
+        processor.changeProgramStructure([program, &source] { program->copyValuesFrom(source); });
     processor.selectProgram(currentBank()->getCurrentProgramIndex(), true);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -476,6 +477,38 @@ TEST_F(BankFileCommandsTest, CommandsNeverFreeAProgramAnotherThreadStoresInto)
         EXPECT_EQ(commands().renameBank(String("Extra Renamed")).kind, Kind::done);
         EXPECT_EQ(commands().removeBank().kind, Kind::done);
         select("Mine");
+    }
+    running = false;
+    automation.join();
+    EXPECT_EQ(names(current()), (std::vector<std::string>{ "A", "B", "C" }));
+}
+
+// Host changes keep storing into the current program from another thread while the commands copy,
+// save, revert and paste over that very program; under ThreadSanitizer each of them must keep the
+// stores out while it reads or writes the program.
+TEST_F(BankFileCommandsTest, CommandsEditingTheCurrentPresetKeepHostStoresOut)
+{
+    std::atomic<bool> running{ true };
+    std::thread automation(
+        [&]
+        {
+            for (float value = 0.0f; running.load(); value = value > 0.99f ? 0.0f : value + 0.01f)
+                storeFromAnotherThread(value);
+        });
+    PresetSelection selection(*this);
+    const Vantor::Program pasted = preset("Pasted", 0.4f);
+    for (int round = 0; round < 20; ++round)
+    {
+        EXPECT_EQ(commands().savePreset().kind, Kind::done);
+        EXPECT_EQ(commands().addPreset(String("Round")).kind, Kind::done);
+        EXPECT_EQ(commands().removePreset().kind, Kind::done);
+        EXPECT_EQ(commands().addBank(String("Extra")).kind, Kind::done);
+        EXPECT_EQ(commands().renameBank(String("Extra Renamed")).kind, Kind::done);
+        EXPECT_EQ(commands().removeBank().kind, Kind::done);
+        select("Mine");
+        selection.paste(pasted);
+        selection.reset();
+        selection.choosePreset(round % 3);
     }
     running = false;
     automation.join();
