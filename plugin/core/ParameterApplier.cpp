@@ -2,6 +2,8 @@
 
 #include "plugin/core/ProcessorParameters.h"
 
+#include <cmath>
+
 namespace
 {
 using namespace ProcessorParameters;
@@ -13,6 +15,12 @@ constexpr int earlyInstances = 2;
 bool isOn(float value)
 {
     return value >= 0.5f;
+}
+
+// A level that is not a number is silence.
+float gainForLevel(float level)
+{
+    return std::isfinite(level) ? 2.0f * level : 0.0f;
 }
 
 int stateFor(bool active)
@@ -127,10 +135,10 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
         switch (index)
         {
             case inputLevel:
-                inputGain.store(2.0f * value, std::memory_order_relaxed);
+                inputGain.store(gainForLevel(value), std::memory_order_relaxed);
                 break;
             case outputLevel:
-                outputGain.store(2.0f * value, std::memory_order_relaxed);
+                outputGain.store(gainForLevel(value), std::memory_order_relaxed);
                 break;
             default:
                 break; // "Routing" is read by the processing block itself.

@@ -68,6 +68,21 @@ TEST_F(ApplierFixture, GainsAreTwiceTheirLevels)
     }
 }
 
+// A level that is not a number silences rather than reaching the gain ramps, which would never
+// settle on it.
+TEST_F(ApplierFixture, LevelsThatAreNotNumbersGiveSilence)
+{
+    for (const float level : { std::nanf(""), INFINITY, -INFINITY })
+    {
+        change(ProcessorParameters::inputLevel, 0.5f);
+        change(ProcessorParameters::outputLevel, 0.5f);
+        change(ProcessorParameters::inputLevel, level);
+        change(ProcessorParameters::outputLevel, level);
+        EXPECT_EQ(applier.getInputGain(), 0.0f) << level;
+        EXPECT_EQ(applier.getOutputGain(), 0.0f) << level;
+    }
+}
+
 TEST_F(ApplierFixture, SwitchingTheDelayOnActivatesTheInstancesAtItsPositionAndResetsThem)
 {
     change(5, 0.0f);
