@@ -484,8 +484,8 @@ TEST_F(BankFileCommandsTest, CommandsNeverFreeAProgramAnotherThreadStoresInto)
 }
 
 // Host changes keep storing into the current program from another thread while the commands copy,
-// save, revert and paste over that very program; under ThreadSanitizer each of them must keep the
-// stores out while it reads or writes the program.
+// save, revert and paste over that very program; under the sanitizers nothing may be freed under
+// that thread or read half-made.
 TEST_F(BankFileCommandsTest, CommandsEditingTheCurrentPresetKeepHostStoresOut)
 {
     std::atomic<bool> running{ true };
@@ -513,4 +513,86 @@ TEST_F(BankFileCommandsTest, CommandsEditingTheCurrentPresetKeepHostStoresOut)
     running = false;
     automation.join();
     EXPECT_EQ(names(current()), (std::vector<std::string>{ "A", "B", "C" }));
+}
+
+namespace
+{
+// Watches that the commands change the current program only inside a structure change, where host
+// stores from other threads are kept out: at the start of every structure change, and after the
+// command, the program is as the last structure change (or the test itself) left it.
+class StructureWatchTest : public BankFileCommandsTest
+{
+protected:
+    struct Look
+    {
+        const Vantor::Program* program = nullptr;
+        std::vector<float> values, savedValues;
+        bool modified = false;
+
+        bool operator==(const Look& other) const
+        {
+            return program == other.program && values == other.values && savedValues == other.savedValues &&
+                   modified == other.modified;
+        }
+    };
+
+    void changeProgramStructure(const std::function<void()>& change) override
+    {
+        if (watching)
+        {
+            EXPECT_TRUE(lookNow() == lastLook) << "the current program changed outside a structure change";
+        }
+        BankFileCommandsTest::changeProgramStructure(change);
+        lastLook = lookNow();
+    }
+
+    Look lookNow()
+    {
+        Look look;
+        look.program = current().getCurrentProgram();
+        for (int i = 0; i < look.program->getNumParameters(); ++i)
+        {
+            look.values.push_back(look.program->getParameterValue(i));
+            look.savedValues.push_back(look.program->getParameter(i).savedValue);
+        }
+        look.modified = look.program->isModified();
+        return look;
+    }
+
+    Look lastLook;
+    bool watching = false;
+};
+} // namespace
+
+TEST_F(StructureWatchTest, CommandsChangeTheCurrentPresetOnlyWithHostStoresKeptOut)
+{
+    PresetSelection selection(*this);
+    const Vantor::Program pasted = preset("Pasted", 0.4f);
+    const struct
+    {
+        const char* name;
+        std::function<void()> command;
+    } commandsOnAnEditedPreset[] = {
+        { "save", [&] { EXPECT_EQ(commands().savePreset().kind, Kind::done); } },
+        { "add", [&] { EXPECT_EQ(commands().addPreset(String("Added")).kind, Kind::done); } },
+        { "reset", [&] { selection.reset(); } },
+        { "paste", [&] { selection.paste(pasted); } },
+        { "choose a preset", [&] { selection.choosePreset(1); } },
+        { "choose a bank", [&] { selection.chooseBank(banks.indexOfBank(String("Second"))); } },
+        // Last: "Mine" is gone afterwards.
+        { "rename the bank", [&] { EXPECT_EQ(commands().renameBank(String("Mine Renamed")).kind, Kind::done); } },
+    };
+    float edited = 0.9f;
+    for (const auto& c : commandsOnAnEditedPreset)
+    {
+        SCOPED_TRACE(c.name);
+        select("Mine");
+        current().setCurrentProgramIndex(0);
+        edit(edited -= 0.05f);
+        lastLook = lookNow();
+        watching = true;
+        c.command();
+        watching = false;
+        EXPECT_TRUE(lookNow() == lastLook) << "the current program changed outside a structure change";
+    }
 }

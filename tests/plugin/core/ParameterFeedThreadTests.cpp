@@ -99,8 +99,13 @@ TEST(ParameterFeedThreads, TwoThreadsTurningKnobsOfOneNetworkWhileAudioRuns)
 TEST(ParameterFeedThreads, PickingProgramsWhileAnotherThreadAutomates)
 {
     FedChain chain;
-    const int automated[] = { ampControl(1, ampBass), ampControl(1, ampGain), delayTime, noiseGateThreshold,
-                              cabMicX,                reverbStatus,           outputLevel };
+    const int automated[] = { ampControl(1, ampBass),
+                              ampControl(1, ampGain),
+                              delayTime,
+                              noiseGateThreshold,
+                              cabMicX,
+                              reverbStatus,
+                              outputLevel };
     auto pickPrograms = [&chain]
     {
         for (int pick = 0; pick < sweeps / 10; ++pick)
