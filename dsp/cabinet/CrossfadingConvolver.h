@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/cabinet/FFTConvolver.h"
-#include "dsp/effects/ConcurrentObject.h"
+#include "framework/ConcurrentObject.h"
 #include "foundation/AlignedBuffer.h"
 
 namespace Vantor

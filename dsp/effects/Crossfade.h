@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/effects/ConcurrentObject.h"
+#include "framework/ConcurrentObject.h"
 #include "dsp/effects/SampleCount.h"
 #include "foundation/AlignedBuffer.h"
 #include "foundation/OwnedPointersArray.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/filters/TripleBuffer.h"
+#include "framework/ConcurrentObject.h"
 
 #include <array>
 #include <cmath>
@@ -38,7 +38,7 @@ public:
     const F& getFilter() const { return *running; }
     const F& getDesigner() const { return *designer; }
     float getSampleRate() const { return running->getSampleRate(); }
-    bool hasWaitingSet() const { return sets.hasWaiting(); }
+    bool hasWaitingSet() const { return sets.hasFresh(); }
 
     // Producer side (one thread at a time): a NaN counts as 0. Returns whether a new set was handed
     // over (not when every coefficient stayed bit-identical).
@@ -71,7 +71,7 @@ public:
     {
         if (sets.take())
         {
-            const CoefficientSet& set = sets.current();
+            const CoefficientSet& set = sets.inUse();
             running->analogDenominator = set.analogDenominator;
             running->analogNumerator = set.analogNumerator;
             running->digitalDenominator = set.digitalDenominator;
@@ -87,7 +87,7 @@ private:
     }
 
     std::unique_ptr<F> running, designer;
-    TripleBuffer<CoefficientSet> sets;
+    ConcurrentObject<CoefficientSet> sets;
 };
 
 } // namespace Vantor

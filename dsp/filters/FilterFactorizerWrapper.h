@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/filters/SectionFactorisation.h"
-#include "dsp/filters/TripleBuffer.h"
+#include "framework/ConcurrentObject.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +70,7 @@ public:
     bool isCrossfading() const { return crossfadeActive; }
 
     // Whether a queued set waits for the audio thread.
-    bool hasWaitingSet() const { return sets.hasWaiting(); }
+    bool hasWaitingSet() const { return sets.hasFresh(); }
 
     // The running cascade, and the one a crossfade fades out. Audio thread, or while it does not run.
     int getSectionCount() const { return this->currentSectionCount; }
@@ -79,7 +79,7 @@ public:
     const TBaseFilter<T>& getFadingSection(int i) const { return *this->nextSections[(size_t)i]; }
 
     // The set the running cascade was built from: numerator, then denominator.
-    const CoefficientSet& getCurrentSet() const { return sets.current(); }
+    const CoefficientSet& getCurrentSet() const { return sets.inUse(); }
 
     // The factorisation behind the running cascade (roots, section map, pools).
     const SectionFactorisation<T, N>& getFactorisation() const { return *this; }
@@ -214,7 +214,7 @@ private:
     T crossfadePosition = T(0);
 
     // The producer's sets, the running cascade's one current.
-    TripleBuffer<CoefficientSet> sets;
+    ConcurrentObject<CoefficientSet> sets;
 
     void createSections()
     {
@@ -241,7 +241,7 @@ private:
 
     void loadCurrentSet()
     {
-        const auto& buffer = sets.current();
+        const auto& buffer = sets.inUse();
         for (int i = 0; i <= N; ++i)
         {
             this->numerator[i] = buffer[(size_t)i];
@@ -261,7 +261,7 @@ private:
         this->exchangeCascades();
         if (this->currentSectionCount == 0)
         {
-            const auto& buffer = sets.current();
+            const auto& buffer = sets.inUse();
             this->gainSection.digitalNumerator[0] = buffer[0] / buffer[(size_t)(N + 1)];
             this->currentSections[0] = &this->gainSection;
             this->currentSectionCount = 1;

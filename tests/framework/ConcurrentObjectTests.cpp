@@ -1,4 +1,4 @@
-#include "dsp/effects/ConcurrentObject.h"
+#include "framework/ConcurrentObject.h"
 
 #include <gtest/gtest.h>
 

@@ -27,14 +27,17 @@ class ConcurrentObject
 public:
     static constexpr int numRecords = keepsPrevious ? 4 : 3;
 
-    explicit ConcurrentObject(const T& value = T())
+    explicit ConcurrentObject(const T& value = T()) { fill(value); }
+
+    ConcurrentObject(const ConcurrentObject&) = delete;
+    ConcurrentObject& operator=(const ConcurrentObject&) = delete;
+
+    // Before either side runs: every record holds the value.
+    void fill(const T& value)
     {
         for (T& record : records)
             record = value;
     }
-
-    ConcurrentObject(const ConcurrentObject&) = delete;
-    ConcurrentObject& operator=(const ConcurrentObject&) = delete;
 
     // Producer side. The record the next publish hands over; the consumer never reads it.
     T& spare() { return records[spareIndex]; }
@@ -67,6 +70,7 @@ public:
             previousIndex = inUseIndex;
             holdingPrevious = true;
         }
+        // Release as well: the producer refills the record given back only after our last read of it.
         inUseIndex = latest.exchange(given, std::memory_order_acq_rel) & indexMask;
         return true;
     }
@@ -87,7 +91,7 @@ public:
     }
 
     // Whether a published record waits to be taken (either side may ask).
-    bool hasFresh() const { return (latest.load(std::memory_order_relaxed) & freshFlag) != 0; }
+    bool hasFresh() const { return (latest.load(std::memory_order_acquire) & freshFlag) != 0; }
 
 private:
     static constexpr int indexMask = 3;
