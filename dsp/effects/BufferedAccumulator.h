@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/effects/CircularBuffer.h"
+#include "dsp/effects/SlidingWindow.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -61,7 +61,7 @@ protected:
 
 private:
     int64_t windows = 0;
-    CircularBuffer<T> window;
+    SlidingWindow<T> window;
     int hop;
     int fill = 0;
 };

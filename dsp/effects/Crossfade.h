@@ -95,7 +95,7 @@ private:
     OwnedPointersArray<Slot> slots;
 };
 
-// The fade machinery both crossfaders share: the queue, the fade's length, position and curve,
+// The fade machinery of ProcessorCrossfader: the queue, the fade's length, position and curve,
 // and one fade buffer per output channel. Everything but the queue's producer side belongs to
 // the audio thread.
 //

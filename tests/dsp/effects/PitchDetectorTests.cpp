@@ -54,13 +54,13 @@ TEST(BufferedAccumulator, AnalysesTheFirstWindowAfterNSamplesThenEveryHop)
     EXPECT_EQ(accumulator.getWindowCount(), 0);
 }
 
-TEST(CircularBuffer, PushMovesTheContentsTowardsTheStart)
+TEST(SlidingWindow, PushMovesTheContentsTowardsTheStart)
 {
-    Vantor::CircularBuffer<double> buffer(4);
+    Vantor::SlidingWindow<double> window(4);
     const double start[] = { 1, 2, 3, 4 };
-    buffer.pushSamples(start, 4);
-    buffer.push(5);
-    EXPECT_EQ(std::vector<double>(buffer.getData(), buffer.getData() + 4), (std::vector<double>{ 2, 3, 4, 5 }));
+    window.pushSamples(start, 4);
+    window.push(5);
+    EXPECT_EQ(std::vector<double>(window.getData(), window.getData() + 4), (std::vector<double>{ 2, 3, 4, 5 }));
 }
 
 TEST(PitchDetector, SilenceGivesHalfTheWindowAndNoConfidence)

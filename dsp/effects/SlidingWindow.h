@@ -10,10 +10,10 @@ namespace Vantor
 // the contents towards index 0 (a memory move, not a wrapping index), so the window is always
 // one plain array.
 template <typename T>
-class CircularBuffer
+class SlidingWindow
 {
 public:
-    explicit CircularBuffer(int size) : data(static_cast<size_t>(size), T(0)) {}
+    explicit SlidingWindow(int size) : data(static_cast<size_t>(size), T(0)) {}
 
     // k <= size.
     void pushSamples(const T* samples, int k)
