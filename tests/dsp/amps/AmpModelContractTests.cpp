@@ -10,6 +10,7 @@
 #include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/Uberschall.h"
 #include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct ModelTraits;
 template <>
 struct ModelTraits<Jcm800>
 {
-    static constexpr const char* name = "Classic Rhythm";
+    static constexpr char name[] = "Classic Rhythm";
     static constexpr int channelParameter = Jcm800::mode;
     static constexpr int pentodesType = Jcm800::pentodesType;
     static constexpr int biasMain = Jcm800::biasMain;
@@ -43,7 +44,7 @@ struct ModelTraits<Jcm800>
 template <>
 struct ModelTraits<SuperReverb>
 {
-    static constexpr const char* name = "Clean 1";
+    static constexpr char name[] = "Clean 1";
     static constexpr int channelParameter = SuperReverb::bright;
     static constexpr int pentodesType = SuperReverb::pentodesType;
     static constexpr int biasMain = SuperReverb::biasMain;
@@ -54,7 +55,7 @@ struct ModelTraits<SuperReverb>
 template <>
 struct ModelTraits<Bassman>
 {
-    static constexpr const char* name = "Clean 2";
+    static constexpr char name[] = "Clean 2";
     static constexpr int channelParameter = Bassman::mode;
     static constexpr int pentodesType = Bassman::pentodesType;
     static constexpr int biasMain = Bassman::biasMain;
@@ -65,7 +66,7 @@ struct ModelTraits<Bassman>
 template <>
 struct ModelTraits<BassAmp>
 {
-    static constexpr const char* name = "Bass";
+    static constexpr char name[] = "Bass";
     static constexpr int channelParameter = BassAmp::channel;
     static constexpr int pentodesType = BassAmp::pentodesType;
     static constexpr int biasMain = BassAmp::biasMain;
@@ -78,7 +79,7 @@ struct ModelTraits<BassAmp>
 template <>
 struct ModelTraits<Plexi1987>
 {
-    static constexpr const char* name = "Lead";
+    static constexpr char name[] = "Lead";
     static constexpr int channelParameter = Plexi1987::channel;
     static constexpr int pentodesType = Plexi1987::pentodesType;
     static constexpr int biasMain = Plexi1987::biasMain;
@@ -89,7 +90,7 @@ struct ModelTraits<Plexi1987>
 template <>
 struct ModelTraits<Uberschall>
 {
-    static constexpr const char* name = "Modern Rhythm";
+    static constexpr char name[] = "Modern Rhythm";
     static constexpr int channelParameter = Uberschall::channel;
     static constexpr int pentodesType = Uberschall::pentodesType;
     static constexpr int biasMain = Uberschall::biasMain;
@@ -98,37 +99,10 @@ struct ModelTraits<Uberschall>
 };
 
 template <typename Model>
-class AmpModelContract : public ::testing::Test
+class AmpModelContract : public AmpModelFixture<Model, ModelTraits<Model>::name>
 {
 protected:
     using Traits = ModelTraits<Model>;
-
-    // Built once per model: construction does all the circuit work.
-    static void SetUpTestSuite() { shared = new Model(Traits::name, 44100.0f); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
-    void SetUp() override
-    {
-        model().setSampleRate(176400.0f);
-        for (int i = 0; i < model().getNumParameters(); ++i)
-            model().setParameterValue(i, model().getParameterSavedValue(i));
-        model().reset();
-    }
-
-    static Model& model() { return *shared; }
-
-    static std::vector<double> run(const std::vector<double>& input)
-    {
-        std::vector<double> output(input.size());
-        model().processMono(input.data(), output.data(), (int)input.size());
-        return output;
-    }
-
-    static inline Model* shared = nullptr;
 };
 
 using ModelTypes = ::testing::Types<Jcm800, Plexi1987, SuperReverb, Bassman, BassAmp, Uberschall>;
@@ -138,7 +112,7 @@ TYPED_TEST_SUITE(AmpModelContract, ModelTypes);
 TYPED_TEST(AmpModelContract, SilenceGivesSilenceAfterSettlingInEveryPathValveTypeAndRate)
 {
     using Traits = typename TestFixture::Traits;
-    auto& model = this->model();
+    auto& model = this->amp();
     EXPECT_GT(model.getSettlePasses(), 0);
     EXPECT_LT(model.getSettlePasses(), (int)(AmpModelFrame::settleLimitSeconds * 44100.0f / 4.0f));
     for (float rate : { 176400.0f, 192000.0f, 44100.0f })
@@ -159,7 +133,7 @@ TYPED_TEST(AmpModelContract, SilenceGivesSilenceAfterSettlingInEveryPathValveTyp
 TYPED_TEST(AmpModelContract, ResetReturnsEveryStageToTheSettledState)
 {
     using Traits = typename TestFixture::Traits;
-    auto& model = this->model();
+    auto& model = this->amp();
     const auto probe = sineWave(0.3, 220.0, 176400.0, 6000);
     for (float channel : { 1.0f, 0.0f })
     {
@@ -175,7 +149,7 @@ TYPED_TEST(AmpModelContract, ResetReturnsEveryStageToTheSettledState)
 
 TYPED_TEST(AmpModelContract, NonNumberParametersKeepTheOutputFinite)
 {
-    auto& model = this->model();
+    auto& model = this->amp();
     for (int i = 1; i < model.getNumParameters(); ++i)
         model.setParameterValue(i, NAN);
     for (const double y : this->run(sineWave(0.5, 300.0, 176400.0, 20000)))
@@ -187,7 +161,7 @@ TYPED_TEST(AmpModelContract, NonNumberParametersKeepTheOutputFinite)
 TYPED_TEST(AmpModelContract, SweepingEveryParameterNeverRunsAway)
 {
     using Traits = typename TestFixture::Traits;
-    auto& model = this->model();
+    auto& model = this->amp();
     std::vector<double> input(2048);
     for (float rate : { 176400.0f, 192000.0f })
     {
@@ -216,7 +190,7 @@ TYPED_TEST(AmpModelContract, SweepingEveryParameterNeverRunsAway)
 // output finite (and, under ThreadSanitizer, free of data races).
 TYPED_TEST(AmpModelContract, ParametersSetFromAnotherThreadWhileAudioRuns)
 {
-    auto& model = this->model();
+    auto& model = this->amp();
     std::atomic<bool> done{ false };
     std::atomic<int> sweeps{ 0 };
     std::thread automation(
@@ -243,7 +217,7 @@ TYPED_TEST(AmpModelContract, ParametersSetFromAnotherThreadWhileAudioRuns)
 TYPED_TEST(AmpModelContract, SelectionsAreClampedAndANonNumberCountsAsZero)
 {
     using Traits = typename TestFixture::Traits;
-    auto& model = this->model();
+    auto& model = this->amp();
     struct Case
     {
         float value;
@@ -273,7 +247,7 @@ TYPED_TEST(AmpModelContract, SelectionsAreClampedAndANonNumberCountsAsZero)
 TYPED_TEST(AmpModelContract, TheLastFourParametersReachThePowerStage)
 {
     using Traits = typename TestFixture::Traits;
-    auto& model = this->model();
+    auto& model = this->amp();
     ASSERT_EQ(Traits::biasMain, model.getNumParameters() - 4);
     ASSERT_EQ(Traits::pentodesType, model.getNumParameters() - 1);
     const auto& power = model.getPowerStage();
@@ -293,7 +267,7 @@ TYPED_TEST(AmpModelContract, TheLastFourParametersReachThePowerStage)
 
 TYPED_TEST(AmpModelContract, AnEmptyBlockChangesNothing)
 {
-    auto& model = this->model();
+    auto& model = this->amp();
     const auto first = sineWave(0.4, 196.0, 176400.0, 3000);
     const auto second = sineWave(0.4, 261.6, 176400.0, 3000);
     this->run(std::vector<double>(40000, 0.0));
@@ -311,7 +285,7 @@ TYPED_TEST(AmpModelContract, AnEmptyBlockChangesNothing)
 
 TYPED_TEST(AmpModelContract, EveryStageFollowsTheRateAndCrossfadesKeepTenMilliseconds)
 {
-    auto& model = this->model();
+    auto& model = this->amp();
     ASSERT_GT(model.getNumStages(), 0);
     struct Case
     {

@@ -1,6 +1,7 @@
 #include "dsp/amps/BassAmp.h"
 #include "tests/AllocationCounter.h"
 #include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,41 +15,8 @@ using namespace Vantor;
 
 namespace
 {
-class BassAmpTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { shared = new BassAmp("Bass", 44100.0f); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
-    void SetUp() override
-    {
-        amp().setSampleRate(176400.0f);
-        restoreDefaults();
-    }
-
-    static void restoreDefaults()
-    {
-        for (int i = 0; i < BassAmp::numParameters; ++i)
-            amp().setParameterValue(i, amp().getParameterSavedValue(i));
-        run(std::vector<double>(4000, 0.0)); // the crossfades these changes start end
-        amp().reset();
-    }
-
-    static BassAmp& amp() { return *shared; }
-
-    static std::vector<double> run(const std::vector<double>& input)
-    {
-        std::vector<double> output(input.size());
-        amp().processMono(input.data(), output.data(), (int)input.size());
-        return output;
-    }
-
-    static inline BassAmp* shared = nullptr;
-};
+constexpr char slotName[] = "Bass";
+using BassAmpTest = AmpModelFixture<BassAmp, slotName, 4000>;
 } // namespace
 
 TEST_F(BassAmpTest, StagesGiveTheReferenceOperatingPointsAndSourceResistances)

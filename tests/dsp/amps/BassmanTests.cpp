@@ -1,6 +1,7 @@
 #include "dsp/amps/Bassman.h"
 #include "dsp/valves/ValveConstants.h"
 #include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
 #include "tests/dsp/amps/SolverSmallSignal.h"
 
@@ -13,35 +14,8 @@ using namespace Vantor;
 
 namespace
 {
-class BassmanTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { shared = new Bassman("Clean 2", 44100.0f); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
-    void SetUp() override
-    {
-        amp().setSampleRate(176400.0f);
-        for (int i = 0; i < Bassman::numParameters; ++i)
-            amp().setParameterValue(i, amp().getParameterSavedValue(i));
-        amp().reset();
-    }
-
-    static Bassman& amp() { return *shared; }
-
-    static std::vector<double> run(const std::vector<double>& input)
-    {
-        std::vector<double> output(input.size());
-        amp().processMono(input.data(), output.data(), (int)input.size());
-        return output;
-    }
-
-    static inline Bassman* shared = nullptr;
-};
+constexpr char slotName[] = "Clean 2";
+using BassmanTest = AmpModelFixture<Bassman, slotName>;
 
 // The first stage's record as the schematic gives it, the idle triode's four values last.
 constexpr double firstTriodeCircuit[] = { 325.0, 68e3, 100e3,  820.0, 1e6,   1e12, 0.0,

@@ -1,5 +1,6 @@
 #include "dsp/amps/Jcm800.h"
 #include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
 
 #include <gtest/gtest.h>
@@ -13,35 +14,8 @@ using namespace Vantor;
 
 namespace
 {
-class Jcm800Test : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { shared = new Jcm800("Classic Rhythm", 44100.0f); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
-    void SetUp() override
-    {
-        amp().setSampleRate(176400.0f);
-        for (int i = 0; i < Jcm800::numParameters; ++i)
-            amp().setParameterValue(i, amp().getParameterSavedValue(i));
-        amp().reset();
-    }
-
-    static Jcm800& amp() { return *shared; }
-
-    static std::vector<double> run(const std::vector<double>& input)
-    {
-        std::vector<double> output(input.size());
-        amp().processMono(input.data(), output.data(), (int)input.size());
-        return output;
-    }
-
-    static inline Jcm800* shared = nullptr;
-};
+constexpr char slotName[] = "Classic Rhythm";
+using Jcm800Test = AmpModelFixture<Jcm800, slotName>;
 } // namespace
 
 TEST_F(Jcm800Test, StagesGiveTheReferenceSourceResistances)

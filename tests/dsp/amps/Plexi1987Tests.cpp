@@ -1,6 +1,7 @@
 #include "dsp/amps/Plexi1987.h"
 #include "dsp/valves/ValveConstants.h"
 #include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
 
 #include <gtest/gtest.h>
@@ -39,39 +40,15 @@ CoupledTriodeCircuit secondStage()
     return c;
 }
 
-class Plexi1987Test : public ::testing::Test
+constexpr char slotName[] = "Lead";
+
+class Plexi1987Test : public AmpModelFixture<Plexi1987, slotName>
 {
 protected:
-    static void SetUpTestSuite() { shared = new Plexi1987("Lead", 44100.0f); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
-    void SetUp() override
-    {
-        amp().setSampleRate(176400.0f);
-        for (int i = 0; i < Plexi1987::numParameters; ++i)
-            amp().setParameterValue(i, amp().getParameterSavedValue(i));
-        amp().reset();
-    }
-
-    static Plexi1987& amp() { return *shared; }
-
-    static std::vector<double> run(const std::vector<double>& input)
-    {
-        std::vector<double> output(input.size());
-        amp().processMono(input.data(), output.data(), (int)input.size());
-        return output;
-    }
-
     static std::vector<double> voltages(const TriodeStageSolver& solver)
     {
         return { solver.getVoltages(), solver.getVoltages() + 4 };
     }
-
-    static inline Plexi1987* shared = nullptr;
 };
 } // namespace
 

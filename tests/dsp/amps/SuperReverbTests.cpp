@@ -1,6 +1,7 @@
 #include "dsp/amps/SuperReverb.h"
 #include "dsp/valves/ValveConstants.h"
 #include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
 #include "tests/dsp/amps/SolverSmallSignal.h"
 
@@ -13,35 +14,8 @@ using namespace Vantor;
 
 namespace
 {
-class SuperReverbTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { shared = new SuperReverb("Clean 1", 44100.0f); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
-    void SetUp() override
-    {
-        amp().setSampleRate(176400.0f);
-        for (int i = 0; i < SuperReverb::numParameters; ++i)
-            amp().setParameterValue(i, amp().getParameterSavedValue(i));
-        amp().reset();
-    }
-
-    static SuperReverb& amp() { return *shared; }
-
-    static std::vector<double> run(const std::vector<double>& input)
-    {
-        std::vector<double> output(input.size());
-        amp().processMono(input.data(), output.data(), (int)input.size());
-        return output;
-    }
-
-    static inline SuperReverb* shared = nullptr;
-};
+constexpr char slotName[] = "Clean 1";
+using SuperReverbTest = AmpModelFixture<SuperReverb, slotName>;
 
 // The triode records as the schematic gives them (supply, grid, plate, cathode, load resistors,
 // cathode load, extra grid-plate capacitance, coupling capacitor, unused, cathode capacitor).

@@ -1,5 +1,6 @@
 #include "dsp/amps/Uberschall.h"
 #include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
 
 #include <gtest/gtest.h>
@@ -12,36 +13,8 @@ using namespace Vantor;
 
 namespace
 {
-class UberschallTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { shared = new Uberschall("Modern Rhythm", 44100.0f); }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-
-    void SetUp() override
-    {
-        amp().setSampleRate(176400.0f);
-        for (int i = 0; i < Uberschall::numParameters; ++i)
-            amp().setParameterValue(i, amp().getParameterSavedValue(i));
-        run(std::vector<double>(4000, 0.0)); // the defaults' sets are taken and their crossfades end
-        amp().reset();
-    }
-
-    static Uberschall& amp() { return *shared; }
-
-    static std::vector<double> run(const std::vector<double>& input)
-    {
-        std::vector<double> output(input.size());
-        amp().processMono(input.data(), output.data(), (int)input.size());
-        return output;
-    }
-
-    static inline Uberschall* shared = nullptr;
-};
+constexpr char slotName[] = "Modern Rhythm";
+using UberschallTest = AmpModelFixture<Uberschall, slotName, 4000>;
 } // namespace
 
 TEST_F(UberschallTest, DefaultsAndOutputGain)
