@@ -40,9 +40,10 @@ namespace Vantor
 //     references. The frame owns them and walks them for every rate change and reset.
 //  5. defineParameters in enum order, sendAllParameters(), then settleToSteadyState with its paths
 //     in the order they settle.
-//  6. Override processChain (one block of the chain for a path, ending in powerStage().processSample),
-//     knobChanged (a switch over the model's own parameters calling the knob handlers below), and
-//     storeSettledState if a per-sample solver keeps a start state.
+//  6. Override processChain (one block of the chain for a path, ending in powerStage().processSample;
+//     processEitherPath runs one of two per-sample chains), knobChanged (a switch over the model's own
+//     parameters calling the knob handlers below), and storeSettledState if a per-sample solver keeps
+//     a start state.
 //  7. Put it in its slot in AmpSimulator.cpp with its parameter enum for the slot's bindings, and run
 //     the frame's contract suite on it (tests/dsp/amps/AmpModelContractTests.cpp).
 //
@@ -193,6 +194,20 @@ protected:
 
     // One block of the chain for the given path, before the output gain.
     virtual void processChain(const double* input, double* output, int numSamples, int path) noexcept = 0;
+
+    // A two-path processChain: the path is chosen once per block, and each loop runs its own per-sample
+    // chain, which inlines into it.
+    template <typename FirstPathSample, typename SecondPathSample>
+    static void processEitherPath(bool firstPath, const double* input, double* output, int numSamples,
+                                  FirstPathSample firstPathSample, SecondPathSample secondPathSample) noexcept
+    {
+        if (firstPath)
+            for (int i = 0; i < numSamples; ++i)
+                output[i] = firstPathSample(input[i]);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                output[i] = secondPathSample(input[i]);
+    }
 
     // Per-sample solvers make their present state the one a reset returns to.
     virtual void storeSettledState() {}

@@ -112,12 +112,9 @@ double Bassman::sharedChain(double x) noexcept
 
 void Bassman::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
-    if (path == brightPath)
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = brightChain(input[i]);
-    else
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = normalChain(input[i]);
+    processEitherPath(
+        path == brightPath, input, output, numSamples, [this](double x) { return brightChain(x); },
+        [this](double x) { return normalChain(x); });
 }
 
 void Bassman::knobChanged(int index, float value)

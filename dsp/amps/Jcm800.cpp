@@ -118,12 +118,9 @@ double Jcm800::sharedChain(double x) noexcept
 
 void Jcm800::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
-    if (path == highGainPath)
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = sharedChain(highGainInput(input[i]));
-    else
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = sharedChain(lowGainInput(input[i]));
+    processEitherPath(
+        path == highGainPath, input, output, numSamples, [this](double x) { return sharedChain(highGainInput(x)); },
+        [this](double x) { return sharedChain(lowGainInput(x)); });
 }
 
 void Jcm800::knobChanged(int index, float value)

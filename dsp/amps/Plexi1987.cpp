@@ -125,12 +125,9 @@ double Plexi1987::sharedChain(double x) noexcept
 
 void Plexi1987::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
-    if (path == brightPath)
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = sharedChain(brightInputSample(input[i]));
-    else
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = sharedChain(normalInputSample(input[i]));
+    processEitherPath(
+        path == brightPath, input, output, numSamples, [this](double x) { return sharedChain(brightInputSample(x)); },
+        [this](double x) { return sharedChain(normalInputSample(x)); });
 }
 
 void Plexi1987::knobChanged(int index, float value)

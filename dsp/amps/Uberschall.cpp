@@ -202,12 +202,9 @@ double Uberschall::leadSample(double x) noexcept
 
 void Uberschall::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
-    if (path == leadPath)
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = leadSample(input[i]);
-    else
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = cleanSample(input[i]);
+    processEitherPath(
+        path == leadPath, input, output, numSamples, [this](double x) { return leadSample(x); },
+        [this](double x) { return cleanSample(x); });
 }
 
 void Uberschall::knobChanged(int index, float value)
