@@ -136,7 +136,7 @@ void AudioProcessor::reset()
     if (switchFadeMilliseconds > 0.0f)
     {
         const int state = getEffectiveProcessingState();
-        switchWeight = state == Active ? 1.0 : state == Bypassed ? 0.0 : -1.0;
+        switchFade.jumpTo(state == Active ? 1.0 : state == Bypassed ? 0.0 : -1.0);
         rebuildSwitchFadeEntries();
     }
 }
@@ -227,8 +227,8 @@ void AudioProcessor::updateProcessEntries()
     if (switchFadeMilliseconds > 0.0f)
     {
         if (state != Active && state != Bypassed)
-            switchWeight = -1.0;
-        else if (switchWeight != (state == Active ? 1.0 : 0.0))
+            switchFade.forget();
+        else if (switchFade.getWeight() != (state == Active ? 1.0 : 0.0))
         {
             // Both the shapes and the generic entries lead to the fade, also while bypassed.
             selectSwitchFadeEntries<float>();
@@ -362,14 +362,14 @@ void AudioProcessor::advanceTransition(int numSamples)
 void AudioProcessor::setSwitchFade(float milliseconds)
 {
     switchFadeMilliseconds = milliseconds > 0.0f ? milliseconds : 0.0f;
-    switchWeight = -1.0;
+    switchFade.forget();
     rebuildSwitchFadeEntries();
 }
 
 double AudioProcessor::getSwitchWeight() const
 {
-    if (switchWeight >= 0.0)
-        return switchWeight;
+    if (switchFade.isSet())
+        return switchFade.getWeight();
     return getEffectiveProcessingState() == Active ? 1.0 : 0.0;
 }
 
@@ -397,14 +397,13 @@ bool AudioProcessor::continueSwitchFade()
 {
     const int state = getEffectiveProcessingState();
     const double target = state == Active ? 1.0 : 0.0;
-    if (switchWeight < 0.0)
-        switchWeight = target;
-    if (switchWeight == target || (state != Active && state != Bypassed))
+    switchFade.setTarget(target);
+    if (switchFade.isDone() || (state != Active && state != Bypassed))
     {
         updateProcessEntries();
         return false;
     }
-    if (switchWeight == 0.0)
+    if (switchFade.getWeight() == 0.0)
         resetState();
     return true;
 }
@@ -415,16 +414,14 @@ template <typename T>
 void AudioProcessor::mixSwitchFade(const T* dryLeft, T* wetLeft, const T* dryRight, T* wetRight, int n)
 {
     const double target = getEffectiveProcessingState() == Active ? 1.0 : 0.0;
-    const double length = std::ceil(static_cast<double>(switchFadeMilliseconds) * sampleRate / 1000.0);
-    const double step = length > 1.0 ? 1.0 / length : 1.0;
+    switchFade.setLength(std::ceil(static_cast<double>(switchFadeMilliseconds) * sampleRate / 1000.0));
+    switchFade.setTarget(target);
     for (int i = 0; i < n; ++i)
     {
-        switchWeight =
-            target > switchWeight ? std::min(target, switchWeight + step) : std::max(target, switchWeight - step);
-        const T weight = static_cast<T>(switchWeight);
-        wetLeft[i] = dryLeft[i] + weight * (wetLeft[i] - dryLeft[i]);
+        const T weight = static_cast<T>(switchFade.next());
+        wetLeft[i] = linearMix(dryLeft[i], wetLeft[i], weight);
         if (wetRight != nullptr)
-            wetRight[i] = dryRight[i] + weight * (wetRight[i] - dryRight[i]);
+            wetRight[i] = linearMix(dryRight[i], wetRight[i], weight);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Result.h"
 #include "framework/AudioComponent.h"
+#include "framework/LinearFade.h"
 
 namespace Vantor
 {
@@ -330,8 +331,8 @@ private:
     int inputChannelIndex = 0;
     int outputChannelIndex = 0;
     float switchFadeMilliseconds = 0.0f;
-    // Below 0: no fade has started since the fade was set, a reset or another state.
-    double switchWeight = -1.0;
+    // Unset while no fade has started since the fade was set, a reset or another state.
+    LinearFade<double> switchFade;
 };
 
 template <>

@@ -291,11 +291,11 @@ void AmpSimulator::runAmplifiers(double* samples, int numSamples)
         // From rest, so that the state it had when last heard does not replay.
         amplifiers[(size_t)selected]->reset();
         incomingAmplifier = selected;
-        incomingWeight = 0.0;
+        incomingFade.jumpTo(0.0);
+        incomingFade.setTarget(1.0);
     }
 
-    const double length = std::ceil(switchFadeMilliseconds * getSampleRate() / 1000.0);
-    const double step = length > 1.0 ? 1.0 / length : 1.0;
+    incomingFade.setLength(std::ceil(switchFadeMilliseconds * getSampleRate() / 1000.0));
     constexpr int pieceLength = 64;
     for (int start = 0; start < numSamples;)
     {
@@ -308,11 +308,8 @@ void AmpSimulator::runAmplifiers(double* samples, int numSamples)
         amplifiers[(size_t)incomingAmplifier]->processMono(incoming, incoming, count);
         amplifiers[(size_t)playingAmplifier]->processMono(piece, piece, count);
         for (int i = 0; i < count; ++i)
-        {
-            incomingWeight = std::min(1.0, incomingWeight + step);
-            piece[i] += incomingWeight * (incoming[i] - piece[i]);
-        }
-        if (incomingWeight >= 1.0)
+            piece[i] = Vantor::linearMix(piece[i], incoming[i], incomingFade.next());
+        if (incomingFade.isDone())
         {
             playingAmplifier = incomingAmplifier;
             incomingAmplifier = -1;

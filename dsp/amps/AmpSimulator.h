@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/LinearFade.h"
 #include "framework/ParameterBinder.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
 
@@ -124,5 +125,5 @@ private:
     // Audio thread.
     int playingAmplifier = 0;
     int incomingAmplifier = -1;
-    double incomingWeight = 0.0;
+    Vantor::LinearFade<double> incomingFade;
 };

@@ -2,6 +2,7 @@
 
 #include "dsp/effects/UnitParameterDefinition.h"
 #include "foundation/String.h"
+#include "framework/LinearFade.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ public:
     }
 
     // The weight of the unit's own processing in its output: 1 while heard, 0 while bypassed.
-    T getSwitchWeight() const { return weight < T(0) ? T(1) : weight; }
+    T getSwitchWeight() const { return fade.isSet() ? fade.getWeight() : T(1); }
 
 protected:
     // Values from banks and hosts are not trusted to be numbers: a NaN counts as 0.
@@ -154,13 +155,11 @@ private:
     bool follow(T target)
     {
         if (this->getEffectiveProcessingState() == AudioProcessor::Tail)
-            target = weight = T(0);
-        else if (weight < T(0))
-            weight = target;
-        else if (weight == T(0) && target == T(1))
+            fade.jumpTo(target = T(0));
+        else if (fade.getWeight() == T(0) && target == T(1))
             switchedOn();
-        fadeTarget = target;
-        return weight != target;
+        fade.setTarget(target);
+        return !fade.isDone();
     }
 
     // With dry in the first pair and wet in the second: wet becomes the fade between them,
@@ -169,26 +168,24 @@ private:
 
     void mix(const T* dryLeft, const T* dryRight, T* wetLeft, T* wetRight, int numSamples)
     {
-        const double length = std::ceil(switchFadeMs * this->getSampleRate() / 1000.0);
-        const T step = T(1) / static_cast<T>(std::max(1.0, length));
+        fade.setLength(std::ceil(switchFadeMs * this->getSampleRate() / 1000.0));
         for (int i = 0; i < numSamples; ++i)
         {
-            weight = fadeTarget > weight ? std::min(fadeTarget, weight + step) : std::max(fadeTarget, weight - step);
-            wetLeft[i] = dryLeft[i] + weight * (wetLeft[i] - dryLeft[i]);
+            const T weight = fade.next();
+            wetLeft[i] = linearMix(dryLeft[i], wetLeft[i], weight);
             if (wetRight != nullptr)
-                wetRight[i] = dryRight[i] + weight * (wetRight[i] - dryRight[i]);
+                wetRight[i] = linearMix(dryRight[i], wetRight[i], weight);
         }
     }
 
     void endFadeOut()
     {
-        if (weight == T(0))
+        if (fade.getWeight() == T(0))
             switchedOff();
     }
 
     std::vector<T> scratch[2];
-    T weight = T(-1);
-    T fadeTarget = T(1);
+    LinearFade<T> fade;
 };
 
 } // namespace Vantor

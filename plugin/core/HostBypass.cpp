@@ -14,16 +14,14 @@ void HostBypass::prepare(double sampleRate, int latencySamples, int maximumBlock
         line.assign(static_cast<size_t>(capacity), 0.0f);
     mask = capacity - 1;
     writePosition = 0;
-    step = 1.0f / static_cast<float>(std::max(1.0, std::ceil(fadeMilliseconds * sampleRate / 1000.0)));
-    weight = -1.0f;
+    fade.setLength(std::ceil(fadeMilliseconds * sampleRate / 1000.0));
+    fade.forget();
 }
 
 void HostBypass::process(ProcessingBlock& chain, const ProcessingBlock::Controls& controls, float* left, float* right,
                          int numInputChannels, int numOutputChannels, int numSamples, bool bypassed)
 {
-    const float target = bypassed ? 0.0f : 1.0f;
-    if (weight < 0.0f)
-        weight = target;
+    fade.setTarget(bypassed ? 0.0f : 1.0f);
     if (pieceLength == 0 || left == nullptr)
     {
         // Never prepared: there is no delay line to bypass through.
@@ -40,17 +38,17 @@ void HostBypass::process(ProcessingBlock& chain, const ProcessingBlock::Controls
         float* pieceLeft = left + start;
         float* pieceRight = right != nullptr ? right + start : nullptr;
         write(pieceLeft, pieceRight, monoInput, count);
-        if (weight == 1.0f && target == 1.0f)
+        if (fade.isDone() && fade.getTarget() == 1.0f)
             chain.process(pieceLeft, pieceRight, numOutputChannels, count, controls);
-        else if (weight == 0.0f && target == 0.0f)
+        else if (fade.isDone())
             readDelayed(pieceLeft, pieceRight, count);
         else
         {
             // Heard again after a bypass: from rest, not from where it stopped.
-            if (weight == 0.0f)
+            if (fade.getWeight() == 0.0f)
                 chain.reset();
             chain.process(pieceLeft, pieceRight, numOutputChannels, count, controls);
-            mix(pieceLeft, pieceRight, count, target);
+            mix(pieceLeft, pieceRight, count);
         }
         writePosition = (writePosition + count) & mask;
         start += count;
@@ -80,17 +78,13 @@ float HostBypass::delayed(int channel, int sample) const
 }
 
 // The processed output in left and right becomes the fade between it and the delayed input.
-void HostBypass::mix(float* left, float* right, int numSamples, float target)
+void HostBypass::mix(float* left, float* right, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        weight = target > weight ? std::min(target, weight + step) : std::max(target, weight - step);
-        const float dryLeft = delayed(0, i);
-        left[i] = dryLeft + weight * (left[i] - dryLeft);
+        const float weight = fade.next();
+        left[i] = Vantor::linearMix(delayed(0, i), left[i], weight);
         if (right != nullptr)
-        {
-            const float dryRight = delayed(1, i);
-            right[i] = dryRight + weight * (right[i] - dryRight);
-        }
+            right[i] = Vantor::linearMix(delayed(1, i), right[i], weight);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/LinearFade.h"
 #include "plugin/core/ProcessingBlock.h"
 
 #include <vector>
@@ -29,7 +30,7 @@ public:
                  int numInputChannels, int numOutputChannels, int numSamples, bool bypassed);
 
 private:
-    void mix(float* left, float* right, int numSamples, float target);
+    void mix(float* left, float* right, int numSamples);
     void write(const float* left, const float* right, bool monoInput, int numSamples);
     void readDelayed(float* left, float* right, int numSamples) const;
     float delayed(int channel, int sample) const;
@@ -39,7 +40,6 @@ private:
     int writePosition = 0;
     int latency = 0;
     int pieceLength = 0;
-    float step = 1.0f;
-    // Below 0 until the first block, which starts at its target.
-    float weight = -1.0f;
+    // Unset until the first block, which starts at its target.
+    Vantor::LinearFade<float> fade;
 };

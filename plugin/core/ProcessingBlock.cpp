@@ -44,8 +44,9 @@ int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
         blockSize = maximumBlockSize;
     inputGainRamp.prepare(sampleRate);
     outputGainRamp.prepare(sampleRate);
-    fadeStep = 1.0f / static_cast<float>(std::max(1.0, std::ceil(routingFadeMilliseconds * sampleRate / 1000.0)));
-    routingFade.ownRight = -1.0f;
+    for (Vantor::LinearFade<float>* fade : { &routingFade.ownRight, &routingFade.rightChain })
+        fade->setLength(std::ceil(routingFadeMilliseconds * sampleRate / 1000.0));
+    routingFade.ownRight.forget();
     ranRouting = ProcessingRouting::none;
 
     return getLatencySamples();
@@ -133,24 +134,22 @@ void ProcessingBlock::processPiece(ProcessingRouting routing, float* left, float
             break;
     }
     if (stereo && routing != ProcessingRouting::mono)
-        fadeRight(left, right, numSamples, routingFade.ownRight, routingFade.ownRightTarget);
+        fadeRight(left, right, numSamples, routingFade.ownRight);
 }
 
 ProcessingRouting ProcessingBlock::followRouting(ProcessingRouting requested)
 {
     RoutingFade& fade = routingFade;
-    fade.ownRightTarget = requested == ProcessingRouting::mono ? 0.0f : 1.0f;
-    fade.rightChainTarget = requested == ProcessingRouting::dual ? 1.0f : 0.0f;
-    if (fade.ownRight < 0.0f)
-    {
-        fade.ownRight = fade.ownRightTarget;
-        fade.rightChain = fade.rightChainTarget;
-    }
+    const bool restart = !fade.ownRight.isSet();
+    fade.ownRight.setTarget(requested == ProcessingRouting::mono ? 0.0f : 1.0f);
+    fade.rightChain.setTarget(requested == ProcessingRouting::dual ? 1.0f : 0.0f);
+    if (restart)
+        fade.rightChain.jumpTo(fade.rightChain.getTarget());
     // The widest of the routings faded between runs; at their targets that is the requested one.
-    const ProcessingRouting run = fade.rightChain > 0.0f || fade.rightChainTarget > 0.0f ? ProcessingRouting::dual
-                                  : fade.ownRight > 0.0f || fade.ownRightTarget > 0.0f
-                                      ? ProcessingRouting::monoIntoStereo
-                                      : ProcessingRouting::mono;
+    const ProcessingRouting run =
+        fade.rightChain.getWeight() > 0.0f || fade.rightChain.getTarget() > 0.0f ? ProcessingRouting::dual
+        : fade.ownRight.getWeight() > 0.0f || fade.ownRight.getTarget() > 0.0f   ? ProcessingRouting::monoIntoStereo
+                                                                                 : ProcessingRouting::mono;
     // Taken up again while audio plays; the first piece after preparing or a reset starts as it is.
     if (run == ProcessingRouting::dual && ranRouting != ProcessingRouting::dual &&
         ranRouting != ProcessingRouting::none)
@@ -159,16 +158,13 @@ ProcessingRouting ProcessingBlock::followRouting(ProcessingRouting requested)
     return run;
 }
 
-void ProcessingBlock::fadeRight(const float* left, float* right, int numSamples, float& weight, float target)
+void ProcessingBlock::fadeRight(const float* left, float* right, int numSamples, Vantor::LinearFade<float>& fade)
 {
-    // Below 0 the weights were just reset and the next piece starts at its targets.
-    if (weight < 0.0f || (weight == 1.0f && target == 1.0f))
+    // Unset, the weights were just reset and the next piece starts at its targets.
+    if (!fade.isSet() || (fade.isDone() && fade.getTarget() == 1.0f))
         return;
     for (int i = 0; i < numSamples; ++i)
-    {
-        weight = target > weight ? std::min(target, weight + fadeStep) : std::max(target, weight - fadeStep);
-        right[i] = left[i] + weight * (right[i] - left[i]);
-    }
+        right[i] = Vantor::linearMix(left[i], right[i], fade.next());
 }
 
 // The units only the dual routing runs, back to rest before they are heard again.
@@ -238,7 +234,7 @@ void ProcessingBlock::processDual(float* left, float* right, int numSamples, con
     units.cabinets[0]->processMono(left, left, numSamples);
     units.cabinets[1]->processMono(right, right, numSamples);
     // Into or out of the dual routing, the post effects hear the right chain faded against the left.
-    fadeRight(left, right, numSamples, routingFade.rightChain, routingFade.rightChainTarget);
+    fadeRight(left, right, numSamples, routingFade.rightChain);
     units.delays[2]->processStereo1(left, right, left, right, numSamples);
     units.reverbs[2]->processStereo1(left, right, left, right, numSamples);
 
@@ -263,7 +259,7 @@ void ProcessingBlock::guard(float* left, float* right, int numSamples)
 
 void ProcessingBlock::reset()
 {
-    routingFade.ownRight = -1.0f;
+    routingFade.ownRight.forget();
     ranRouting = ProcessingRouting::none;
     for (AudioProcessor* unit :
          { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0], units.delays[1], units.delays[2],

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/LinearFade.h"
 #include "plugin/core/GainRamp.h"
 #include "plugin/core/ProcessingBlockRouting.h"
 #include "plugin/core/ProcessingBlockUnits.h"
@@ -59,16 +60,15 @@ private:
     // that the right chain's (against the left chain's), each moving towards the routing's target.
     struct RoutingFade
     {
-        float ownRight = -1.0f; // below 0: the next piece starts at its targets
-        float rightChain = 0.0f;
-        float ownRightTarget = 0.0f;
-        float rightChainTarget = 0.0f;
+        // Unset: the next piece starts both at their targets.
+        Vantor::LinearFade<float> ownRight;
+        Vantor::LinearFade<float> rightChain;
     };
 
     // The routing a piece runs in while the right channel fades to the requested one.
     ProcessingRouting followRouting(ProcessingRouting requested);
     // Where the right channel is not yet (or no longer) wholly its own: fades it and moves the weight.
-    void fadeRight(const float* left, float* right, int numSamples, float& weight, float target);
+    void fadeRight(const float* left, float* right, int numSamples, Vantor::LinearFade<float>& fade);
     void resetRightChain();
 
     void handTempoToDelays(const std::optional<double>& tempo);
@@ -92,5 +92,4 @@ private:
     GainRamp outputGainRamp;
     RoutingFade routingFade;
     ProcessingRouting ranRouting = ProcessingRouting::none;
-    float fadeStep = 1.0f;
 };
