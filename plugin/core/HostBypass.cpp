@@ -5,15 +5,12 @@
 
 void HostBypass::prepare(double sampleRate, int latencySamples, int maximumBlockSize)
 {
-    latency = std::max(latencySamples, 0);
     pieceLength = std::max(maximumBlockSize, 0);
-    int capacity = 1;
-    while (capacity < latency + pieceLength)
-        capacity *= 2;
-    for (std::vector<float>& line : lines)
-        line.assign(static_cast<size_t>(capacity), 0.0f);
-    mask = capacity - 1;
-    writePosition = 0;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        lines[channel] = Vantor::DelayLine<float>(static_cast<float>(sampleRate), std::max(latencySamples, 0));
+        delayed[channel].assign(static_cast<size_t>(pieceLength), 0.0f);
+    }
     fade.setLength(std::ceil(fadeMilliseconds * sampleRate / 1000.0));
     fade.forget();
 }
@@ -37,11 +34,16 @@ void HostBypass::process(ProcessingBlock& chain, const ProcessingBlock::Controls
         const int count = std::min(pieceLength, numSamples - start);
         float* pieceLeft = left + start;
         float* pieceRight = right != nullptr ? right + start : nullptr;
-        write(pieceLeft, pieceRight, monoInput, count);
+        lines[0].processBlock(pieceLeft, delayed[0].data(), count);
+        lines[1].processBlock(monoInput || pieceRight == nullptr ? pieceLeft : pieceRight, delayed[1].data(), count);
         if (fade.isDone() && fade.getTarget() == 1.0f)
             chain.process(pieceLeft, pieceRight, numOutputChannels, count, controls);
         else if (fade.isDone())
-            readDelayed(pieceLeft, pieceRight, count);
+        {
+            std::copy_n(delayed[0].data(), count, pieceLeft);
+            if (pieceRight != nullptr)
+                std::copy_n(delayed[1].data(), count, pieceRight);
+        }
         else
         {
             // Heard again after a bypass: from rest, not from where it stopped.
@@ -50,31 +52,8 @@ void HostBypass::process(ProcessingBlock& chain, const ProcessingBlock::Controls
             chain.process(pieceLeft, pieceRight, numOutputChannels, count, controls);
             mix(pieceLeft, pieceRight, count);
         }
-        writePosition = (writePosition + count) & mask;
         start += count;
     } while (start < numSamples);
-}
-
-void HostBypass::write(const float* left, const float* right, bool monoInput, int numSamples)
-{
-    const float* inputs[2] = { left, monoInput || right == nullptr ? left : right };
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            lines[channel][static_cast<size_t>((writePosition + i) & mask)] = inputs[channel][i];
-}
-
-void HostBypass::readDelayed(float* left, float* right, int numSamples) const
-{
-    for (int i = 0; i < numSamples; ++i)
-        left[i] = delayed(0, i);
-    if (right != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            right[i] = delayed(1, i);
-}
-
-float HostBypass::delayed(int channel, int sample) const
-{
-    return lines[channel][static_cast<size_t>((writePosition + sample - latency) & mask)];
 }
 
 // The processed output in left and right becomes the fade between it and the delayed input.
@@ -83,8 +62,8 @@ void HostBypass::mix(float* left, float* right, int numSamples)
     for (int i = 0; i < numSamples; ++i)
     {
         const float weight = fade.next();
-        left[i] = Vantor::linearMix(delayed(0, i), left[i], weight);
+        left[i] = Vantor::linearMix(delayed[0][static_cast<size_t>(i)], left[i], weight);
         if (right != nullptr)
-            right[i] = Vantor::linearMix(delayed(1, i), right[i], weight);
+            right[i] = Vantor::linearMix(delayed[1][static_cast<size_t>(i)], right[i], weight);
     }
 }

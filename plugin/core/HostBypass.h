@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/effects/DelayLine.h"
 #include "framework/LinearFade.h"
 #include "plugin/core/ProcessingBlock.h"
 
@@ -31,14 +32,10 @@ public:
 
 private:
     void mix(float* left, float* right, int numSamples);
-    void write(const float* left, const float* right, bool monoInput, int numSamples);
-    void readDelayed(float* left, float* right, int numSamples) const;
-    float delayed(int channel, int sample) const;
 
-    std::vector<float> lines[2];
-    int mask = 0;
-    int writePosition = 0;
-    int latency = 0;
+    // The input of each channel, delayed by the latency, and the piece it gives.
+    Vantor::DelayLine<float> lines[2];
+    std::vector<float> delayed[2];
     int pieceLength = 0;
     // Unset until the first block, which starts at its target.
     Vantor::LinearFade<float> fade;
