@@ -1,6 +1,7 @@
 #include "dsp/amps/TS999.h"
 
 #include "dsp/amps/ParameterValue.h"
+#include "dsp/valves/Exponential.h"
 #include "dsp/valves/NewtonSolver.h"
 
 #include <cmath>
@@ -47,35 +48,33 @@ double TS999::restingEmitterVoltage() noexcept
     return voltage;
 }
 
-double TS999::EmitterSolver::solve(double base, double a, double b, double c) noexcept
+double TS999::EmitterSolver::solve(double base, double newDrive, double currentFactor, double b) noexcept
 {
-    const double newDrive = b * base - c;
-    double e = base - baseEmitter;
+    double w = baseEmitter;
     if (slope > 0.0)
-        e = base - (baseEmitter - halleyStep(drive - newDrive, slope, curvature));
+        w -= halleyStep(drive - newDrive, slope, curvature);
     drive = newDrive;
 
-    const double diodeFactor = transistorSaturationCurrent * a;
-    for (int step = 0; step < maxNewtonSteps; ++step)
+    double current;
+    int step = 0;
+    do
     {
-        exponential.moveTo(inverseThermalVoltage * (base - e));
-        const double E = exponential.getValue();
-        const double f = diodeFactor * (E - 1.0) - b * e + c;
-        curvature = inverseThermalVoltage * inverseThermalVoltage * diodeFactor * E;
-        slope = inverseThermalVoltage * diodeFactor * E + b;
-        const double delta = f / -slope;
-        e -= delta;
-        if (std::abs(delta) <= 1e-6)
+        current = currentFactor * exponential(inverseThermalVoltage * w);
+        slope = inverseThermalVoltage * current + b;
+        const double delta = ((current - currentFactor) + b * w - newDrive) / slope;
+        w -= delta;
+        // Not greater also stops on a step that is not a number.
+        if (!(std::abs(delta) > 1e-6))
             break;
-    }
-    baseEmitter = base - e;
-    return e;
+    } while (++step < maxNewtonSteps);
+    curvature = inverseThermalVoltage * inverseThermalVoltage * current;
+    baseEmitter = w;
+    return base - w;
 }
 
 void TS999::EmitterSolver::reset() noexcept
 {
     baseEmitter = biasVoltage - restingEmitterVoltage();
-    exponential.forget();
     slope = 0.0;
 }
 
@@ -91,7 +90,8 @@ void TS999::InputBuffer::setSampleRate(double rate) noexcept
     outputFromCurrent = 1.0 / (Gc2 + G4);
     outputAtRest = biasVoltage * G4 / (Gc2 + G4);
     emitterLoad = G3 * G4 + Gc2 * G3 + Gc2 * G4;
-    diodeFactor = G4 + Gc2;
+    emitterCurrentFactor = transistorSaturationCurrent * (G4 + Gc2);
+    emitterHistoryFactor = Gc2 * G4;
 }
 
 void TS999::InputBuffer::reset() noexcept
@@ -109,6 +109,7 @@ void TS999::OutputStage::setSampleRate(double rate) noexcept
     Gc = 2.0 * rate * C;
     D = Gc * GL + Gs * GL + Gc * Gs;
     emitterLoad = GE * D + GL * Gs * Gc;
+    emitterCurrentFactor = transistorSaturationCurrent * D;
     sourceFactor = GL * Gs;
     outputFactor = Gs / D;
 }
@@ -206,8 +207,8 @@ double TS999::processInputBuffer(double x) noexcept
 {
     auto& b = inputBuffer;
     const double u = b.baseFromInput * (x - b.previousInput + b.previousBase) + b.baseFromCurrent * b.i1 + b.baseAtRest;
-    const double e = b.emitter.solve(u, b.diodeFactor, b.emitterLoad,
-                                     b.Gc2 * b.G4 * (b.previousEmitter - b.previousOutput + biasVoltage) - b.G4 * b.i2);
+    const double history = b.emitterHistoryFactor * (b.previousEmitter - b.previousOutput + biasVoltage) - b.G4 * b.i2;
+    const double e = b.emitter.solve(u, b.emitterLoad * u - history, b.emitterCurrentFactor, b.emitterLoad);
     const double p = b.R1 * ((b.G1 + b.G2) * u - b.G2 * biasVoltage);
     const double y =
         b.outputAtRest + b.outputFromEmitter * (e - b.previousEmitter + b.previousOutput) + b.outputFromCurrent * b.i2;
@@ -224,8 +225,8 @@ double TS999::processInputBuffer(double x) noexcept
 double TS999::processOutputStage(double v) noexcept
 {
     auto& o = outputStage;
-    const double e =
-        o.emitter.solve(v, o.D, o.emitterLoad, o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent));
+    const double history = o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent);
+    const double e = o.emitter.solve(v, o.emitterLoad * v - history, o.emitterCurrentFactor, o.emitterLoad);
     const double y = o.outputFactor * (o.Gc * (e - o.capacitorVoltage) - o.capacitorCurrent);
     const double newCapacitorVoltage = e - y * o.loadFactor;
     o.capacitorCurrent = o.Gc * (newCapacitorVoltage - o.capacitorVoltage) - o.capacitorCurrent;

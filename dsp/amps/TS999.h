@@ -4,7 +4,6 @@
 #include "dsp/filters/FilterParameterChangeSmoother.h"
 #include "dsp/filters/RCHighPassFilter.h"
 #include "dsp/valves/DiodeClipperStage.h"
-#include "dsp/valves/TrackedExponential.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
 
 #include <atomic>
@@ -61,17 +60,18 @@ public:
     static double restingEmitterVoltage() noexcept;
 
 private:
-    // One emitter follower's Newton solve for its emitter voltage e: f(e) = Is a (E - 1) - b e + c with
-    // E = exp(k (base - e)). In the base-emitter voltage w it reads Is a (E - 1) + b w = J with J = b base - c, so
-    // the last sample's residual here is its own J less this one; a Halley step from its w (with the slope and
-    // curvature of its last iterate) starts the solve within a few microvolts.
+    // One emitter follower's Newton solve, in its base-emitter voltage w = base - e: Is a (exp(k w) - 1) + b w = J,
+    // the emitter node's balance (a the conductance factor of the emitter current, b that of the emitter load, J what
+    // the base and the stage's history drive). The last sample balanced its own J at its own w, so its residual here
+    // is that J less this one; a Halley step from its w (with the slope and curvature of its last iterate) starts the
+    // solve within a few microvolts.
     struct EmitterSolver
     {
-        TrackedExponential exponential;
         double baseEmitter = biasVoltage - restingEmitterVoltage();
         double drive = 0.0, slope = 0.0, curvature = 0.0; // slope 0: nothing kept
 
-        double solve(double base, double a, double b, double c) noexcept;
+        // The emitter voltage; currentFactor is Is a.
+        double solve(double base, double newDrive, double currentFactor, double b) noexcept;
         // Back to rest; the next solve starts from the resting base-emitter voltage alone.
         void reset() noexcept;
     };
@@ -81,7 +81,7 @@ private:
         static constexpr double C1 = 2.7e-8, C2 = 1e-6;
         static constexpr double R1 = 1000.0, G1 = 1.0 / 1000.0, G2 = 1.0 / 510000.0, G3 = 1.0 / 10000.0,
                                 G4 = 1.0 / 10000.0;
-        double Gc1 = 0, Gc2 = 0, emitterLoad = 0, diodeFactor = 0;
+        double Gc1 = 0, Gc2 = 0, emitterLoad = 0, emitterCurrentFactor = 0, emitterHistoryFactor = 0;
         // The base and output node equations as factors, formed at each rate change instead of divided per sample.
         double baseFromInput = 0, baseFromCurrent = 0, baseAtRest = 0;
         double outputFromEmitter = 0, outputFromCurrent = 0, outputAtRest = 0;
@@ -99,7 +99,7 @@ private:
         static constexpr double C = 1e-5;
         static constexpr double GE = 1.0 / 10000.0, Gs = 1.0 / 100.0, GL = 1.0 / 10000.0;
         static constexpr double loadFactor = 1.0 + GL / Gs; // 1 + Rs / RL
-        double Gc = 0, D = 0, emitterLoad = 0, sourceFactor = 0, outputFactor = 0;
+        double Gc = 0, D = 0, emitterLoad = 0, emitterCurrentFactor = 0, sourceFactor = 0, outputFactor = 0;
         double capacitorVoltage = restingEmitterVoltage(), capacitorCurrent = 0.0;
         EmitterSolver emitter;
 

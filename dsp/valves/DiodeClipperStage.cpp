@@ -1,5 +1,6 @@
 #include "dsp/valves/DiodeClipperStage.h"
 
+#include "dsp/valves/Exponential.h"
 #include "dsp/valves/NewtonSolver.h"
 
 #include <cmath>
@@ -20,7 +21,6 @@ void DiodeClipperStage::reset() noexcept
     legVoltage = previousInput = previousOutput = 0.0;
     feedbackCapacitorCurrent = legCapacitorCurrent = 0.0;
     olderOutput = 0.0;
-    exponential.forget();
     forgetSlope();
 }
 
@@ -47,7 +47,6 @@ void DiodeClipperStage::setDiodePairKind(int kind) noexcept
     if ((kind == 0 || kind == 1) && asymmetric != (kind == 1))
     {
         asymmetric = kind == 1;
-        exponential.forget();
         forgetSlope();
     }
 }
@@ -57,12 +56,12 @@ void DiodeClipperStage::updateDerivedValues() noexcept
     legCapacitorConductance = 2.0 * sampleRate * c1;
     feedbackCapacitorConductance = 2.0 * sampleRate * c2;
     legFactor = 1.0 / (legCapacitorConductance + inverseR2);
+    outputConductance = inverseR1 + feedbackCapacitorConductance;
 }
 
 double DiodeClipperStage::solveAnyLaw(double x, double legCurrent) noexcept
 {
     const double previousDifference = previousOutput - previousInput;
-    const double linearSlope = inverseR1 + feedbackCapacitorConductance;
     double y = 2.0 * previousOutput - olderOutput;
     int iteration = 0;
     while (iteration < maxIterations)
@@ -76,7 +75,7 @@ double DiodeClipperStage::solveAnyLaw(double x, double legCurrent) noexcept
         const double feedbackCurrent =
             feedbackCapacitorConductance * ((y - x) - previousDifference) - feedbackCapacitorCurrent;
         const double f = (y - x) * inverseR1 + feedbackCurrent + id - legCurrent;
-        const double delta = f / (linearSlope + didV2);
+        const double delta = f / (outputConductance + didV2);
         y -= delta;
         if (std::abs(delta) <= 1e-6 || std::isnan(delta))
             break;
@@ -93,7 +92,6 @@ template <typename Member>
 double DiodeClipperStage::solveShockley(const Member& law, double x, double legCurrent) noexcept
 {
     const double previousDifference = previousOutput - previousInput;
-    const double conductance = inverseR1 + feedbackCapacitorConductance;
     const double drive = legCurrent + feedbackCapacitorConductance * previousDifference + feedbackCapacitorCurrent;
 
     double v = previousDifference;
@@ -102,20 +100,24 @@ double DiodeClipperStage::solveShockley(const Member& law, double x, double legC
     lastDrive = drive;
 
     int iteration = 0;
-    while (iteration < maxIterations)
+    ExponentialPair exponentials;
+    double slope;
+    do
     {
         ++iteration;
-        double id, didV2, curvature;
-        exponential.moveTo(law.getExponentFactor() * v);
-        law.evaluate(v, exponential.getValue(), exponential.getInverse(), id, didV2, curvature);
-        lastSlope = conductance + didV2;
-        lastCurvature = curvature;
-        const double next = v - (conductance * v + id - drive) / lastSlope;
+        exponentials = exponentialPair(law.getExponentFactor() * v);
+        double id, didV2;
+        law.evaluate(v, exponentials.value, exponentials.inverse, id, didV2);
+        slope = outputConductance + didV2;
+        const double next = v - (outputConductance * v + id - drive) / slope;
         const double step = v - next;
         v = next;
-        if (std::abs(step) <= 1e-6 || std::isnan(step))
+        // Not greater also stops on a step that is not a number.
+        if (!(std::abs(step) > 1e-6))
             break;
-    }
+    } while (iteration < maxIterations);
+    lastSlope = slope;
+    lastCurvature = law.curvature(exponentials.value, exponentials.inverse);
     lastIterations = iteration;
     return x + v;
 }

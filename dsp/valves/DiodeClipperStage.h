@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/valves/DiodeCurrentModels.h"
-#include "dsp/valves/TrackedExponential.h"
 
 namespace Vantor
 {
@@ -56,9 +55,8 @@ private:
     const ShockleyAntiparallelDiodesCurrentModel* shockley;
     bool asymmetric = false;
 
-    // What the Shockley solve keeps: the pair's exponential, and the current the output node balanced at the
-    // last sample with the slope and curvature of its residual there (slope 0: nothing kept).
-    TrackedExponential exponential;
+    // What the Shockley solve keeps: the current the output node balanced at the last sample with the slope and
+    // curvature of its residual there (slope 0: nothing kept).
     double lastDrive = 0.0, lastSlope = 0.0, lastCurvature = 0.0;
 
     double inverseR1, inverseR2;
@@ -71,7 +69,8 @@ private:
     double feedbackCapacitorCurrent = 0.0, legCapacitorCurrent = 0.0;
     double olderOutput = 0.0;
 
-    double legCapacitorConductance = 0.0, feedbackCapacitorConductance = 0.0, legFactor = 0.0;
+    // gC1, gC2, k1 and the output node's linear conductance 1/R1 + gC2.
+    double legCapacitorConductance = 0.0, feedbackCapacitorConductance = 0.0, legFactor = 0.0, outputConductance = 0.0;
     int lastIterations = 0;
 };
 

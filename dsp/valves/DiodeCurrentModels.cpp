@@ -21,8 +21,7 @@ void ShockleySymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(doub
 {
     const double vd = v2 - v1;
     const double e = std::exp(k * vd);
-    double curvature;
-    evaluate(vd, e, 1.0 / e, i, didV2, curvature);
+    evaluate(vd, e, 1.0 / e, i, didV2);
     didV1 = -didV2;
 }
 
@@ -44,8 +43,7 @@ void ShockleyAsymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(dou
 {
     const double vd = v2 - v1;
     const double c = std::exp(halfK * vd);
-    double curvature;
-    evaluate(vd, c, 1.0 / c, i, didV2, curvature);
+    evaluate(vd, c, 1.0 / c, i, didV2);
     didV1 = -didV2;
 }
 

@@ -25,7 +25,8 @@ class ShockleySymmetricAntiparallelDiodesCurrentModel final : public DiodeCurren
 {
 public:
     constexpr explicit ShockleySymmetricAntiparallelDiodesCurrentModel(const double* p) noexcept
-        : record{ p[0], p[1], p[2] }, is(p[0]), k(p[1]), g(p[2])
+        : record{ p[0], p[1], p[2] }, is(p[0]), k(p[1]), g(p[2]), twiceG(2.0 * p[2]), isK(p[0] * p[1]),
+          isKK(p[0] * p[1] * p[1])
     {
     }
 
@@ -34,19 +35,21 @@ public:
     double dIdV2(double v1, double v2) const noexcept override;
     void currentAndDerivatives(double v1, double v2, double& i, double& didV1, double& didV2) const noexcept override;
 
-    // The current, dI/dV2 and d2I/dV2^2 at Vd from e = exp(f Vd) and 1/e, f the exponent factor, for a solver
-    // that keeps its exponentials from one iterate to the next.
+    // The current and dI/dV2 at Vd from e = exp(f Vd) and 1/e, f the exponent factor, for a solver that forms the
+    // exponentials itself; d2I/dV2^2 from the same pair. The factors of 2 and 1/2 are folded into the constants,
+    // which leaves every result as the formulas above give it.
     double getExponentFactor() const noexcept { return k; }
-    void evaluate(double vd, double e, double inverseE, double& i, double& didV2, double& curvature) const noexcept
+    void evaluate(double vd, double e, double inverseE, double& i, double& didV2) const noexcept
     {
-        i = 2.0 * (g * vd + is * (e - inverseE) * 0.5);
-        didV2 = 2.0 * (is * k * (e + inverseE) * 0.5 + g);
-        curvature = is * k * k * (e - inverseE);
+        i = twiceG * vd + is * (e - inverseE);
+        didV2 = isK * (e + inverseE) + twiceG;
     }
+    double curvature(double e, double inverseE) const noexcept { return isKK * (e - inverseE); }
 
 private:
     double record[3];
     double is, k, g;
+    double twiceG, isK, isKK;
 };
 
 // One diode forwards, half the slope constant backwards, and 1.5 G in parallel.
@@ -66,12 +69,12 @@ public:
     // As the symmetric pair's, with c = exp(k Vd / 2): the forward diode's exponential is c squared, the reverse
     // one's thermal voltage twice the forward one's.
     double getExponentFactor() const noexcept { return halfK; }
-    void evaluate(double vd, double c, double inverseC, double& i, double& didV2, double& curvature) const noexcept
+    void evaluate(double vd, double c, double inverseC, double& i, double& didV2) const noexcept
     {
         i = oneAndHalfG * vd + is * (c * c - inverseC);
         didV2 = k * is * (0.5 * inverseC + c * c) + oneAndHalfG;
-        curvature = k * k * is * (c * c - 0.25 * inverseC);
     }
+    double curvature(double c, double inverseC) const noexcept { return k * k * is * (c * c - 0.25 * inverseC); }
 
 private:
     double record[3];
