@@ -22,7 +22,9 @@ double relativeError(double value, double exact)
 // dropped series term or a wrong table entry shows most.
 TEST(Exponential, PairAndSingleAgreeWithTheLibraryToAFewUlp)
 {
-    std::vector<double> arguments = { 0.0, 1e-300, -1e-300, 1e-9, -0.5, 1.0, 25.0, -25.0, 707.9, -707.9, 708.0, -708.0 };
+    std::vector<double> arguments = {
+        0.0, 1e-300, -1e-300, 1e-9, -0.5, 1.0, 25.0, -25.0, 707.9, -707.9, 708.0, -708.0
+    };
     const double step = std::log(2.0) / 32.0;
     for (int n = -70; n <= 70; ++n)
         for (double offset : { -0.4999, 0.4999 })
