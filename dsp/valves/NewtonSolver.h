@@ -67,31 +67,27 @@ struct NewtonOutcome
     bool finite;    // false when a step was refused for being singular or non-finite
 };
 
-// Newton-Raphson on N unknowns. evaluate (x, f, j) fills the residuals f(x) and their
-// Jacobian j; each iteration solves j·d = f exactly with solve (j, f), which leaves d in f and
-// returns false when j is singular, and sets x := x - d. The solve stops once every |d| is
-// within the tolerance or after maxIterations. A step that is singular or would leave x
+// Newton-Raphson on N unknowns, each iteration's update from step (x, d), which fills the update d
+// and returns false when the iteration's linear system is singular; x := x - d. The solve stops once
+// every |d| is within the tolerance or after maxIterations. A step that is singular or would leave x
 // non-finite is not taken, so x always holds the last finite iterate.
-template <int N, typename Evaluate, typename Solve>
-NewtonOutcome solveNewtonWith(double (&x)[N], int maxIterations, Evaluate&& evaluate, Solve&& solve,
-                              double tolerance = 1e-6) noexcept
+template <int N, typename Step>
+NewtonOutcome iterateNewton(double (&x)[N], int maxIterations, Step&& step, double tolerance = 1e-6) noexcept
 {
     for (int iteration = 1; iteration <= maxIterations; ++iteration)
     {
-        double f[N], j[N][N];
-        evaluate(x, f, j);
-
-        if (!solve(j, f))
+        double d[N];
+        if (!step(x, d))
             return { iteration, false, false };
 
         double next[N];
         bool withinTolerance = true;
         for (int k = 0; k < N; ++k)
         {
-            next[k] = x[k] - f[k];
+            next[k] = x[k] - d[k];
             if (!std::isfinite(next[k]))
                 return { iteration, false, false };
-            withinTolerance = withinTolerance && std::abs(f[k]) <= tolerance;
+            withinTolerance = withinTolerance && std::abs(d[k]) <= tolerance;
         }
 
         for (int k = 0; k < N; ++k)
@@ -102,6 +98,23 @@ NewtonOutcome solveNewtonWith(double (&x)[N], int maxIterations, Evaluate&& eval
     }
 
     return { maxIterations, false, true };
+}
+
+// iterateNewton with the update from a Jacobian: evaluate (x, f, j) fills the residuals f(x) and
+// their Jacobian j, and solve (j, f) solves j·d = f exactly, leaving d in f, false when j is singular.
+template <int N, typename Evaluate, typename Solve>
+NewtonOutcome solveNewtonWith(double (&x)[N], int maxIterations, Evaluate&& evaluate, Solve&& solve,
+                              double tolerance = 1e-6) noexcept
+{
+    return iterateNewton(
+        x, maxIterations,
+        [&](const double(&at)[N], double(&d)[N])
+        {
+            double j[N][N];
+            evaluate(at, d, j);
+            return solve(j, d);
+        },
+        tolerance);
 }
 
 // solveNewtonWith and Gaussian elimination for any Jacobian.

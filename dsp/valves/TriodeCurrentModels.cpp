@@ -199,36 +199,6 @@ double VantorTriodePlateCurrentModel::dIdVp(double vg, double vk, double vp) con
     return (perveance * b * rootB - i) / (vn + vpk) + 1.5 * vpk * perveance * rootB / (vn + vpk);
 }
 
-void VantorTriodePlateCurrentModel::currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg,
-                                                          double& didVk, double& didVp) const noexcept
-{
-    const double vgk = vg - vk, vpk = vp - vk;
-    const double b = kq * vgk * vgk + mu * vgk + v0 + vpk;
-
-    if (b <= 0.0)
-    {
-        i = didVg = didVk = didVp = 0.0;
-        return;
-    }
-
-    const double rootB = std::sqrt(b);
-    const double b32 = b * rootB;
-    const double perveance = gs * vgk + g0;
-    const double plateFactor = vpk / (vpk + vn);
-    const double current = plateFactor * perveance * b32;
-
-    if (current < 0.0)
-    {
-        i = didVg = didVk = didVp = 0.0;
-        return;
-    }
-
-    i = current;
-    didVg = plateFactor * (gs * b32 + 1.5 * perveance * rootB * (2.0 * kq * vgk + mu));
-    didVp = (perveance * b32 - current) / (vn + vpk) + 1.5 * vpk * perveance * rootB / (vn + vpk);
-    didVk = -(didVg + didVp);
-}
-
 double CohenTriodeGridCurrentModel::current(double vg, double vk, double vp) const noexcept
 {
     const double s = std::pow(Softplus(cg * (vg - vk - vth)).value, xi);
@@ -329,16 +299,6 @@ double QuadraticToLinearTriodeGridCurrentModel::dIdVp(double, double, double) co
 double QuadraticToLinearTriodeGridCurrentModel::dIdVk(double vg, double vk, double vp) const noexcept
 {
     return -dIdVg(vg, vk, vp);
-}
-
-void QuadraticToLinearTriodeGridCurrentModel::currentAndDerivatives(double vg, double vk, double vp, double& i,
-                                                                    double& didVg, double& didVk,
-                                                                    double& didVp) const noexcept
-{
-    i = current(vg, vk, vp);
-    didVg = dIdVg(vg, vk, vp);
-    didVk = -didVg;
-    didVp = 0.0;
 }
 
 double QuadraticToLinearTriodeGridCurrentModel::solveGridNode(double& v, double vk, double r, double g) const noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace Vantor
 {
 
@@ -109,8 +111,36 @@ public:
     double current(double vg, double vk, double vp) const noexcept override;
     double dIdVp(double vg, double vk, double vp) const noexcept override;
     double dIdVg(double vg, double vk, double vp) const noexcept override;
+    // Inline, so that a solver holding this final type solves without a call per iteration.
     void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
-                               double& didVp) const noexcept override;
+                               double& didVp) const noexcept override
+    {
+        const double vgk = vg - vk, vpk = vp - vk;
+        const double b = kq * vgk * vgk + mu * vgk + v0 + vpk;
+
+        if (b <= 0.0)
+        {
+            i = didVg = didVk = didVp = 0.0;
+            return;
+        }
+
+        const double rootB = std::sqrt(b);
+        const double b32 = b * rootB;
+        const double perveance = gs * vgk + g0;
+        const double plateFactor = vpk / (vpk + vn);
+        const double current = plateFactor * perveance * b32;
+
+        if (current < 0.0)
+        {
+            i = didVg = didVk = didVp = 0.0;
+            return;
+        }
+
+        i = current;
+        didVg = plateFactor * (gs * b32 + 1.5 * perveance * rootB * (2.0 * kq * vgk + mu));
+        didVp = (perveance * b32 - current) / (vn + vpk) + 1.5 * vpk * perveance * rootB / (vn + vpk);
+        didVk = -(didVg + didVp);
+    }
 
 private:
     double record[6];
@@ -176,8 +206,29 @@ public:
     double dIdVp(double vg, double vk, double vp) const noexcept override;
     double dIdVg(double vg, double vk, double vp) const noexcept override;
     double dIdVk(double vg, double vk, double vp) const noexcept override;
-    void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
-                               double& didVp) const noexcept override;
+    // current and dIdVg in one branch, inline as the plate law's.
+    void currentAndDerivatives(double vg, double vk, double, double& i, double& didVg, double& didVk,
+                               double& didVp) const noexcept override
+    {
+        const double x = vg - vk;
+        if (x <= 0.0)
+        {
+            i = c0;
+            didVg = 0.0;
+        }
+        else if (x < vKnee)
+        {
+            i = c2 * x * x + c1 * x + c0;
+            didVg = 2.0 * c2 * x + c1;
+        }
+        else
+        {
+            i = (x - vKnee) * kneeSlope + kneeCurrent;
+            didVg = kneeSlope;
+        }
+        didVk = -didVg;
+        didVp = 0.0;
+    }
     double solveGridNode(double& v, double vk, double r, double g) const noexcept override;
 
     double getKneeSlope() const noexcept { return kneeSlope; }

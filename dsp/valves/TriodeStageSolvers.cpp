@@ -16,44 +16,14 @@ namespace
 // A solver at zero rate has no capacitor conductances, so one sample is a solve of the static circuit;
 // a second one starts from that solution and confirms it.
 template <typename Solver, typename Nodes>
-void solveStatic(Solver& solver, Nodes& nodes, double& sampleRate)
+void solveStatic(Solver& solver, Nodes& nodes, double sampleRate)
 {
-    const double rate = sampleRate;
     nodes.restartFromPresent();
-    sampleRate = 0.0;
+    solver.setSampleRate(0.0);
     solver.processSample(0.0);
     solver.processSample(0.0);
-    sampleRate = rate;
+    solver.setSampleRate(sampleRate);
     nodes.restartFromPresent();
-}
-
-// j d = f for the common-cathode stage's Jacobian, nodes in the order grid, plate, cathode, output. The output node
-// couples to the plate alone, through the coupling capacitor and the load, so it is eliminated first; the grid,
-// plate and cathode rows left are solved by their cofactors. Straight-line arithmetic where Gaussian elimination
-// would search pivots among the output row's zeros; d is left in f. False when singular.
-bool solveCommonCathodeStep(double (&j)[4][4], double (&f)[4]) noexcept
-{
-    const double outputDiagonal = j[3][3];
-    if (!(outputDiagonal != 0.0))
-        return false;
-    const double fromOutput = j[1][3] / outputDiagonal;
-    const double a00 = j[0][0], a01 = j[0][1], a02 = j[0][2];
-    const double a10 = j[1][0], a11 = j[1][1] - fromOutput * j[3][1], a12 = j[1][2];
-    const double a20 = j[2][0], a21 = j[2][1], a22 = j[2][2];
-    const double b0 = f[0], b1 = f[1] - fromOutput * f[3], b2 = f[2];
-
-    const double c00 = a11 * a22 - a12 * a21, c01 = a12 * a20 - a10 * a22, c02 = a10 * a21 - a11 * a20;
-    const double determinant = a00 * c00 + a01 * c01 + a02 * c02;
-    if (!(determinant != 0.0))
-        return false;
-    const double c10 = a02 * a21 - a01 * a22, c11 = a00 * a22 - a02 * a20, c12 = a01 * a20 - a00 * a21;
-    const double c20 = a01 * a12 - a02 * a11, c21 = a02 * a10 - a00 * a12, c22 = a00 * a11 - a01 * a10;
-
-    f[0] = (c00 * b0 + c10 * b1 + c20 * b2) / determinant;
-    f[1] = (c01 * b0 + c11 * b1 + c21 * b2) / determinant;
-    f[2] = (c02 * b0 + c12 * b1 + c22 * b2) / determinant;
-    f[3] = (f[3] - j[3][1] * f[1]) / outputDiagonal;
-    return true;
 }
 } // namespace
 
@@ -67,12 +37,54 @@ TriodeStageSolver::TriodeStageSolver(const TriodeModel* triodeModel, const doubl
       outputResistance(circuit[C::plateResistance] * triodeModel->plateResistance /
                        (circuit[C::plateResistance] + triodeModel->plateResistance))
 {
+    quadraticGrid = dynamic_cast<const QuadraticToLinearTriodeGridCurrentModel*>(triode->gridCurrentModel);
+    vantorPlate = dynamic_cast<const VantorTriodePlateCurrentModel*>(triode->plateCurrentModel);
+    formLinearNetwork();
     nodes.restart();
+}
+
+void TriodeStageSolver::formLinearNetwork() noexcept
+{
+    auto& n = network;
+    const double twoFs = 2.0 * sampleRate;
+    n.gGP = twoFs * gridPlateCapacitance;
+    n.gK = twoFs * cathodeCapacitance;
+    n.gC = twoFs * couplingCapacitance;
+
+    // The node equations without the valve: conductance matrix times node voltages = source currents.
+    const double conductances[numNodes][numNodes] = {
+        { inverseGridResistance + n.gGP, -n.gGP, 0.0, 0.0 },
+        { -n.gGP, inversePlateResistance + n.gGP + n.gC, 0.0, -n.gC },
+        { 0.0, 0.0, inverseCathodeResistance + n.gK, 0.0 },
+        { 0.0, -n.gC, 0.0, n.gC + inverseLoadResistance },
+    };
+    for (int source = 0; source < numNodes; ++source)
+    {
+        double matrix[numNodes][numNodes], column[numNodes] = {};
+        std::copy(&conductances[0][0], &conductances[0][0] + numNodes * numNodes, &matrix[0][0]);
+        column[source] = 1.0;
+        solveLinearSystem(matrix, column);
+        for (int node = 0; node < numNodes; ++node)
+            n.response[node][source] = column[node];
+    }
+
+    // The plate current leaves the plate for the cathode, the grid current the grid for the cathode.
+    for (int node = 0; node < numNodes; ++node)
+    {
+        n.currentGain[node][0] = n.response[node][2] - n.response[node][1];
+        n.currentGain[node][1] = n.response[node][2] - n.response[node][0];
+    }
+    for (int valve = 0; valve < 2; ++valve)
+    {
+        n.controlGain[0][valve] = n.currentGain[0][valve] - n.currentGain[2][valve];
+        n.controlGain[1][valve] = n.currentGain[1][valve] - n.currentGain[2][valve];
+    }
 }
 
 double TriodeStageSolver::setSampleRate(double newSampleRate)
 {
     sampleRate = newSampleRate;
+    formLinearNetwork();
     return 1.0 / newSampleRate;
 }
 
@@ -101,11 +113,15 @@ double TriodeStageSolver::setLoadCompensation(bool on)
 
 double TriodeStageSolver::processSample(double u) noexcept
 {
-    const double twoFs = 2.0 * sampleRate;
-    const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance, gC = twoFs * couplingCapacitance;
-    const double gR1 = inverseGridResistance, gRp = inversePlateResistance, gRk = inverseCathodeResistance,
-                 gRL = inverseLoadResistance;
+    if (quadraticGrid != nullptr && vantorPlate != nullptr)
+        return solveSample(u, *quadraticGrid, *vantorPlate);
+    return solveSample(u, *triode->gridCurrentModel, *triode->plateCurrentModel);
+}
 
+template <typename GridLaw, typename PlateLaw>
+double TriodeStageSolver::solveSample(double u, const GridLaw& grid, const PlateLaw& plate) noexcept
+{
+    const auto& n = network;
     const auto& present = nodes.present;
     const auto& currents = nodes.currents;
 
@@ -113,51 +129,57 @@ double TriodeStageSolver::processSample(double u) noexcept
     const double vGP0 = present[0] - present[1], vK0 = present[2], vC0 = present[1] - present[3];
     const double iGP0 = currents[0], iK0 = currents[1], iC0 = currents[2];
 
+    // The linear network's node voltages with no valve current, as a change from the present ones: the node currents
+    // without the valve at the present voltages drive the network. Small currents, where the companion sources
+    // themselves (g v' + i') would cancel in large terms.
+    const double sources[numNodes] = { (u - present[0]) * inverseGridResistance + iGP0,
+                                       (supplyVoltage - present[1]) * inversePlateResistance - iGP0 + iC0,
+                                       iK0 - present[2] * inverseCathodeResistance,
+                                       -iC0 - present[3] * inverseLoadResistance };
+    // The cathode network stands alone in the linear part: the cathode answers its own node's current only.
+    const auto& r = n.response;
+    const double linear[numNodes] = {
+        present[0] + (r[0][0] * sources[0] + r[0][1] * sources[1] + r[0][3] * sources[3]),
+        present[1] + (r[1][0] * sources[0] + r[1][1] * sources[1] + r[1][3] * sources[3]),
+        present[2] + r[2][2] * sources[2],
+        present[3] + (r[3][0] * sources[0] + r[3][1] * sources[1] + r[3][3] * sources[3]),
+    };
+    const double controls[2] = { linear[0] - linear[2], linear[1] - linear[2] };
+
     double x[numNodes];
     for (int k = 0; k < numNodes; ++k)
         x[k] = 2.0 * present[k] - nodes.previous[k];
 
-    const NewtonOutcome outcome = solveNewtonWith(
-        x, 100,
-        [&](const double(&v)[numNodes], double(&f)[numNodes], double(&j)[numNodes][numNodes])
-        {
-            const double vg = v[0], vp = v[1], vk = v[2], vo = v[3];
+    // A Newton step on the node equations: the valve's currents linearised at x, and the node voltages those
+    // currents give through the network. The laws see only differences to the cathode, so their cathode slopes are
+    // minus the sum of the other two.
+    const NewtonOutcome outcome = iterateNewton(
+        x, 100, [&](const double(&v)[numNodes], double(&d)[numNodes]) __attribute__((always_inline)) {
             double ig, igG, igK, igP, ip, ipG, ipK, ipP;
-            triode->gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
-            triode->plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
+            grid.currentAndDerivatives(v[0], v[2], v[1], ig, igG, igK, igP);
+            plate.currentAndDerivatives(v[0], v[2], v[1], ip, ipG, ipK, ipP);
 
-            const double iGP = gGP * ((vg - vp) - vGP0) - iGP0;
-            const double iK = gK * (vk - vK0) - iK0;
-            const double iC = gC * ((vp - vo) - vC0) - iC0;
+            const double dgk = controls[0] - (v[0] - v[2]), dpk = controls[1] - (v[1] - v[2]);
+            const double r0 = ip + (ipG * dgk + ipP * dpk), r1 = ig + (igG * dgk + igP * dpk);
+            const auto& k = n.controlGain;
+            const double m00 = 1.0 - (ipG * k[0][0] + ipP * k[1][0]), m01 = -(ipG * k[0][1] + ipP * k[1][1]);
+            const double m10 = -(igG * k[0][0] + igP * k[1][0]), m11 = 1.0 - (igG * k[0][1] + igP * k[1][1]);
+            const double determinant = m00 * m11 - m01 * m10;
+            if (!(determinant != 0.0))
+                return false;
+            const double inverseDeterminant = 1.0 / determinant;
+            const double ipNext = (m11 * r0 - m01 * r1) * inverseDeterminant;
+            const double igNext = (m00 * r1 - m10 * r0) * inverseDeterminant;
 
-            f[0] = (u - vg) * gR1 - ig - iGP;
-            f[1] = (supplyVoltage - vp) * gRp - ip + iGP - iC;
-            f[2] = ip + ig - vk * gRk - iK;
-            f[3] = iC - vo * gRL;
-
-            j[0][0] = -gR1 - igG - gGP;
-            j[0][1] = -igP + gGP;
-            j[0][2] = -igK;
-            j[0][3] = 0.0;
-            j[1][0] = -ipG + gGP;
-            j[1][1] = -gRp - ipP - gGP - gC;
-            j[1][2] = -ipK;
-            j[1][3] = gC;
-            j[2][0] = ipG + igG;
-            j[2][1] = ipP + igP;
-            j[2][2] = ipK + igK - gRk - gK;
-            j[2][3] = 0.0;
-            j[3][0] = 0.0;
-            j[3][1] = gC;
-            j[3][2] = 0.0;
-            j[3][3] = -gC - gRL;
-        },
-        solveCommonCathodeStep);
+            for (int node = 0; node < numNodes; ++node)
+                d[node] = v[node] - (linear[node] + n.currentGain[node][0] * ipNext + n.currentGain[node][1] * igNext);
+            return true;
+        });
     lastIterations = outcome.iterations;
 
-    const double iGP = gGP * ((x[0] - x[1]) - vGP0) - iGP0;
-    const double iK = gK * (x[2] - vK0) - iK0;
-    const double iC = gC * ((x[1] - x[3]) - vC0) - iC0;
+    const double iGP = n.gGP * ((x[0] - x[1]) - vGP0) - iGP0;
+    const double iK = n.gK * (x[2] - vK0) - iK0;
+    const double iC = n.gC * ((x[1] - x[3]) - vC0) - iC0;
 
     nodes.commit(x, { iGP, iK, iC });
     return present[3] * outputScale;

@@ -45,8 +45,11 @@ struct TriodeSolverNodes
 // A common-cathode triode solved sample by sample as a small circuit: grid series
 // resistor, plate resistor, cathode resistor with bypass capacitor, and an output
 // coupling capacitor into a load. Capacitors (including the valve's grid-plate
-// capacitance) are trapezoidal companion models; Newton-Raphson on the four node
-// voltages starts each sample from the linear prediction 2 x[n] - x[n-1].
+// capacitance) are trapezoidal companion models. Newton-Raphson on the four node
+// voltages: everything but the valve is linear, so the node voltages are the linear
+// network's response to the sources plus a fixed matrix times the plate and grid
+// currents, and each Newton step reduces to a 2x2 solve for those currents. Each sample
+// starts from the linear prediction 2 x[n] - x[n-1].
 //
 // Built on the thread that builds the amp model, then used by the audio thread only.
 class TriodeStageSolver
@@ -92,7 +95,24 @@ public:
 private:
     static constexpr int numNodes = 4;
 
+    // The linear part of the circuit at the present rate: node voltages = response + currentGain
+    // times (plate current, grid current).
+    struct LinearNetwork
+    {
+        double gGP, gK, gC;
+        double response[numNodes][numNodes]; // node voltages per unit source current into each node
+        double currentGain[numNodes][2];
+        double controlGain[2][2]; // (Vgk, Vpk) per unit plate and grid current
+    };
+
+    void formLinearNetwork() noexcept;
+    template <typename GridLaw, typename PlateLaw>
+    double solveSample(double u, const GridLaw& grid, const PlateLaw& plate) noexcept;
+
     const TriodeModel* triode;
+    // The laws as their final types when they are the usual pair, so that they inline.
+    const QuadraticToLinearTriodeGridCurrentModel* quadraticGrid;
+    const VantorTriodePlateCurrentModel* vantorPlate;
     double sampleRate;
     double supplyVoltage;
     double inverseGridResistance, inversePlateResistance, inverseCathodeResistance;
@@ -101,6 +121,8 @@ private:
     double gridPlateCapacitance;
     double outputResistance;
     double outputScale = 1.0;
+
+    LinearNetwork network;
 
     // Currents: grid-plate, cathode bypass, output coupling.
     TriodeSolverNodes<numNodes, 3> nodes{ { 0.0, 300.0, 2.0, 0.0 } };

@@ -1,3 +1,4 @@
+#include "dsp/valves/NewtonSolver.h"
 #include "dsp/valves/TriodeStageSolvers.h"
 #include "dsp/valves/ValveConstants.h"
 
@@ -108,6 +109,78 @@ TEST(TriodeStageSolvers, LinearLawsConvergeInTwoIterations)
         loaded.processSample(u);
         ASSERT_EQ(2, single.getLastIterationCount()) << i;
         ASSERT_EQ(2, loaded.getLastIterationCount()) << i;
+    }
+}
+
+// The four node equations with their full Jacobian, solved by Gaussian elimination from the same prediction: the
+// solver's elimination of the linear network must take the same Newton steps to the same voltages.
+struct PlainNewtonStage
+{
+    double run(double u)
+    {
+        const double fs = rate, gGP = 2.0 * fs * triode.gridPlateCapacitance, gK = 2.0 * fs * c[9];
+        const double gC = 2.0 * fs * c[7], gR1 = 1.0 / c[1], gRp = 1.0 / c[2], gRk = 1.0 / c[3], gRL = 1.0 / c[4];
+        double v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = 2.0 * x[k] - previous[k];
+        iterations +=
+            solveNewton(v, 100,
+                        [&](const double(&y)[4], double(&f)[4], double(&j)[4][4])
+                        {
+                            double ig, igG, igK, igP, ip, ipG, ipK, ipP;
+                            triode.gridCurrentModel->currentAndDerivatives(y[0], y[2], y[1], ig, igG, igK, igP);
+                            triode.plateCurrentModel->currentAndDerivatives(y[0], y[2], y[1], ip, ipG, ipK, ipP);
+                            const double iGP = gGP * ((y[0] - y[1]) - (x[0] - x[1])) - i[0];
+                            const double iK = gK * (y[2] - x[2]) - i[1];
+                            const double iC = gC * ((y[1] - y[3]) - (x[1] - x[3])) - i[2];
+                            f[0] = (u - y[0]) * gR1 - ig - iGP;
+                            f[1] = (c[0] - y[1]) * gRp - ip + iGP - iC;
+                            f[2] = ip + ig - y[2] * gRk - iK;
+                            f[3] = iC - y[3] * gRL;
+                            const double rows[4][4] = {
+                                { -gR1 - igG - gGP, -igP + gGP, -igK, 0.0 },
+                                { -ipG + gGP, -gRp - ipP - gGP - gC, -ipK, gC },
+                                { ipG + igG, ipP + igP, ipK + igK - gRk - gK, 0.0 },
+                                { 0.0, gC, 0.0, -gC - gRL },
+                            };
+                            std::copy(&rows[0][0], &rows[0][0] + 16, &j[0][0]);
+                        })
+                .iterations;
+        i[0] = gGP * ((v[0] - v[1]) - (x[0] - x[1])) - i[0];
+        i[1] = gK * (v[2] - x[2]) - i[1];
+        i[2] = gC * ((v[1] - v[3]) - (x[1] - x[3])) - i[2];
+        std::copy(x, x + 4, previous);
+        std::copy(v, v + 4, x);
+        return x[3];
+    }
+
+    const TriodeModel& triode;
+    const double* c;
+    double rate;
+    double x[4] = { 0.0, 300.0, 2.0, 0.0 }, previous[4] = { 0.0, 300.0, 2.0, 0.0 }, i[3] = {};
+    long iterations = 0;
+};
+
+TEST(TriodeStageSolvers, StepsAsPlainNewtonOnTheNodeEquations)
+{
+    // Bursts that drive the grid into conduction and the valve into cutoff, with silence between them.
+    for (double rate : { 44100.0, 176400.0, 384000.0 })
+    {
+        TriodeStageSolver solver(&quadraticVantorTriodeModel, plexiBright, rate);
+        PlainNewtonStage plain{ quadraticVantorTriodeModel, plexiBright, rate };
+        long iterations = 0;
+        for (int n = 0; n < 6000; ++n)
+        {
+            const double u = (n % 2000 < 1200 ? 6.0 : 0.0) * std::sin(n * 0.031) * std::sin(n * 0.0021);
+            const double out = solver.processSample(u);
+            plain.run(u);
+            iterations += solver.getLastIterationCount();
+            for (int k = 0; k < 4; ++k)
+                ASSERT_NEAR(plain.x[k], solver.getVoltages()[k], 1e-8) << rate << " " << n << " " << k;
+            ASSERT_EQ(solver.getVoltages()[3], out);
+        }
+        EXPECT_NEAR((double)plain.iterations, (double)iterations, 0.002 * (double)iterations) << rate;
+        EXPECT_GT(iterations, 6000 * 3 / 2) << rate;
     }
 }
 
