@@ -80,8 +80,10 @@ NewtonOutcome iterateNewton(double (&x)[N], int maxIterations, Step&& step, doub
         if (!step(x, d))
             return { iteration, false, false };
 
+        // Unrolled: a per-sample solve runs these few unknowns two or three times a sample.
         double next[N];
         bool withinTolerance = true;
+#pragma GCC unroll 8
         for (int k = 0; k < N; ++k)
         {
             next[k] = x[k] - d[k];
@@ -90,6 +92,7 @@ NewtonOutcome iterateNewton(double (&x)[N], int maxIterations, Step&& step, doub
             withinTolerance = withinTolerance && std::abs(d[k]) <= tolerance;
         }
 
+#pragma GCC unroll 8
         for (int k = 0; k < N; ++k)
             x[k] = next[k];
 

@@ -171,6 +171,7 @@ double TriodeStageSolver::solveSample(double u, const GridLaw& grid, const Plate
             const double ipNext = (m11 * r0 - m01 * r1) * inverseDeterminant;
             const double igNext = (m00 * r1 - m10 * r0) * inverseDeterminant;
 
+#pragma GCC unroll 4
             for (int node = 0; node < numNodes; ++node)
                 d[node] = v[node] - (linear[node] + n.currentGain[node][0] * ipNext + n.currentGain[node][1] * igNext);
             return true;
