@@ -1,7 +1,6 @@
 #include "dsp/amps/TS999.h"
 
 #include "dsp/amps/ParameterValue.h"
-#include "dsp/valves/Exponential.h"
 #include "dsp/valves/NewtonSolver.h"
 
 #include <cmath>
@@ -59,7 +58,7 @@ double TS999::EmitterSolver::solve(double base, double newDrive, double currentF
     int step = 0;
     do
     {
-        current = currentFactor * exponential(inverseThermalVoltage * w);
+        current = currentFactor * exponential.moveTo(inverseThermalVoltage * w);
         slope = inverseThermalVoltage * current + b;
         const double delta = ((current - currentFactor) + b * w - newDrive) / slope;
         w -= delta;
@@ -75,6 +74,7 @@ double TS999::EmitterSolver::solve(double base, double newDrive, double currentF
 void TS999::EmitterSolver::reset() noexcept
 {
     baseEmitter = biasVoltage - restingEmitterVoltage();
+    exponential.forget();
     slope = 0.0;
 }
 

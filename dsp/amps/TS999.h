@@ -4,6 +4,7 @@
 #include "dsp/filters/FilterParameterChangeSmoother.h"
 #include "dsp/filters/RCHighPassFilter.h"
 #include "dsp/valves/DiodeClipperStage.h"
+#include "dsp/valves/TrackedExponential.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
 
 #include <atomic>
@@ -67,6 +68,7 @@ private:
     // solve within a few microvolts.
     struct EmitterSolver
     {
+        TrackedExponential exponential;
         double baseEmitter = biasVoltage - restingEmitterVoltage();
         double drive = 0.0, slope = 0.0, curvature = 0.0; // slope 0: nothing kept
 
