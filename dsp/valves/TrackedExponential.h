@@ -27,7 +27,13 @@ public:
         if (std::abs(step) <= smallStep && shortMoves < refreshInterval)
         {
             ++shortMoves;
-            value *= 1.0 + step * (1.0 + step * (1.0 / 2.0 + step * (1.0 / 6.0 + step * (1.0 / 24.0 + step * (1.0 / 120.0 + step * (1.0 / 720.0 + step * (1.0 / 5040.0)))))));
+            value *=
+                1.0 +
+                step * (1.0 +
+                        step * (1.0 / 2.0 +
+                                step * (1.0 / 6.0 +
+                                        step * (1.0 / 24.0 +
+                                                step * (1.0 / 120.0 + step * (1.0 / 720.0 + step * (1.0 / 5040.0)))))));
             return value;
         }
         shortMoves = 0;
