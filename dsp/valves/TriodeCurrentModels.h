@@ -127,7 +127,8 @@ public:
         const double rootB = std::sqrt(b);
         const double b32 = b * rootB;
         const double perveance = gs * vgk + g0;
-        const double plateFactor = vpk / (vpk + vn);
+        const double inverseKnee = 1.0 / (vpk + vn); // one division for the plate factor and its slope
+        const double plateFactor = vpk * inverseKnee;
         const double current = plateFactor * perveance * b32;
 
         if (current < 0.0)
@@ -138,7 +139,7 @@ public:
 
         i = current;
         didVg = plateFactor * (gs * b32 + 1.5 * perveance * rootB * (2.0 * kq * vgk + mu));
-        didVp = (perveance * b32 - current) / (vn + vpk) + 1.5 * vpk * perveance * rootB / (vn + vpk);
+        didVp = ((perveance * b32 - current) + 1.5 * vpk * perveance * rootB) * inverseKnee;
         didVk = -(didVg + didVp);
     }
 
