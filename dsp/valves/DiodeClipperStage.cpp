@@ -57,6 +57,7 @@ void DiodeClipperStage::updateDerivedValues() noexcept
     feedbackCapacitorConductance = 2.0 * sampleRate * c2;
     legFactor = 1.0 / (legCapacitorConductance + inverseR2);
     outputConductance = inverseR1 + feedbackCapacitorConductance;
+    outputResistance = 1.0 / outputConductance;
 }
 
 double DiodeClipperStage::solveAnyLaw(double x, double legCurrent) noexcept
@@ -84,28 +85,46 @@ double DiodeClipperStage::solveAnyLaw(double x, double legCurrent) noexcept
     return y;
 }
 
+namespace
+{
+// v, or the nearer bound of the root of G v + Id(v) = J where v lies beyond it or on the other side of 0 (1/G given).
+template <typename Member>
+double withinRootBounds(const Member& law, double v, double drive, double inverseConductance) noexcept
+{
+    const double diodeBound = law.voltageBound(drive), linearBound = drive * inverseConductance;
+    const double bound = std::abs(diodeBound) < std::abs(linearBound) ? diodeBound : linearBound;
+    return v * drive > 0.0 && std::abs(v) <= std::abs(bound) ? v : bound;
+}
+} // namespace
+
 // In the diode voltage v = y - x the output node reads G v + Id(v) = J: G the conductance of R1 and C2's
 // companion, J the current of the leg to ground and C2's history. The last sample balanced its own J at its own
 // v, so its residual here is that J less this one; a Halley step from there (with the slope and curvature of its
-// last iterate) starts Newton within a few microvolts unless the input jumps.
+// last iterate) starts Newton within a few microvolts unless the input jumps. A long step may cross the diodes'
+// knee and overshoot far into conduction, where Newton would crawl back by about 1/k an iteration: such a start,
+// and one with nothing kept, is held within the voltage at which the diodes alone, or G alone, would carry J, where
+// the root lies.
 template <typename Member>
-double DiodeClipperStage::solveShockley(const Member& law, double x, double legCurrent) noexcept
+__attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(const Member& law, double x,
+                                                                              double legCurrent) noexcept
 {
     const double previousDifference = previousOutput - previousInput;
     const double drive = legCurrent + feedbackCapacitorConductance * previousDifference + feedbackCapacitorCurrent;
 
-    double v = previousDifference;
-    if (lastSlope > 0.0)
-        v -= halleyStep(lastDrive - drive, lastSlope, lastCurvature);
+    const bool kept = lastSlope > 0.0;
+    const double shift = kept ? halleyStep(lastDrive - drive, lastSlope, lastCurvature) : 0.0;
+    double v = previousDifference - shift;
+    if (!kept || std::abs(shift) > longShift)
+        v = withinRootBounds(law, v, drive, outputResistance);
     lastDrive = drive;
 
-    int iteration = 0;
-    ExponentialPair exponentials;
+    const double exponentFactor = law.getExponentFactor();
+    ExponentialPair exponentials = exponentialPair(exponentFactor * v);
     double slope;
-    do
+    int iteration = 0;
+    for (;;)
     {
         ++iteration;
-        exponentials = exponentialPair(law.getExponentFactor() * v);
         double id, didV2;
         law.evaluate(v, exponentials.value, exponentials.inverse, id, didV2);
         slope = outputConductance + didV2;
@@ -113,9 +132,10 @@ double DiodeClipperStage::solveShockley(const Member& law, double x, double legC
         const double step = v - next;
         v = next;
         // Not greater also stops on a step that is not a number.
-        if (!(std::abs(step) > 1e-6))
+        if (!(std::abs(step) > 1e-6) || iteration == maxIterations)
             break;
-    } while (iteration < maxIterations);
+        exponentials = exponentialPairStepped(exponentials, -exponentFactor * step, exponentFactor * v);
+    }
     lastSlope = slope;
     lastCurvature = law.curvature(exponentials.value, exponentials.inverse);
     lastIterations = iteration;

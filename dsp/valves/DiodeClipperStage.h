@@ -58,6 +58,8 @@ private:
     // What the Shockley solve keeps: the current the output node balanced at the last sample with the slope and
     // curvature of its residual there (slope 0: nothing kept).
     double lastDrive = 0.0, lastSlope = 0.0, lastCurvature = 0.0;
+    // A start that moves by more than this (volts) is checked against the bounds of the root.
+    static constexpr double longShift = 0.05;
 
     double inverseR1, inverseR2;
     double c1, c2;
@@ -69,8 +71,9 @@ private:
     double feedbackCapacitorCurrent = 0.0, legCapacitorCurrent = 0.0;
     double olderOutput = 0.0;
 
-    // gC1, gC2, k1 and the output node's linear conductance 1/R1 + gC2.
-    double legCapacitorConductance = 0.0, feedbackCapacitorConductance = 0.0, legFactor = 0.0, outputConductance = 0.0;
+    // gC1, gC2, k1 and the output node's linear conductance 1/R1 + gC2 with its inverse.
+    double legCapacitorConductance = 0.0, feedbackCapacitorConductance = 0.0, legFactor = 0.0, outputConductance = 0.0,
+           outputResistance = 0.0;
     int lastIterations = 0;
 };
 

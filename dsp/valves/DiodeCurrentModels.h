@@ -1,5 +1,9 @@
 #pragma once
 
+#include "dsp/valves/Exponential.h"
+
+#include <cmath>
+
 namespace Vantor
 {
 
@@ -45,6 +49,11 @@ public:
         didV2 = isK * (e + inverseE) + twiceG;
     }
     double curvature(double e, double inverseE) const noexcept { return isKK * (e - inverseE); }
+    // About the voltage beyond which the diodes alone would carry more than the current i (of its sign).
+    double voltageBound(double i) const noexcept
+    {
+        return std::copysign(roughLogarithm(1.0 + std::abs(i) / is) / k, i);
+    }
 
 private:
     double record[3];
@@ -75,6 +84,12 @@ public:
         didV2 = k * is * (0.5 * inverseC + c * c) + oneAndHalfG;
     }
     double curvature(double c, double inverseC) const noexcept { return k * k * is * (c * c - 0.25 * inverseC); }
+    // About the voltage beyond which the diodes alone would carry more than the current i (of its sign).
+    double voltageBound(double i) const noexcept
+    {
+        const double forward = roughLogarithm(1.0 + std::abs(i) / is) / k;
+        return i < 0.0 ? -2.0 * forward : forward;
+    }
 
 private:
     double record[3];

@@ -86,4 +86,32 @@ inline ExponentialPair exponentialPair(double x) noexcept
              scaled(powersOfTwo[32 - j], -m - 1) * (reduced.even - reduced.odd) };
 }
 
+// ln(y) for y >= 1 to within 1.5e-4, for a solve's starting point: y = 2^e m with m in [1, 2), and ln(m) = 2 atanh(z)
+// with z = (m - 1)/(m + 1) <= 1/3 to its third term.
+inline double roughLogarithm(double y) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &y, sizeof bits);
+    const int exponent = static_cast<int>(bits >> 52) - 1023;
+    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    const double z = (m - 1.0) / (m + 1.0), z2 = z * z;
+    return exponent * 0x1.62e42fefa39efp-1 + 2.0 * z * (1.0 + z2 * (1.0 / 3.0 + z2 * (1.0 / 5.0)));
+}
+
+// The pair at x from the pair p at x - step: a step of at most 1/32 multiplies p by the even and odd parts of a
+// seventh-order Taylor series of the step, exact to double precision there (the first term left out is below 3e-17
+// of the result); a longer one takes the pair at x afresh. For the few iterates of one solve, where rounding has no
+// room to pile up.
+inline ExponentialPair exponentialPairStepped(const ExponentialPair& p, double step, double x) noexcept
+{
+    if (!(std::abs(step) <= 1.0 / 32.0))
+        return exponentialPair(x);
+    const double s2 = step * step;
+    const double even = 1.0 + s2 * (1.0 / 2.0 + s2 * (1.0 / 24.0 + s2 * (1.0 / 720.0)));
+    const double odd = step * (1.0 + s2 * (1.0 / 6.0 + s2 * (1.0 / 120.0 + s2 * (1.0 / 5040.0))));
+    return { p.value * (even + odd), p.inverse * (even - odd) };
+}
+
 } // namespace Vantor

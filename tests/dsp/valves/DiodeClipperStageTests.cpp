@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -151,6 +152,24 @@ TEST(DiodeClipperStage, SmallSignalsSeeTheNonInvertingGain)
         const int n = static_cast<int>(rate); // one second: the leg's time constant is 0.2 ms
         const auto out = run(stage, sineWave(1e-4, c.frequency, rate, n));
         EXPECT_NEAR(peak(out, (size_t)n / 2) / 1e-4, expected, 0.01 * expected) << c.frequency << " Hz";
+    }
+}
+
+TEST(DiodeClipperStage, EdgesThatJumpAcrossTheKneeSettleInAFewIterations)
+{
+    // Each edge of a 2 kHz square wave moves the diode voltage from one side's conduction to the other's in a
+    // sample, where a start off the last sample alone overshoots far into conduction.
+    for (int kind : { 0, 1 })
+    {
+        DiodeClipperStage stage(&shockley, 351000.0, r2, c1, c2, rate);
+        stage.setDiodePairKind(kind);
+        int worst = 0;
+        for (int i = 0; i < 4000; ++i)
+        {
+            stage.processSample((i / 44) % 2 != 0 ? 0.3 : -0.3);
+            worst = std::max(worst, stage.getLastIterationCount());
+        }
+        EXPECT_LE(worst, 6) << "kind " << kind;
     }
 }
 

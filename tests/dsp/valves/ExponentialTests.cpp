@@ -59,3 +59,27 @@ TEST(Exponential, BeyondTheReducedRangeTheLibraryAnswers)
     EXPECT_TRUE(std::isnan(exponential(std::nan(""))));
     EXPECT_TRUE(std::isnan(exponentialPair(std::nan("")).inverse));
 }
+
+// A step of up to 1/32 from a neighbouring pair, as Newton's iterates make, lands within a few ulp of the pair taken
+// afresh; a longer one is taken afresh.
+TEST(Exponential, PairSteppedFromANeighbourAgreesWithTheLibrary)
+{
+    double worst = 0.0;
+    for (const double x : { -20.0, -3.3, 0.0, 0.7, 12.5 })
+        for (const double step : { 1.0 / 32.0, -1.0 / 32.0, 0.02, -0.011, 1e-4, -3e-9, 0.0, 0.5, -2.0 })
+        {
+            const Vantor::ExponentialPair pair = Vantor::exponentialPairStepped(exponentialPair(x - step), step, x);
+            worst =
+                std::max({ worst, relativeError(pair.value, std::exp(x)), relativeError(pair.inverse, std::exp(-x)) });
+        }
+    EXPECT_LE(worst, 2e-15);
+}
+
+TEST(Exponential, RoughLogarithmIsWithinItsBound)
+{
+    double worst = 0.0;
+    for (double y = 1.0; y < 1e12; y *= 1.0137)
+        worst = std::max(worst, std::abs(Vantor::roughLogarithm(y) - std::log(y)));
+    EXPECT_LE(worst, 1.5e-4);
+    EXPECT_EQ(Vantor::roughLogarithm(1.0), 0.0);
+}
