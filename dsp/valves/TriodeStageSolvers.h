@@ -62,7 +62,8 @@ public:
     {
     }
 
-    // Returns the sample period. Nothing else changes.
+    // Returns the sample period. The linear part is formed anew for the rate; the voltages and
+    // currents stay as they are.
     double setSampleRate(double newSampleRate);
 
     // Back to the start state with every capacitor current cleared.
@@ -95,8 +96,8 @@ public:
 private:
     static constexpr int numNodes = 4;
 
-    // The linear part of the circuit at the present rate: node voltages = response + currentGain
-    // times (plate current, grid current).
+    // The linear part of the circuit at the present rate: the node voltages are the response to the
+    // node currents without the valve plus currentGain times (plate current, grid current).
     struct LinearNetwork
     {
         double gGP, gK, gC;
