@@ -47,7 +47,8 @@ double TS999::restingEmitterVoltage() noexcept
     return voltage;
 }
 
-double TS999::EmitterSolver::solve(double base, double newDrive, double currentFactor, double b) noexcept
+__attribute__((always_inline)) inline double TS999::EmitterSolver::solve(double base, double newDrive,
+                                                                         double currentFactor, double b) noexcept
 {
     double w = baseEmitter;
     if (slope > 0.0)
@@ -203,7 +204,7 @@ void TS999::resetState()
     presetCouplingFilter();
 }
 
-double TS999::processInputBuffer(double x) noexcept
+__attribute__((always_inline)) inline double TS999::inputBufferSample(double x) noexcept
 {
     auto& b = inputBuffer;
     const double u = b.baseFromInput * (x - b.previousInput + b.previousBase) + b.baseFromCurrent * b.i1 + b.baseAtRest;
@@ -222,7 +223,7 @@ double TS999::processInputBuffer(double x) noexcept
     return y;
 }
 
-double TS999::processOutputStage(double v) noexcept
+__attribute__((always_inline)) inline double TS999::outputStageSample(double v) noexcept
 {
     auto& o = outputStage;
     const double history = o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent);
@@ -234,14 +235,24 @@ double TS999::processOutputStage(double v) noexcept
     return y;
 }
 
+double TS999::processInputBuffer(double x) noexcept
+{
+    return inputBufferSample(x);
+}
+
+double TS999::processOutputStage(double v) noexcept
+{
+    return outputStageSample(v);
+}
+
 void TS999::processMonoImpl(const double* input, double* output, int numSamples)
 {
     applyClipperSettings();
     for (int i = 0; i < numSamples; ++i)
     {
-        const double buffered = couplingFilter.processSample(processInputBuffer(input[i]));
+        const double buffered = couplingFilter.processSample(inputBufferSample(input[i]));
         const double clipped = clipper.processSample(buffered);
-        output[i] = processOutputStage(toneLevel.processSample(clipped) + biasVoltage);
+        output[i] = outputStageSample(toneLevel.processSample(clipped) + biasVoltage);
     }
 }
 

@@ -120,6 +120,9 @@ private:
         }
     };
 
+    // The bodies of processInputBuffer and processOutputStage, inlined into the block loop.
+    double inputBufferSample(double x) noexcept;
+    double outputStageSample(double v) noexcept;
     void applyClipperSettings() noexcept;
     void presetCouplingFilter() noexcept;
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "dsp/valves/DiodeCurrentModels.h"
+#include "dsp/valves/Exponential.h"
+#include "dsp/valves/NewtonSolver.h"
+
+#include <cmath>
 
 namespace Vantor
 {
@@ -76,5 +80,93 @@ private:
            outputResistance = 0.0;
     int lastIterations = 0;
 };
+
+// The solve is defined here so that a unit's sample loop runs it without a call.
+
+namespace DiodeClipperBounds
+{
+// v, or the nearer bound of the root of G v + Id(v) = J where v lies beyond it or on the other side of 0 (1/G given).
+template <typename Member>
+inline double withinRootBounds(const Member& law, double v, double drive, double inverseConductance) noexcept
+{
+    const double diodeBound = law.voltageBound(drive), linearBound = drive * inverseConductance;
+    const double bound = std::abs(diodeBound) < std::abs(linearBound) ? diodeBound : linearBound;
+    return v * drive > 0.0 && std::abs(v) <= std::abs(bound) ? v : bound;
+}
+} // namespace DiodeClipperBounds
+
+// In the diode voltage v = y - x the output node reads G v + Id(v) = J: G the conductance of R1 and C2's
+// companion, J the current of the leg to ground and C2's history. The last sample balanced its own J at its own
+// v, so its residual here is that J less this one; a Halley step from there (with the slope and curvature of its
+// last iterate) starts Newton within a few microvolts unless the input jumps. A long step may cross the diodes'
+// knee and overshoot far into conduction, where Newton would crawl back by about 1/k an iteration: such a start,
+// and one with nothing kept, is held within the voltage at which the diodes alone, or G alone, would carry J, where
+// the root lies.
+template <typename Member>
+__attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(const Member& law, double x,
+                                                                              double legCurrent) noexcept
+{
+    const double previousDifference = previousOutput - previousInput;
+    const double drive = legCurrent + feedbackCapacitorConductance * previousDifference + feedbackCapacitorCurrent;
+
+    const bool kept = lastSlope > 0.0;
+    const double shift = kept ? halleyStep(lastDrive - drive, lastSlope, lastCurvature) : 0.0;
+    double v = previousDifference - shift;
+    if (!kept || std::abs(shift) > longShift)
+        v = DiodeClipperBounds::withinRootBounds(law, v, drive, outputResistance);
+    lastDrive = drive;
+
+    const double exponentFactor = law.getExponentFactor();
+    ExponentialPair exponentials = exponentialPair(exponentFactor * v);
+    double slope;
+    int iteration = 0;
+    for (;;)
+    {
+        ++iteration;
+        double id, didV2;
+        law.evaluate(v, exponentials.value, exponentials.inverse, id, didV2);
+        slope = outputConductance + didV2;
+        const double next = v - (outputConductance * v + id - drive) / slope;
+        const double step = v - next;
+        v = next;
+        // Not greater also stops on a step that is not a number.
+        if (!(std::abs(step) > 1e-6) || iteration == maxIterations)
+            break;
+        exponentials = exponentialPairStepped(exponentials, -exponentFactor * step, exponentFactor * v);
+    }
+    lastSlope = slope;
+    lastCurvature = law.curvature(exponentials.value, exponentials.inverse);
+    lastIterations = iteration;
+    return x + v;
+}
+
+__attribute__((always_inline)) inline double DiodeClipperStage::processSample(double x) noexcept
+{
+    const double vm = (x * inverseR2 + legCapacitorConductance * legVoltage + legCapacitorCurrent) * legFactor;
+    const double legCurrent = (x - vm) * inverseR2;
+
+    double y;
+    if (shockley == nullptr)
+        y = solveAnyLaw(x, legCurrent);
+    else if (asymmetric)
+        y = solveShockley(shockley->getAsymmetric(), x, legCurrent);
+    else
+        y = solveShockley(shockley->getSymmetric(), x, legCurrent);
+
+    if (!std::isfinite(y))
+    {
+        reset();
+        return 0.0;
+    }
+
+    feedbackCapacitorCurrent =
+        feedbackCapacitorConductance * ((y - x) - (previousOutput - previousInput)) - feedbackCapacitorCurrent;
+    legCapacitorCurrent = legCapacitorConductance * (vm - legVoltage) - legCapacitorCurrent;
+    olderOutput = previousOutput;
+    legVoltage = vm;
+    previousInput = x;
+    previousOutput = y;
+    return y;
+}
 
 } // namespace Vantor
