@@ -118,7 +118,9 @@ public:
         const double vgk = vg - vk, vpk = vp - vk;
         const double b = kq * vgk * vgk + mu * vgk + v0 + vpk;
 
-        if (b <= 0.0)
+        // A plate below its cathode draws nothing. Below -Vn the knee factor turns positive again (through a pole
+        // at -Vn), which would give a Newton solve a false root there.
+        if (b <= 0.0 || vpk < 0.0)
         {
             i = didVg = didVk = didVp = 0.0;
             return;

@@ -141,10 +141,14 @@ TEST(TriodeCurrentModels, NonConductionGivesZeroCurrentAndDerivatives)
     EXPECT_TRUE(std::isfinite(i) && std::isfinite(dg) && std::isfinite(dk) && std::isfinite(dp));
     EXPECT_GT(dg, 0.0);
 
-    // 3/2-power law with B > 0 but a negative plate: the single slot goes negative, the fused call reports nothing.
+    // 3/2-power law with B > 0 but a negative plate: the single slot goes negative, the fused call reports nothing,
+    // also at the knee factor's pole (Vpk = -Vn = -4.2) and below it, where that factor turns positive again.
     EXPECT_LT(vantorTriodePlate.current(0.0, 0.0, -1.0), 0.0);
-    vantorTriodePlate.currentAndDerivatives(0.0, 0.0, -1.0, i, dg, dk, dp);
-    EXPECT_EQ(0.0, i + std::abs(dg) + std::abs(dk) + std::abs(dp));
+    for (const double plate : { -1.0, -4.2, -8.0, -30.0 })
+    {
+        vantorTriodePlate.currentAndDerivatives(0.0, 0.0, plate, i, dg, dk, dp);
+        EXPECT_EQ(0.0, i + std::abs(dg) + std::abs(dk) + std::abs(dp)) << "plate at " << plate << " V";
+    }
 
     vantorTriodePlate.currentAndDerivatives(-20.0, 0.0, 10.0, i, dg, dk, dp); // B <= 0
     EXPECT_EQ(0.0, i + std::abs(dg) + std::abs(dk) + std::abs(dp));
