@@ -81,6 +81,19 @@ record() {
   echo "dropouts in every recording of $1" >&2
   exit 1
 }
+# As record, once two recordings in a row agree within half a dB: a page switch that also changes the sound
+# can reach a busy program late, and a drag made before it would land on the page before.
+settled_record() {
+  local level previous="" attempt
+  for attempt in 1 2 3 4 5; do
+    level=$(record "$1")
+    if [ -n "$previous" ] && python3 -c "import sys; sys.exit(abs($level - $previous) > 0.5)"; then
+      break
+    fi
+    previous=$level
+  done
+  echo "$level"
+}
 # True when the level moved by at least the given dB in the given direction (+ or -).
 moved() { python3 -c "import sys; a, b, d = float('$1'), float('$2'), float('$3'); sys.exit(0 if (b - a) * d >= abs(d) else 1)"; }
 # How far the tone's colour moved between two recordings: the levels of the first twelve harmonics
@@ -119,12 +132,6 @@ jack_metro -n tone -b 240 -f 220 -A 0.5 -D 200 > "$work/metro.log" 2>&1 & pids+=
 wait_for 10 bash -c "jack_lsp | grep -q '^tone:'" || { echo "no tone source"; exit 1; }
 jack_connect "$(jack_lsp | grep '^tone:' | head -n 1)" "$name:in_1"
 results=()
-check() { # what, before, after, direction in dB
-  echo "$1: $2 dBFS -> $3 dBFS"
-  moved "$2" "$3" "$4" || { echo "$1 did not change the sound as expected"; exit 1; }
-  results+=("$1")
-}
-
 check() { # what, level before, level after, direction in dB
   echo "$1: $2 dBFS -> $3 dBFS"
   moved "$2" "$3" "$4" || { echo "$1 did not change the sound as expected"; exit 1; }
@@ -139,7 +146,7 @@ check_colour() { # what, recording before, recording after, least change in dB
 
 # The amp page: the first clean amp, its master from 5 down by 40 screen pixels.
 footer 410 115
-before=$(record amp-before)
+before=$(settled_record amp-before)
 read -r x y <<< "$(on_page 682 222)"
 drag "$x" "$y" 0 40
 shot amp-page
