@@ -248,11 +248,20 @@ double TS999::processOutputStage(double v) noexcept
 void TS999::processMonoImpl(const double* input, double* output, int numSamples)
 {
     applyClipperSettings();
-    for (int i = 0; i < numSamples; ++i)
+    // The three solves run in series, but each keeps only its own state: the loop gives them successive samples
+    // side by side (the input buffer sample i, the clipper i - 1, the output side i - 2), so that their chains of
+    // dependent arithmetic overlap instead of each waiting on the one before. Every stage still takes its samples
+    // in order, so the output is the same bit for bit.
+    double buffered = 0.0, clipped = 0.0;
+    for (int i = 0; i < numSamples + 2; ++i)
     {
-        const double buffered = couplingFilter.processSample(inputBufferSample(input[i]));
-        const double clipped = clipper.processSample(buffered);
-        output[i] = outputStageSample(toneLevel.processSample(clipped) + biasVoltage);
+        const double toClip = buffered, toOutput = clipped;
+        if (i < numSamples)
+            buffered = couplingFilter.processSample(inputBufferSample(input[i]));
+        if (i >= 1 && i <= numSamples)
+            clipped = clipper.processSample(toClip);
+        if (i >= 2)
+            output[i - 2] = outputStageSample(toneLevel.processSample(toOutput) + biasVoltage);
     }
 }
 

@@ -109,8 +109,9 @@ inline ExponentialPair exponentialPairStepped(const ExponentialPair& p, double s
     if (!(std::abs(step) <= 1.0 / 32.0))
         return exponentialPair(x);
     const double s2 = step * step;
-    const double even = 1.0 + s2 * (1.0 / 2.0 + s2 * (1.0 / 24.0 + s2 * (1.0 / 720.0)));
-    const double odd = step * (1.0 + s2 * (1.0 / 6.0 + s2 * (1.0 / 120.0 + s2 * (1.0 / 5040.0))));
+    const double s4 = s2 * s2;
+    const double even = (1.0 + s2 * (1.0 / 2.0)) + s4 * (1.0 / 24.0 + s2 * (1.0 / 720.0));
+    const double odd = step * ((1.0 + s2 * (1.0 / 6.0)) + s4 * (1.0 / 120.0 + s2 * (1.0 / 5040.0)));
     return { p.value * (even + odd), p.inverse * (even - odd) };
 }
 

@@ -27,13 +27,7 @@ public:
         if (std::abs(step) <= smallStep && shortMoves < refreshInterval)
         {
             ++shortMoves;
-            value *=
-                1.0 +
-                step * (1.0 +
-                        step * (1.0 / 2.0 +
-                                step * (1.0 / 6.0 +
-                                        step * (1.0 / 24.0 +
-                                                step * (1.0 / 120.0 + step * (1.0 / 720.0 + step * (1.0 / 5040.0)))))));
+            value *= taylorSeries(step);
             return value;
         }
         shortMoves = 0;
@@ -46,6 +40,16 @@ public:
     double getValue() const noexcept { return value; }
 
 private:
+    // 1 + s + ... + s^7/7!, in Estrin's order: pairs of terms side by side, so that the chain a Newton step waits on
+    // is four products deep instead of Horner's seven.
+    static double taylorSeries(double s) noexcept
+    {
+        const double s2 = s * s;
+        const double low = (1.0 + s) + s2 * (1.0 / 2.0 + s * (1.0 / 6.0));
+        const double high = (1.0 / 24.0 + s * (1.0 / 120.0)) + s2 * (1.0 / 720.0 + s * (1.0 / 5040.0));
+        return low + (s2 * s2) * high;
+    }
+
     double argument = 0.0, value = 1.0;
     int shortMoves = refreshInterval;
 };
