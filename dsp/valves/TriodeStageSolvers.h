@@ -98,7 +98,7 @@ private:
 
     // The linear part of the circuit at the present rate: the node voltages are the response to the
     // node currents without the valve plus currentGain times (plate current, grid current).
-    struct LinearNetwork
+    struct CompanionNetwork
     {
         double gGP, gK, gC;
         double response[numNodes][numNodes]; // node voltages per unit source current into each node
@@ -123,7 +123,7 @@ private:
     double outputResistance;
     double outputScale = 1.0;
 
-    LinearNetwork network;
+    CompanionNetwork network;
 
     // Currents: grid-plate, cathode bypass, output coupling.
     TriodeSolverNodes<numNodes, 3> nodes{ { 0.0, 300.0, 2.0, 0.0 } };
