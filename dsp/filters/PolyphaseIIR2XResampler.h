@@ -26,6 +26,15 @@ protected:
     float groupDelay = 0.0f;
 };
 
+// Two lanes of a sample type in one register.
+template <typename SampleType>
+struct TwoLanes;
+template <>
+struct TwoLanes<double>
+{
+    using Type = double __attribute__((vector_size(16)));
+};
+
 // Two chains ("paths") of first-order all-passes in z^-2, run as one two-lane pair per
 // section (lane 0 = path 0, lane 1 = path 1), with the filter state of two channels.
 // The only implementation is 1; Upsampler and Downsampler fix the direction.
@@ -41,7 +50,7 @@ public:
     {
         BasePolyphaseIIR2XResampler<SampleType>::computeGroupDelay(this->groupDelay, path0, path1, n);
         for (int i = 0; i < numCoefficients; ++i)
-            coefficients[(std::size_t)i] = { (SampleType)path0[i], (SampleType)path1[i] };
+            coefficients[(std::size_t)i] = LanePair{ (SampleType)path0[i], (SampleType)path1[i] };
         for (auto& channel : channels)
             channel.assign((std::size_t)numCoefficients, SectionState{});
     }
@@ -54,36 +63,32 @@ public:
     }
 
 protected:
-    struct alignas(16) LanePair
-    {
-        SampleType lane0 = 0, lane1 = 0;
-    };
+    using LanePair = typename TwoLanes<SampleType>::Type;
 
     struct SectionState
     {
-        LanePair input, output;
+        LanePair input{}, output{};
     };
 
-    // Runs the whole chain, section by section, in place over count interleaved pairs.
+    // Runs the whole chain in place over count interleaved pairs, each pair through every section before the next:
+    // a section's recursion waits on its own last output, so the sections of successive pairs overlap instead of
+    // each section's loop waiting out its chain pair by pair.
     void runSections(SampleType* interleaved, int count, int channel) noexcept
     {
-        auto& state = channels[(std::size_t)channel];
-        for (int i = 0; i < numCoefficients; ++i)
+        SectionState* const state = channels[(std::size_t)channel].data();
+        const LanePair* const c = coefficients.data();
+        for (int t = 0; t < count; ++t)
         {
-            const LanePair c = coefficients[(std::size_t)i];
-            LanePair x1 = state[(std::size_t)i].input, y1 = state[(std::size_t)i].output;
-            for (int t = 0; t < count; ++t)
+            SampleType* pair = interleaved + 2 * t;
+            LanePair x{ pair[0], pair[1] };
+            for (int i = 0; i < numCoefficients; ++i)
             {
-                SampleType* pair = interleaved + 2 * t;
-                const LanePair x{ pair[0], pair[1] };
-                const LanePair y{ c.lane0 * (x.lane0 - y1.lane0) + x1.lane0,
-                                  c.lane1 * (x.lane1 - y1.lane1) + x1.lane1 };
-                pair[0] = y.lane0;
-                pair[1] = y.lane1;
-                x1 = x;
-                y1 = y;
+                const LanePair y = c[i] * (x - state[i].output) + state[i].input;
+                state[i] = { x, y };
+                x = y;
             }
-            state[(std::size_t)i] = { x1, y1 };
+            pair[0] = x[0];
+            pair[1] = x[1];
         }
     }
 
@@ -91,7 +96,7 @@ protected:
     // contribution to the first output of the next block.
     SampleType carriedOddHalf(int channel) const noexcept
     {
-        return channels[(std::size_t)channel][(std::size_t)numCoefficients - 1].output.lane1 * SampleType(0.5);
+        return channels[(std::size_t)channel][(std::size_t)numCoefficients - 1].output[1] * SampleType(0.5);
     }
 
 private:
