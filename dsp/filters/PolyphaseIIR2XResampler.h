@@ -70,25 +70,24 @@ protected:
         LanePair input{}, output{};
     };
 
-    // Runs the whole chain in place over count interleaved pairs, each pair through every section before the next:
-    // a section's recursion waits on its own last output, so the sections of successive pairs overlap instead of
-    // each section's loop waiting out its chain pair by pair.
-    void runSections(SampleType* interleaved, int count, int channel) noexcept
+    // Runs count pairs through the whole chain, each pair through every section before the next: a section's
+    // recursion waits on its own last output, so the sections of successive pairs overlap instead of each section's
+    // loop waiting out its chain pair by pair. pairIn(t) gives pair t's input, pairOut(t, y) takes its output.
+    template <typename PairIn, typename PairOut>
+    void runSections(int count, int channel, PairIn pairIn, PairOut pairOut) noexcept
     {
         SectionState* const state = channels[(std::size_t)channel].data();
         const LanePair* const c = coefficients.data();
         for (int t = 0; t < count; ++t)
         {
-            SampleType* pair = interleaved + 2 * t;
-            LanePair x{ pair[0], pair[1] };
+            LanePair x = pairIn(t);
             for (int i = 0; i < numCoefficients; ++i)
             {
                 const LanePair y = c[i] * (x - state[i].output) + state[i].input;
                 state[i] = { x, y };
                 x = y;
             }
-            pair[0] = x[0];
-            pair[1] = x[1];
+            pairOut(t, x);
         }
     }
 
@@ -122,11 +121,20 @@ public:
     }
 
 private:
+    using LanePair = typename PolyphaseIIR2XResampler<SampleType, Implementation>::LanePair;
+
     void upsample(const SampleType* in, SampleType* out, int n, int channel) noexcept
     {
-        for (int t = 0; t < n; ++t)
-            out[2 * t] = out[2 * t + 1] = in[t];
-        this->runSections(out, n, channel);
+        this->runSections(
+            n, channel,
+            [in](int t) {
+                return LanePair{ in[t], in[t] };
+            },
+            [out](int t, LanePair y)
+            {
+                out[2 * t] = y[0];
+                out[2 * t + 1] = y[1];
+            });
     }
 };
 
@@ -138,26 +146,32 @@ class PolyphaseIIR2XDownsampler : public PolyphaseIIR2XResampler<SampleType, Imp
 public:
     using PolyphaseIIR2XResampler<SampleType, Implementation>::PolyphaseIIR2XResampler;
 
-    // count (even) input samples, overwritten on the way, give count / 2 output samples.
-    void processBlock(SampleType* in, SampleType* out, int count) noexcept { downsample(in, out, count, 0); }
+    // count (even) input samples give count / 2 output samples.
+    void processBlock(const SampleType* in, SampleType* out, int count) noexcept { downsample(in, out, count, 0); }
 
-    void processBlock(SampleType* inL, SampleType* inR, SampleType* outL, SampleType* outR, int count) noexcept
+    void processBlock(const SampleType* inL, const SampleType* inR, SampleType* outL, SampleType* outR,
+                      int count) noexcept
     {
         downsample(inL, outL, count, 0);
         downsample(inR, outR, count, 1);
     }
 
 private:
-    void downsample(SampleType* in, SampleType* out, int count, int channel) noexcept
+    using LanePair = typename PolyphaseIIR2XResampler<SampleType, Implementation>::LanePair;
+
+    void downsample(const SampleType* in, SampleType* out, int count, int channel) noexcept
     {
-        const int pairs = count / 2;
         SampleType oddHalf = this->carriedOddHalf(channel);
-        this->runSections(in, pairs, channel);
-        for (int t = 0; t < pairs; ++t)
-        {
-            out[t] = in[2 * t] * SampleType(0.5) + oddHalf;
-            oddHalf = in[2 * t + 1] * SampleType(0.5);
-        }
+        this->runSections(
+            count / 2, channel,
+            [in](int t) {
+                return LanePair{ in[2 * t], in[2 * t + 1] };
+            },
+            [out, &oddHalf](int t, LanePair y)
+            {
+                out[t] = y[0] * SampleType(0.5) + oddHalf;
+                oddHalf = y[1] * SampleType(0.5);
+            });
     }
 };
 
