@@ -106,21 +106,28 @@ Jcm800::Jcm800(const String& name, float sampleRate)
 
 Jcm800::~Jcm800() = default;
 
-double Jcm800::sharedChain(double x) noexcept
-{
-    x = secondTriode.processSampleTabulated(x);
-    x = couplingNetwork.processSample(x);
-    x = cathodeFollower.processSampleTabulated(x);
-    x = tonestack.processSample(x);
-    x = powerAmp.processSample(x);
-    return powerStage().processSample(x);
-}
-
+// Every stage feeds only the next, so the chain runs stage by stage over the block, each stage's state
+// kept in locals across its loop; the output is the same as running each sample through the whole chain.
 void Jcm800::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
-    processEitherPath(
-        path == highGainPath, input, output, numSamples, [this](double x) { return sharedChain(highGainInput(x)); },
-        [this](double x) { return sharedChain(lowGainInput(x)); });
+    if (path == highGainPath)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = firstTriode.processSample(input[i]);
+        highGainNetwork.processBlock(output, output, numSamples);
+    }
+    else
+        lowGainNetwork.processBlock(input, output, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = secondTriode.processSampleTabulated(output[i]);
+    couplingNetwork.processBlock(output, output, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = cathodeFollower.processSampleTabulated(output[i]);
+    tonestack.processBlockAsSamples(output, output, numSamples);
+    powerAmp.processBlockAsSamples(output, output, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = powerStage().processSample(output[i]);
 }
 
 void Jcm800::knobChanged(int index, float value)

@@ -61,10 +61,6 @@ protected:
     void storeSettledState() override { firstTriode.storeState(true); }
 
 private:
-    double highGainInput(double x) noexcept { return highGainNetwork.processSample(firstTriode.processSample(x)); }
-    double lowGainInput(double x) noexcept { return lowGainNetwork.processSample(x); }
-    double sharedChain(double x) noexcept;
-
     // In chain order; each network's source resistance comes from the stage before it.
     TriodeStageSolver& firstTriode;
     GainSmoother& highGainNetwork;

@@ -144,9 +144,7 @@ public:
         takeWaitingSet();
         if (!crossfadeActive)
         {
-            this->currentSections[0]->processBlock(input, output, count);
-            for (int s = 1; s < this->currentSectionCount; ++s)
-                this->currentSections[(size_t)s]->processBlock(output, output, count);
+            runCascadeBlock(input, output, count);
             return;
         }
 
@@ -154,6 +152,28 @@ public:
             output[i] = crossfadedSample(input[i]);
         if (crossfadePosition >= T(1))
             endCrossfade();
+    }
+
+    // The output and state of processSample on each sample in turn (input and output may be the same
+    // array): a crossfade runs sample by sample up to its end, the cascade section by section.
+    void processBlockAsSamples(const T* input, T* output, int count)
+    {
+        for (int i = 0; i < count;)
+        {
+            takeWaitingSet();
+            if (!crossfadeActive)
+            {
+                runCascadeBlock(input + i, output + i, count - i);
+                return;
+            }
+            do
+            {
+                output[i] = crossfadedSample(input[i]);
+                ++i;
+            } while (i < count && crossfadePosition < T(1));
+            if (crossfadePosition >= T(1))
+                endCrossfade();
+        }
     }
 
     //==============================================================================
@@ -285,6 +305,13 @@ private:
     {
         crossfadeActive = false;
         crossfadePosition = T(0);
+    }
+
+    void runCascadeBlock(const T* input, T* output, int count)
+    {
+        this->currentSections[0]->processBlock(input, output, count);
+        for (int s = 1; s < this->currentSectionCount; ++s)
+            this->currentSections[(size_t)s]->processBlock(output, output, count);
     }
 
     static T runCascade(const std::array<TBaseFilter<T>*, N>& sections, int count, T x)

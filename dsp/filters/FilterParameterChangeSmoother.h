@@ -69,6 +69,16 @@ public:
         return filter->processSample(x);
     }
 
+    // Sample by sample while a glide runs, then the filter's own block for the rest.
+    void processBlock(const T* input, T* output, int count) override
+    {
+        int i = 0;
+        for (; i < count && smoothing.load(); ++i)
+            output[i] = FilterParameterChangeSmoother::processSample(input[i]);
+        if (i < count)
+            filter->processBlock(input + i, output + i, count - i);
+    }
+
     void computeImpulseResponse(T* output, int count, float rate) override
     {
         filter->computeImpulseResponse(output, count, rate);

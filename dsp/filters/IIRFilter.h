@@ -28,17 +28,42 @@ struct TDFII
     template <int N>
     T processSample(const T* b, const T* a, T x)
     {
-        T* s = state.get();
+        return step<N>(b, a, state.get(), x);
+    }
+
+    // The coefficients and the state sit in locals across the block, so that the stores to output do
+    // not make every sample reload them.
+    template <int N>
+    void processBlock(const T* b, const T* a, const T* input, T* output, int count)
+    {
+        T bLocal[N + 1], aLocal[N + 1], s[N];
+        for (int k = 0; k <= N; ++k)
+        {
+            bLocal[k] = b[k];
+            aLocal[k] = a[k];
+        }
+        for (int k = 0; k < N; ++k)
+            s[k] = state[k];
+        for (int i = 0; i < count; ++i)
+            output[i] = step<N>(bLocal, aLocal, s, input[i]);
+        for (int k = 0; k < N; ++k)
+            state[k] = s[k];
+    }
+
+    int order;
+    std::unique_ptr<T[]> state;
+    std::unique_ptr<T[]> initialState;
+
+private:
+    template <int N>
+    static T step(const T* b, const T* a, T* s, T x)
+    {
         const T y = b[0] * x + s[0];
         for (int k = 0; k < N - 1; ++k)
             s[k] = b[k + 1] * x + s[k + 1] - a[k + 1] * y;
         s[N - 1] = b[N] * x - a[N] * y;
         return y;
     }
-
-    int order;
-    std::unique_ptr<T[]> state;
-    std::unique_ptr<T[]> initialState;
 };
 
 // Direct form I state: entry 0 holds the current sample, entry k the sample k steps back.
@@ -59,8 +84,38 @@ struct DFI
     template <int N>
     T processSample(const T* b, const T* a, T x)
     {
-        T* xh = inputHistory.get();
-        T* yh = outputHistory.get();
+        return step<N>(b, a, inputHistory.get(), outputHistory.get(), x);
+    }
+
+    // As TDFII's: coefficients and histories in locals across the block.
+    template <int N>
+    void processBlock(const T* b, const T* a, const T* input, T* output, int count)
+    {
+        T bLocal[N + 1], aLocal[N + 1], xh[N + 1], yh[N + 1];
+        for (int k = 0; k <= N; ++k)
+        {
+            bLocal[k] = b[k];
+            aLocal[k] = a[k];
+            xh[k] = inputHistory[k];
+            yh[k] = outputHistory[k];
+        }
+        for (int i = 0; i < count; ++i)
+            output[i] = step<N>(bLocal, aLocal, xh, yh, input[i]);
+        for (int k = 0; k <= N; ++k)
+        {
+            inputHistory[k] = xh[k];
+            outputHistory[k] = yh[k];
+        }
+    }
+
+    int order;
+    std::unique_ptr<T[]> inputHistory;
+    std::unique_ptr<T[]> outputHistory;
+
+private:
+    template <int N>
+    static T step(const T* b, const T* a, T* xh, T* yh, T x)
+    {
         xh[0] = x;
         yh[0] = b[0] * xh[0];
         for (int k = 1; k <= N; ++k)
@@ -72,10 +127,6 @@ struct DFI
         }
         return yh[0];
     }
-
-    int order;
-    std::unique_ptr<T[]> inputHistory;
-    std::unique_ptr<T[]> outputHistory;
 };
 
 // An IIR filter of fixed order N designed in the analog domain and run in the realisation R (TDFII or
@@ -109,9 +160,7 @@ public:
 
     void processBlock(const T* input, T* output, int count) override
     {
-        for (int i = 0; i < count; ++i)
-            output[i] =
-                realization.template processSample<N>(digitalNumerator.data(), digitalDenominator.data(), input[i]);
+        realization.template processBlock<N>(digitalNumerator.data(), digitalDenominator.data(), input, output, count);
     }
 
     void computeImpulseResponse(T* output, int count, float rate) override

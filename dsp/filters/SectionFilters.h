@@ -170,6 +170,28 @@ protected:
         outputHistory[2] = outputHistory[1];
         outputHistory[1] = y;
     }
+
+    // A first- or second-order section's block: y = difference(x, x[n-1], x[n-2], y[n-1], y[n-2]) with
+    // the histories in locals, so that the stores to output do not make every sample reload them.
+    template <typename Difference>
+    void runBlock(const T* input, T* output, int count, Difference difference)
+    {
+        T x1 = inputHistory[1], x2 = inputHistory[2], y1 = outputHistory[1], y2 = outputHistory[2];
+        for (int i = 0; i < count; ++i)
+        {
+            const T x = input[i];
+            const T y = difference(x, x1, x2, y1, y2);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            output[i] = y;
+        }
+        inputHistory[1] = x1;
+        inputHistory[2] = x2;
+        outputHistory[1] = y1;
+        outputHistory[2] = y2;
+    }
 };
 
 // The gain-only section.
@@ -223,14 +245,21 @@ public:
 
     T processSample(T x) override
     {
-        const T* b = this->digitalNumerator.get();
-        const T* a = this->digitalDenominator.get();
-        const T* xh = this->inputHistory.get();
-        const T* yh = this->outputHistory.get();
-        const T y = b[0] * x + b[1] * xh[1] - a[1] * yh[1];
+        const T y = difference(this->digitalNumerator.get(), this->digitalDenominator.get(), x, this->inputHistory[1],
+                               this->outputHistory[1]);
         this->shiftHistories(x, y);
         return y;
     }
+
+    void processBlock(const T* input, T* output, int count) override
+    {
+        const T b[2] = { this->digitalNumerator[0], this->digitalNumerator[1] };
+        const T a[2] = { this->digitalDenominator[0], this->digitalDenominator[1] };
+        this->runBlock(input, output, count, [&](T x, T x1, T, T y1, T) { return difference(b, a, x, x1, y1); });
+    }
+
+private:
+    static T difference(const T* b, const T* a, T x, T x1, T y1) { return b[0] * x + b[1] * x1 - a[1] * y1; }
 };
 
 // Second-order section.
@@ -283,13 +312,26 @@ public:
 
     T processSample(T x) override
     {
-        const T* b = this->digitalNumerator.get();
-        const T* a = this->digitalDenominator.get();
         const T* xh = this->inputHistory.get();
         const T* yh = this->outputHistory.get();
-        const T y = b[0] * x + b[1] * xh[1] + b[2] * xh[2] - a[1] * yh[1] - a[2] * yh[2];
+        const T y =
+            difference(this->digitalNumerator.get(), this->digitalDenominator.get(), x, xh[1], xh[2], yh[1], yh[2]);
         this->shiftHistories(x, y);
         return y;
+    }
+
+    void processBlock(const T* input, T* output, int count) override
+    {
+        const T b[3] = { this->digitalNumerator[0], this->digitalNumerator[1], this->digitalNumerator[2] };
+        const T a[3] = { this->digitalDenominator[0], this->digitalDenominator[1], this->digitalDenominator[2] };
+        this->runBlock(input, output, count,
+                       [&](T x, T x1, T x2, T y1, T y2) { return difference(b, a, x, x1, x2, y1, y2); });
+    }
+
+private:
+    static T difference(const T* b, const T* a, T x, T x1, T x2, T y1, T y2)
+    {
+        return b[0] * x + b[1] * x1 + b[2] * x2 - a[1] * y1 - a[2] * y2;
     }
 };
 

@@ -306,6 +306,41 @@ TEST(FilterFactorizerWrapper, FloatBlocksFinishACrossfadeAtTheBlockBoundary)
     EXPECT_EQ(yNew, inPlace);
 }
 
+// Sets queued between blocks, one of them while a crossfade runs, so that it waits and is taken at the
+// sample after the crossfade's end, inside a block.
+TEST(FilterFactorizerWrapper, BlocksAsSamplesGiveTheSampleBySampleOutput)
+{
+    auto samples = makeWrapper<double, 3>(44100.0f, unity, threeRealPoles);
+    auto blocks = makeWrapper<double, 3>(44100.0f, unity, threeRealPoles);
+    struct Step
+    {
+        int length;
+        const Polynomial* queuedBefore;
+    };
+    const Step steps[] = { { 64, nullptr },          { 100, &complexPair }, { 7, nullptr },
+                           { 200, &threeRealPoles }, { 1, nullptr },        { 1000, nullptr },
+                           { 300, &complexPair },    { 0, nullptr },        { 700, nullptr } };
+    int n = 0;
+    for (const auto& step : steps)
+    {
+        if (step.queuedBefore != nullptr)
+        {
+            queue(*samples, unity, *step.queuedBefore);
+            queue(*blocks, unity, *step.queuedBefore);
+        }
+        std::vector<double> expected, block;
+        for (int i = 0; i < step.length; ++i, ++n)
+        {
+            expected.push_back(samples->processSample(input(n)));
+            block.push_back(input(n));
+        }
+        blocks->processBlockAsSamples(block.data(), block.data(), step.length);
+        ASSERT_EQ(expected, block) << n;
+        ASSERT_EQ(samples->isCrossfading(), blocks->isCrossfading()) << n;
+        ASSERT_EQ(samples->getCurrentSet(), blocks->getCurrentSet()) << n;
+    }
+}
+
 TEST(FilterFactorizerWrapper, ConstantSetRunsTheGainSectionAlone)
 {
     auto wrapper = makeWrapper<double, 3>(44100.0f, { 3.0 }, { 4.0 });

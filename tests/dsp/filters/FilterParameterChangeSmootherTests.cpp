@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace Vantor;
 
@@ -94,6 +95,29 @@ TEST(FilterParameterChangeSmoother, FullRangeGlideTakes688Steps)
     KnobLowPass<1> atReached(44100.0f);
     atReached.setParameter(0, reached, true);
     EXPECT_EQ(atReached.digitalDenominator, smoother->getFilter().digitalDenominator);
+}
+
+// Blocks that start, cross and follow the end of a 688-step glide.
+TEST(FilterParameterChangeSmoother, BlocksGiveTheSampleBySampleOutputThroughAGlide)
+{
+    auto samples = makeSmoother<1>(44100.0f, 0.0f), blocks = makeSmoother<1>(44100.0f, 0.0f);
+    samples->setTargetParameter(0, 1.0f);
+    blocks->setTargetParameter(0, 1.0f);
+    int n = 0;
+    for (int length : { 1, 100, 0, 500, 200, 64 })
+    {
+        std::vector<double> expected, block;
+        for (int i = 0; i < length; ++i, ++n)
+        {
+            expected.push_back(samples->processSample(input(n)));
+            block.push_back(input(n));
+        }
+        blocks->processBlock(block.data(), block.data(), length);
+        ASSERT_EQ(expected, block) << n;
+        ASSERT_EQ(samples->isSmoothing(), blocks->isSmoothing()) << n;
+        ASSERT_EQ(samples->getFilter().getParameter(0), blocks->getFilter().getParameter(0)) << n;
+    }
+    EXPECT_FALSE(blocks->isSmoothing());
 }
 
 TEST(FilterParameterChangeSmoother, TargetEqualToTheValueStillTakesOneStep)

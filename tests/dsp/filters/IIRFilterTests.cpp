@@ -145,6 +145,30 @@ TEST(IIRFilter, ProcessBlockInPlaceMatchesSeparateArrays)
     EXPECT_EQ(inPlace, separate);
 }
 
+template <template <typename> class R>
+void expectBlocksGiveTheSampleBySampleOutput()
+{
+    FixedNetwork<R> samples(44100.0f), blocks(44100.0f);
+    const auto x = testSignal(100);
+    size_t n = 0;
+    for (int length : { 1, 0, 3, 60, 36 })
+    {
+        std::vector<double> expected, block(x.begin() + (long)n, x.begin() + (long)n + length);
+        for (int i = 0; i < length; ++i, ++n)
+            expected.push_back(samples.processSample(x[n]));
+        blocks.processBlock(block.data(), block.data(), length);
+        ASSERT_EQ(expected, block) << n;
+    }
+    const double next = x[0];
+    EXPECT_EQ(samples.processSample(next), blocks.processSample(next));
+}
+
+TEST(IIRFilter, BlocksGiveTheSampleBySampleOutputInBothRealisations)
+{
+    expectBlocksGiveTheSampleBySampleOutput<TDFII>();
+    expectBlocksGiveTheSampleBySampleOutput<DFI>();
+}
+
 TEST(IIRFilter, ImpulseResponseLeavesTheFilterAlone)
 {
     FixedNetwork<TDFII> filter(44100.0f);

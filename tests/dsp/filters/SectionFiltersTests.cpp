@@ -184,6 +184,38 @@ TEST(SectionFilters, CopiedStateContinuesTheSameOutput)
     EXPECT_EQ(expected, block);
 }
 
+template <typename Section>
+void expectBlocksGiveTheSampleBySampleOutputAndHistories(const std::vector<double>& numerator,
+                                                         const std::vector<double>& denominator)
+{
+    Section samples, blocks;
+    load(samples, numerator, denominator);
+    load(blocks, numerator, denominator);
+    const auto x = signal(40);
+    size_t n = 0;
+    for (int length : { 1, 0, 2, 30, 7 })
+    {
+        std::vector<double> expected, block(x.begin() + (long)n, x.begin() + (long)n + length);
+        for (int i = 0; i < length; ++i, ++n)
+            expected.push_back(samples.processSample(x[n]));
+        blocks.processBlock(block.data(), block.data(), length);
+        ASSERT_EQ(expected, block) << n;
+        for (int k = 1; k <= 2; ++k)
+        {
+            ASSERT_EQ(samples.inputHistory[k], blocks.inputHistory[k]) << n;
+            ASSERT_EQ(samples.outputHistory[k], blocks.outputHistory[k]) << n;
+        }
+    }
+}
+
+// Both histories matter: the factorizer hands them from one cascade to the next.
+TEST(SectionFilters, BlocksGiveTheSampleBySampleOutputAndHistories)
+{
+    expectBlocksGiveTheSampleBySampleOutputAndHistories<TBilinearFilterExtended<double>>({ 1, 2e-4 }, { 1, 1e-3 });
+    expectBlocksGiveTheSampleBySampleOutputAndHistories<TBiquadraticFilter<double>>({ 0.5, 1e-4, 2e-8 },
+                                                                                    { 1, 3e-5, 4e-9 });
+}
+
 TEST(SectionFilters, ClearZeroesEveryCoefficient)
 {
     TBiquadraticFilter<float> section;
