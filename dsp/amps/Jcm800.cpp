@@ -119,15 +119,12 @@ void Jcm800::processChain(const double* input, double* output, int numSamples, i
     else
         lowGainNetwork.processBlock(input, output, numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-        output[i] = secondTriode.processSampleTabulated(output[i]);
+    secondTriode.processBlockTabulated(output, output, numSamples);
     couplingNetwork.processBlock(output, output, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        output[i] = cathodeFollower.processSampleTabulated(output[i]);
+    cathodeFollower.processBlockTabulated(output, output, numSamples);
     tonestack.processBlockAsSamples(output, output, numSamples);
     powerAmp.processBlockAsSamples(output, output, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        output[i] = powerStage().processSample(output[i]);
+    powerStage().processBlock(output, output, numSamples);
 }
 
 void Jcm800::knobChanged(int index, float value)

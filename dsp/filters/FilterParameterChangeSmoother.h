@@ -19,7 +19,7 @@ namespace Vantor
 //
 // setTargetParameter may run on another thread than processing; targets cross through atomics.
 template <typename T, typename F>
-class FilterParameterChangeSmoother : public BaseIIRFilter<T>
+class FilterParameterChangeSmoother final : public BaseIIRFilter<T>
 {
 public:
     static constexpr int numParameters = F::numParameters;
@@ -61,11 +61,7 @@ public:
     T processSample(T x) override
     {
         if (smoothing.load())
-        {
-            if (sampleCounter % (std::uint64_t)updateInterval == 0)
-                glideStep();
-            ++sampleCounter;
-        }
+            advanceGlide();
         return filter->processSample(x);
     }
 
@@ -74,7 +70,10 @@ public:
     {
         int i = 0;
         for (; i < count && smoothing.load(); ++i)
-            output[i] = FilterParameterChangeSmoother::processSample(input[i]);
+        {
+            advanceGlide();
+            output[i] = filter->processSample(input[i]);
+        }
         if (i < count)
             filter->processBlock(input + i, output + i, count - i);
     }
@@ -86,6 +85,13 @@ public:
 
 private:
     static int intervalFor(float rate) { return std::max(1, (int)(rate / 44100.0f)); }
+
+    void advanceGlide()
+    {
+        if (sampleCounter % (std::uint64_t)updateInterval == 0)
+            glideStep();
+        ++sampleCounter;
+    }
 
     void glideStep()
     {

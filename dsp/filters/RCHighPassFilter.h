@@ -50,11 +50,34 @@ public:
         previousOutput = savedPreviousOutput;
     }
 
+    // The coefficient and state copied out, so that a block loop holds them in locals; endRun puts
+    // the state back.
+    struct Run
+    {
+        double coefficient, previousInput, previousOutput;
+
+        double operator()(double x) noexcept
+        {
+            const double y = ((x - previousInput) + previousOutput) * coefficient;
+            previousOutput = y;
+            previousInput = x;
+            return y;
+        }
+    };
+
+    Run startRun() const noexcept { return { coefficient, previousInput, previousOutput }; }
+
+    void endRun(const Run& run) noexcept
+    {
+        previousInput = run.previousInput;
+        previousOutput = run.previousOutput;
+    }
+
     double processSample(double x) noexcept
     {
-        const double y = ((x - previousInput) + previousOutput) * coefficient;
-        previousOutput = y;
-        previousInput = x;
+        Run run = startRun();
+        const double y = run(x);
+        endRun(run);
         return y;
     }
 

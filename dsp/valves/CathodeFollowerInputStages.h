@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/filters/RCHighPassFilter.h"
+#include "dsp/valves/TabulatedStageBlock.h"
 #include "dsp/valves/TransferCurve.h"
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeModelODESolver.h"
@@ -135,6 +136,10 @@ public:
     }
 
     double processSampleTabulated(double x) noexcept { return finishSample((*outputCurve)(x)); }
+    void processBlockTabulated(const double* input, double* output, int numSamples) noexcept
+    {
+        runTabulatedStage(*outputCurve, outputFilter, outputScale, input, output, numSamples);
+    }
 
     const TransferCurve* getOutputCurve() const noexcept { return outputCurve.get(); }
 

@@ -55,23 +55,39 @@ public:
     FloatType getX(int i) const noexcept { return x[static_cast<size_t>(i)]; }
     FloatType getY(int i) const noexcept { return y[static_cast<size_t>(i)]; }
 
+    // What evaluating reads, copied out so that a block loop holds it in locals (the spline must
+    // outlive it).
+    struct Reader
+    {
+        const FloatType* x;
+        const FloatType* coefficients;
+        FloatType firstX, inverseSpacing;
+        int lastInterval;
+
+        FloatType evaluateInside(FloatType v) const noexcept
+        {
+            const FloatType position = (v - firstX) * inverseSpacing;
+
+            int k = 0;
+            if (position >= FloatType(lastInterval))
+                k = lastInterval;
+            else if (position > FloatType(0))
+                k = static_cast<int>(position);
+
+            const FloatType t = (v - x[k]) * inverseSpacing;
+            const FloatType* c = coefficients + 4 * static_cast<size_t>(k);
+            return ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
+        }
+    };
+
+    Reader reader() const noexcept
+    {
+        return { x.data(), coefficients.data(), x[0], inverseSpacing, getNumPoints() - 2 };
+    }
+
     // The spline at v for x[0] < v < x[n-1]; the interval index is clamped to the table,
     // and an input that is not a number reads the first interval.
-    FloatType evaluateInside(FloatType v) const noexcept
-    {
-        const FloatType position = (v - x[0]) * inverseSpacing;
-        const int lastInterval = getNumPoints() - 2;
-
-        int k = 0;
-        if (position >= FloatType(lastInterval))
-            k = lastInterval;
-        else if (position > FloatType(0))
-            k = static_cast<int>(position);
-
-        const FloatType t = (v - x[static_cast<size_t>(k)]) * inverseSpacing;
-        const FloatType* c = &coefficients[4 * static_cast<size_t>(k)];
-        return ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
-    }
+    FloatType evaluateInside(FloatType v) const noexcept { return reader().evaluateInside(v); }
 
 private:
     std::vector<FloatType> x, y;

@@ -50,6 +50,29 @@ public:
         return outputFilter.processSample(first->outputVoltage(g1) - second->outputVoltage(g2));
     }
 
+    // processSample over a block at the drives drives.first(x) and drives.second(x) of each input,
+    // with both curves' fields and the filter's state in locals. input and output may be the same array.
+    template <typename Drives>
+    void processBlock(const double* input, double* output, int numSamples, const Drives drives) noexcept
+    {
+        const TransferCurve* firstCurve = first->getCurves().outputVoltage.get();
+        const TransferCurve* secondCurve = second->getCurves().outputVoltage.get();
+        if (firstCurve == nullptr || secondCurve == nullptr)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                output[i] = processSample(drives.first(input[i]), drives.second(input[i]));
+            return;
+        }
+        const TransferCurve::Reader firstSide = firstCurve->reader(), secondSide = secondCurve->reader();
+        RCHighPassFilter::Run highPass = outputFilter.startRun();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = input[i];
+            output[i] = highPass(firstSide(drives.first(x)) - secondSide(drives.second(x)));
+        }
+        outputFilter.endRun(highPass);
+    }
+
     // Primes the output so that drives g1 and g2 give 0; also the saved state.
     void setState(double g1, double g2) noexcept;
 
@@ -130,11 +153,15 @@ public:
     double processSample(double x) noexcept
     {
         const int t = tubeType.load(std::memory_order_relaxed);
-        const double bias = gridBias.load(std::memory_order_relaxed);
-        const double c = biasCorrections[t];
-        const double g1 = bias + x + firstOffset.load(std::memory_order_relaxed) + c;
-        const double g2 = x * secondDrive + bias + secondOffset.load(std::memory_order_relaxed) + c;
-        return types[static_cast<size_t>(t)]->stages->processSample(g1, g2);
+        const Drives drives = drivesOf(t);
+        return types[static_cast<size_t>(t)]->stages->processSample(drives.first(x), drives.second(x));
+    }
+
+    // processSample over a block, whose type, bias and offsets are read once at its start.
+    void processBlock(const double* input, double* output, int numSamples) noexcept
+    {
+        const int t = tubeType.load(std::memory_order_relaxed);
+        types[static_cast<size_t>(t)]->stages->processBlock(input, output, numSamples, drivesOf(t));
     }
 
     // The pair of a valve type (clamped to 0..6), for installing curves.
@@ -159,6 +186,21 @@ public:
     ParametricPushPullPentodeCoupledStages& operator=(const ParametricPushPullPentodeCoupledStages&) = delete;
 
 private:
+    // Each side's grid drive at input x.
+    struct Drives
+    {
+        double bias, firstOffset, secondOffset, correction, secondDrive;
+
+        double first(double x) const noexcept { return bias + x + firstOffset + correction; }
+        double second(double x) const noexcept { return x * secondDrive + bias + secondOffset + correction; }
+    };
+
+    Drives drivesOf(int type) const noexcept
+    {
+        return { gridBias.load(std::memory_order_relaxed), firstOffset.load(std::memory_order_relaxed),
+                 secondOffset.load(std::memory_order_relaxed), biasCorrections[type], secondDrive };
+    }
+
     static size_t clampType(int type) noexcept
     {
         return static_cast<size_t>(type < 0 ? 0 : (type > numValveTypes - 1 ? numValveTypes - 1 : type));

@@ -43,14 +43,22 @@ public:
         return std::make_unique<TransferCurve>(std::move(xs), std::move(ys));
     }
 
-    double operator()(double v) const noexcept
+    // What evaluating reads, copied out so that a block loop holds it in locals (the curve must
+    // outlive it).
+    struct Reader
     {
-        if (firstX >= v)
-            return lowSlope * v + lowIntercept;
-        if (v >= lastX)
-            return highSlope * v + highIntercept;
-        return spline.evaluateInside(v);
+        double lowSlope, lowIntercept, highSlope, highIntercept, firstX, lastX;
+        CubicInterpolator<double, 2>::Reader spline;
+
+        double operator()(double v) const noexcept { return evaluate(*this, v); }
+    };
+
+    Reader reader() const noexcept
+    {
+        return { lowSlope, lowIntercept, highSlope, highIntercept, firstX, lastX, spline.reader() };
     }
+
+    double operator()(double v) const noexcept { return evaluate(*this, v); }
 
     int getNumPoints() const noexcept { return spline.getNumPoints(); }
     double getX(int i) const noexcept { return spline.getX(i); }
@@ -59,6 +67,18 @@ public:
     double getHighSlope() const noexcept { return highSlope; }
 
 private:
+    // The curve at v from a curve or a reader, which name their fields alike; the spline's fields are
+    // read only inside the table.
+    template <typename Fields>
+    static double evaluate(const Fields& f, double v) noexcept
+    {
+        if (f.firstX >= v)
+            return f.lowSlope * v + f.lowIntercept;
+        if (v >= f.lastX)
+            return f.highSlope * v + f.highIntercept;
+        return f.spline.evaluateInside(v);
+    }
+
     static CubicInterpolator<double, 2> makeSpline(std::vector<double>&& xValues, std::vector<double>&& yValues);
 
     double lowSlope, lowIntercept, highSlope, highIntercept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/valves/BaseTriodeStage.h"
+#include "dsp/valves/TabulatedStageBlock.h"
 #include "dsp/valves/TransferCurve.h"
 #include "dsp/valves/StageCircuits.h"
 
@@ -22,6 +23,10 @@ public:
     }
 
     double processSampleTabulated(double x) noexcept { return finishSample((*transferCurve)(x)); }
+    void processBlockTabulated(const double* input, double* output, int numSamples) noexcept
+    {
+        runTabulatedStage(*transferCurve, outputFilter, outputScale, input, output, numSamples);
+    }
 
     const TransferCurve& getTransferCurve() const noexcept { return *transferCurve; }
     int getOutputSelector() const noexcept { return outputSelector; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -158,3 +159,26 @@ TEST(CathodeFollowerInputStages, SilenceFromAFreshAndAResetStage)
 }
 
 } // namespace
+
+// Blocks against samples, in place and over several blocks, past both ends of the curve.
+TEST(CathodeFollowerInputStages, TabulatedBlocksGiveTheSampleBySampleOutput)
+{
+    CathodeFollowerUnbypassedCathodeInputStage samples(&zoelzerKorenTriodeModel, leadFollower, fs, true),
+        blocks(&zoelzerKorenTriodeModel, leadFollower, fs, true);
+    const TransferCurve& curve = *samples.getOutputCurve();
+    ASSERT_LT(-400.0, curve.getX(0));
+    ASSERT_GT(400.0, curve.getX(curve.getNumPoints() - 1));
+    int n = 0;
+    for (int length : { 1, 300, 0, 7, 1000 })
+    {
+        std::vector<double> expected, block;
+        for (int i = 0; i < length; ++i, ++n)
+        {
+            const double x = 400.0 * std::sin(n * 0.01);
+            expected.push_back(samples.processSampleTabulated(x));
+            block.push_back(x);
+        }
+        blocks.processBlockTabulated(block.data(), block.data(), length);
+        ASSERT_EQ(expected, block) << n;
+    }
+}

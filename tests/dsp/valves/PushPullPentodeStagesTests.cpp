@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -183,6 +184,47 @@ TEST(PushPullPentodeStages, SilenceGivesSilenceFromFreshAndResetStages)
     // Types without curves stay silent rather than failing.
     stages->setTubeType(5);
     EXPECT_EQ(stages->processSample(3.0), 0.0);
+}
+
+// Blocks between changes of type, bias and offset, and a type without curves.
+TEST(PushPullPentodeStages, BlocksGiveTheSampleBySampleOutput)
+{
+    auto samples = makeModelPowerStage(0), blocks = makeModelPowerStage(0);
+    const double amplitude = 600.0; // past both ends of the curves
+    for (int type : { 0, 1, 2 })
+        for (const auto* side :
+             { &samples->getStages(type)->getFirstSide(), &samples->getStages(type)->getSecondSide() })
+        {
+            const TransferCurve& curve = *side->getCurves().outputVoltage;
+            ASSERT_LT(-45.0 - amplitude, curve.getX(0));
+            ASSERT_GT(-45.0 + amplitude, curve.getX(curve.getNumPoints() - 1));
+        }
+    struct Step
+    {
+        int parameter; // -1 for none, 3 for the type
+        float value;
+        int length;
+    };
+    const Step steps[] = { { -1, 0.0f, 300 }, { 0, 0.3f, 1 },  { 1, 0.8f, 57 }, { 2, 0.1f, 0 },
+                           { 3, 0.4f, 200 },  { 3, 0.8f, 64 }, { 3, 0.0f, 100 } };
+    int n = 0;
+    for (const auto& step : steps)
+    {
+        for (auto* stages : { samples.get(), blocks.get() })
+            if (step.parameter == 3)
+                stages->setTubeType((int)(7.0f * step.value));
+            else if (step.parameter >= 0)
+                stages->setParameter(step.parameter, step.value);
+        std::vector<double> expected, block;
+        for (int i = 0; i < step.length; ++i, ++n)
+        {
+            const double x = amplitude * std::sin(2.0 * pi * 220.0 * n / rate);
+            expected.push_back(samples->processSample(x));
+            block.push_back(x);
+        }
+        blocks->processBlock(block.data(), block.data(), step.length);
+        ASSERT_EQ(expected, block) << n;
+    }
 }
 
 TEST(PushPullPentodeStages, SampleRateReachesThePairsFilters)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -257,6 +258,39 @@ TEST(TriodeStages, OutputStaysFiniteForAnyDrive)
             EXPECT_TRUE(finite) << stage.name << " at " << amplitude;
             stage.reset();
         }
+}
+
+// The tabulated stages' blocks against their samples, in place and over several blocks, so that the
+// output filter's state carries from one block to the next.
+template <typename Stage>
+void expectBlocksGiveTheSampleBySampleOutput(Stage& samples, Stage& blocks, double amplitude)
+{
+    const TransferCurve& curve = samples.getTransferCurve();
+    ASSERT_LT(-amplitude, curve.getX(0));
+    ASSERT_GT(amplitude, curve.getX(curve.getNumPoints() - 1));
+    int n = 0;
+    for (int length : { 1, 300, 0, 7, 1000 })
+    {
+        std::vector<double> expected, block;
+        for (int i = 0; i < length; ++i, ++n)
+        {
+            const double x = amplitude * std::sin(n * 0.01);
+            expected.push_back(samples.processSampleTabulated(x));
+            block.push_back(x);
+        }
+        blocks.processBlockTabulated(block.data(), block.data(), length);
+        ASSERT_EQ(expected, block) << n;
+    }
+}
+
+TEST(TriodeStages, TabulatedBlocksGiveTheSampleBySampleOutput)
+{
+    for (int selector : { 0, 1 })
+    {
+        UnbypassedCathodeTriodeStage samples(&triode, jcm800Unbypassed, selector, fs),
+            blocks(&triode, jcm800Unbypassed, selector, fs);
+        expectBlocksGiveTheSampleBySampleOutput(samples, blocks, 400.0); // past both ends of the curve
+    }
 }
 
 TEST(TriodeStages, ResetReturnsTheBypassedStateToTheOperatingPoint)
