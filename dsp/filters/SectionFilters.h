@@ -172,12 +172,26 @@ protected:
     }
 
     // A first- or second-order section's block: y = difference(x, x[n-1], x[n-2], y[n-1], y[n-2]) with
-    // the histories in locals, so that the stores to output do not make every sample reload them.
+    // the histories in locals, so that the stores to output do not make every sample reload them. Two
+    // samples a step, the second reading the first's values where they are, spare the histories' moves.
     template <typename Difference>
     void runBlock(const T* input, T* output, int count, Difference difference)
     {
         T x1 = inputHistory[1], x2 = inputHistory[2], y1 = outputHistory[1], y2 = outputHistory[2];
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+        for (; i + 1 < count; i += 2)
+        {
+            const T xa = input[i], xb = input[i + 1];
+            const T ya = difference(xa, x1, x2, y1, y2);
+            const T yb = difference(xb, xa, x1, ya, y1);
+            output[i] = ya;
+            output[i + 1] = yb;
+            x2 = xa;
+            x1 = xb;
+            y2 = ya;
+            y1 = yb;
+        }
+        if (i < count)
         {
             const T x = input[i];
             const T y = difference(x, x1, x2, y1, y2);
