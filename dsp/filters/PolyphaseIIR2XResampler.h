@@ -26,7 +26,8 @@ protected:
     float groupDelay = 0.0f;
 };
 
-// Two lanes of a sample type in one register.
+// Two lanes of a sample type in one register: the compiler's vector type, which cannot be spelled on a template
+// parameter, so each sample type in use names its own.
 template <typename SampleType>
 struct TwoLanes;
 template <>
