@@ -2,7 +2,6 @@
 
 #include "dsp/valves/DiodeCurrentModels.h"
 #include "dsp/valves/Exponential.h"
-#include "dsp/valves/NewtonSolver.h"
 
 #include <cmath>
 
@@ -48,20 +47,21 @@ private:
 
     // Newton on the output node from the prediction 2 y' - y'', calling the selected member of any diode law.
     double solveAnyLaw(double x, double legCurrent) noexcept;
-    // Newton on the output node for a member of the Shockley pair, from a Halley step off the last solution.
+    // Newton on the output node for a member of the Shockley pair, from a third-order step off the last solution.
     template <typename Member>
     double solveShockley(const Member& law, double x, double legCurrent) noexcept;
     // The next solve starts from the last solution alone.
-    void forgetSlope() noexcept { lastSlope = 0.0; }
+    void forgetSlope() noexcept { lastInverseSlope = 0.0; }
 
     const AntiparallelDiodesCurrentModel* diodes;
     // The same law where it is the Shockley pair; null for any other law.
     const ShockleyAntiparallelDiodesCurrentModel* shockley;
     bool asymmetric = false;
 
-    // What the Shockley solve keeps: the current the output node balanced at the last sample with the slope and
-    // curvature of its residual there (slope 0: nothing kept).
-    double lastDrive = 0.0, lastSlope = 0.0, lastCurvature = 0.0;
+    // What the Shockley solve keeps: the current the output node balanced at the last sample, the inverse of its
+    // residual's slope there, and the second- and third-order factors of the residual's inverse series (inverse
+    // slope 0: nothing kept).
+    double lastDrive = 0.0, lastInverseSlope = 0.0, lastSecondOrder = 0.0, lastThirdOrder = 0.0;
     // A start that moves by more than this (volts) is checked against the bounds of the root.
     static constexpr double longShift = 0.05;
 
@@ -97,11 +97,13 @@ inline double withinRootBounds(const Member& law, double v, double drive, double
 
 // In the diode voltage v = y - x the output node reads G v + Id(v) = J: G the conductance of R1 and C2's
 // companion, J the current of the leg to ground and C2's history. The last sample balanced its own J at its own
-// v, so its residual here is that J less this one; a Halley step from there (with the slope and curvature of its
-// last iterate) starts Newton within a few microvolts unless the input jumps. A long step may cross the diodes'
-// knee and overshoot far into conduction, where Newton would crawl back by about 1/k an iteration: such a start,
-// and one with nothing kept, is held within the voltage at which the diodes alone, or G alone, would carry J, where
-// the root lies.
+// v, so its residual here is that J less this one. With n that residual over the slope of the last iterate, the
+// residual's inverse series to third order, n + a2 n^2 + a3 n^3 with a2 = g2 / 2 g1 and a3 = g2^2 / 2 g1^2 - g3 / 6 g1
+// (g1, g2, g3 the residual's derivatives there, which the exponentials give for nothing), starts Newton within a
+// microvolt unless the input jumps, and takes a multiply where a Halley step would divide; where a2 n nears a half
+// the series no longer holds, and Newton's n starts instead. A long step may cross the diodes' knee and overshoot
+// far into conduction, where Newton would crawl back by about 1/k an iteration: such a start, and one with nothing
+// kept, is held within the voltage at which the diodes alone, or G alone, would carry J, where the root lies.
 template <typename Member>
 __attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(const Member& law, double x,
                                                                               double legCurrent) noexcept
@@ -109,8 +111,10 @@ __attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(co
     const double previousDifference = previousOutput - previousInput;
     const double drive = legCurrent + feedbackCapacitorConductance * previousDifference + feedbackCapacitorCurrent;
 
-    const bool kept = lastSlope > 0.0;
-    const double shift = kept ? halleyStep(lastDrive - drive, lastSlope, lastCurvature) : 0.0;
+    const bool kept = lastInverseSlope > 0.0;
+    const double newton = (lastDrive - drive) * lastInverseSlope;
+    const double series = newton + newton * newton * (lastSecondOrder + lastThirdOrder * newton);
+    const double shift = !kept ? 0.0 : std::abs(newton * lastSecondOrder) < 0.5 ? series : newton;
     double v = previousDifference - shift;
     if (!kept || std::abs(shift) > longShift)
         v = DiodeClipperBounds::withinRootBounds(law, v, drive, outputResistance);
@@ -134,8 +138,11 @@ __attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(co
             break;
         exponentials = exponentialPairStepped(exponentials, -exponentFactor * step, exponentFactor * v);
     }
-    lastSlope = slope;
-    lastCurvature = law.curvature(exponentials.value, exponentials.inverse);
+    lastInverseSlope = 1.0 / slope;
+    const double relativeCurvature = law.curvature(exponentials.value, exponentials.inverse) * lastInverseSlope;
+    lastSecondOrder = 0.5 * relativeCurvature;
+    lastThirdOrder = 0.5 * relativeCurvature * relativeCurvature -
+                     law.thirdDerivative(exponentials.value, exponentials.inverse) * lastInverseSlope * (1.0 / 6.0);
     lastIterations = iteration;
     return x + v;
 }

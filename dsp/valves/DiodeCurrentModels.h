@@ -30,7 +30,7 @@ class ShockleySymmetricAntiparallelDiodesCurrentModel final : public DiodeCurren
 public:
     constexpr explicit ShockleySymmetricAntiparallelDiodesCurrentModel(const double* p) noexcept
         : record{ p[0], p[1], p[2] }, is(p[0]), k(p[1]), g(p[2]), twiceG(2.0 * p[2]), isK(p[0] * p[1]),
-          isKK(p[0] * p[1] * p[1])
+          isKK(p[0] * p[1] * p[1]), isKKK(p[0] * p[1] * p[1] * p[1])
     {
     }
 
@@ -40,8 +40,8 @@ public:
     void currentAndDerivatives(double v1, double v2, double& i, double& didV1, double& didV2) const noexcept override;
 
     // The current and dI/dV2 at Vd from e = exp(f Vd) and 1/e, f the exponent factor, for a solver that forms the
-    // exponentials itself; d2I/dV2^2 from the same pair. The factors of 2 and 1/2 are folded into the constants,
-    // which leaves every result as the formulas above give it.
+    // exponentials itself; d2I/dV2^2 and d3I/dV2^3 from the same pair. The factors of 2 and 1/2 are folded into the
+    // constants, which leaves every result as the formulas above give it.
     double getExponentFactor() const noexcept { return k; }
     void evaluate(double vd, double e, double inverseE, double& i, double& didV2) const noexcept
     {
@@ -49,6 +49,7 @@ public:
         didV2 = isK * (e + inverseE) + twiceG;
     }
     double curvature(double e, double inverseE) const noexcept { return isKK * (e - inverseE); }
+    double thirdDerivative(double e, double inverseE) const noexcept { return isKKK * (e + inverseE); }
     // About the voltage beyond which the diodes alone would carry more than the current i (of its sign).
     double voltageBound(double i) const noexcept
     {
@@ -58,7 +59,7 @@ public:
 private:
     double record[3];
     double is, k, g;
-    double twiceG, isK, isKK;
+    double twiceG, isK, isKK, isKKK;
 };
 
 // One diode forwards, half the slope constant backwards, and 1.5 G in parallel.
@@ -84,6 +85,10 @@ public:
         didV2 = k * is * (0.5 * inverseC + c * c) + oneAndHalfG;
     }
     double curvature(double c, double inverseC) const noexcept { return k * k * is * (c * c - 0.25 * inverseC); }
+    double thirdDerivative(double c, double inverseC) const noexcept
+    {
+        return k * k * k * is * (c * c + 0.125 * inverseC);
+    }
     // About the voltage beyond which the diodes alone would carry more than the current i (of its sign).
     double voltageBound(double i) const noexcept
     {

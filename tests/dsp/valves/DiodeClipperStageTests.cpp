@@ -203,3 +203,23 @@ TEST(DiodeClipperStage, LoudInputClipsToTheDiodesAndStaysFinite)
 }
 
 } // namespace
+
+TEST(DiodeClipperStage, SlowInputStartsWithinTheToleranceNearlyEverySample)
+{
+    // A slow sine moves the diode voltage a little each sample, and the start off the last solution lands within the
+    // tolerance: fewer than one sample in ten takes a second iterate (a start that stops at second order takes one
+    // in eight or more).
+    for (int kind : { 0, 1 })
+    {
+        DiodeClipperStage stage(&shockley, 351000.0, r2, c1, c2, rate);
+        stage.setDiodePairKind(kind);
+        const auto input = sineWave(0.1, 440.0, rate, 20000);
+        long iterations = 0;
+        for (double x : input)
+        {
+            stage.processSample(x);
+            iterations += stage.getLastIterationCount();
+        }
+        EXPECT_LT((double)iterations / (double)input.size(), 1.1) << "kind " << kind;
+    }
+}
