@@ -15,16 +15,19 @@ DiodeClipperStage::DiodeClipperStage(const AntiparallelDiodesCurrentModel* diode
 
 void DiodeClipperStage::reset() noexcept
 {
-    legVoltage = previousInput = previousOutput = 0.0;
-    feedbackCapacitorCurrent = legCapacitorCurrent = 0.0;
+    legVoltage = previousInput = previousOutput = previousDifference = 0.0;
+    legCapacitorCurrent = feedbackHistory = 0.0;
     olderOutput = 0.0;
     forgetSlope();
 }
 
 void DiodeClipperStage::setSampleRate(double newSampleRate) noexcept
 {
+    // C2 keeps its voltage and current; its history follows the new conductance.
+    const double feedbackCurrent = feedbackHistory - feedbackCapacitorConductance * previousDifference;
     sampleRate = newSampleRate;
     updateDerivedValues();
+    feedbackHistory = feedbackCapacitorConductance * previousDifference + feedbackCurrent;
 }
 
 void DiodeClipperStage::setResistance(double newR1) noexcept
@@ -59,7 +62,6 @@ void DiodeClipperStage::updateDerivedValues() noexcept
 
 double DiodeClipperStage::solveAnyLaw(double x, double legCurrent) noexcept
 {
-    const double previousDifference = previousOutput - previousInput;
     double y = 2.0 * previousOutput - olderOutput;
     int iteration = 0;
     while (iteration < maxIterations)
@@ -70,8 +72,7 @@ double DiodeClipperStage::solveAnyLaw(double x, double legCurrent) noexcept
             diodes->asymmetricCurrentAndDerivatives(x, y, id, didV1, didV2);
         else
             diodes->symmetricCurrentAndDerivatives(x, y, id, didV1, didV2);
-        const double feedbackCurrent =
-            feedbackCapacitorConductance * ((y - x) - previousDifference) - feedbackCapacitorCurrent;
+        const double feedbackCurrent = feedbackCapacitorConductance * (y - x) - feedbackHistory;
         const double f = (y - x) * inverseR1 + feedbackCurrent + id - legCurrent;
         const double delta = f / (outputConductance + didV2);
         y -= delta;
@@ -79,7 +80,7 @@ double DiodeClipperStage::solveAnyLaw(double x, double legCurrent) noexcept
             break;
     }
     lastIterations = iteration;
-    return y;
+    return y - x;
 }
 
 } // namespace Vantor

@@ -45,11 +45,12 @@ public:
 private:
     void updateDerivedValues() noexcept;
 
-    // Newton on the output node from the prediction 2 y' - y'', calling the selected member of any diode law.
+    // Newton on the output node from the prediction 2 y' - y'', calling the selected member of any diode law; the
+    // diode voltage y - x.
     double solveAnyLaw(double x, double legCurrent) noexcept;
-    // Newton on the output node for a member of the Shockley pair, from a third-order step off the last solution.
+    // Newton on the diode voltage for a member of the Shockley pair, from a third-order step off the last solution.
     template <typename Member>
-    double solveShockley(const Member& law, double x, double legCurrent) noexcept;
+    double solveShockley(const Member& law, double legCurrent) noexcept;
     // The next solve starts from the last solution alone.
     void forgetSlope() noexcept { lastInverseSlope = 0.0; }
 
@@ -69,10 +70,11 @@ private:
     double c1, c2;
     double sampleRate;
 
-    // Last sample's solution: leg node, input, output, currents through C2 and C1, and
-    // the output one sample further back (for the linear prediction).
-    double legVoltage = 0.0, previousInput = 0.0, previousOutput = 0.0;
-    double feedbackCapacitorCurrent = 0.0, legCapacitorCurrent = 0.0;
+    // Last sample's solution: leg node, input, output and diode voltage, the current through C1, C2's companion
+    // history (gC2 times its voltage plus its current, what the output node sees of C2 at the next sample), and the
+    // output one sample further back (for the linear prediction).
+    double legVoltage = 0.0, previousInput = 0.0, previousOutput = 0.0, previousDifference = 0.0;
+    double legCapacitorCurrent = 0.0, feedbackHistory = 0.0;
     double olderOutput = 0.0;
 
     // gC1, gC2, k1 and the output node's linear conductance 1/R1 + gC2 with its inverse.
@@ -105,11 +107,10 @@ inline double withinRootBounds(const Member& law, double v, double drive, double
 // far into conduction, where Newton would crawl back by about 1/k an iteration: such a start, and one with nothing
 // kept, is held within the voltage at which the diodes alone, or G alone, would carry J, where the root lies.
 template <typename Member>
-__attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(const Member& law, double x,
+__attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(const Member& law,
                                                                               double legCurrent) noexcept
 {
-    const double previousDifference = previousOutput - previousInput;
-    const double drive = legCurrent + feedbackCapacitorConductance * previousDifference + feedbackCapacitorCurrent;
+    const double drive = legCurrent + feedbackHistory;
 
     const bool kept = lastInverseSlope > 0.0;
     const double newton = (lastDrive - drive) * lastInverseSlope;
@@ -121,6 +122,7 @@ __attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(co
     lastDrive = drive;
 
     const double exponentFactor = law.getExponentFactor();
+    const double conductance = outputConductance + law.getLinearConductance();
     ExponentialPair exponentials = exponentialPair(exponentFactor * v);
     double slope;
     int iteration = 0;
@@ -128,9 +130,9 @@ __attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(co
     {
         ++iteration;
         double id, didV2;
-        law.evaluate(v, exponentials.value, exponentials.inverse, id, didV2);
-        slope = outputConductance + didV2;
-        const double next = v - (outputConductance * v + id - drive) / slope;
+        law.evaluateExponential(exponentials.value, exponentials.inverse, id, didV2);
+        slope = conductance + didV2;
+        const double next = v - ((conductance * v - drive) + id) / slope;
         const double step = v - next;
         v = next;
         // Not greater also stops on a step that is not a number.
@@ -144,7 +146,7 @@ __attribute__((always_inline)) inline double DiodeClipperStage::solveShockley(co
     lastThirdOrder = 0.5 * relativeCurvature * relativeCurvature -
                      law.thirdDerivative(exponentials.value, exponentials.inverse) * lastInverseSlope * (1.0 / 6.0);
     lastIterations = iteration;
-    return x + v;
+    return v;
 }
 
 __attribute__((always_inline)) inline double DiodeClipperStage::processSample(double x) noexcept
@@ -152,22 +154,24 @@ __attribute__((always_inline)) inline double DiodeClipperStage::processSample(do
     const double vm = (x * inverseR2 + legCapacitorConductance * legVoltage + legCapacitorCurrent) * legFactor;
     const double legCurrent = (x - vm) * inverseR2;
 
-    double y;
+    double v;
     if (shockley == nullptr)
-        y = solveAnyLaw(x, legCurrent);
+        v = solveAnyLaw(x, legCurrent);
     else if (asymmetric)
-        y = solveShockley(shockley->getAsymmetric(), x, legCurrent);
+        v = solveShockley(shockley->getAsymmetric(), legCurrent);
     else
-        y = solveShockley(shockley->getSymmetric(), x, legCurrent);
+        v = solveShockley(shockley->getSymmetric(), legCurrent);
 
+    const double y = x + v;
     if (!std::isfinite(y))
     {
         reset();
         return 0.0;
     }
 
-    feedbackCapacitorCurrent =
-        feedbackCapacitorConductance * ((y - x) - (previousOutput - previousInput)) - feedbackCapacitorCurrent;
+    // The next sample's history from the diode voltage itself, so that the solve it drives does not wait on y.
+    feedbackHistory = 2.0 * feedbackCapacitorConductance * v - feedbackHistory;
+    previousDifference = v;
     legCapacitorCurrent = legCapacitorConductance * (vm - legVoltage) - legCapacitorCurrent;
     olderOutput = previousOutput;
     legVoltage = vm;

@@ -21,7 +21,10 @@ void ShockleySymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(doub
 {
     const double vd = v2 - v1;
     const double e = std::exp(k * vd);
-    evaluate(vd, e, 1.0 / e, i, didV2);
+    double exponentialCurrent, exponentialSlope;
+    evaluateExponential(e, 1.0 / e, exponentialCurrent, exponentialSlope);
+    i = twiceG * vd + exponentialCurrent;
+    didV2 = exponentialSlope + twiceG;
     didV1 = -didV2;
 }
 
@@ -43,7 +46,10 @@ void ShockleyAsymmetricAntiparallelDiodesCurrentModel::currentAndDerivatives(dou
 {
     const double vd = v2 - v1;
     const double c = std::exp(halfK * vd);
-    evaluate(vd, c, 1.0 / c, i, didV2);
+    double exponentialCurrent, exponentialSlope;
+    evaluateExponential(c, 1.0 / c, exponentialCurrent, exponentialSlope);
+    i = oneAndHalfG * vd + exponentialCurrent;
+    didV2 = exponentialSlope + oneAndHalfG;
     didV1 = -didV2;
 }
 

@@ -39,14 +39,16 @@ public:
     double dIdV2(double v1, double v2) const noexcept override;
     void currentAndDerivatives(double v1, double v2, double& i, double& didV1, double& didV2) const noexcept override;
 
-    // The current and dI/dV2 at Vd from e = exp(f Vd) and 1/e, f the exponent factor, for a solver that forms the
-    // exponentials itself; d2I/dV2^2 and d3I/dV2^3 from the same pair. The factors of 2 and 1/2 are folded into the
-    // constants, which leaves every result as the formulas above give it.
+    // For a solver that forms the exponentials itself, from e = exp(f Vd) and 1/e (f the exponent factor): the
+    // current is the linear conductance times Vd plus the exponential current, dI/dV2 that conductance plus the
+    // exponential slope; d2I/dV2^2 and d3I/dV2^3 come from the same pair. The factors of 2 and 1/2 are folded into
+    // the constants. Keeping the linear part apart lets a solver add it to its own conductance once a sample.
     double getExponentFactor() const noexcept { return k; }
-    void evaluate(double vd, double e, double inverseE, double& i, double& didV2) const noexcept
+    double getLinearConductance() const noexcept { return twiceG; }
+    void evaluateExponential(double e, double inverseE, double& i, double& didV2) const noexcept
     {
-        i = twiceG * vd + is * (e - inverseE);
-        didV2 = isK * (e + inverseE) + twiceG;
+        i = is * (e - inverseE);
+        didV2 = isK * (e + inverseE);
     }
     double curvature(double e, double inverseE) const noexcept { return isKK * (e - inverseE); }
     double thirdDerivative(double e, double inverseE) const noexcept { return isKKK * (e + inverseE); }
@@ -79,10 +81,11 @@ public:
     // As the symmetric pair's, with c = exp(k Vd / 2): the forward diode's exponential is c squared, the reverse
     // one's thermal voltage twice the forward one's.
     double getExponentFactor() const noexcept { return halfK; }
-    void evaluate(double vd, double c, double inverseC, double& i, double& didV2) const noexcept
+    double getLinearConductance() const noexcept { return oneAndHalfG; }
+    void evaluateExponential(double c, double inverseC, double& i, double& didV2) const noexcept
     {
-        i = oneAndHalfG * vd + is * (c * c - inverseC);
-        didV2 = k * is * (0.5 * inverseC + c * c) + oneAndHalfG;
+        i = is * (c * c - inverseC);
+        didV2 = k * is * (0.5 * inverseC + c * c);
     }
     double curvature(double c, double inverseC) const noexcept { return k * k * is * (c * c - 0.25 * inverseC); }
     double thirdDerivative(double c, double inverseC) const noexcept

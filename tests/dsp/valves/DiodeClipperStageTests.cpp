@@ -223,3 +223,18 @@ TEST(DiodeClipperStage, SlowInputStartsWithinTheToleranceNearlyEverySample)
         EXPECT_LT((double)iterations / (double)input.size(), 1.1) << "kind " << kind;
     }
 }
+
+TEST(DiodeClipperStage, RateChangeAndBackMidSignalKeepsTheCapacitorsState)
+{
+    const auto input = sineWave(0.5, 440.0, rate, 1000);
+    DiodeClipperStage steady(&shockley, r1, r2, c1, c2, rate), changed(&shockley, r1, r2, c1, c2, rate);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        if (i == 500)
+        {
+            changed.setSampleRate(2.0 * rate);
+            changed.setSampleRate(rate);
+        }
+        ASSERT_NEAR(changed.processSample(input[i]), steady.processSample(input[i]), 1e-12) << i;
+    }
+}
