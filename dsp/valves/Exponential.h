@@ -60,8 +60,9 @@ inline Reduced reduce(double x) noexcept
     const double n = (x * stepsPerUnit + roundingShift) - roundingShift;
     const double r = (x - n * stepHigh) - n * stepLow;
     const double s = r * r;
-    return { static_cast<int>(n), 1.0 + s * (1.0 / 2.0 + s * (1.0 / 24.0 + s * (1.0 / 720.0))),
-             r * (1.0 + s * (1.0 / 6.0 + s * (1.0 / 120.0))) };
+    const double s2 = s * s;
+    return { static_cast<int>(n), (1.0 + s * (1.0 / 2.0)) + s2 * (1.0 / 24.0 + s * (1.0 / 720.0)),
+             r * ((1.0 + s * (1.0 / 6.0)) + s2 * (1.0 / 120.0)) };
 }
 } // namespace ExponentialReduction
 
