@@ -77,19 +77,62 @@ protected:
     template <typename PairIn, typename PairOut>
     void runSections(int count, int channel, PairIn pairIn, PairOut pairOut) noexcept
     {
+        switch (numCoefficients)
+        {
+            case 1:
+                return runHeldSections<1>(count, channel, pairIn, pairOut);
+            case 2:
+                return runHeldSections<2>(count, channel, pairIn, pairOut);
+            case 3:
+                return runHeldSections<3>(count, channel, pairIn, pairOut);
+            case 4:
+                return runHeldSections<4>(count, channel, pairIn, pairOut);
+            default:
+                break;
+        }
         SectionState* const state = channels[(std::size_t)channel].data();
         const LanePair* const c = coefficients.data();
         for (int t = 0; t < count; ++t)
         {
             LanePair x = pairIn(t);
             for (int i = 0; i < numCoefficients; ++i)
-            {
-                const LanePair y = c[i] * (x - state[i].output) + state[i].input;
-                state[i] = { x, y };
-                x = y;
-            }
+                x = runSection(c[i], x, state[i].input, state[i].output);
             pairOut(t, x);
         }
+    }
+
+    // The same for a chain short enough that its coefficients and states stay in registers across the block, instead
+    // of each pair storing every section's state and the next loading it back on the recursion's path.
+    template <int sections, typename PairIn, typename PairOut>
+    void runHeldSections(int count, int channel, PairIn pairIn, PairOut pairOut) noexcept
+    {
+        SectionState* const state = channels[(std::size_t)channel].data();
+        LanePair c[sections], input[sections], output[sections];
+        for (int i = 0; i < sections; ++i)
+        {
+            c[i] = coefficients[(std::size_t)i];
+            input[i] = state[i].input;
+            output[i] = state[i].output;
+        }
+        for (int t = 0; t < count; ++t)
+        {
+            LanePair x = pairIn(t);
+#pragma GCC unroll 4
+            for (int i = 0; i < sections; ++i)
+                x = runSection(c[i], x, input[i], output[i]);
+            pairOut(t, x);
+        }
+        for (int i = 0; i < sections; ++i)
+            state[i] = { input[i], output[i] };
+    }
+
+    // One all-pass section on one pair: its output, with the pair and the output kept as its state.
+    static LanePair runSection(LanePair c, LanePair x, LanePair& input, LanePair& output) noexcept
+    {
+        const LanePair y = c * (x - output) + input;
+        input = x;
+        output = y;
+        return y;
     }
 
     // Half of the last section's lane-1 output left by the previous block: the odd path's
