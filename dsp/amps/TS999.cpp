@@ -1,7 +1,7 @@
 #include "dsp/amps/TS999.h"
 
 #include "dsp/amps/ParameterValue.h"
-#include "dsp/valves/NewtonSolver.h"
+#include "foundation/CpuDispatch.h"
 
 #include <cmath>
 #include <memory>
@@ -47,28 +47,80 @@ double TS999::restingEmitterVoltage() noexcept
     return voltage;
 }
 
-__attribute__((always_inline)) inline double TS999::EmitterSolver::solve(double base, double newDrive,
-                                                                         double currentFactor, double b) noexcept
+__attribute__((always_inline)) inline double TS999::EmitterSolver::start(double newDrive) noexcept
 {
     double w = baseEmitter;
-    if (slope > 0.0)
-        w -= halleyStep(drive - newDrive, slope, curvature);
+    if (inverseSlope > 0.0)
+    {
+        const double n = (drive - newDrive) * inverseSlope;
+        const double nq = n * halfCurvatureRatio;
+        w -= std::abs(nq) < 0.5 ? n + n * nq : n;
+    }
     drive = newDrive;
+    return w;
+}
 
-    double current;
-    int step = 0;
+__attribute__((always_inline)) inline double
+TS999::EmitterSolver::iterate(double w, double newDrive, double currentFactor, double b, int step) noexcept
+{
+    double current, slope;
+    const double slopeFactor = inverseThermalVoltage * currentFactor, balance = currentFactor + newDrive;
     do
     {
-        current = currentFactor * exponential.moveTo(inverseThermalVoltage * w);
-        slope = inverseThermalVoltage * current + b;
-        const double delta = ((current - currentFactor) + b * w - newDrive) / slope;
+        const double value = exponential.moveTo(inverseThermalVoltage * w);
+        current = currentFactor * value;
+        slope = slopeFactor * value + b;
+        const double delta = (current + (b * w - balance)) / slope;
         w -= delta;
         // Not greater also stops on a step that is not a number.
         if (!(std::abs(delta) > 1e-6))
             break;
     } while (++step < maxNewtonSteps);
-    curvature = inverseThermalVoltage * inverseThermalVoltage * current;
+    inverseSlope = 1.0 / slope;
+    halfCurvatureRatio = 0.5 * inverseThermalVoltage * inverseThermalVoltage * current * inverseSlope;
     baseEmitter = w;
+    return w;
+}
+
+__attribute__((always_inline)) inline double TS999::EmitterSolver::solve(double base, double newDrive,
+                                                                         double currentFactor, double b) noexcept
+{
+    return base - iterate(start(newDrive), newDrive, currentFactor, b, 0);
+}
+
+__attribute__((always_inline)) inline TS999::Lanes TS999::EmitterSolver::solvePair(EmitterSolver& first,
+                                                                                   EmitterSolver& second, Lanes base,
+                                                                                   Lanes newDrive, Lanes currentFactor,
+                                                                                   Lanes b) noexcept
+{
+    Lanes w{ first.baseEmitter, second.baseEmitter };
+    const Lanes inverseSlope{ first.inverseSlope, second.inverseSlope };
+    const Lanes n = (Lanes{ first.drive, second.drive } - newDrive) * inverseSlope;
+    const Lanes nq = n * Lanes{ first.halfCurvatureRatio, second.halfCurvatureRatio };
+    const Lanes shift = (nq < 0.5 && nq > -0.5) ? n + n * nq : n;
+    w = inverseSlope > 0.0 ? w - shift : w;
+    first.drive = newDrive[0];
+    second.drive = newDrive[1];
+
+    const Lanes slopeFactor = inverseThermalVoltage * currentFactor, balance = currentFactor + newDrive;
+    const Lanes value = TrackedExponential::movePair(first.exponential, second.exponential, inverseThermalVoltage * w);
+    const Lanes current = currentFactor * value;
+    const Lanes slope = slopeFactor * value + b;
+    const Lanes delta = (current + (b * w - balance)) / slope;
+    w -= delta;
+    const Lanes newInverseSlope = 1.0 / slope;
+    const Lanes ratio = 0.5 * inverseThermalVoltage * inverseThermalVoltage * current * newInverseSlope;
+    first.inverseSlope = newInverseSlope[0];
+    second.inverseSlope = newInverseSlope[1];
+    first.halfCurvatureRatio = ratio[0];
+    second.halfCurvatureRatio = ratio[1];
+    first.baseEmitter = w[0];
+    second.baseEmitter = w[1];
+    // A lane whose first step was not within the tolerance goes on alone, as its own solve would.
+    if (std::abs(delta[0]) > 1e-6)
+        w[0] = first.iterate(w[0], newDrive[0], currentFactor[0], b[0], 1);
+    if (std::abs(delta[1]) > 1e-6)
+        w[1] = second.iterate(w[1], newDrive[1], currentFactor[1], b[1], 1);
     return base - w;
 }
 
@@ -76,49 +128,60 @@ void TS999::EmitterSolver::reset() noexcept
 {
     baseEmitter = biasVoltage - restingEmitterVoltage();
     exponential.forget();
-    slope = 0.0;
+    inverseSlope = 0.0;
 }
 
 void TS999::InputBuffer::setSampleRate(double rate) noexcept
 {
+    const double outputCurrent = historyOffset / G4 + restingOutputHistory - Gc2 * outputCapacitorVoltage;
     Gc1 = 2.0 * rate * C1;
     Gc2 = 2.0 * rate * C2;
     const double baseDenominator = Gc1 * G2 + G2 * G1 + Gc1 * G1;
     baseFromInput = Gc1 * G1 / baseDenominator;
     baseFromCurrent = G1 / baseDenominator;
     baseAtRest = biasVoltage * G2 * (Gc1 + G1) / baseDenominator;
-    outputFromEmitter = Gc2 / (Gc2 + G4);
-    outputFromCurrent = 1.0 / (Gc2 + G4);
-    outputAtRest = biasVoltage * G4 / (Gc2 + G4);
+    const double outputFromCurrent = 1.0 / (Gc2 + G4);
+    outputFromEmitter = Gc2 * outputFromCurrent;
+    outputFromOffset = outputFromCurrent / G4;
     emitterLoad = G3 * G4 + Gc2 * G3 + Gc2 * G4;
     emitterCurrentFactor = transistorSaturationCurrent * (G4 + Gc2);
-    emitterHistoryFactor = Gc2 * G4;
+    restingHistory = G4 * Gc2 * restingEmitterVoltage();
+    historyFromEmitter = G4 * 2.0 * Gc2 * (outputFromEmitter - 1.0);
+    historyFromOffset = 2.0 * Gc2 * outputFromCurrent - 1.0;
+    restingOutputHistory = Gc2 * (biasVoltage - restingEmitterVoltage());
+    historyOffset = G4 * (Gc2 * outputCapacitorVoltage + outputCurrent - restingOutputHistory);
 }
 
 void TS999::InputBuffer::reset() noexcept
 {
     previousBase = biasVoltage;
-    previousEmitter = restingEmitterVoltage();
     previousInput = 0.0;
-    previousOutput = biasVoltage;
-    i1 = i2 = 0.0;
+    i1 = 0.0;
+    outputCapacitorVoltage = biasVoltage - restingEmitterVoltage();
+    historyOffset = 0.0;
     emitter.reset();
 }
 
 void TS999::OutputStage::setSampleRate(double rate) noexcept
 {
+    const double capacitorCurrent = (restingHistory + historyOffset) / sourceFactor - Gc * capacitorVoltage;
     Gc = 2.0 * rate * C;
     D = Gc * GL + Gs * GL + Gc * Gs;
     emitterLoad = GE * D + GL * Gs * Gc;
     emitterCurrentFactor = transistorSaturationCurrent * D;
-    sourceFactor = GL * Gs;
     outputFactor = Gs / D;
+    outputFromEmitter = outputFactor * Gc;
+    outputFromHistory = outputFactor / sourceFactor;
+    historyFromEmitter = 2.0 * sourceFactor * Gc * (1.0 - loadFactor * outputFactor * Gc);
+    historyFromHistory = 2.0 * Gc * loadFactor * outputFactor - 1.0;
+    restingHistory = sourceFactor * Gc * restingEmitterVoltage();
+    historyOffset = sourceFactor * (Gc * capacitorVoltage + capacitorCurrent) - restingHistory;
 }
 
 void TS999::OutputStage::reset() noexcept
 {
     capacitorVoltage = restingEmitterVoltage();
-    capacitorCurrent = 0.0;
+    historyOffset = 0.0;
     emitter.reset();
 }
 
@@ -204,34 +267,55 @@ void TS999::resetState()
     presetCouplingFilter();
 }
 
+__attribute__((always_inline)) inline TS999::FollowerDrive TS999::inputBufferDrive(double x) const noexcept
+{
+    const auto& b = inputBuffer;
+    const double u = b.baseFromInput * (x - b.previousInput + b.previousBase) + b.baseFromCurrent * b.i1 + b.baseAtRest;
+    return { u, (b.emitterLoad * u - b.restingHistory) + b.historyOffset };
+}
+
 __attribute__((always_inline)) inline double TS999::inputBufferSample(double x) noexcept
 {
     auto& b = inputBuffer;
-    const double u = b.baseFromInput * (x - b.previousInput + b.previousBase) + b.baseFromCurrent * b.i1 + b.baseAtRest;
-    const double history = b.emitterHistoryFactor * (b.previousEmitter - b.previousOutput + biasVoltage) - b.G4 * b.i2;
-    const double e = b.emitter.solve(u, b.emitterLoad * u - history, b.emitterCurrentFactor, b.emitterLoad);
+    const FollowerDrive d = inputBufferDrive(x);
+    return inputBufferFinish(x, d.base, b.emitter.solve(d.base, d.drive, b.emitterCurrentFactor, b.emitterLoad));
+}
+
+__attribute__((always_inline)) inline double TS999::inputBufferFinish(double x, double u, double e) noexcept
+{
+    auto& b = inputBuffer;
     const double p = b.R1 * ((b.G1 + b.G2) * u - b.G2 * biasVoltage);
-    const double y =
-        b.outputAtRest + b.outputFromEmitter * (e - b.previousEmitter + b.previousOutput) + b.outputFromCurrent * b.i2;
+    const double fromRest = e - restingEmitterVoltage();
+    const double y = biasVoltage + (b.outputFromEmitter * fromRest + b.outputFromOffset * b.historyOffset);
 
     b.i1 = b.Gc1 * ((p - x) - (b.previousBase - b.previousInput)) - b.i1;
-    b.i2 = b.Gc2 * ((y - e) - (b.previousOutput - b.previousEmitter)) - b.i2;
     b.previousBase = p;
     b.previousInput = x;
-    b.previousEmitter = e;
-    b.previousOutput = y;
+    b.outputCapacitorVoltage = y - e;
+    b.historyOffset = b.historyFromEmitter * fromRest + b.historyFromOffset * b.historyOffset;
     return y;
+}
+
+__attribute__((always_inline)) inline TS999::FollowerDrive TS999::outputStageDrive(double v) const noexcept
+{
+    const auto& o = outputStage;
+    return { v, (o.emitterLoad * v - o.restingHistory) - o.historyOffset };
 }
 
 __attribute__((always_inline)) inline double TS999::outputStageSample(double v) noexcept
 {
     auto& o = outputStage;
-    const double history = o.sourceFactor * (o.Gc * o.capacitorVoltage + o.capacitorCurrent);
-    const double e = o.emitter.solve(v, o.emitterLoad * v - history, o.emitterCurrentFactor, o.emitterLoad);
-    const double y = o.outputFactor * (o.Gc * (e - o.capacitorVoltage) - o.capacitorCurrent);
-    const double newCapacitorVoltage = e - y * o.loadFactor;
-    o.capacitorCurrent = o.Gc * (newCapacitorVoltage - o.capacitorVoltage) - o.capacitorCurrent;
-    o.capacitorVoltage = newCapacitorVoltage;
+    const FollowerDrive d = outputStageDrive(v);
+    return outputStageFinish(o.emitter.solve(d.base, d.drive, o.emitterCurrentFactor, o.emitterLoad));
+}
+
+__attribute__((always_inline)) inline double TS999::outputStageFinish(double e) noexcept
+{
+    auto& o = outputStage;
+    const double fromRest = e - restingEmitterVoltage();
+    const double y = o.outputFromEmitter * fromRest - o.outputFromHistory * o.historyOffset;
+    o.capacitorVoltage = e - y * o.loadFactor;
+    o.historyOffset = o.historyFromEmitter * fromRest + o.historyFromHistory * o.historyOffset;
     return y;
 }
 
@@ -245,17 +329,32 @@ double TS999::processOutputStage(double v) noexcept
     return outputStageSample(v);
 }
 
-void TS999::processMonoImpl(const double* input, double* output, int numSamples)
+VANTOR_ALSO_FOR_AVX2 void TS999::runBlock(const double* input, double* output, int numSamples) noexcept
 {
-    applyClipperSettings();
     // The three solves run in series, but each keeps only its own state: the loop gives them successive samples
     // side by side (the input buffer sample i, the clipper i - 1, the output side i - 2), so that their chains of
     // dependent arithmetic overlap instead of each waiting on the one before. Every stage still takes its samples
-    // in order, so the output is the same bit for bit.
+    // in order, so the output is what running them one after another gives.
+    // Where both followers solve in the same step, they solve as the two lanes of one register.
+    const Lanes currentFactors{ inputBuffer.emitterCurrentFactor, outputStage.emitterCurrentFactor };
+    const Lanes loads{ inputBuffer.emitterLoad, outputStage.emitterLoad };
     double buffered = 0.0, clipped = 0.0;
     for (int i = 0; i < numSamples + 2; ++i)
     {
         const double toClip = buffered, toOutput = clipped;
+        if (i >= 2 && i < numSamples)
+        {
+            const double x = input[i];
+            const FollowerDrive in = inputBufferDrive(x);
+            const FollowerDrive out = outputStageDrive(toneLevel.processSample(toOutput) + biasVoltage);
+            const Lanes e =
+                EmitterSolver::solvePair(inputBuffer.emitter, outputStage.emitter, Lanes{ in.base, out.base },
+                                         Lanes{ in.drive, out.drive }, currentFactors, loads);
+            buffered = couplingFilter.processSample(inputBufferFinish(x, in.base, e[0]));
+            clipped = clipper.processSample(toClip);
+            output[i - 2] = outputStageFinish(e[1]);
+            continue;
+        }
         if (i < numSamples)
             buffered = couplingFilter.processSample(inputBufferSample(input[i]));
         if (i >= 1 && i <= numSamples)
@@ -263,6 +362,12 @@ void TS999::processMonoImpl(const double* input, double* output, int numSamples)
         if (i >= 2)
             output[i - 2] = outputStageSample(toneLevel.processSample(toOutput) + biasVoltage);
     }
+}
+
+void TS999::processMonoImpl(const double* input, double* output, int numSamples)
+{
+    applyClipperSettings();
+    runBlock(input, output, numSamples);
 }
 
 } // namespace Vantor

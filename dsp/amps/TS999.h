@@ -61,19 +61,28 @@ public:
     static double restingEmitterVoltage() noexcept;
 
 private:
+    using Lanes = TrackedExponential::Lanes;
+
     // One emitter follower's Newton solve, in its base-emitter voltage w = base - e: Is a (exp(k w) - 1) + b w = J,
     // the emitter node's balance (a the conductance factor of the emitter current, b that of the emitter load, J what
     // the base and the stage's history drive). The last sample balanced its own J at its own w, so its residual here
-    // is that J less this one; a Halley step from its w (with the slope and curvature of its last iterate) starts the
-    // solve within a few microvolts.
+    // is that J less this one; the residual's inverse series to second order from its w (n + q n^2, n the residual
+    // times the inverse slope of its last iterate, q half its curvature over its slope) starts the solve within a few
+    // microvolts, with a multiply where a Halley step would divide.
     struct EmitterSolver
     {
         TrackedExponential exponential;
         double baseEmitter = biasVoltage - restingEmitterVoltage();
-        double drive = 0.0, slope = 0.0, curvature = 0.0; // slope 0: nothing kept
+        double drive = 0.0, inverseSlope = 0.0, halfCurvatureRatio = 0.0; // inverse slope 0: nothing kept
 
         // The emitter voltage; currentFactor is Is a.
         double solve(double base, double newDrive, double currentFactor, double b) noexcept;
+        // Two followers' solves in the two lanes, each giving exactly what its own solve gives.
+        static Lanes solvePair(EmitterSolver& first, EmitterSolver& second, Lanes base, Lanes newDrive,
+                               Lanes currentFactor, Lanes b) noexcept;
+        // The start of a solve, and its Newton steps from step on (returning w).
+        double start(double newDrive) noexcept;
+        double iterate(double w, double newDrive, double currentFactor, double b, int step) noexcept;
         // Back to rest; the next solve starts from the resting base-emitter voltage alone.
         void reset() noexcept;
     };
@@ -83,13 +92,19 @@ private:
         static constexpr double C1 = 2.7e-8, C2 = 1e-6;
         static constexpr double R1 = 1000.0, G1 = 1.0 / 1000.0, G2 = 1.0 / 510000.0, G3 = 1.0 / 10000.0,
                                 G4 = 1.0 / 10000.0;
-        double Gc1 = 0, Gc2 = 0, emitterLoad = 0, emitterCurrentFactor = 0, emitterHistoryFactor = 0;
+        double Gc1 = 0, Gc2 = 0, emitterLoad = 0, emitterCurrentFactor = 0;
         // The base and output node equations as factors, formed at each rate change instead of divided per sample.
         double baseFromInput = 0, baseFromCurrent = 0, baseAtRest = 0;
-        double outputFromEmitter = 0, outputFromCurrent = 0, outputAtRest = 0;
-        double previousBase = biasVoltage, previousEmitter = restingEmitterVoltage(), previousInput = 0.0,
-               previousOutput = biasVoltage;
-        double i1 = 0.0, i2 = 0.0;
+        // The output side (C2 from the emitter to the output, G4 to the bias) as the history it puts on the emitter
+        // node, kept as its offset from rest: the next sample's history is a multiply-add on this sample's emitter
+        // voltage, so the next solve does not wait on the output and the capacitor, and rest stays rest exactly.
+        // The output is rest plus factors of the emitter's move from rest and of the offset.
+        double outputFromEmitter = 0, outputFromOffset = 0;
+        double restingHistory = 0, historyFromEmitter = 0, historyFromOffset = 0, restingOutputHistory = 0;
+        double previousBase = biasVoltage, previousInput = 0.0;
+        double i1 = 0.0;
+        // C2's voltage, for a rate change to keep.
+        double outputCapacitorVoltage = biasVoltage - restingEmitterVoltage(), historyOffset = 0.0;
         EmitterSolver emitter;
 
         void setSampleRate(double fs) noexcept;
@@ -101,8 +116,13 @@ private:
         static constexpr double C = 1e-5;
         static constexpr double GE = 1.0 / 10000.0, Gs = 1.0 / 100.0, GL = 1.0 / 10000.0;
         static constexpr double loadFactor = 1.0 + GL / Gs; // 1 + Rs / RL
-        double Gc = 0, D = 0, emitterLoad = 0, emitterCurrentFactor = 0, sourceFactor = 0, outputFactor = 0;
-        double capacitorVoltage = restingEmitterVoltage(), capacitorCurrent = 0.0;
+        static constexpr double sourceFactor = GL * Gs;
+        double Gc = 0, D = 0, emitterLoad = 0, emitterCurrentFactor = 0, outputFactor = 0;
+        // The output capacitor's history on the emitter node as its offset from rest, as the input buffer's.
+        double outputFromEmitter = 0, outputFromHistory = 0, historyFromEmitter = 0, historyFromHistory = 0;
+        double restingHistory = 0;
+        // The capacitor's voltage, for a rate change to keep.
+        double capacitorVoltage = restingEmitterVoltage(), historyOffset = 0.0;
         EmitterSolver emitter;
 
         void setSampleRate(double fs) noexcept;
@@ -123,7 +143,19 @@ private:
     // The bodies of processInputBuffer and processOutputStage, inlined into the block loop.
     double inputBufferSample(double x) noexcept;
     double outputStageSample(double v) noexcept;
+    // Each follower's sample in two halves around its solve: the base and drive it solves for, then the rest of its
+    // circuit from the emitter voltage.
+    struct FollowerDrive
+    {
+        double base, drive;
+    };
+    FollowerDrive inputBufferDrive(double x) const noexcept;
+    double inputBufferFinish(double x, double u, double e) noexcept;
+    FollowerDrive outputStageDrive(double v) const noexcept;
+    double outputStageFinish(double e) noexcept;
     void applyClipperSettings() noexcept;
+    // The block loop, built for AVX2 as well where the compiler can (the same arithmetic, fewer instructions).
+    void runBlock(const double* input, double* output, int numSamples) noexcept;
     void presetCouplingFilter() noexcept;
 
     double fs;

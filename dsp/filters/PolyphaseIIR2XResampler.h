@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/TwoLanes.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -24,16 +26,6 @@ public:
 
 protected:
     float groupDelay = 0.0f;
-};
-
-// Two lanes of a sample type in one register: the compiler's vector type, which cannot be spelled on a template
-// parameter, so each sample type in use names its own.
-template <typename SampleType>
-struct TwoLanes;
-template <>
-struct TwoLanes<double>
-{
-    using Type = double __attribute__((vector_size(16)));
 };
 
 // Two chains ("paths") of first-order all-passes in z^-2, run as one two-lane pair per

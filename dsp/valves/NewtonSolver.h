@@ -50,15 +50,6 @@ bool solveLinearSystem(double (&a)[N][N], double (&b)[N]) noexcept
     return true;
 }
 
-// A step toward the root from a point where the residual is f, with the given slope and curvature: Halley's
-// step, which lands far closer to the root than Newton's from a solve's last solution, or Newton's where Halley's
-// would be over twice as long, far from the root where the curvature term misleads. Subtract it from the point.
-inline double halleyStep(double f, double slope, double curvature) noexcept
-{
-    const double denominator = 2.0 * slope * slope - f * curvature;
-    return denominator > slope * slope ? 2.0 * f * slope / denominator : f / slope;
-}
-
 // How a Newton solve ended.
 struct NewtonOutcome
 {

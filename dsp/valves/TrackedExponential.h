@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/valves/Exponential.h"
+#include "foundation/TwoLanes.h"
 
 #include <cmath>
 
@@ -35,6 +36,25 @@ public:
         return value;
     }
 
+    using Lanes = TwoLanes<double>::Type;
+    // a moved to lane 0 of x and b to lane 1, each exactly as its own moveTo would move it; the values in the same
+    // lanes, formed in one register where both moves are short.
+    static Lanes movePair(TrackedExponential& a, TrackedExponential& b, Lanes x) noexcept
+    {
+        const Lanes step = x - Lanes{ a.argument, b.argument };
+        if (!(std::abs(step[0]) <= smallStep && std::abs(step[1]) <= smallStep && a.shortMoves < refreshInterval &&
+              b.shortMoves < refreshInterval))
+            return Lanes{ a.moveTo(x[0]), b.moveTo(x[1]) };
+        a.argument = x[0];
+        b.argument = x[1];
+        ++a.shortMoves;
+        ++b.shortMoves;
+        const Lanes values = Lanes{ a.value, b.value } * taylorSeries(step);
+        a.value = values[0];
+        b.value = values[1];
+        return values;
+    }
+
     double getArgument() const noexcept { return argument; }
     // exp(argument).
     double getValue() const noexcept { return value; }
@@ -42,11 +62,12 @@ public:
 private:
     // 1 + s + ... + s^7/7!, in Estrin's order: pairs of terms side by side, so that the chain a Newton step waits on
     // is four products deep instead of Horner's seven.
-    static double taylorSeries(double s) noexcept
+    template <typename Value>
+    static Value taylorSeries(Value s) noexcept
     {
-        const double s2 = s * s;
-        const double low = (1.0 + s) + s2 * (1.0 / 2.0 + s * (1.0 / 6.0));
-        const double high = (1.0 / 24.0 + s * (1.0 / 120.0)) + s2 * (1.0 / 720.0 + s * (1.0 / 5040.0));
+        const Value s2 = s * s;
+        const Value low = (1.0 + s) + s2 * (1.0 / 2.0 + s * (1.0 / 6.0));
+        const Value high = (1.0 / 24.0 + s * (1.0 / 120.0)) + s2 * (1.0 / 720.0 + s * (1.0 / 5040.0));
         return low + (s2 * s2) * high;
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -110,4 +111,46 @@ TEST(TS999, DriveClipsHarder)
     const auto low = crest(0.0f), high = crest(1.0f);
     EXPECT_GT(high.first, low.first);
     EXPECT_LT(high.second, low.second);
+}
+
+TEST(TS999, RateChangeAndBackBetweenBlocksKeepsTheCircuitsState)
+{
+    std::vector<double> input(1000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.5 * std::sin(2.0 * 3.141592653589793 * 440.0 * (double)i / 48000.0);
+    const std::vector<double> first(input.begin(), input.begin() + 500), second(input.begin() + 500, input.end());
+    TS999 steady("Overdrive", 48000.0f), changed("Overdrive", 48000.0f);
+    run(steady, first);
+    run(changed, first);
+    changed.setSampleRate(96000.0f);
+    changed.setSampleRate(48000.0f);
+    const auto expected = run(steady, second), actual = run(changed, second);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(actual[i], expected[i], 1e-9) << i;
+}
+
+TEST(TS999, OutputIsTheSameWhateverTheBlocks)
+{
+    // Blocks of one or two samples solve each follower alone; longer blocks solve both followers' middle samples
+    // side by side. Both must give the same output bit for bit, including where a follower takes a second step.
+    std::vector<double> input(3000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (i / 300) % 2 != 0 ? 0.0 : 1.5 * std::sin(2.0 * 3.141592653589793 * 3000.0 * (double)i / 44100.0);
+    TS999 whole("Overdrive", 44100.0f);
+    whole.setParameterValue(TS999::driveSlot, 0.7f);
+    const auto expected = run(whole, input);
+    for (size_t blockSize : { 1, 2, 3, 64 })
+    {
+        TS999 pieces("Overdrive", 44100.0f);
+        pieces.setParameterValue(TS999::driveSlot, 0.7f);
+        std::vector<double> actual;
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            const size_t end = std::min(input.size(), start + blockSize);
+            const auto out = run(pieces, std::vector<double>(input.begin() + (long)start, input.begin() + (long)end));
+            actual.insert(actual.end(), out.begin(), out.end());
+        }
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << "blocks of " << blockSize << ", sample " << i;
+    }
 }
