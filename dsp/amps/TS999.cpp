@@ -47,15 +47,37 @@ double TS999::restingEmitterVoltage() noexcept
     return voltage;
 }
 
+template <typename Value>
+__attribute__((always_inline)) inline Value TS999::EmitterSolver::startShift(Value f, Value inverseSlope,
+                                                                             Value halfCurvatureRatio) noexcept
+{
+    const Value n = f * inverseSlope;
+    const Value nq = n * halfCurvatureRatio;
+    return (nq < 0.5 && nq > -0.5) ? n + n * nq : n;
+}
+
+template <typename Value>
+__attribute__((always_inline)) inline Value TS999::EmitterSolver::newtonStep(Value value, Value w, Value currentFactor,
+                                                                             Value slopeFactor, Value balance, Value b,
+                                                                             Value& current, Value& slope) noexcept
+{
+    current = currentFactor * value;
+    slope = slopeFactor * value + b;
+    return (current + (b * w - balance)) / slope;
+}
+
+template <typename Value>
+__attribute__((always_inline)) inline Value TS999::EmitterSolver::curvatureRatio(Value current,
+                                                                                 Value inverseSlope) noexcept
+{
+    return 0.5 * inverseThermalVoltage * inverseThermalVoltage * current * inverseSlope;
+}
+
 __attribute__((always_inline)) inline double TS999::EmitterSolver::start(double newDrive) noexcept
 {
     double w = baseEmitter;
     if (inverseSlope > 0.0)
-    {
-        const double n = (drive - newDrive) * inverseSlope;
-        const double nq = n * halfCurvatureRatio;
-        w -= std::abs(nq) < 0.5 ? n + n * nq : n;
-    }
+        w -= startShift(drive - newDrive, inverseSlope, halfCurvatureRatio);
     drive = newDrive;
     return w;
 }
@@ -67,17 +89,15 @@ TS999::EmitterSolver::iterate(double w, double newDrive, double currentFactor, d
     const double slopeFactor = inverseThermalVoltage * currentFactor, balance = currentFactor + newDrive;
     do
     {
-        const double value = exponential.moveTo(inverseThermalVoltage * w);
-        current = currentFactor * value;
-        slope = slopeFactor * value + b;
-        const double delta = (current + (b * w - balance)) / slope;
+        const double delta = newtonStep(exponential.moveTo(inverseThermalVoltage * w), w, currentFactor, slopeFactor,
+                                        balance, b, current, slope);
         w -= delta;
         // Not greater also stops on a step that is not a number.
         if (!(std::abs(delta) > 1e-6))
             break;
     } while (++step < maxNewtonSteps);
     inverseSlope = 1.0 / slope;
-    halfCurvatureRatio = 0.5 * inverseThermalVoltage * inverseThermalVoltage * current * inverseSlope;
+    halfCurvatureRatio = curvatureRatio(current, inverseSlope);
     baseEmitter = w;
     return w;
 }
@@ -95,21 +115,20 @@ __attribute__((always_inline)) inline TS999::Lanes TS999::EmitterSolver::solvePa
 {
     Lanes w{ first.baseEmitter, second.baseEmitter };
     const Lanes inverseSlope{ first.inverseSlope, second.inverseSlope };
-    const Lanes n = (Lanes{ first.drive, second.drive } - newDrive) * inverseSlope;
-    const Lanes nq = n * Lanes{ first.halfCurvatureRatio, second.halfCurvatureRatio };
-    const Lanes shift = (nq < 0.5 && nq > -0.5) ? n + n * nq : n;
+    const Lanes shift = startShift(Lanes{ first.drive, second.drive } - newDrive, inverseSlope,
+                                   Lanes{ first.halfCurvatureRatio, second.halfCurvatureRatio });
     w = inverseSlope > 0.0 ? w - shift : w;
     first.drive = newDrive[0];
     second.drive = newDrive[1];
 
     const Lanes slopeFactor = inverseThermalVoltage * currentFactor, balance = currentFactor + newDrive;
-    const Lanes value = TrackedExponential::movePair(first.exponential, second.exponential, inverseThermalVoltage * w);
-    const Lanes current = currentFactor * value;
-    const Lanes slope = slopeFactor * value + b;
-    const Lanes delta = (current + (b * w - balance)) / slope;
+    Lanes current, slope;
+    const Lanes delta =
+        newtonStep(TrackedExponential::movePair(first.exponential, second.exponential, inverseThermalVoltage * w), w,
+                   currentFactor, slopeFactor, balance, b, current, slope);
     w -= delta;
     const Lanes newInverseSlope = 1.0 / slope;
-    const Lanes ratio = 0.5 * inverseThermalVoltage * inverseThermalVoltage * current * newInverseSlope;
+    const Lanes ratio = curvatureRatio(current, newInverseSlope);
     first.inverseSlope = newInverseSlope[0];
     second.inverseSlope = newInverseSlope[1];
     first.halfCurvatureRatio = ratio[0];
@@ -133,7 +152,7 @@ void TS999::EmitterSolver::reset() noexcept
 
 void TS999::InputBuffer::setSampleRate(double rate) noexcept
 {
-    const double outputCurrent = historyOffset / G4 + restingOutputHistory - Gc2 * outputCapacitorVoltage;
+    const double outputCurrent = historyOffset / G4 + restingOutputHistory() - Gc2 * outputCapacitorVoltage;
     Gc1 = 2.0 * rate * C1;
     Gc2 = 2.0 * rate * C2;
     const double baseDenominator = Gc1 * G2 + G2 * G1 + Gc1 * G1;
@@ -148,8 +167,7 @@ void TS999::InputBuffer::setSampleRate(double rate) noexcept
     restingHistory = G4 * Gc2 * restingEmitterVoltage();
     historyFromEmitter = G4 * 2.0 * Gc2 * (outputFromEmitter - 1.0);
     historyFromOffset = 2.0 * Gc2 * outputFromCurrent - 1.0;
-    restingOutputHistory = Gc2 * (biasVoltage - restingEmitterVoltage());
-    historyOffset = G4 * (Gc2 * outputCapacitorVoltage + outputCurrent - restingOutputHistory);
+    historyOffset = G4 * (Gc2 * outputCapacitorVoltage + outputCurrent - restingOutputHistory());
 }
 
 void TS999::InputBuffer::reset() noexcept

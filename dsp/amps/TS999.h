@@ -83,6 +83,15 @@ private:
         // The start of a solve, and its Newton steps from step on (returning w).
         double start(double newDrive) noexcept;
         double iterate(double w, double newDrive, double currentFactor, double b, int step) noexcept;
+        // The arithmetic both solves share, in a double or in two lanes, so that a lane gives what its own solve
+        // gives: the start's shift from the residual f, one Newton step from exp(k w), the kept curvature ratio.
+        template <typename Value>
+        static Value startShift(Value f, Value inverseSlope, Value halfCurvatureRatio) noexcept;
+        template <typename Value>
+        static Value newtonStep(Value value, Value w, Value currentFactor, Value slopeFactor, Value balance, Value b,
+                                Value& current, Value& slope) noexcept;
+        template <typename Value>
+        static Value curvatureRatio(Value current, Value inverseSlope) noexcept;
         // Back to rest; the next solve starts from the resting base-emitter voltage alone.
         void reset() noexcept;
     };
@@ -100,13 +109,15 @@ private:
         // voltage, so the next solve does not wait on the output and the capacitor, and rest stays rest exactly.
         // The output is rest plus factors of the emitter's move from rest and of the offset.
         double outputFromEmitter = 0, outputFromOffset = 0;
-        double restingHistory = 0, historyFromEmitter = 0, historyFromOffset = 0, restingOutputHistory = 0;
+        double restingHistory = 0, historyFromEmitter = 0, historyFromOffset = 0;
         double previousBase = biasVoltage, previousInput = 0.0;
         double i1 = 0.0;
         // C2's voltage, for a rate change to keep.
         double outputCapacitorVoltage = biasVoltage - restingEmitterVoltage(), historyOffset = 0.0;
         EmitterSolver emitter;
 
+        // C2's history at rest before the offset (Gc2 times its resting voltage).
+        double restingOutputHistory() const noexcept { return Gc2 * (biasVoltage - restingEmitterVoltage()); }
         void setSampleRate(double fs) noexcept;
         void reset() noexcept;
     };
