@@ -52,6 +52,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Mono or stereo in, stereo out; either bus may be off. No mono output: see the definition.
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
     using AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
@@ -113,8 +115,8 @@ private:
         ParameterApplier& applier;
     };
 
-    // One stereo input and one stereo output, both off until the host turns them on.
-    static BusesProperties inactiveStereoBuses();
+    // One stereo input and one stereo output, both on, so that a host keeping the default layout hears the amp.
+    static BusesProperties stereoBuses();
 
     // Moves unreadable bank files out of the way before the factory banks are installed, one line
     // in the log for each.

@@ -7,15 +7,15 @@
 #include "plugin/core/PluginProperties.h"
 #include "plugin/core/ProgramMigration.h"
 
-juce::AudioProcessor::BusesProperties OrvoSonorumVxAudioProcessor::inactiveStereoBuses()
+juce::AudioProcessor::BusesProperties OrvoSonorumVxAudioProcessor::stereoBuses()
 {
     return BusesProperties()
-        .withInput("Input", juce::AudioChannelSet::stereo(), false)
-        .withOutput("Output", juce::AudioChannelSet::stereo(), false);
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true);
 }
 
 OrvoSonorumVxAudioProcessor::OrvoSonorumVxAudioProcessor()
-    : AudioProcessor(inactiveStereoBuses()), banks(PluginProperties::getInstance()), applier(units.getHandles()),
+    : AudioProcessor(stereoBuses()), banks(PluginProperties::getInstance()), applier(units.getHandles()),
       undoRedoHandler(*this)
 {
     const Vantor::Program prototype = ProcessorParameters::createPrototypeProgram();

@@ -17,6 +17,20 @@ void OrvoSonorumVxAudioProcessor::prepareToPlay(double sampleRate, int maximumEx
 
 void OrvoSonorumVxAudioProcessor::releaseResources() {}
 
+// Ardour 7.3 asks a mono track with strict I/O for a mono output and still passes two channels,
+// which JUCE's VST3 wrapper answers with silence. JUCE replaces a refused layout with the nearest
+// one offered, which would be mono in and out, so no layout has a mono output: the buses stay
+// stereo and the host takes the left output. A mono input is what a host asks of a mono track
+// that keeps a stereo output.
+bool OrvoSonorumVxAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
+{
+    const auto input = layout.getMainInputChannelSet();
+    const auto output = layout.getMainOutputChannelSet();
+    const bool inputSupported =
+        input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono() || input.isDisabled();
+    return inputSupported && (output == juce::AudioChannelSet::stereo() || output.isDisabled());
+}
+
 void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     runBlock(buffer, false);
@@ -42,6 +56,7 @@ void OrvoSonorumVxAudioProcessor::runBlock(juce::AudioBuffer<float>& buffer, boo
     controls.inputGain = applier.getInputGain();
     controls.outputGain = applier.getOutputGain();
     controls.routing = getHostParameter(ProcessorParameters::routing).get();
+    controls.monoInput = getTotalNumInputChannels() < 2;
 
     auto* playHead = getPlayHead();
     if (playHead != nullptr && getHostParameter(ProcessorParameters::delayBpmSync).get() >= 0.5f)

@@ -68,7 +68,9 @@ void ProcessingBlock::process(float* left, float* right, int numOutputChannels, 
         numOutputChannels = std::min(numOutputChannels, 1);
     numSamples = std::max(numSamples, 0);
 
-    const ProcessingRouting routing = chooseProcessingRouting(numOutputChannels, controls.routing);
+    ProcessingRouting routing = chooseProcessingRouting(numOutputChannels, controls.routing);
+    if (controls.monoInput && routing == ProcessingRouting::dual)
+        routing = ProcessingRouting::monoIntoStereo;
     if (routing == ProcessingRouting::none)
         return;
 

@@ -32,6 +32,9 @@ public:
         // The host's tempo when its position was read for this block (a play head is
         // there and "Delay BPM Sync" is at least 0.5); none keeps the last one.
         std::optional<double> hostTempo;
+        // The host gives one input channel or none: the dual routing's right chain would hear only
+        // silence, so it runs as one chain into the stereo post effects.
+        bool monoInput = false;
     };
 
     explicit ProcessingBlock(const ProcessingBlockUnits& chainUnits);

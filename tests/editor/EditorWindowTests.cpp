@@ -325,12 +325,13 @@ TEST_F(EditorWindow, RoutingBoxFollowsTheOutputChannels)
     runMessageLoop();
     EXPECT_NEAR(routing.getValue(), 1.0f / 6.0f, 0.005f);
 
-    // Fewer than two outputs, none included: "Mono" alone, whatever the value.
-    for (const auto& outputs : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled() })
+    // Fewer than two outputs (the processor offers no mono output, but a host may turn the output
+    // off): "Mono" alone, whatever the value.
+    for (const auto& inputs : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() })
     {
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(juce::AudioChannelSet::mono());
-        layout.outputBuses.add(outputs);
+        layout.inputBuses.add(inputs);
+        layout.outputBuses.add(juce::AudioChannelSet::disabled());
         ASSERT_TRUE(processor->setBusesLayout(layout));
         routing.setValueNotifyingHost(1.0f);
         editor->timerCallback();

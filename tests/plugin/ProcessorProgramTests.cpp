@@ -127,8 +127,8 @@ TEST_F(ProcessorFixture, AnswersJucesPlainQuestions)
     const auto& input = *processor->getBus(true, 0);
     EXPECT_EQ(input.getName(), juce::String("Input"));
     EXPECT_EQ(input.getDefaultLayout(), juce::AudioChannelSet::stereo());
-    EXPECT_FALSE(input.isEnabledByDefault());
-    EXPECT_FALSE(processor->getBus(false, 0)->isEnabledByDefault());
+    EXPECT_TRUE(input.isEnabledByDefault());
+    EXPECT_TRUE(processor->getBus(false, 0)->isEnabledByDefault());
 }
 
 TEST(ProcessorInstances, TwoLiveSideBySideWithTheirOwnPrograms)

@@ -95,6 +95,21 @@ TEST(ProcessingBlockRouting, RunsTheUnitsOfEachLayoutInChainOrder)
     }
 }
 
+TEST(ProcessingBlockRouting, OneInputTakesTheDualRoutingAsOneChainIntoTheStereoEffects)
+{
+    for (const float routing : { 0.5f, 1.0f })
+    {
+        ProcessingBlockRig rig;
+        Controls controls = routed(routing);
+        controls.monoInput = true;
+        StereoBlock audio(8, 0.25f, 0.0f);
+        rig.block.process(audio.left.data(), audio.right.data(), 2, 8, controls);
+        EXPECT_EQ(rig.take(), (BlockLog{ "tuner mono 8", "gateA mono 8", "delay1 mono 8", "reverb1 mono 8",
+                                         "ampA mono 8", "cabA mono 8", "delay3 m2s 8", "reverb3 stereo 8" }))
+            << routing;
+    }
+}
+
 TEST(ProcessingBlockRouting, AOneChannelBufferRunsMonoWhateverTheOutputCount)
 {
     for (const int outputs : { 0, 1, 2 })

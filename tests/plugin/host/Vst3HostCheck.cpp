@@ -1,6 +1,7 @@
 // Loads the VST3 bundle named on the command line through JUCE's VST3 hosting and
-// checks what a host sees: the parameter list, processing, the state carried from
-// one instance to another, two instances side by side, and the editor. Prints "FAILED: ..." for
+// checks what a host sees: the parameter list, processing in the default layout and in each
+// layout a host may ask for, the state carried from one instance to another, two instances side
+// by side, and the editor. Prints "FAILED: ..." for
 // each fault and exits non-zero.
 #include "tests/ScratchHome.h"
 #include "tests/WaveFileBytes.h"
@@ -65,15 +66,17 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance
     return nullptr;
 }
 
+// Without turning the buses on, the instance keeps the layout the plug-in declares by default.
 std::unique_ptr<juce::AudioPluginInstance> load(juce::VST3PluginFormat& format,
-                                                const juce::PluginDescription& description)
+                                                const juce::PluginDescription& description, bool turnBusesOn = true)
 {
     juce::String error;
     auto instance = format.createInstanceFromDescription(description, sampleRate, blockSize, error);
     check(instance != nullptr, "instance created: " + error);
     if (instance != nullptr)
     {
-        instance->enableAllBuses();
+        if (turnBusesOn)
+            instance->enableAllBuses();
         instance->prepareToPlay(sampleRate, blockSize);
     }
     return instance;
@@ -103,8 +106,8 @@ struct ProcessedSine
     double thirdHarmonicDb = -400.0; // against the fundamental, in the last four blocks
 };
 
-// Eight blocks of a sine on both channels through the plug-in.
-ProcessedSine processSine(juce::AudioPluginInstance& instance)
+// Eight blocks of a sine on both channels through the plug-in, measured on one output channel.
+ProcessedSine processSine(juce::AudioPluginInstance& instance, int measuredChannel = 0)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
@@ -122,7 +125,7 @@ ProcessedSine processSine(juce::AudioPluginInstance& instance)
                 const float sample = buffer.getSample(channel, i);
                 result.finite = result.finite && std::isfinite(sample);
                 result.peak = std::max(result.peak, std::abs(sample));
-                if (channel == 0 && block >= 4)
+                if (channel == measuredChannel && block >= 4)
                     tail.push_back(sample);
             }
     }
@@ -192,6 +195,70 @@ void checkBypass(juce::AudioPluginInstance& instance)
 
     bypass->setValueNotifyingHost(0.0f);
     checkProcessing(instance, " after the bypass");
+}
+
+// A host that keeps the plug-in's default layout (and turns no bus on itself) plays stereo.
+void checkDefaultLayout(juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    auto instance = load(format, description, false);
+    if (instance == nullptr)
+        return;
+    check(instance->getTotalNumInputChannels() == 2 && instance->getTotalNumOutputChannels() == 2,
+          "the default layout has both stereo buses on, found " + juce::String(instance->getTotalNumInputChannels()) +
+              " in and " + juce::String(instance->getTotalNumOutputChannels()) + " out");
+    checkShaped(*instance, "the amp in the default layout");
+    instance->releaseResources();
+}
+
+// Each layout a host may ask of stereo buses, with the dual routing: those the plug-in offers play
+// the amp on both outputs, a mono input through its mono chain; a mono output is refused and
+// leaves the buses stereo, where the amp still plays.
+void checkLayouts(juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    auto instance = load(format, description);
+    if (instance == nullptr)
+        return;
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const struct
+    {
+        const char* name;
+        juce::AudioChannelSet input, output;
+        bool offered;
+    } layouts[] = {
+        { "mono in, stereo out", mono, stereo, true },
+        { "mono in and out", mono, mono, false },
+        { "stereo in, mono out", stereo, mono, false },
+    };
+    findParameter(*instance, "Routing")->setValueNotifyingHost(1.0f);
+    for (const auto& c : layouts)
+    {
+        const juce::String name(c.name);
+        instance->releaseResources();
+        juce::AudioProcessor::BusesLayout stereoBuses, requested;
+        stereoBuses.inputBuses.add(stereo);
+        stereoBuses.outputBuses.add(stereo);
+        requested.inputBuses.add(c.input);
+        requested.outputBuses.add(c.output);
+        check(instance->setBusesLayout(stereoBuses), "stereo buses are taken again");
+        check(instance->setBusesLayout(requested) == c.offered, name + (c.offered ? " is taken" : " is refused"));
+        const auto played = instance->getBusesLayout();
+        check(played.getMainInputChannelSet() == (c.offered ? c.input : stereo) &&
+                  played.getMainOutputChannelSet() == stereo,
+              name + " plays on " + played.getMainInputChannelSet().getDescription() + " in and " +
+                  played.getMainOutputChannelSet().getDescription() + " out");
+        instance->prepareToPlay(sampleRate, blockSize);
+        const ProcessedSine left = processSine(*instance, 0);
+        const ProcessedSine right = processSine(*instance, 1);
+        const double balanceDb =
+            20.0 * std::log10(std::max(right.fundamental, 1.0e-20) / std::max(left.fundamental, 1.0e-20));
+        check(left.finite && right.finite && left.thirdHarmonicDb > -40.0 && right.thirdHarmonicDb > -40.0 &&
+                  std::abs(balanceDb) < 3.0,
+              name + ": the amp on both outputs, third harmonics " + juce::String(left.thirdHarmonicDb, 1) + " and " +
+                  juce::String(right.thirdHarmonicDb, 1) + " dB, right against left " + juce::String(balanceDb, 1) +
+                  " dB");
+    }
+    instance->releaseResources();
 }
 
 void checkParameterList(juce::AudioPluginInstance& instance)
@@ -334,6 +401,9 @@ void run(const juce::String& bundlePath)
         return;
     check(types[0]->name == "Orvo Sonorum - Tavish Orrin", "plug-in name " + types[0]->name);
     check(types[0]->version == "1.5.0", "version " + types[0]->version);
+
+    checkDefaultLayout(format, *types[0]);
+    checkLayouts(format, *types[0]);
 
     auto first = load(format, *types[0]);
     auto second = load(format, *types[0]);
