@@ -14,14 +14,28 @@ PACKAGES=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
   fonts-dejavu-core locales python3 python3-sympy unzip zlib1g-dev libebur128-dev
 )
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+# The packages of the arguments that are not installed, one a line.
+missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+updated=0
+mapfile -t needed < <(missing "${PACKAGES[@]}")
+if [ ${#needed[@]} -gt 0 ]; then
   echo "jackd2 jackd/tweak-rt-limits boolean false" | $SUDO debconf-set-selections
   $APT update
-  $APT install -y --no-install-recommends "${missing[@]}"
+  updated=1
+  $APT install -y --no-install-recommends "${needed[@]}"
+fi
+
+# Ardour 7 and the x42 test-signal generator, for the test in a real DAW; where they cannot be
+# installed that test is skipped.
+mapfile -t needed < <(missing ardour x42-plugins)
+if [ ${#needed[@]} -gt 0 ]; then
+  [ "$updated" -eq 1 ] || $APT update || true
+  $APT install -y --no-install-recommends "${needed[@]}" ||
+    echo "setup: ${needed[*]} could not be installed; the Ardour session test will be skipped"
 fi
 
 # A decimal-comma locale, so that the tests can show that number text ignores the process locale.
