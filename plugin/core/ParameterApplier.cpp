@@ -3,6 +3,7 @@
 #include "plugin/core/ProcessorParameters.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -28,6 +29,21 @@ int stateFor(bool active)
     return active ? Vantor::AudioProcessor::Active : Vantor::AudioProcessor::Bypassed;
 }
 
+std::uint32_t bitsOf(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float valueOf(std::uint64_t word)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(word);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 Vantor::Result verdict(bool ok)
 {
     return Vantor::Result(ok, Vantor::String::getEmpty(), 0);
@@ -44,14 +60,14 @@ void ParameterApplier::setOnAll(UnitHandle (&group)[n], int unitIndex, float val
 }
 
 void ParameterApplier::applySectionStatus(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float value,
-                                          float currentStatus, float position)
+                                          bool switchesOn, float position)
 {
     if (!isOn(value))
     {
         setOnAll(group, statusUnitIndex, value);
         return;
     }
-    if (isOn(currentStatus))
+    if (!switchesOn)
         return;
     const bool late = isOn(position);
     for (int i = 0; i < ProcessorUnitHandles::numEffectInstances; ++i)
@@ -94,7 +110,25 @@ int ParameterApplier::switchSlot(int index)
 
 float ParameterApplier::heldValue(int index) const
 {
-    return switches[switchSlot(index)].value.load(std::memory_order_relaxed);
+    return valueOf(switches[switchSlot(index)].word.load(std::memory_order_relaxed));
+}
+
+// A status that goes on is judged against the program as it stands now: a single change arrives
+// before the program holds it, while a whole program being applied already holds its own value,
+// so a program whose section is on leaves the units' statuses alone whatever played before. Of
+// several changes before one block start, an on from off counts until a later off.
+void ParameterApplier::holdSwitch(HeldSwitch& held, int index, float value, const Vantor::Program& program)
+{
+    const bool section = index == delayStatus || index == reverbStatus;
+    const bool turnsOn = section && isOn(value) && !isOn(program.getParameterValue(index));
+    std::uint64_t word = held.word.load(std::memory_order_relaxed);
+    std::uint64_t next;
+    do
+    {
+        const bool switchesOn = isOn(value) && (turnsOn || (word & switchesOnBit) != 0);
+        next = bitsOf(value) | (switchesOn ? switchesOnBit : 0);
+    } while (!held.word.compare_exchange_weak(word, next, std::memory_order_relaxed));
+    held.pending.store(true, std::memory_order_release);
 }
 
 void ParameterApplier::applyParameter(int index, float value, const Vantor::Program& program)
@@ -102,8 +136,7 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
     const int slot = switchSlot(index);
     if (slot >= 0)
     {
-        switches[slot].value.store(value, std::memory_order_relaxed);
-        switches[slot].pending.store(true, std::memory_order_release);
+        holdSwitch(switches[slot], index, value, program);
     }
     else if (noiseGateBindings.isBound(index))
     {
@@ -158,12 +191,15 @@ void ParameterApplier::runPendingSwitches()
 {
     for (int slot = 0; slot < numSwitches; ++slot)
         if (switches[slot].pending.exchange(false, std::memory_order_acq_rel))
-            applySwitch(switchIndices[slot], switches[slot].value.load(std::memory_order_relaxed));
+        {
+            const std::uint64_t word = switches[slot].word.fetch_and(~switchesOnBit, std::memory_order_relaxed);
+            applySwitch(switchIndices[slot], valueOf(word), (word & switchesOnBit) != 0);
+        }
 }
 
 // Audio thread, at a block start. A section's status meets the latest position, so that a whole
 // program, applied in index order, leaves the instance of its position running.
-void ParameterApplier::applySwitch(int index, float value)
+void ParameterApplier::applySwitch(int index, float value, bool switchesOn)
 {
     switch (index)
     {
@@ -177,14 +213,14 @@ void ParameterApplier::applySwitch(int index, float value)
             applyStompsStatus(value);
             break;
         case delayStatus:
-            applySectionStatus(units.delays, value, appliedDelayStatus, heldValue(delayPosition));
+            applySectionStatus(units.delays, value, switchesOn, heldValue(delayPosition));
             appliedDelayStatus = value;
             break;
         case delayPosition:
             applySectionPosition(units.delays, appliedDelayStatus, value);
             break;
         case reverbStatus:
-            applySectionStatus(units.reverbs, value, appliedReverbStatus, heldValue(reverbPosition));
+            applySectionStatus(units.reverbs, value, switchesOn, heldValue(reverbPosition));
             appliedReverbStatus = value;
             break;
         case reverbPosition:

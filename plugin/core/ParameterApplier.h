@@ -8,6 +8,7 @@
 #include "plugin/core/ProcessorUnitHandles.h"
 
 #include <atomic>
+#include <cstdint>
 
 // Turns processor parameter values and program metadata into unit settings: through
 // the six bindings, and by its own rules for the gains, the pedal-board switch, the
@@ -30,6 +31,10 @@ public:
     // hold the value when a single change arrives and does when a whole program is
     // applied. Changes neither the program nor a host parameter.
     void applyParameter(int index, float value, const Vantor::Program& program);
+
+    // Whether index is one of the switches, which applyParameter only holds for the next block
+    // start: any thread may hold one at any time.
+    static bool isSwitch(int index) { return switchSlot(index) >= 0; }
 
     bool hasDeferredWork() const;
     void runDeferredWork();
@@ -57,24 +62,28 @@ public:
     static int cabinetForAmpModel(float ampModel);
 
 private:
-    // The latest value of one switch, on its way to the next block start.
+    // The latest value of one switch, on its way to the next block start: the value's bits, and
+    // switchesOnBit when a delay or reverb status turned on from a program whose status was off
+    // since the last block start. One word, so that the block start takes both together.
     struct HeldSwitch
     {
-        std::atomic<float> value{ 0.0f };
+        std::atomic<std::uint64_t> word{ 0 };
         std::atomic<bool> pending{ false };
     };
+    static constexpr std::uint64_t switchesOnBit = std::uint64_t(1) << 32;
     static constexpr int numSwitches = 8;
     static const int switchIndices[numSwitches];
     static int switchSlot(int index);
     float heldValue(int index) const;
-    void applySwitch(int index, float value);
+    void holdSwitch(HeldSwitch& held, int index, float value, const Vantor::Program& program);
+    void applySwitch(int index, float value, bool switchesOn);
 
     template <int n>
     static void setOnAll(UnitHandle (&group)[n], int unitIndex, float value);
     // Status switched on: the instances at the position become active, the others
-    // bypassed, and all are reset. Off, or already on: the value goes to all.
+    // bypassed, and all are reset. Off: the value goes to all. On and already on: nothing.
     static void applySectionStatus(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float value,
-                                   float currentStatus, float position);
+                                   bool switchesOn, float position);
     static void applySectionPosition(UnitHandle (&group)[ProcessorUnitHandles::numEffectInstances], float status,
                                      float position);
     void applyStompsStatus(float value);
@@ -90,7 +99,7 @@ private:
     std::atomic<float> inputGain{ 1.0f };
     std::atomic<float> outputGain{ 1.0f };
     HeldSwitch switches[numSwitches];
-    // Audio thread: the section statuses as last applied; a NaN counts as off.
+    // Audio thread: the section statuses as last applied, for the position rule; a NaN counts as off.
     float appliedDelayStatus = 0.0f;
     float appliedReverbStatus = 0.0f;
     // The cabinet (1 to 6) to load for the amp model, 0 for none.

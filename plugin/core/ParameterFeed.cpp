@@ -4,6 +4,10 @@ void ParameterFeed::apply(int index, float value, const Vantor::Program& program
 {
     if (index < 0 || index >= ProcessorParameters::count)
         return;
+    // A switch touches no unit before the block start, and what it does there depends on the
+    // program as it is now, before the caller stores the value in it.
+    if (ParameterApplier::isSwitch(index))
+        return applier.applyParameter(index, value, program);
     parked[index].value.store(value);
     parked[index].pending.store(true);
     drainWhileFree(program);

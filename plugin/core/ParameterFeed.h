@@ -10,7 +10,8 @@
 // hand-overs take a single producer, while host changes come from the host's audio thread and the
 // editor's, programs and undo from the message thread.
 //
-// Every value is first parked in its parameter's slot. The thread that then wins the gate applies
+// The switches go straight to the applier, which only holds them for the next block start. Every
+// other value is first parked in its parameter's slot. The thread that then wins the gate applies
 // every parked value, releases the gate and looks again, so that a value parked while it held the
 // gate is not left behind; a thread that loses the gate returns at once, its value in the
 // winner's hands. Nobody waits, nothing allocates. Of several values parked for one parameter

@@ -31,6 +31,17 @@ struct ApplierFixture : ::testing::Test
         return rig.take();
     }
 
+    // What the processor does for a whole program: every value in index order, the program already
+    // holding them; then the next block start.
+    Events applyProgram()
+    {
+        rig.take();
+        for (int i = 0; i < ProcessorParameters::count; ++i)
+            applier.applyParameter(i, program.getParameterValue(i), program);
+        applier.runPendingSwitches();
+        return rig.take();
+    }
+
     std::vector<int> delayStates() const
     {
         return { rig.delay1.getProcessingState(), rig.delay2.getProcessingState(), rig.delay3.getProcessingState() };
@@ -116,7 +127,10 @@ std::vector<int> effectiveStates(RecordingRig& rig)
 
 TEST(ParameterApplierSwitches, ReachTheUnitsOnlyAtTheNextBlockStartWithTheirLatestValues)
 {
-    const Vantor::Program program = ProcessorParameters::createPrototypeProgram();
+    // Delay and reverb off, so that switching them on reaches the units.
+    Vantor::Program program = ProcessorParameters::createPrototypeProgram();
+    program.setParameterValue(delayStatus, 0.0f);
+    program.setParameterValue(reverbStatus, 0.0f);
     for (const int index : { tunerStatus, noiseGateStatus, stompsStatus, delayStatus, delayPosition, reverbStatus,
                              reverbPosition, cabStatus })
     {
@@ -183,15 +197,48 @@ TEST_F(ApplierFixture, PositionsChooseTheRunningInstanceWithoutTouchingStatus)
     }
 }
 
-TEST_F(ApplierFixture, ApplyingAProgramInIndexOrderLeavesTheInstanceOfItsPosition)
+// A whole program already holds its own "Status": one whose section is on leaves the units' own
+// statuses alone and resets nothing, whatever the program before it played, and its position alone
+// picks the running instance.
+TEST_F(ApplierFixture, ApplyingAProgramWhoseSectionIsOnLeavesTheStatusesAndRunsTheInstanceOfItsPosition)
 {
-    program.setParameterValue(delayStatus, 1.0f);
-    program.setParameterValue(delayPosition, 0.8f);
-    for (int i = 0; i < ProcessorParameters::count; ++i)
-        applier.applyParameter(i, program.getParameterValue(i), program);
-    applier.runPendingSwitches();
-    EXPECT_EQ(delayStates(), (std::vector<int>{ State::Bypassed, State::Bypassed, State::Active }));
-    EXPECT_EQ(rig.delay1.getParameterValue(0), 0.0f); // the unit's own status value, untouched
+    const struct
+    {
+        const char* tag;
+        int status, position;
+        RecordingUnit* group[3];
+    } sections[] = {
+        { "delay", delayStatus, delayPosition, { &rig.delay1, &rig.delay2, &rig.delay3 } },
+        { "reverb", reverbStatus, reverbPosition, { &rig.reverb1, &rig.reverb2, &rig.reverb3 } },
+    };
+    for (const auto& section : sections)
+    {
+        SCOPED_TRACE(section.tag);
+        for (const float previousStatus : { 0.2f, 1.0f })
+        {
+            SCOPED_TRACE(::testing::Message() << "after a program with status " << previousStatus);
+            program.setParameterValue(section.status, previousStatus);
+            program.setParameterValue(section.position, 0.1f);
+            applyProgram();
+            float statuses[3];
+            for (int i = 0; i < 3; ++i)
+                statuses[i] = section.group[i]->getParameterValue(0);
+
+            program.setParameterValue(section.status, 1.0f);
+            program.setParameterValue(section.position, 0.8f);
+            for (const std::string& event : applyProgram())
+                if (event.rfind(section.tag, 0) == 0)
+                {
+                    EXPECT_EQ(event.find(" set 0 "), std::string::npos) << event;
+                    EXPECT_EQ(event.find(" reset"), std::string::npos) << event;
+                }
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_EQ(section.group[i]->getParameterValue(0), statuses[i]) << i;
+                EXPECT_EQ(section.group[i]->getProcessingState(), i < 2 ? State::Bypassed : State::Active) << i;
+            }
+        }
+    }
 }
 
 TEST_F(ApplierFixture, StompsSwitchOverridesDelaysReverbsAndOverdrivesAndRestoresThem)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -34,7 +35,7 @@ struct InterruptedFeed
     InterruptingUnit gate{ "gateA", 4, rig.log };
     ParameterApplier applier{ handles() };
     ParameterFeed feed{ applier };
-    const Vantor::Program program = createPrototypeProgram();
+    Vantor::Program program = createPrototypeProgram();
 
     ProcessorUnitHandles handles()
     {
@@ -95,4 +96,23 @@ TEST(ParameterFeed, SwitchesWaitWhileAnotherThreadFeeds)
     EXPECT_EQ(tunerInside, 0.0f);
     f.feed.runPendingSwitches(f.program);
     EXPECT_EQ(f.tunerValue(tunerStatus), 1.0f);
+}
+
+// A delay switched on while another thread feeds the units is judged against the program as it was
+// when the change arrived (off), not as the processor has stored it by the time the feed is free.
+TEST(ParameterFeed, AStatusIsJudgedAgainstTheProgramItArrivedAt)
+{
+    InterruptedFeed f;
+    f.program.setParameterValue(delayStatus, 0.0f);
+    f.gate.hook = [&]
+    {
+        f.feed.apply(delayStatus, 1.0f, f.program);
+        f.program.setParameterValue(delayStatus, 1.0f);
+    };
+    f.feed.apply(noiseGateThreshold, 0.6f, f.program);
+    f.rig.take();
+    f.feed.runPendingSwitches(f.program);
+    const UnitLog events = f.rig.take();
+    for (const char* reset : { "delay1 reset", "delay2 reset", "delay3 reset" })
+        EXPECT_NE(std::find(events.begin(), events.end(), reset), events.end()) << reset;
 }
