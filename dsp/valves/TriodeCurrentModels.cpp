@@ -69,7 +69,7 @@ double KorenTriodePlateCurrentModel::current(double vg, double vk, double vp) co
 {
     const double vgk = vg - vk, vpk = vp - vk;
     const double s = std::sqrt(kvb + vpk * vpk);
-    const double e1 = (vpk / kp) * std::log(1.0 + std::exp(kp * (1.0 / mu + (vgk + vct) / s)));
+    const double e1 = (vpk / kp) * std::log1p(std::exp(kp * (1.0 / mu + (vgk + vct) / s)));
     return e1 > 0.0 ? 2.0 * std::pow(e1, ex) / kg1 : 0.0;
 }
 
@@ -78,7 +78,7 @@ double KorenTriodePlateCurrentModel::dIdVg(double vg, double vk, double vp) cons
     const double vgk = vg - vk, vpk = vp - vk;
     const double s = std::sqrt(kvb + vpk * vpk);
     const double e = std::exp(kp * (1.0 / mu + (vgk + vct) / s));
-    const double l = std::log(1.0 + e);
+    const double l = std::log1p(e);
     if ((vpk / kp) * l <= 0.0)
         return 0.0;
     return 2.0 * ex * kp * std::pow(vpk / kp, ex) * std::pow(l, ex - 1.0) * e / ((1.0 + e) * s * kg1);
@@ -89,7 +89,7 @@ double KorenTriodePlateCurrentModel::dIdVp(double vg, double vk, double vp) cons
     const double vgk = vg - vk, vpk = vp - vk;
     const double s = std::sqrt(kvb + vpk * vpk);
     const double e = std::exp(kp * (1.0 / mu + (vgk + vct) / s));
-    const double l = std::log(1.0 + e);
+    const double l = std::log1p(e);
     const double e1 = (vpk / kp) * l;
     if (e1 <= 0.0)
         return 0.0;
@@ -113,7 +113,9 @@ void KorenTriodePlateCurrentModel::currentAndDerivatives(double vg, double vk, d
     else
         e = std::exp(h);
 
-    const double l = std::log(1.0 + e);
+    // log1p: in cut-off, ln(1 + e) formed as written rounds to whole multiples of 2^-52, so the current
+    // would stop falling in steps and a transfer curve's walk would stop where the current still moves.
+    const double l = std::log1p(e);
     const double e1 = vpk * invKp * l;
 
     if (!(e1 > 0.0))

@@ -133,7 +133,7 @@ TEST(TriodeStages, TabulatedRanges)
     } cases[] = {
         { "bypassed plate current", fully.getPlateCurrentCurve(), -13.8, 202.0, 0.15, 2159, 2, 0.0, 0.0, 1e-17 },
         { "unbypassed plate output", plate.getTransferCurve(), -16.6, 334.0, 0.15, 3507, 2, 330.73, 52.5, 0.1 },
-        { "unbypassed cathode output", cathode.getTransferCurve(), -24.2, 334.0, 2.0, 3583, 20, 3.4e-8, 43.0, 0.5 },
+        { "unbypassed cathode output", cathode.getTransferCurve(), -24.2, 334.0, 0.15, 3583, 2, 3.4e-8, 43.0, 0.5 },
         { "cathodyne cathode output", cathodyne.getTransferCurve(), -383.0, 383.0, 1e-9, 7661, 0, -5.85, 268.5, 0.1 },
     };
 
