@@ -238,3 +238,70 @@ TEST(DiodeClipperStage, RateChangeAndBackMidSignalKeepsTheCapacitorsState)
         ASSERT_NEAR(changed.processSample(input[i]), steady.processSample(input[i]), 1e-12) << i;
     }
 }
+
+namespace
+{
+// The stage as its circuit reads, sample by sample: the R2-C1 leg solved directly, then plain Newton on the output
+// node's current balance from the prediction 2 y' - y'', through the pair's generic current call, for as long as it
+// takes (from far in conduction it crawls back by about 1/k a step).
+struct PlainNewtonClipper
+{
+    double processSample(double x)
+    {
+        const double gC1 = 2.0 * rate * c1, gC2 = 2.0 * rate * c2, k1 = 1.0 / (gC1 + 1.0 / r2);
+        const double vm = (x / r2 + gC1 * vmPrevious + iC1) * k1;
+        double y = 2.0 * yPrevious - yOlder;
+        converged = false;
+        for (int iteration = 0; iteration < 100000 && !converged; ++iteration)
+        {
+            double id, didX, didY;
+            if (kind == 1)
+                shockley.asymmetricCurrentAndDerivatives(x, y, id, didX, didY);
+            else
+                shockley.symmetricCurrentAndDerivatives(x, y, id, didX, didY);
+            const double feedback = gC2 * ((y - x) - (yPrevious - xPrevious)) - iC2;
+            const double f = (y - x) / r1 + feedback + id - (x - vm) / r2;
+            const double delta = f / (1.0 / r1 + gC2 + didY);
+            y -= delta;
+            converged = std::abs(delta) <= 1e-6;
+        }
+        iC2 = gC2 * ((y - x) - (yPrevious - xPrevious)) - iC2;
+        iC1 = gC1 * (vm - vmPrevious) - iC1;
+        yOlder = yPrevious;
+        vmPrevious = vm;
+        xPrevious = x;
+        yPrevious = y;
+        return y;
+    }
+
+    double r1;
+    int kind;
+    bool converged = false;
+    double vmPrevious = 0.0, xPrevious = 0.0, yPrevious = 0.0, yOlder = 0.0, iC1 = 0.0, iC2 = 0.0;
+};
+} // namespace
+
+// The Shockley pair's own solve (a start from the residual's inverse series, bounds on long steps, its exponentials
+// stepped) lands where plain Newton on the circuit lands, for either pair, soft and hard drive, quiet and loud input.
+TEST(DiodeClipperStage, ShockleySolveLandsWherePlainNewtonDoes)
+{
+    std::vector<double> input = sineWave(0.02, 440.0, rate, 6000);
+    for (double x : sineWave(3.0, 1500.0, rate, 6000))
+        input.push_back(x);
+    for (int i = 0; i < 4000; ++i)
+        input.push_back((i / 44) % 2 != 0 ? 0.6 : -0.4);
+
+    for (int kind : { 0, 1 })
+        for (double feedback : { r1, 351000.0 })
+        {
+            DiodeClipperStage stage(&shockley, feedback, r2, c1, c2, rate);
+            stage.setDiodePairKind(kind);
+            PlainNewtonClipper plain{ feedback, kind };
+            for (size_t i = 0; i < input.size(); ++i)
+            {
+                ASSERT_NEAR(stage.processSample(input[i]), plain.processSample(input[i]), 1e-9)
+                    << "kind " << kind << ", R1 " << feedback << ", sample " << i;
+                ASSERT_TRUE(plain.converged) << i;
+            }
+        }
+}

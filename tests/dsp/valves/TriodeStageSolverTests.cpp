@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -192,6 +194,67 @@ TEST(TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)
         const double y = loaded.processSample(0.1);
         EXPECT_EQ(LoadedTriodeStageSolver::maxIterationsPerSample, loaded.getLastIterationCount());
         EXPECT_TRUE(std::isfinite(y));
+    }
+}
+
+// The restless law, noting where it is asked: (vg, vk, vp) of each call.
+class NotingPlateLaw final : public TriodePlateCurrentModel
+{
+public:
+    const double* getParameters() const noexcept override { return restlessPlate.getParameters(); }
+    double current(double vg, double vk, double vp) const noexcept override
+    {
+        return restlessPlate.current(vg, vk, vp);
+    }
+    double dIdVp(double, double, double) const noexcept override { return 0.0; }
+    double dIdVg(double, double, double) const noexcept override { return 0.0; }
+    double dIdVk(double, double, double) const noexcept override { return 0.0; }
+    void currentAndDerivatives(double vg, double vk, double vp, double& i, double& dg, double& dk,
+                               double& dp) const noexcept override
+    {
+        calls.push_back({ vg, vk, vp });
+        restlessPlate.currentAndDerivatives(vg, vk, vp, i, dg, dk, dp);
+    }
+
+    mutable std::vector<std::array<double, 3>> calls;
+};
+
+// Each iteration asks the plate law for the working triode, then for the idle one. A round after
+// the first starts from the last committed sample, not from the prediction: iterations 6, 17, 38,
+// 79 and 160 (the first of rounds 2 to 6) are at the present voltages, the first at 2 x[n] - x[n-1].
+TEST(TriodeStageSolvers, LoadedSolverRestartsEachRoundFromTheLastSample)
+{
+    const NotingPlateLaw noting;
+    const TriodeModel notingTriode{ &linearGrid, &noting, 62500.0, 2.3e-12, 2.4e-12, 9e-13 };
+    LoadedTriodeStageSolver loaded(&notingTriode, bassmanLoaded, 176400.0);
+    for (int i = 0; i < 3; ++i)
+        loaded.processSample(0.1 * i);
+
+    double present[6], predicted[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        present[k] = loaded.getVoltages()[k];
+        predicted[k] = 2.0 * present[k] - loaded.getPreviousVoltages()[k];
+    }
+    ASSERT_NE(present[1], predicted[1]);
+    noting.calls.clear();
+    noting.calls.reserve(2 * LoadedTriodeStageSolver::maxIterationsPerSample);
+    loaded.processSample(0.4);
+    ASSERT_EQ(noting.calls.size(), 2u * LoadedTriodeStageSolver::maxIterationsPerSample);
+
+    // Grid, cathode and plate of the working triode, cathode and plate of the idle one.
+    const auto startsAt = [&](int iteration, const double(&x)[6])
+    {
+        const auto& working = noting.calls[(size_t)(2 * iteration)];
+        const auto& idle = noting.calls[(size_t)(2 * iteration + 1)];
+        return working[0] == x[0] && working[1] == x[2] && working[2] == x[1] && idle[0] == 0.0 && idle[1] == x[2] &&
+               idle[2] == x[4];
+    };
+    EXPECT_TRUE(startsAt(0, predicted));
+    for (int iteration : { 6, 17, 38, 79, 160 })
+    {
+        EXPECT_TRUE(startsAt(iteration, present)) << iteration;
+        EXPECT_FALSE(startsAt(iteration - 1, present)) << iteration;
     }
 }
 
