@@ -151,6 +151,27 @@ TEST(HashMapTest, KeysSharingABucketIterateNewestFirstAndRehashReversesThem)
     EXPECT_EQ(keys.size(), 13u);
 }
 
+// The remainder is mixed before the mask, each term from the table size that reaches it: from 32 buckets the
+// fourth bit, from 256 the seventh, from 8192 the twelfth, from 2^21 the twentieth (indices worked by hand).
+TEST(HashMapTest, BucketMixingDecidesTheOrderFromThirtyTwoBucketsUp)
+{
+    const struct
+    {
+        int hash, buckets, index;
+    } cases[] = {
+        { 17, 32, 16 },   { 16, 32, 17 },       { 200, 256, 197 }, { 5000, 8192, 4758 }, { 1500000, 1 << 21, 1548779 },
+        { -1978, 16, 6 }, { -1978, 1024, 122 }, { 15, 16, 15 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ((HashMap<int, int>::bucketIndexFor(c.hash, c.buckets)), c.index) << c.hash << " in " << c.buckets;
+
+    // So a map of 32 buckets visits 17 before 16.
+    HashMap<int, int> map(32, 0.75f);
+    map.set(16, 0);
+    map.set(17, 0);
+    EXPECT_EQ(keysInIterationOrder(map), (std::vector<int>{ 17, 16 }));
+}
+
 TEST(HashMapTest, OppositeIntegersShareABucketButStayDistinct)
 {
     HashMap<int, std::string> map;
