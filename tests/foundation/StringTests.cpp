@@ -538,6 +538,9 @@ TEST(StringTest, Utf8ValidityIsStructural)
         { "\x80", true, true },
         { "\xFC", false, false },
         { "\xFF", false, false },
+        // With the five continuation bytes a six-byte form would have: still invalid.
+        { "\xFC\x84\x80\x80\x80\x80", false, false },
+        { "\xFF\xBF\xBF\xBF\xBF\xBF", false, false },
         { "\xC3", false, false },
         { "\xC3\xA9", true, true },
         { "\xC3\x41", false, false },
