@@ -335,16 +335,32 @@ TEST_F(ProgrammableComponentTest, RemovedListenerHearsNothing)
     EXPECT_TRUE(listener.events.empty());
 }
 
-TEST(ProgrammableSpecializedAudioProcessor, DeletingThroughTheComponentBaseReleasesTheWholeUnit)
+// A unit that says when its own destructor has run.
+class ReleasedComponent : public RecordingComponent
 {
-    RecordingComponent* unit = new RecordingComponent;
-    unit->setBlockSize(4096);
-    ProgrammableComponent* component = unit;
-    delete component; // the leak checker of sanitizer builds sees a partial release
+public:
+    explicit ReleasedComponent(bool& releasedFlag) : released(releasedFlag) {}
+    ~ReleasedComponent() override { released = true; }
 
-    Vantor::AudioProcessor* processor = new RecordingComponent;
-    processor->setBlockSize(512);
-    delete processor;
+private:
+    bool& released;
+};
+
+// Deleting through either base runs the unit's own destructor, not only the base's; what the unit's layers then
+// free, its scratch buffers included, the leak checker of sanitizer builds follows.
+TEST(ProgrammableSpecializedAudioProcessor, DeletingThroughEitherBaseReleasesTheWholeUnit)
+{
+    for (const bool throughComponent : { true, false })
+    {
+        bool released = false;
+        ReleasedComponent* unit = new ReleasedComponent(released);
+        unit->setBlockSize(4096);
+        if (throughComponent)
+            delete static_cast<ProgrammableComponent*>(unit);
+        else
+            delete static_cast<Vantor::AudioProcessor*>(unit);
+        EXPECT_TRUE(released) << (throughComponent ? "through the component" : "through the processor");
+    }
 }
 
 } // namespace
