@@ -34,6 +34,36 @@ protected:
     const std::vector<std::string> allThree{ "Orvo Duvaz.bank", "Rowan Kestell.bank", "Tavish Orrin.bank" };
 };
 
+// A watch on the folder for files renamed into it (every bank file write ends in one such rename).
+int watchArrivals(const std::string& folder)
+{
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher >= 0 && inotify_add_watch(watcher, folder.c_str(), IN_MOVED_TO) < 0)
+    {
+        close(watcher);
+        return -1;
+    }
+    return watcher;
+}
+
+// The names that arrived since the last call, in order.
+std::vector<std::string> arrivalsSoFar(int watcher)
+{
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t length; (length = ::read(watcher, buffer, sizeof(buffer))) > 0;)
+    {
+        for (char* at = buffer; at < buffer + length;)
+        {
+            const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0)
+                names.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 TEST_F(FactoryBankInstallerTest, EmptyDocumentsGetTheFolderAndTheThreeTexts)
@@ -44,6 +74,19 @@ TEST_F(FactoryBankInstallerTest, EmptyDocumentsGetTheFolderAndTheThreeTexts)
     EXPECT_EQ(read(path("Tavish Orrin.bank")), artistBankText);
     EXPECT_EQ(read(path("Orvo Duvaz.bank")), vendorBankText);
     EXPECT_EQ(read(path("Rowan Kestell.bank")), secondArtistBankText);
+}
+
+// The artist's bank first, then the vendor's, then the second artist's: an installation that fails part way leaves
+// the start it was given.
+TEST_F(FactoryBankInstallerTest, BanksAreWrittenInTheirFixedOrder)
+{
+    std::filesystem::create_directories(folder);
+    const int watcher = watchArrivals(folder);
+    ASSERT_GE(watcher, 0);
+    ASSERT_TRUE(installFactoryBanks(BanksFolder::getInstance()));
+    EXPECT_EQ(arrivalsSoFar(watcher),
+              (std::vector<std::string>{ "Tavish Orrin.bank", "Orvo Duvaz.bank", "Rowan Kestell.bank" }));
+    close(watcher);
 }
 
 TEST_F(FactoryBankInstallerTest, ExistingFilesAreKeptAndDeletedOnesComeBack)
@@ -118,9 +161,8 @@ TEST_F(FactoryBankInstallerTest, WriteIfMissingWritesOnlyMissingFiles)
 TEST_F(FactoryBankInstallerTest, ConcurrentInstallationsWriteEachFileOnce)
 {
     std::filesystem::create_directories(folder);
-    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const int watcher = watchArrivals(folder);
     ASSERT_GE(watcher, 0);
-    ASSERT_GE(inotify_add_watch(watcher, folder.c_str(), IN_MOVED_TO), 0);
 
     std::promise<void> start;
     std::shared_future<void> started = start.get_future().share();
@@ -136,17 +178,8 @@ TEST_F(FactoryBankInstallerTest, ConcurrentInstallationsWriteEachFileOnce)
     EXPECT_TRUE(second.get());
 
     std::map<std::string, int> arrivals;
-    alignas(inotify_event) char buffer[16384];
-    for (ssize_t length; (length = ::read(watcher, buffer, sizeof(buffer))) > 0;)
-    {
-        for (char* at = buffer; at < buffer + length;)
-        {
-            const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len > 0)
-                ++arrivals[event->name];
-            at += sizeof(inotify_event) + event->len;
-        }
-    }
+    for (const std::string& name : arrivalsSoFar(watcher))
+        ++arrivals[name];
     close(watcher);
 
     EXPECT_EQ(arrivals, (std::map<std::string, int>{
