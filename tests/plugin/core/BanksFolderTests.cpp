@@ -1,6 +1,7 @@
 #include "plugin/core/BanksFolder.h"
 #include "tests/plugin/core/BanksFolderTestHome.h"
 #include "tests/plugin/core/KilledSaves.h"
+#include "tests/plugin/core/NotedSyncs.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,54 @@ TEST_F(BanksFolderTest, FullFileSystemLosesNoFile)
     EXPECT_FALSE(written);
     EXPECT_EQ(read(path("A.bank")), "old content");
     EXPECT_EQ(entries(), (std::vector<std::string>{ "A.bank" }));
+}
+
+// The whole new text reaches the disk under a temporary name in the folder while the old file is still in place,
+// and the folder's entry after the rename, last: a power cut then leaves the old file or the whole new one.
+TEST_F(BanksFolderTest, SyncsTheFileBeforeItsRenameAndTheFolderAfter)
+{
+    write(path("A.bank"), "old content");
+    NotedSyncs::begin(path("A.bank"));
+    ASSERT_TRUE(writeBankFile(file("A.bank"), String("new content")));
+    const std::vector<NotedSyncs::Sync> syncs = NotedSyncs::end();
+
+    ASSERT_GE(syncs.size(), 2u);
+    const NotedSyncs::Sync& fileSync = syncs[syncs.size() - 2];
+    EXPECT_FALSE(fileSync.isFolder);
+    EXPECT_EQ(std::filesystem::path(fileSync.path).parent_path(), std::filesystem::canonical(folder));
+    EXPECT_EQ(fileSync.text, "new content");
+    EXPECT_EQ(fileSync.watchedText, "old content");
+    const NotedSyncs::Sync& folderSync = syncs.back();
+    EXPECT_TRUE(folderSync.isFolder);
+    EXPECT_EQ(folderSync.path, std::filesystem::canonical(folder).string());
+    EXPECT_EQ(folderSync.watchedText, "new content");
+}
+
+// A sync that fails is a failed write, whichever it is: the first, the file's last before its rename (the old file
+// stays), or the folder's (the new file may not outlast a power cut). No temporary file is left behind.
+TEST_F(BanksFolderTest, FailedSyncsReportAFailedWrite)
+{
+    write(path("A.bank"), "old content");
+    NotedSyncs::begin(path("A.bank"));
+    ASSERT_TRUE(writeBankFile(file("A.bank"), String("new content")));
+    const int syncs = (int)NotedSyncs::end().size();
+    ASSERT_GE(syncs, 2);
+
+    const struct
+    {
+        int failing;
+        const char* textAfter;
+    } cases[] = { { 0, "old content" }, { syncs - 2, "old content" }, { syncs - 1, "new content" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "sync " << c.failing << " of " << syncs << " fails");
+        write(path("A.bank"), "old content");
+        NotedSyncs::begin(path("A.bank"), c.failing);
+        EXPECT_FALSE(writeBankFile(file("A.bank"), String("new content")));
+        NotedSyncs::end();
+        EXPECT_EQ(read(path("A.bank")), c.textAfter);
+        EXPECT_EQ(entries(), (std::vector<std::string>{ "A.bank" }));
+    }
 }
 
 // Root writes into read-only folders, so as root the write runs in a child process that has given
