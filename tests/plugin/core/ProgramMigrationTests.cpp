@@ -63,8 +63,15 @@ TEST_F(MigrationFixture, MovesOldChoicesOntoThePresentLayout)
         EXPECT_EQ(program.getMetadata("InternalCabinet"), Vantor::Variant(c.expectedCabinet));
         EXPECT_EQ(program.getMetadata("IRPath").getString(), Vantor::String(c.expectedIrPath));
         const bool migrated = c.version < 1400;
-        EXPECT_EQ(program.getParameterValue(cabMicX), migrated ? 0.3f : 0.77f);
-        EXPECT_EQ(program.getParameterValue(cabLpf), migrated ? 1.0f : 0.77f);
+        // The cabinet controls the present layout added start at their defaults, whatever the program held.
+        const struct
+        {
+            int index;
+            float value;
+        } added[] = { { cabMicX, 0.3f }, { cabMicY, 0.5f }, { cabMicZ, 0.0f },     { cabMicW, 0.0f },
+                      { cabHpf, 0.0f },  { cabLpf, 1.0f },  { cabResonance, 0.0f } };
+        for (const auto& a : added)
+            EXPECT_EQ(program.getParameterValue(a.index), migrated ? a.value : 0.77f) << "parameter " << a.index;
         EXPECT_EQ(program.getVersion(), migrated ? 1500 : c.version);
         EXPECT_EQ(program.getBank(), Vantor::String("Old Bank"));
     }
