@@ -176,6 +176,29 @@ TEST(PingPongDelay, MonoFormsAndTheirLines)
     EXPECT_EQ(peak(right), 0.0);
     EXPECT_EQ(peak(std::vector<double>(left.begin() + 442, left.end())), 0.0);
 
+    // With feedback each line feeds the other: the echoes alternate from the left, the dry input on both sides.
+    rig.set(Delay::feedbackLevel, 0.5f);
+    rig.set(Delay::dryLevel, 0.5f);
+    rig.delay.reset();
+    x = impulse(2000), left.assign(2000, 0.0), right.assign(2000, 0.0);
+    rig.delay.processMonoToStereo2(x.data(), left.data(), right.data(), 2000);
+    const struct
+    {
+        size_t at;
+        double left, right;
+    } echoes[] = { { 0, 0.5, 0.5 }, { 441, 1.0, 0.0 }, { 882, 0.0, 0.5 }, { 1323, 0.25, 0.0 }, { 1764, 0.0, 0.125 } };
+    double heard = 0.0;
+    for (const auto& e : echoes)
+    {
+        EXPECT_EQ(left[e.at], e.left) << e.at;
+        EXPECT_EQ(right[e.at], e.right) << e.at;
+        heard += std::abs(e.left) + std::abs(e.right);
+    }
+    double total = 0.0;
+    for (size_t i = 0; i < left.size(); ++i)
+        total += std::abs(left[i]) + std::abs(right[i]);
+    EXPECT_EQ(total, heard); // nothing else
+
     // The mono form feeds its own line back: 1, 0.5, 0.25 every 441 samples, dry on top.
     rig.set(Delay::feedbackLevel, 0.5f);
     rig.set(Delay::dryLevel, 1.0f);
