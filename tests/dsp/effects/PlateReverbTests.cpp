@@ -267,3 +267,31 @@ TEST(PlateReverb, EachSideHasItsOwnEarlyReflections)
     }
     EXPECT_EQ(first, 868u);
 }
+
+// Damping darkens each pass of the tank: with a decay to keep the tank going, the tail after an impulse carries less
+// of its energy in its sample-to-sample changes (the top of the spectrum) the higher the damping.
+TEST(PlateReverb, DampingDarkensTheTail)
+{
+    const auto brightness = [](float damping)
+    {
+        ReverbRig rig;
+        rig.reverb.setParameterValue(LongPlateReverb::dryLevel, 0.0f);
+        rig.reverb.setParameterValue(LongPlateReverb::decay, 0.7f);
+        rig.reverb.setParameterValue(LongPlateReverb::time, 0.0f); // a tenth: many passes in the window
+        rig.reverb.setParameterValue(LongPlateReverb::damping, damping);
+        rig.mono(std::vector<double>(44100, 0.0)); // the fade to the shorter network
+        std::vector<double> x(44100 * 3, 0.0);
+        x[0] = 1.0;
+        const auto out = rig.mono(x);
+        double changes = 0.0, energy = 0.0;
+        for (size_t i = 44100; i < out.size(); ++i)
+        {
+            changes += (out[i] - out[i - 1]) * (out[i] - out[i - 1]);
+            energy += out[i] * out[i];
+        }
+        return changes / energy;
+    };
+    const double bright = brightness(0.2f), dark = brightness(0.8f);
+    RecordProperty("brightness", std::to_string(bright) + " at damping 0.2, " + std::to_string(dark) + " at 0.8");
+    EXPECT_LT(dark, 0.25 * bright);
+}
