@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -161,10 +162,64 @@ TEST(StandalonePluginHolder, StoredStateDecodesOnlyWhatItsCharactersCarry)
     EXPECT_FALSE(StandalonePluginHolder::decodeStoredState("x.AAAA", decoded));
 }
 
-TEST(StandalonePluginHolder, FirstConfigurationDecidesTheDeviceChannels)
+namespace
+{
+// A fake device that opens whatever channels it is asked for.
+class OpeningDevice : public FakeDevice
+{
+public:
+    juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
+    {
+        activeInputs = inputs;
+        activeOutputs = outputs;
+        return {};
+    }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+
+private:
+    juce::BigInteger activeInputs, activeOutputs;
+};
+
+// A device type of one such device, so that the channels the holder asks the device manager for show in the
+// set-up.
+class FakeDeviceType : public juce::AudioIODeviceType
+{
+public:
+    FakeDeviceType() : AudioIODeviceType("Fake") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool) const override { return { "Fake" }; }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return new OpeningDevice; }
+};
+
+// The input and output channels the holder's device manager opens a device with.
+std::pair<int, int> openedChannels(const juce::Array<InOuts>& configurations)
 {
     juce::PropertySet settings;
+    StandalonePluginHolder holder(&settings, false, {}, nullptr, configurations);
+    auto& devices = holder.getDeviceManager();
+    devices.addAudioDeviceType(std::make_unique<FakeDeviceType>());
+    devices.setCurrentAudioDeviceType("Fake", true);
+    const auto setup = devices.getAudioDeviceSetup();
+    const std::pair<int, int> channels{ setup.inputChannels.countNumberOfSetBits(),
+                                        setup.outputChannels.countNumberOfSetBits() };
+    devices.closeAudioDevice();
+    return channels;
+}
+} // namespace
+
+// The fewest inputs (the window's configurations sorted put one input first), every output a configuration
+// offers; and no feedback risk without inputs.
+TEST(StandalonePluginHolder, FirstConfigurationDecidesTheDeviceChannels)
+{
+    EXPECT_EQ(openedChannels(windowChannels), std::make_pair(1, 2));
     const juce::Array<InOuts> outputsOnly{ InOuts{ 0, 2 } };
+    EXPECT_EQ(openedChannels(outputsOnly), std::make_pair(0, 2));
+
+    juce::PropertySet settings;
     StandalonePluginHolder holder(&settings, false, {}, nullptr, outputsOnly);
     EXPECT_FALSE(holder.hasFeedbackRisk());
 }
