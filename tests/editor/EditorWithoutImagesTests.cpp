@@ -8,6 +8,15 @@
 
 namespace
 {
+int opaquePixels(const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += image.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+    return count;
+}
+
 TEST(EditorWithoutImages, OpensAndWorksWithADamagedArchive)
 {
     ASSERT_TRUE(juce::File::getSpecialLocation(juce::File::currentExecutableFile)
@@ -26,8 +35,12 @@ TEST(EditorWithoutImages, OpensAndWorksWithADamagedArchive)
     processor.getParameters()[ProcessorParameters::inputLevel]->setValueNotifyingHost(0.8f);
     editor->timerCallback();
     EXPECT_NEAR(footer.getInputKnob().getValue(), 8.0, 0.01);
+    // The background's picture draws nothing (the strip under the bar holds nothing else), while the bar still
+    // draws its boxes with the preset's name.
     const juce::Image shot = editor->createComponentSnapshot(editor->getLocalBounds());
-    EXPECT_EQ(shot.getWidth(), 975);
+    EXPECT_EQ(opaquePixels(shot, { 0, 30, shot.getWidth(), 50 }), 0);
+    const juce::Rectangle<int> presetBox = editor->getPresetBox().getBounds();
+    EXPECT_GT(opaquePixels(shot, presetBox), presetBox.getWidth() * presetBox.getHeight() / 2);
 }
 TEST(EditorWithoutImages, MicrophonePadKeepsItsPlacesWithoutItsPictures)
 {
