@@ -476,18 +476,28 @@ TEST_F(EditorBar, ClipboardIsSharedByEveryEditorOfTheProcess)
     EXPECT_TRUE(third.enabled(Editor::paste));
 }
 
-// A bank file can keep a preset from being copied.
+// A bank file can keep a preset from being copied: Copy is on for the preset as the editor wrote it, off once its
+// file says it is not copyable, and on again for a copyable preset of another bank.
 TEST_F(EditorBar, CopyIsOffForAPresetThatIsNotCopyable)
 {
     one->addBank("Locked");
+    one->editor->timerCallback();
+    EXPECT_TRUE(one->enabled(Editor::copy));
     one.reset();
     const juce::File file = banksFolder().getChildFile("Locked.bank");
-    file.replaceWithText(file.loadFileAsString().replace("\"Copyable\" : true", "\"Copyable\" : false"));
+    const juce::String text = file.loadFileAsString();
+    ASSERT_TRUE(text.contains("\"Copyable\" : true"));
+    file.replaceWithText(text.replace("\"Copyable\" : true", "\"Copyable\" : false"));
 
     Instance in;
-    in.processor->selectBank(in.processor->getBanks().indexOfBank(Vantor::String("Locked")));
+    const Vantor::ProgramBankAggregator& banks = in.processor->getBanks();
+    in.processor->selectBank(banks.indexOfBank(Vantor::String("Locked")));
     in.editor->timerCallback();
     EXPECT_FALSE(in.enabled(Editor::copy));
+
+    in.processor->selectBank(banks.indexOfBank(Vantor::String("Tavish Orrin")));
+    in.editor->timerCallback();
+    EXPECT_TRUE(in.enabled(Editor::copy));
 }
 
 TEST_F(EditorBar, LeavingAnUnsavedPresetAsksFirst)
