@@ -244,8 +244,7 @@ TEST(TS999Reference, SmallSignalResponseIsTheCascadeOfItsCircuit)
         ASSERT_NEAR(level, s.level, 0.001f);
         for (double hz : tones)
         {
-            const Complex expected = inputBuffer(hz) * couplingHighPass(hz) *
-                                     clipper(feedbackResistance(s.drive), hz) *
+            const Complex expected = inputBuffer(hz) * couplingHighPass(hz) * clipper(feedbackResistance(s.drive), hz) *
                                      toneAndLevel(tone, level, 0.0, warped(hz)) * outputStage(hz);
             SCOPED_TRACE(::testing::Message() << "drive " << s.drive << ", tone " << s.tone << ", level " << s.level);
             expectResponse(measured(input, output, hz), expected, "pedal", hz, 1e-3);
