@@ -1,10 +1,19 @@
 #include "dsp/amps/Jcm800.h"
+#include "dsp/valves/ValveConstants.h"
+#include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
+#include "tests/dsp/amps/NodalNetwork.h"
+#include "tests/dsp/amps/PowerStageReference.h"
+#include "tests/dsp/amps/SolverSmallSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Vantor;
 
@@ -12,7 +21,184 @@ namespace
 {
 constexpr char slotName[] = "Classic Rhythm";
 using Jcm800Reference = AmpModelFixture<Jcm800, slotName>;
+using Complex = std::complex<double>;
+
+constexpr double rate = 176400.0;
+
+// The high-gain path's first triode: supply, grid resistor, plate resistor, cathode resistor, load, -, -, coupling
+// capacitor, -, cathode bypass capacitor; its output resistance (100 kOhm beside rp) and load compensation.
+const double firstTriodeCircuit[] = { 334.0, 68000.0, 100000.0, 2700.0, 1.47e6, 1e12, 0.0, 2.2e-8, 0.0, 6.8e-7 };
+constexpr double firstTriodeOutputResistance = 38461.538461538461;
+constexpr double firstTriodeOutputScale = (firstTriodeOutputResistance + 1.47e6) / 1.47e6;
+
+// The first triode at rest, by Newton on its three DC node equations (the capacitors carry no current, the grid
+// returns to 0 V through its resistor): grid (0 - Vg) / R1 = Ig, plate (B - Vp) / Rp = Ip, cathode Ip + Ig = Vk / Rk.
+SolverSmallSignal::Voltages firstTriodeAtRest()
+{
+    const TriodeModel& triode = quadraticVantorTriodeModel;
+    const double B = 334.0, R1 = 68000.0, Rp = 100000.0, Rk = 2700.0;
+    double vg = 0.0, vp = 200.0, vk = 1.5;
+    for (int iteration = 0; iteration < 100; ++iteration)
+    {
+        double ig, igG, igK, igP, ip, ipG, ipK, ipP;
+        triode.gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
+        triode.plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
+        // Unknowns (vg, vp, vk); rows grid, plate, cathode.
+        const double f[3] = { -vg / R1 - ig, (B - vp) / Rp - ip, ip + ig - vk / Rk };
+        const double j[3][3] = { { -1.0 / R1 - igG, -igP, -igK },
+                                 { -ipG, -1.0 / Rp - ipP, -ipK },
+                                 { ipG + igG, ipP + igP, ipK + igK - 1.0 / Rk } };
+        const auto det = [](const double(&m)[3][3])
+        {
+            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        };
+        double step[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            double m[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k)
+                    m[r][k] = k == c ? f[r] : j[r][k];
+            step[c] = det(m) / det(j);
+        }
+        vg -= step[0];
+        vp -= step[1];
+        vk -= step[2];
+    }
+    return { vg, vp, vk };
+}
+
+// The first triode's small-signal response, linearised at that rest.
+Complex firstTriode(double hz)
+{
+    const SolverSmallSignal::Voltages rest = firstTriodeAtRest();
+    const double voltages[] = { rest.grid, rest.plate, rest.cathode, 0.0 };
+    return SolverSmallSignal::response(quadraticVantorTriodeModel, firstTriodeCircuit, voltages, false,
+                                       firstTriodeOutputScale, hz, rate);
+}
+
+// The gain network after a source of Rs: 22 nF into 470 kOhm beside 470 pF, the gain pot's upper part beside 1 nF to
+// its wiper W, the output; its lower part to ground, and the next stage's input (9502.4224 Ohm and 21.053878 pF).
+Complex gainNetwork(double Rs, float gain, double hz)
+{
+    const double x = std::clamp(gain / (5.5f - 4.5f * gain), 0.005f, 0.995f);
+    const double warped = rate / M_PI * std::tan(M_PI * hz / rate);
+    // Nodes: 0 source, 1 behind Rs, 2 N, 3 T, 4 W (output), 5 Q.
+    NodalNetwork net(6, warped);
+    net.resistor(0, 1, Rs);
+    net.capacitor(1, 2, 22e-9);
+    net.resistor(2, 3, 470e3);
+    net.capacitor(2, 3, 470e-12);
+    net.resistor(3, 4, 1e6 * (1.0 - x));
+    net.capacitor(3, 4, 1e-9);
+    net.resistor(4, -1, 1e6 * x);
+    net.resistor(4, 5, 9502.4224);
+    net.capacitor(5, -1, 21.053878e-12);
+    return net.solve(4);
+}
+
+constexpr double tones[] = { 40.0, 110.0, 470.0, 1230.0, 3170.0, 8030.0 }; // whole periods in 0.1 s
+constexpr size_t settle = 26460, window = 17640;
+
+std::vector<double> quietTones(double level)
+{
+    std::vector<double> x(settle + window, 0.0);
+    for (double hz : tones)
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
+    return x;
+}
 } // namespace
+
+// After construction (its settle run) the first triode rests where its DC node equations put it.
+TEST_F(Jcm800Reference, FirstTriodeRestsAtItsOperatingPoint)
+{
+    const SolverSmallSignal::Voltages rest = firstTriodeAtRest();
+    const double* v = amp().getFirstTriode().getVoltages();
+    EXPECT_NEAR(v[0], rest.grid, 1e-6) << "first triode's grid";
+    EXPECT_NEAR(v[1], rest.plate, 1e-4) << "first triode's plate";
+    EXPECT_NEAR(v[2], rest.cathode, 1e-6) << "first triode's cathode";
+    EXPECT_NEAR(v[3], 0.0, 1e-6) << "first triode's output";
+}
+
+// The high-gain path is the low-gain one with the first triode in front and the gain network behind its output
+// resistance instead of 5 kOhm; the rest of the chain is shared, so the ratio of the two paths' responses to quiet
+// tones is the first triode's response times the ratio of the two gain networks'.
+TEST_F(Jcm800Reference, HighGainPathAddsTheFirstTriode)
+{
+    const std::vector<double> input = quietTones(1e-5);
+    for (float gain : { 0.5f, 0.15f, 0.9f })
+    {
+        const auto response = [&](float mode)
+        {
+            SetUp();
+            amp().setParameterValue(Jcm800::gain, gain);
+            amp().setParameterValue(Jcm800::mode, 1.0f);
+            run(std::vector<double>(4000, 0.0)); // both gain networks glide to the knob
+            amp().setParameterValue(Jcm800::mode, 0.0f);
+            run(std::vector<double>(4000, 0.0));
+            amp().setParameterValue(Jcm800::mode, mode);
+            amp().reset();
+            return run(input);
+        };
+        const std::vector<double> high = response(1.0f), low = response(0.0f);
+        // Each network as its glide left it, within the smoother's threshold of the knob.
+        const float highGain = amp().getHighGainNetwork().getFilter().getParameter(0);
+        const float lowGain = amp().getLowGainNetwork().getFilter().getParameter(0);
+        ASSERT_NEAR(highGain, gain, 0.001f);
+        ASSERT_NEAR(lowGain, gain, 0.001f);
+        for (double hz : tones)
+        {
+            const Complex measured =
+                tonePhasor(high, hz, rate, settle, window) / tonePhasor(low, hz, rate, settle, window);
+            const Complex expected = firstTriode(hz) * gainNetwork(firstTriodeOutputResistance, highGain, hz) /
+                                     gainNetwork(Jcm800::lowGainSourceResistance, lowGain, hz);
+            EXPECT_LT(std::abs(measured / expected - 1.0), 1e-3)
+                << "first triode and gain networks, gain " << gain << ", " << hz << " Hz: measured "
+                << 20.0 * std::log10(std::abs(measured)) << " dB, expected " << 20.0 * std::log10(std::abs(expected))
+                << " dB";
+        }
+    }
+}
+
+// The power stage's resting point: "Bias Main" and "Pentodes Type" move only its slope, so the ratio of the responses
+// to quiet tones at two settings is the ratio of the stage's slopes at the grid voltages the circuit gives them (bias
+// plus the type's correction). A bias or a correction a few volts off fails.
+TEST_F(Jcm800Reference, PowerStageRestsAtItsBias)
+{
+    const std::vector<double> input = quietTones(1e-4);
+    const auto response = [&](float biasMain, float pentodesType)
+    {
+        SetUp();
+        amp().setParameterValue(Jcm800::mode, 0.0f);
+        amp().setParameterValue(Jcm800::biasMain, biasMain);
+        amp().setParameterValue(Jcm800::pentodesType, pentodesType);
+        amp().reset();
+        return run(input);
+    };
+    const auto slope = [&](float biasMain, float pentodesType)
+    {
+        return PowerStageReference::restingSlope(amp().getPowerStage(), PowerStageReference::valveType(pentodesType),
+                                                 PowerStageReference::gridBias(biasMain));
+    };
+    const std::vector<double> reference = response(0.5f, 0.0f);
+    const float settings[][2] = { { 0.27f, 0.0f }, { 0.8f, 0.0f }, { 0.5f, 0.5f }, { 0.5f, 1.0f }, { 0.27f, 1.0f } };
+    for (const auto& setting : settings)
+    {
+        const std::vector<double> output = response(setting[0], setting[1]);
+        const double expected = slope(setting[0], setting[1]) / slope(0.5f, 0.0f);
+        for (double hz : { 110.0, 1230.0 })
+        {
+            const Complex measured =
+                tonePhasor(output, hz, rate, settle, window) / tonePhasor(reference, hz, rate, settle, window);
+            EXPECT_LT(std::abs(measured / expected - 1.0), 1e-3)
+                << "power stage, bias main " << setting[0] << ", pentodes type " << setting[1] << ", " << hz
+                << " Hz: measured " << std::abs(measured) << ", expected " << expected;
+        }
+    }
+}
 
 // The power stage's 18 curves against the circuit's table: each type's tubes, grid current from its first
 // conducting point, screen current and output voltage over the whole walk, in 0.1 V steps; the currents rise from
