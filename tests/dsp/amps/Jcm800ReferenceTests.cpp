@@ -2,6 +2,7 @@
 #include "dsp/valves/ValveConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
+#include "tests/dsp/amps/CoupledStageReference.h"
 #include "tests/dsp/amps/NodalNetwork.h"
 #include "tests/dsp/amps/PowerStageReference.h"
 #include "tests/dsp/amps/SolverSmallSignal.h"
@@ -121,6 +122,26 @@ TEST_F(Jcm800Reference, FirstTriodeRestsAtItsOperatingPoint)
     EXPECT_NEAR(v[1], rest.plate, 1e-4) << "first triode's plate";
     EXPECT_NEAR(v[2], rest.cathode, 1e-6) << "first triode's cathode";
     EXPECT_NEAR(v[3], 0.0, 1e-6) << "first triode's output";
+}
+
+// The third triode and its cathode follower: at rest where their node equations put them, and the tabulated curve's
+// slope there, with the follower's 50 kOhm load, times the output scale is the circuit's small-signal gain.
+TEST_F(Jcm800Reference, CathodeFollowerStageIsItsCircuitAtRest)
+{
+    const double circuit[] = { 348.0, 235000.0, 100000.0, 820.0,    1e7,  1e12,    0.0, 0.0, 0.0, 0.0,
+                               348.0, 100000.0, 0.0,      100000.0, 1e12, 50000.0, 0.0, 0.0, 0.0, 1e-5 };
+    const auto& stage = amp().getCathodeFollower();
+    const CoupledStageReference::Point rest = CoupledStageReference::operatingPoint(zoelzerKorenTriodeModel, circuit);
+    const auto& op = stage.getOperatingPoint();
+    EXPECT_NEAR(op.first.cathodeVoltage, rest.vk1, 1e-6) << "gain triode's cathode";
+    EXPECT_NEAR(op.first.plateVoltage, rest.vp1, 1e-4) << "gain triode's plate";
+    EXPECT_NEAR(op.second.cathodeVoltage, rest.vk2, 1e-4) << "follower's cathode";
+
+    const double h = 1e-3;
+    const TransferCurve& curve = *stage.getOutputCurve();
+    const double gain = (curve(h) - curve(-h)) / (2.0 * h) * stage.getOutputScale();
+    const double expected = CoupledStageReference::gainAtRest(zoelzerKorenTriodeModel, circuit, 94.08, 62500.0);
+    EXPECT_NEAR(gain, expected, 1e-4 * std::abs(expected)) << "cathode-follower stage's gain at rest";
 }
 
 // The high-gain path is the low-gain one with the first triode in front and the gain network behind its output
