@@ -3,6 +3,7 @@
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/CoupledStageReference.h"
+#include "tests/dsp/amps/DcNewton.h"
 #include "tests/dsp/amps/NodalNetwork.h"
 #include "tests/dsp/amps/PowerStageReference.h"
 #include "tests/dsp/amps/SolverSmallSignal.h"
@@ -38,37 +39,17 @@ SolverSmallSignal::Voltages firstTriodeAtRest()
 {
     const TriodeModel& triode = quadraticVantorTriodeModel;
     const double B = 334.0, R1 = 68000.0, Rp = 100000.0, Rk = 2700.0;
-    double vg = 0.0, vp = 200.0, vk = 1.5;
-    for (int iteration = 0; iteration < 100; ++iteration)
-    {
-        double ig, igG, igK, igP, ip, ipG, ipK, ipP;
-        triode.gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
-        triode.plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
-        // Unknowns (vg, vp, vk); rows grid, plate, cathode.
-        const double f[3] = { -vg / R1 - ig, (B - vp) / Rp - ip, ip + ig - vk / Rk };
-        const double j[3][3] = { { -1.0 / R1 - igG, -igP, -igK },
-                                 { -ipG, -1.0 / Rp - ipP, -ipK },
-                                 { ipG + igG, ipP + igP, ipK + igK - 1.0 / Rk } };
-        const auto det = [](const double(&m)[3][3])
-        {
-            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        };
-        double step[3];
-        for (int c = 0; c < 3; ++c)
-        {
-            double m[3][3];
-            for (int r = 0; r < 3; ++r)
-                for (int k = 0; k < 3; ++k)
-                    m[r][k] = k == c ? f[r] : j[r][k];
-            step[c] = det(m) / det(j);
-        }
-        vg -= step[0];
-        vp -= step[1];
-        vk -= step[2];
-    }
-    return { vg, vp, vk };
+    double v[3] = { 0.0, 200.0, 1.5 }; // grid, plate, cathode
+    solveByNewton(v,
+                  [&](const double(&u)[3], double(&f)[3])
+                  {
+                      const double ig = lawCurrent(*triode.gridCurrentModel, u[0], u[2], u[1]);
+                      const double ip = lawCurrent(*triode.plateCurrentModel, u[0], u[2], u[1]);
+                      f[0] = -u[0] / R1 - ig;
+                      f[1] = (B - u[1]) / Rp - ip;
+                      f[2] = ip + ig - u[2] / Rk;
+                  });
+    return { v[0], v[1], v[2] };
 }
 
 // The first triode's small-signal response, linearised at that rest.
