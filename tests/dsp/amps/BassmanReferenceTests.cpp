@@ -1,0 +1,128 @@
+// The clean 2 amp against its circuit: its stages at rest and their small-signal gains, solved here from the
+// circuit values, and its power stage's resting point.
+#include "dsp/amps/Bassman.h"
+#include "dsp/valves/ValveConstants.h"
+#include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
+#include "tests/dsp/amps/CoupledStageReference.h"
+#include "tests/dsp/amps/DcNewton.h"
+#include "tests/dsp/amps/PowerStageReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+using namespace Vantor;
+
+namespace
+{
+constexpr char slotName[] = "Clean 2";
+using BassmanReference = AmpModelFixture<Bassman, slotName>;
+
+constexpr double rate = 176400.0;
+constexpr double tones[] = { 110.0, 1230.0 };
+constexpr size_t settle = 26460, window = 17640;
+
+std::vector<double> quietTones(double level)
+{
+    std::vector<double> x(settle + window, 0.0);
+    for (double hz : tones)
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
+    return x;
+}
+} // namespace
+
+// The first stage at rest, both triodes of the valve on the shared 820 Ohm cathode resistor (its capacitors carry
+// no current): grid (0 - Vg) / 68k = Ig, plate (325 - Vp) / 100k = Ip, idle plate (325 - Vp2) / 100k = Ip2 with the
+// idle grid at 0 V, cathode Ip + Ig + Ip2 = Vk / 820.
+TEST_F(BassmanReference, FirstStageRestsAtItsOperatingPoint)
+{
+    const TriodeModel& triode = quadraticVantorTriodeModel;
+    double v[4] = { 0.0, 200.0, 1.5, 200.0 }; // grid, plate, cathode, idle plate
+    solveByNewton(v,
+                  [&](const double(&u)[4], double(&f)[4])
+                  {
+                      const double ig = lawCurrent(*triode.gridCurrentModel, u[0], u[2], u[1]);
+                      const double ip = lawCurrent(*triode.plateCurrentModel, u[0], u[2], u[1]);
+                      const double ip2 = lawCurrent(*triode.plateCurrentModel, 0.0, u[2], u[3]);
+                      f[0] = -u[0] / 68000.0 - ig;
+                      f[1] = (325.0 - u[1]) / 100000.0 - ip;
+                      f[2] = ip + ig + ip2 - u[2] / 820.0;
+                      f[3] = (325.0 - u[3]) / 100000.0 - ip2;
+                  });
+    // The solver's voltages: grid, plate, cathode, output, idle plate, idle output.
+    const double* settled = amp().getFirstTriode().getVoltages();
+    EXPECT_NEAR(settled[0], v[0], 1e-6) << "first stage's grid";
+    EXPECT_NEAR(settled[1], v[1], 1e-4) << "first stage's plate";
+    EXPECT_NEAR(settled[2], v[2], 1e-6) << "first stage's cathode";
+    EXPECT_NEAR(settled[3], 0.0, 1e-6) << "first stage's output";
+    EXPECT_NEAR(settled[4], v[3], 1e-4) << "first stage's idle plate";
+    EXPECT_NEAR(settled[5], 0.0, 1e-6) << "first stage's idle output";
+}
+
+// The gain triode and its cathode follower: at rest where their node equations put them, and the tabulated curve's
+// slope there, with the follower's 60 kOhm load, times the output scale is the circuit's small-signal gain.
+TEST_F(BassmanReference, CathodeFollowerStageIsItsCircuitAtRest)
+{
+    // The gain triode's grid resistor is the first stage's output resistance (100 kOhm beside rp) and 270 kOhm.
+    const double circuit[] = { 325.0,    38461.538461538461 + 270000.0,
+                               100000.0, 820.0,
+                               1e7,      1e12,
+                               0.0,      0.0,
+                               0.0,      0.0,
+                               325.0,    100000.0,
+                               0.0,      100000.0,
+                               1e12,     60000.0,
+                               0.0,      0.0,
+                               0.0,      1e-5 };
+    const auto& stage = amp().getCathodeFollower();
+    const CoupledStageReference::Point rest = CoupledStageReference::operatingPoint(zoelzerKorenTriodeModel, circuit);
+    const auto& op = stage.getOperatingPoint();
+    EXPECT_NEAR(op.first.cathodeVoltage, rest.vk1, 1e-6) << "gain triode's cathode";
+    EXPECT_NEAR(op.first.plateVoltage, rest.vp1, 1e-4) << "gain triode's plate";
+    EXPECT_NEAR(op.second.cathodeVoltage, rest.vk2, 1e-4) << "follower's cathode";
+
+    const double h = 1e-3;
+    const TransferCurve& curve = *stage.getOutputCurve();
+    const double gain = (curve(h) - curve(-h)) / (2.0 * h) * stage.getOutputScale();
+    const double expected = CoupledStageReference::gainAtRest(zoelzerKorenTriodeModel, circuit, 94.08, 62500.0);
+    EXPECT_NEAR(gain, expected, 1e-4 * std::abs(expected)) << "cathode-follower stage's gain at rest";
+}
+
+// "Bias Main" and "Pentodes Type" move only the power stage's slope: the ratio of the responses to quiet tones at two
+// settings is the ratio of the stage's slopes at the grid voltages the circuit gives them.
+TEST_F(BassmanReference, PowerStageRestsAtItsBias)
+{
+    const std::vector<double> input = quietTones(1e-4);
+    const auto response = [&](float biasMain, float pentodesType)
+    {
+        SetUp();
+        amp().setParameterValue(Bassman::biasMain, biasMain);
+        amp().setParameterValue(Bassman::pentodesType, pentodesType);
+        amp().reset();
+        return run(input);
+    };
+    const auto slope = [&](float biasMain, float pentodesType)
+    {
+        return PowerStageReference::restingSlope(amp().getPowerStage(), PowerStageReference::valveType(pentodesType),
+                                                 PowerStageReference::gridBias(biasMain));
+    };
+    const std::vector<double> reference = response(0.5f, 0.5f);
+    const float settings[][2] = { { 0.3f, 0.5f }, { 0.8f, 0.5f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f } };
+    for (const auto& setting : settings)
+    {
+        const std::vector<double> output = response(setting[0], setting[1]);
+        const double expected = slope(setting[0], setting[1]) / slope(0.5f, 0.5f);
+        for (double hz : tones)
+        {
+            const std::complex<double> measured =
+                tonePhasor(output, hz, rate, settle, window) / tonePhasor(reference, hz, rate, settle, window);
+            EXPECT_LT(std::abs(measured / expected - 1.0), 1e-3)
+                << "power stage, bias main " << setting[0] << ", pentodes type " << setting[1] << ", " << hz
+                << " Hz: measured " << std::abs(measured) << ", expected " << expected;
+        }
+    }
+}
