@@ -2,7 +2,6 @@
 // circuit values, and its power stage's resting point.
 #include "dsp/amps/Bassman.h"
 #include "dsp/valves/ValveConstants.h"
-#include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/CoupledStageReference.h"
 #include "tests/dsp/amps/DcNewton.h"
@@ -11,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <vector>
 
 using namespace Vantor;
@@ -22,17 +20,7 @@ constexpr char slotName[] = "Clean 2";
 using BassmanReference = AmpModelFixture<Bassman, slotName>;
 
 constexpr double rate = 176400.0;
-constexpr double tones[] = { 110.0, 1230.0 };
 constexpr size_t settle = 26460, window = 17640;
-
-std::vector<double> quietTones(double level)
-{
-    std::vector<double> x(settle + window, 0.0);
-    for (double hz : tones)
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
-    return x;
-}
 } // namespace
 
 // The first stage at rest, both triodes of the valve on the shared 820 Ohm cathode resistor (its capacitors carry
@@ -92,37 +80,20 @@ TEST_F(BassmanReference, CathodeFollowerStageIsItsCircuitAtRest)
     EXPECT_NEAR(gain, expected, 1e-4 * std::abs(expected)) << "cathode-follower stage's gain at rest";
 }
 
-// "Bias Main" and "Pentodes Type" move only the power stage's slope: the ratio of the responses to quiet tones at two
-// settings is the ratio of the stage's slopes at the grid voltages the circuit gives them.
+// The power stage's resting point: its response follows the slope at the grid voltages the circuit gives.
 TEST_F(BassmanReference, PowerStageRestsAtItsBias)
 {
-    const std::vector<double> input = quietTones(1e-4);
-    const auto response = [&](float biasMain, float pentodesType)
-    {
-        SetUp();
-        amp().setParameterValue(Bassman::biasMain, biasMain);
-        amp().setParameterValue(Bassman::pentodesType, pentodesType);
-        amp().reset();
-        return run(input);
-    };
-    const auto slope = [&](float biasMain, float pentodesType)
-    {
-        return PowerStageReference::restingSlope(amp().getPowerStage(), PowerStageReference::valveType(pentodesType),
-                                                 PowerStageReference::gridBias(biasMain));
-    };
-    const std::vector<double> reference = response(0.5f, 0.5f);
-    const float settings[][2] = { { 0.3f, 0.5f }, { 0.8f, 0.5f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f } };
-    for (const auto& setting : settings)
-    {
-        const std::vector<double> output = response(setting[0], setting[1]);
-        const double expected = slope(setting[0], setting[1]) / slope(0.5f, 0.5f);
-        for (double hz : tones)
+    const std::vector<double> input = PowerStageReference::biasTestTones(1e-4, rate, settle + window);
+    PowerStageReference::expectResponsesFollowTheBias(
+        amp().getPowerStage(),
+        [&](float biasMain, float pentodesType)
         {
-            const std::complex<double> measured =
-                tonePhasor(output, hz, rate, settle, window) / tonePhasor(reference, hz, rate, settle, window);
-            EXPECT_LT(std::abs(measured / expected - 1.0), 1e-3)
-                << "power stage, bias main " << setting[0] << ", pentodes type " << setting[1] << ", " << hz
-                << " Hz: measured " << std::abs(measured) << ", expected " << expected;
-        }
-    }
+            SetUp();
+            amp().setParameterValue(Bassman::biasMain, biasMain);
+            amp().setParameterValue(Bassman::pentodesType, pentodesType);
+            amp().reset();
+            return run(input);
+        },
+        { 0.5f, 0.5f }, { { 0.3f, 0.5f }, { 0.8f, 0.5f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f } }, rate,
+        settle, window);
 }

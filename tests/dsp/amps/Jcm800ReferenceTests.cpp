@@ -170,36 +170,20 @@ TEST_F(Jcm800Reference, HighGainPathAddsTheFirstTriode)
 // plus the type's correction). A bias or a correction a few volts off fails.
 TEST_F(Jcm800Reference, PowerStageRestsAtItsBias)
 {
-    const std::vector<double> input = quietTones(1e-4);
-    const auto response = [&](float biasMain, float pentodesType)
-    {
-        SetUp();
-        amp().setParameterValue(Jcm800::mode, 0.0f);
-        amp().setParameterValue(Jcm800::biasMain, biasMain);
-        amp().setParameterValue(Jcm800::pentodesType, pentodesType);
-        amp().reset();
-        return run(input);
-    };
-    const auto slope = [&](float biasMain, float pentodesType)
-    {
-        return PowerStageReference::restingSlope(amp().getPowerStage(), PowerStageReference::valveType(pentodesType),
-                                                 PowerStageReference::gridBias(biasMain));
-    };
-    const std::vector<double> reference = response(0.5f, 0.0f);
-    const float settings[][2] = { { 0.27f, 0.0f }, { 0.8f, 0.0f }, { 0.5f, 0.5f }, { 0.5f, 1.0f }, { 0.27f, 1.0f } };
-    for (const auto& setting : settings)
-    {
-        const std::vector<double> output = response(setting[0], setting[1]);
-        const double expected = slope(setting[0], setting[1]) / slope(0.5f, 0.0f);
-        for (double hz : { 110.0, 1230.0 })
+    const std::vector<double> input = PowerStageReference::biasTestTones(1e-4, rate, settle + window);
+    PowerStageReference::expectResponsesFollowTheBias(
+        amp().getPowerStage(),
+        [&](float biasMain, float pentodesType)
         {
-            const Complex measured =
-                tonePhasor(output, hz, rate, settle, window) / tonePhasor(reference, hz, rate, settle, window);
-            EXPECT_LT(std::abs(measured / expected - 1.0), 1e-3)
-                << "power stage, bias main " << setting[0] << ", pentodes type " << setting[1] << ", " << hz
-                << " Hz: measured " << std::abs(measured) << ", expected " << expected;
-        }
-    }
+            SetUp();
+            amp().setParameterValue(Jcm800::mode, 0.0f);
+            amp().setParameterValue(Jcm800::biasMain, biasMain);
+            amp().setParameterValue(Jcm800::pentodesType, pentodesType);
+            amp().reset();
+            return run(input);
+        },
+        { 0.5f, 0.0f }, { { 0.27f, 0.0f }, { 0.8f, 0.0f }, { 0.5f, 0.5f }, { 0.5f, 1.0f }, { 0.27f, 1.0f } }, rate,
+        settle, window);
 }
 
 // The power stage's 18 curves against the circuit's table: each type's tubes, grid current from its first

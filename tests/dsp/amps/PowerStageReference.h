@@ -1,8 +1,16 @@
 #pragma once
 
 #include "dsp/valves/PushPullPentodeStages.h"
+#include "tests/SignalHelpers.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 // The push-pull power stage's resting point and slope as the circuit description sets them, for the models'
 // reference tests: the grid bias from "Bias Main", the valve type from "Pentodes Type", the bias correction each type
@@ -34,5 +42,43 @@ inline double restingSlope(const Vantor::ParametricPushPullPentodeCoupledStages&
     const auto slopeOf = [&](const Vantor::PushPullPentodeStage& side)
     { return (side.outputVoltage(g + h) - side.outputVoltage(g - h)) / (2.0 * h); };
     return slopeOf(pair.getFirstSide()) - secondDrive * slopeOf(pair.getSecondSide());
+}
+
+// "Bias Main" and "Pentodes Type" move only the power stage's slope, so a model's response to quiet tones at 110 Hz
+// and 1230 Hz at each setting, over its response at the reference setting, is the ratio of the stage's resting slopes
+// there. respond (bias main, pentodes type) runs the model from rest on those tones (settle samples, then a window);
+// the failures name the setting.
+template <typename Respond>
+void expectResponsesFollowTheBias(const Vantor::ParametricPushPullPentodeCoupledStages& power, Respond&& respond,
+                                  std::pair<float, float> reference,
+                                  std::initializer_list<std::pair<float, float>> settings, double rate, size_t settle,
+                                  size_t window)
+{
+    const auto slope = [&](std::pair<float, float> setting)
+    { return restingSlope(power, valveType(setting.second), gridBias(setting.first)); };
+    const std::vector<double> atReference = respond(reference.first, reference.second);
+    for (const auto& setting : settings)
+    {
+        const std::vector<double> output = respond(setting.first, setting.second);
+        const double expected = slope(setting) / slope(reference);
+        for (double hz : { 110.0, 1230.0 })
+        {
+            const std::complex<double> measured =
+                tonePhasor(output, hz, rate, settle, window) / tonePhasor(atReference, hz, rate, settle, window);
+            EXPECT_LT(std::abs(measured / expected - 1.0), 1e-3)
+                << "power stage, bias main " << setting.first << ", pentodes type " << setting.second << ", " << hz
+                << " Hz: measured " << std::abs(measured) << ", expected " << expected;
+        }
+    }
+}
+
+// Quiet tones at 110 Hz and 1230 Hz, of amplitude level each, for settle + window samples at rate.
+inline std::vector<double> biasTestTones(double level, double rate, size_t length)
+{
+    std::vector<double> x(length, 0.0);
+    for (double hz : { 110.0, 1230.0 })
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
+    return x;
 }
 } // namespace PowerStageReference
