@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -54,4 +56,40 @@ double lawCurrent(const Law& law, double grid, double cathode, double plate)
     double i, dG, dK, dP;
     law.currentAndDerivatives(grid, cathode, plate, i, dG, dK, dP);
     return i;
+}
+
+// A per-sample triode solver's circuit at rest (record: supply, grid resistor, plate resistor, cathode resistor,
+// ...): its capacitors carry no current and its grid returns to 0 V through its resistor, so grid (0 - Vg) / R1 =
+// Ig, plate (B - Vp) / Rp = Ip, cathode Ip + Ig = Vk / Rk.
+struct TriodeRest
+{
+    double grid, plate, cathode;
+};
+
+template <typename Triode>
+TriodeRest triodeAtRest(const Triode& triode, const double* record)
+{
+    const double B = record[0], R1 = record[1], Rp = record[2], Rk = record[3];
+    double v[3] = { 0.0, 0.6 * B, 1.5 }; // grid, plate, cathode
+    solveByNewton(v,
+                  [&](const double(&u)[3], double(&f)[3])
+                  {
+                      const double ig = lawCurrent(*triode.gridCurrentModel, u[0], u[2], u[1]);
+                      const double ip = lawCurrent(*triode.plateCurrentModel, u[0], u[2], u[1]);
+                      f[0] = -u[0] / R1 - ig;
+                      f[1] = (B - u[1]) / Rp - ip;
+                      f[2] = ip + ig - u[2] / Rk;
+                  });
+    return { v[0], v[1], v[2] };
+}
+
+// Where a settled solver's voltages (grid, plate, cathode, output) should be; failures name the stage.
+template <typename Solver>
+void expectRestsAt(const Solver& solver, const TriodeRest& rest, const char* stage)
+{
+    const double* v = solver.getVoltages();
+    EXPECT_NEAR(v[0], rest.grid, 1e-6) << stage << "'s grid";
+    EXPECT_NEAR(v[1], rest.plate, 1e-4) << stage << "'s plate";
+    EXPECT_NEAR(v[2], rest.cathode, 1e-6) << stage << "'s cathode";
+    EXPECT_NEAR(v[3], 0.0, 1e-6) << stage << "'s output";
 }

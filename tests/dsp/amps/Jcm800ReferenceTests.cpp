@@ -33,29 +33,10 @@ const double firstTriodeCircuit[] = { 334.0, 68000.0, 100000.0, 2700.0, 1.47e6, 
 constexpr double firstTriodeOutputResistance = 38461.538461538461;
 constexpr double firstTriodeOutputScale = (firstTriodeOutputResistance + 1.47e6) / 1.47e6;
 
-// The first triode at rest, by Newton on its three DC node equations (the capacitors carry no current, the grid
-// returns to 0 V through its resistor): grid (0 - Vg) / R1 = Ig, plate (B - Vp) / Rp = Ip, cathode Ip + Ig = Vk / Rk.
-SolverSmallSignal::Voltages firstTriodeAtRest()
-{
-    const TriodeModel& triode = quadraticVantorTriodeModel;
-    const double B = 334.0, R1 = 68000.0, Rp = 100000.0, Rk = 2700.0;
-    double v[3] = { 0.0, 200.0, 1.5 }; // grid, plate, cathode
-    solveByNewton(v,
-                  [&](const double(&u)[3], double(&f)[3])
-                  {
-                      const double ig = lawCurrent(*triode.gridCurrentModel, u[0], u[2], u[1]);
-                      const double ip = lawCurrent(*triode.plateCurrentModel, u[0], u[2], u[1]);
-                      f[0] = -u[0] / R1 - ig;
-                      f[1] = (B - u[1]) / Rp - ip;
-                      f[2] = ip + ig - u[2] / Rk;
-                  });
-    return { v[0], v[1], v[2] };
-}
-
 // The first triode's small-signal response, linearised at that rest.
 Complex firstTriode(double hz)
 {
-    const SolverSmallSignal::Voltages rest = firstTriodeAtRest();
+    const TriodeRest rest = triodeAtRest(quadraticVantorTriodeModel, firstTriodeCircuit);
     const double voltages[] = { rest.grid, rest.plate, rest.cathode, 0.0 };
     return SolverSmallSignal::response(quadraticVantorTriodeModel, firstTriodeCircuit, voltages, false,
                                        firstTriodeOutputScale, hz, rate);
@@ -97,12 +78,7 @@ std::vector<double> quietTones(double level)
 // After construction (its settle run) the first triode rests where its DC node equations put it.
 TEST_F(Jcm800Reference, FirstTriodeRestsAtItsOperatingPoint)
 {
-    const SolverSmallSignal::Voltages rest = firstTriodeAtRest();
-    const double* v = amp().getFirstTriode().getVoltages();
-    EXPECT_NEAR(v[0], rest.grid, 1e-6) << "first triode's grid";
-    EXPECT_NEAR(v[1], rest.plate, 1e-4) << "first triode's plate";
-    EXPECT_NEAR(v[2], rest.cathode, 1e-6) << "first triode's cathode";
-    EXPECT_NEAR(v[3], 0.0, 1e-6) << "first triode's output";
+    expectRestsAt(amp().getFirstTriode(), triodeAtRest(quadraticVantorTriodeModel, firstTriodeCircuit), "first triode");
 }
 
 // The third triode and its cathode follower: at rest where their node equations put them, and the tabulated curve's

@@ -2,9 +2,12 @@
 // typed here from it: every analog coefficient of the fixed networks, both interstage networks and both power-amp
 // responses at several knob positions and source resistances, and the lead tone stack's response against nodal
 // analysis of its netlist. A coefficient off by a part in a million fails, naming its network.
+#include "dsp/amps/Uberschall.h"
 #include "dsp/amps/UberschallStageFilters.h"
 #include "tests/AnalogResponse.h"
+#include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/NodalNetwork.h"
+#include "tests/dsp/amps/PowerStageReference.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <vector>
 
 using namespace Vantor;
 
@@ -330,4 +334,30 @@ TEST(UberschallReference, LeadTonestackIsItsNetlist)
             }
         }
     }
+}
+
+namespace
+{
+constexpr char slotName[] = "Modern Rhythm";
+using UberschallModelReference = AmpModelFixture<Uberschall, slotName, 4000>;
+} // namespace
+
+// The power stage's resting point: the model's response follows the stage's slope at the grid voltages the circuit
+// gives for "Bias Main" and "Pentodes Type".
+TEST_F(UberschallModelReference, PowerStageRestsAtItsBias)
+{
+    const size_t settle = 26460, window = 17640;
+    const std::vector<double> input = PowerStageReference::biasTestTones(1e-4, rate, settle + window);
+    PowerStageReference::expectResponsesFollowTheBias(
+        amp().getPowerStage(),
+        [&](float biasMain, float pentodesType)
+        {
+            SetUp();
+            amp().setParameterValue(Uberschall::biasMain, biasMain);
+            amp().setParameterValue(Uberschall::pentodesType, pentodesType);
+            amp().reset();
+            return run(input);
+        },
+        { 0.5f, 0.5f }, { { 0.3f, 0.5f }, { 0.8f, 0.5f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f } }, rate,
+        settle, window);
 }
