@@ -3,6 +3,8 @@
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "tests/dsp/amps/DcNewton.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 // A gain triode directly coupled to a cathode follower, solved here from its circuit record (two ten-field triode
@@ -52,5 +54,23 @@ inline double gainAtRest(const Vantor::TriodeModel& triode, const double* c, dou
     const double rise = solve(triode, c, h, rest, rest.vk2).vk2 - solve(triode, c, -h, rest, rest.vk2).vk2;
     const double rf = (rp + c[2]) / (mu + 1.0), rout = rf * c[13] / (rf + c[13]);
     return rise / (2.0 * h) * (rout + c[15]) / c[15];
+}
+
+// A tabulated stage built from the circuit (with the Koren law's mu 94.08 and rp 62.5 kOhm): at rest where the node
+// equations put it, and its curve's slope there times its output scale the loaded circuit's gain.
+template <typename Stage>
+void expectStageIsItsCircuitAtRest(const Stage& stage, const Vantor::TriodeModel& triode, const double* c)
+{
+    const Point rest = operatingPoint(triode, c);
+    const auto& op = stage.getOperatingPoint();
+    EXPECT_NEAR(op.first.cathodeVoltage, rest.vk1, 1e-6) << "gain triode's cathode";
+    EXPECT_NEAR(op.first.plateVoltage, rest.vp1, 1e-4) << "gain triode's plate";
+    EXPECT_NEAR(op.second.cathodeVoltage, rest.vk2, 1e-4) << "follower's cathode";
+
+    const double h = 1e-3;
+    const auto& curve = *stage.getOutputCurve();
+    const double gain = (curve(h) - curve(-h)) / (2.0 * h) * stage.getOutputScale();
+    const double expected = gainAtRest(triode, c, 94.08, 62500.0);
+    EXPECT_NEAR(gain, expected, 1e-4 * std::abs(expected)) << "cathode-follower stage's gain at rest";
 }
 } // namespace CoupledStageReference

@@ -87,18 +87,7 @@ TEST_F(Jcm800Reference, CathodeFollowerStageIsItsCircuitAtRest)
 {
     const double circuit[] = { 348.0, 235000.0, 100000.0, 820.0,    1e7,  1e12,    0.0, 0.0, 0.0, 0.0,
                                348.0, 100000.0, 0.0,      100000.0, 1e12, 50000.0, 0.0, 0.0, 0.0, 1e-5 };
-    const auto& stage = amp().getCathodeFollower();
-    const CoupledStageReference::Point rest = CoupledStageReference::operatingPoint(zoelzerKorenTriodeModel, circuit);
-    const auto& op = stage.getOperatingPoint();
-    EXPECT_NEAR(op.first.cathodeVoltage, rest.vk1, 1e-6) << "gain triode's cathode";
-    EXPECT_NEAR(op.first.plateVoltage, rest.vp1, 1e-4) << "gain triode's plate";
-    EXPECT_NEAR(op.second.cathodeVoltage, rest.vk2, 1e-4) << "follower's cathode";
-
-    const double h = 1e-3;
-    const TransferCurve& curve = *stage.getOutputCurve();
-    const double gain = (curve(h) - curve(-h)) / (2.0 * h) * stage.getOutputScale();
-    const double expected = CoupledStageReference::gainAtRest(zoelzerKorenTriodeModel, circuit, 94.08, 62500.0);
-    EXPECT_NEAR(gain, expected, 1e-4 * std::abs(expected)) << "cathode-follower stage's gain at rest";
+    CoupledStageReference::expectStageIsItsCircuitAtRest(amp().getCathodeFollower(), zoelzerKorenTriodeModel, circuit);
 }
 
 // The high-gain path is the low-gain one with the first triode in front and the gain network behind its output
