@@ -1,21 +1,33 @@
 #pragma once
 
-// The phrases the factory programs are heard with: plucked strings (bench/StrummedChords.h) from a fixed seed, so
-// that every run at a rate gives the same samples.
+// The phrases the factory programs are heard with, of different character, so that a program is balanced for more
+// than one way of playing. Each is played on plucked strings (bench/StrummedChords.h) from a fixed seed, so that
+// every run at a rate gives the same samples, and scaled to peaks of -6 dBFS, about what a guitar's or a bass's
+// pickups give an interface at a sensible gain.
 
 #include <vector>
 
 namespace FactoryPhrases
 {
 
-// A strummed chord, a single-note line and a last chord left to ring: about as loud as a guitar's
-// pickups give it to an interface at a sensible gain (peaks near -6 dBFS).
-std::vector<float> guitar(double sampleRate);
+struct Phrase
+{
+    const char* name;
+    std::vector<float> samples;
+};
 
-// Single notes on the low strings of a bass guitar, as its pickups give them (darker, peaks near -6 dBFS).
-std::vector<float> bass(double sampleRate);
+// Guitar: a strummed chord, a few single notes and a chord left to ring; chords strummed in eighths; a single-note
+// lead line in sixteenths.
+std::vector<Phrase> guitar(double sampleRate);
 
-// Seconds each phrase lasts.
+// Bass: single notes on the low strings; thumb slaps and popped octaves, each cut short.
+std::vector<Phrase> bass(double sampleRate);
+
+// Seconds each phrase lasts, and its sample peak (-6 dBFS).
 constexpr double seconds = 3.0;
+constexpr float peakLevel = 0.5f;
+
+// Peak over RMS of a phrase, in dB.
+double crestFactorDb(const std::vector<float>& samples);
 
 } // namespace FactoryPhrases

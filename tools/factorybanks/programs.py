@@ -16,13 +16,17 @@ that matter most when authoring:
 Levels: a distorted amp compresses, so its loudness follows its volume rather than its gain; a
 clean amp's loudness follows gain and volume together. Each program's "Output Level" (the last
 gain in the chain, so it changes nothing but the level) is set from what factory_loudness
-(tools/factorybanks/FactoryLoudness.cpp) measures: within a bank every program sits within 2 LU
-of the bank's median integrated loudness, a clean one (on "Clean 1" or "Clean 2", or named so) up
-to 4 LU below it, and no true peak reaches -1 dBTP. Where the output level would pass its top
-(1.0, +6 dB) the amp's volume was raised instead. The first programs keep their values as given,
-so they fix where each bank sits. The CTest check factory_programs_stay_in_their_loudness_band
-runs the measurement: after changing a program or an amp, run factory_loudness and set the output
-levels again.
+(tools/factorybanks/FactoryLoudness.cpp) measures over phrases of different character (plucked,
+strummed and lead guitar; a bass line and slaps for the bass programs): within a bank every
+program's mean loudness over its phrases sits within 2 LU of the bank's median, a clean one (on
+"Clean 1" or "Clean 2", or named so) up to 4 LU below it, and no true peak reaches -1 dBTP on any
+phrase. A clean amp passes the bright attack of a pluck whole while a darker strum sounds quiet
+through it, so a clean program whose peaks stopped it short of the others has a little more gain
+and a lower output level: its amp rounds the attacks off. Where the output level would pass its
+top (1.0, +6 dB) the amp's volume was raised instead. The first programs keep their values as
+given, so they fix where each bank sits. The CTest check
+factory_programs_stay_in_their_loudness_band runs the measurement: after changing a program or an
+amp, run factory_loudness and set the output levels again.
 """
 
 import os
@@ -151,12 +155,12 @@ ARTIST = {
         ("Bluesy Edge of Breakup", True, merged(
             amp(3, 0.0, 0.45, 0.52, 0.55, 0.55, 0.5, 0.45), cab(3), reverb(0.3, 0.5), output_level(0.242387))),
         ("Sparkling Bright Clean", False, merged(
-            amp(4, 1.0, 0.3, 0.45, 0.5, 0.6, 0.55, 0.52), cab(4), reverb(0.4, 0.6), output_level(0.40692))),
+            amp(4, 1.0, 0.3, 0.45, 0.5, 0.6, 0.55, 0.52), cab(4), reverb(0.4, 0.6), output_level(0.578108))),
         ("Clean Ambient Wash", False, merged(
-            amp(4, 0.0, 0.3, 0.5, 0.5, 0.55, 0.5, 0.48), cab(5),
-            synced_delay(0.5, 0.55, 0.45), reverb(0.6, 0.85), {"Routing": STEREO}, output_level(0.91098))),
+            amp(4, 0.0, 0.45, 0.5, 0.5, 0.55, 0.5, 0.5), cab(5),
+            synced_delay(0.5, 0.55, 0.45), reverb(0.6, 0.85), {"Routing": STEREO}, output_level(0.758578))),
         ("Warm Jazz Clean", False, merged(
-            amp(5, 0.0, 0.3, 0.6, 0.5, 0.35, 0.4, 0.52), cab(4), reverb(0.25, 0.4), output_level(0.91098))),
+            amp(5, 0.0, 0.45, 0.6, 0.5, 0.35, 0.4, 0.52), cab(4), reverb(0.25, 0.4), output_level(0.719464))),
         ("Tweed Breakup", True, merged(
             amp(5, 1.0, 0.6, 0.5, 0.55, 0.55, 0.5, 0.42), cab(5), reverb(0.2, 0.35), output_level(0.500621))),
         ("Reverb Into the Amp", False, merged(
@@ -169,7 +173,7 @@ ARTIST = {
         ("Vintage Low Channel Crunch", True, merged(
             amp(3, 0.0, 0.65, 0.5, 0.58, 0.55, 0.52, 0.4), cab(3), output_level(0.346345))),
         ("Funky Bright Clean", True, merged(
-            amp(4, 1.0, 0.25, 0.42, 0.6, 0.65, 0.55, 0.55), cab(4), {"Stomps Status": 0})),
+            amp(4, 1.0, 0.25, 0.42, 0.6, 0.65, 0.55, 0.55), cab(4), {"Stomps Status": 0}, output_level(0.895383))),
         ("Solo With Delay Trails", False, merged(
             amp(1, 0.4, 0.85, 0.5, 0.6, 0.55, 0.5, 0.27), cab(3),
             overdrive(0.15, 0.55, 0.55), delay_ms(420, 0.4, 0.35), reverb(0.3, 0.6), output_level(0.393105))),
@@ -178,12 +182,12 @@ ARTIST = {
         ("Dark Doom Wall", False, merged(
             amp(3, 1.0, 1.0, 0.7, 0.45, 0.35, 0.4, 0.28), cab(1), overdrive(0.8, 0.3, 0.5), output_level(0.441072))),
         ("Country Clean Twang", False, merged(
-            amp(5, 1.0, 0.35, 0.45, 0.45, 0.65, 0.6, 0.5), cab(4), delay_ms(95, 0.08, 0.3))),
+            amp(5, 1.0, 0.35, 0.45, 0.45, 0.65, 0.6, 0.5), cab(4), delay_ms(95, 0.08, 0.3), output_level(0.840445))),
         ("Round Bass Guitar Clean", False, merged(
-            amp(4, 0.0, 0.3, 0.65, 0.55, 0.35, 0.3, 0.58), cab(5), {"Stomps Status": 0}, output_level(0.99887))),
+            amp(4, 0.0, 0.3, 0.65, 0.55, 0.35, 0.3, 0.6), cab(5), {"Stomps Status": 0}, output_level(1.0))),
         ("Shimmering Swell Pad", False, merged(
-            amp(4, 0.0, 0.25, 0.45, 0.5, 0.6, 0.5, 0.51), cab(5),
-            synced_delay(0.75, 0.65, 0.5), reverb(0.8, 1.0), {"Routing": STEREO}, output_level(0.99887))),
+            amp(4, 0.0, 0.4, 0.45, 0.5, 0.6, 0.5, 0.52), cab(5),
+            synced_delay(0.75, 0.65, 0.5), reverb(0.8, 1.0), {"Routing": STEREO}, output_level(0.728618))),
     ],
 }
 
@@ -217,8 +221,8 @@ SECOND = {
         ("Tight Boosted Riffs", False, merged(
             amp(2, 1.0, 0.65, 0.6, 0.3, 0.7, 0.55, 0.2), cab(1), overdrive(0.05, 0.6, 0.7))),
         ("Clean Stereo Arpeggios", False, merged(
-            amp(4, 1.0, 0.3, 0.5, 0.5, 0.6, 0.5, 0.42), cab(4),
-            synced_delay(0.5, 0.4, 0.35), reverb(0.45, 0.7), {"Routing": STEREO}, output_level(0.5792))),
+            amp(4, 1.0, 0.45, 0.5, 0.5, 0.6, 0.5, 0.42), cab(4),
+            synced_delay(0.5, 0.4, 0.25), reverb(0.45, 0.7), {"Routing": STEREO}, output_level(0.589289))),
         ("Edge of Breakup Blues", False, merged(
             amp(5, 1.0, 0.55, 0.52, 0.6, 0.55, 0.5, 0.36), cab(5), reverb(0.25, 0.45), output_level(0.737614))),
         ("Modern Wall of Gain", False, merged(
@@ -262,7 +266,7 @@ VENDOR = {
         ("Vintage Lead", False, merged(
             amp(3, 1.0, 0.7, 0.480594, 0.55, 0.52, 0.5, 0.18), reverb(0.3, 0.5), output_level(0.380189))),
         ("Big Clean", False, merged(
-            amp(4, 1.0, 0.35, 0.55, 0.6, 0.55, 0.6, 0.42), reverb(0.35, 0.55), output_level(0.562341))),
+            amp(4, 1.0, 0.35, 0.55, 0.6, 0.55, 0.6, 0.42), reverb(0.35, 0.55), output_level(0.737055))),
         ("Tweed Edge", False, merged(
             amp(5, 1.0, 0.55, 0.4, 0.65, 0.6, 0.6, 0.48), output_level(0.582103))),
         ("Modern Lead With Delay", False, merged(
@@ -274,16 +278,17 @@ VENDOR = {
         ("Cranked Vintage Stack", False, merged(
             amp(3, 1.0, 0.9, 0.5, 0.6, 0.5, 0.5, 0.16), output_level(0.716143))),
         ("Clean Room Ambience", False, merged(
-            amp(4, 0.0, 0.3, 0.5, 0.6, 0.55, 0.55, 0.44), reverb(0.45, 0.6), {"Routing": STEREO})),
+            amp(4, 0.0, 0.45, 0.5, 0.6, 0.55, 0.55, 0.46), reverb(0.45, 0.6), {"Routing": STEREO},
+            output_level(0.822243))),
         ("Warm Clean Jazz", False, merged(
-            amp(5, 0.0, 0.3, 0.55, 0.6, 0.35, 0.4, 0.55), reverb(0.2, 0.4), output_level(0.831764))),
+            amp(5, 0.0, 0.3, 0.55, 0.6, 0.35, 0.4, 0.55), reverb(0.2, 0.4), output_level(0.927898))),
         ("Round Bass Guitar", False, merged(
             amp(4, 0.0, 0.3, 0.7, 0.55, 0.35, 0.3, 0.56), {"Stomps Status": 0})),
         ("Growling Bass Guitar", False, merged(
             amp(2, 0.0, 0.5, 0.65, 0.6, 0.45, 0.4, 0.16), {"Stomps Status": 0}, output_level(0.512861))),
         ("Ambient Swell", False, merged(
             amp(5, 0.0, 0.35, 0.5, 0.5, 0.55, 0.5, 0.5),
-            synced_delay(0.75, 0.6, 0.45), reverb(0.7, 0.95), {"Routing": STEREO}, output_level(0.724436))),
+            synced_delay(0.75, 0.6, 0.45), reverb(0.7, 0.95), {"Routing": STEREO}, output_level(0.841396))),
     ],
 }
 
