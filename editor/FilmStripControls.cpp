@@ -66,8 +66,13 @@ void FilmStripKnob::paint(juce::Graphics& g)
 {
     if (image.isNull())
         return;
+    const int top = getCurrentFrame() * frameHeight;
+    // Scaled, JUCE softens an image's edges. An opaque control has nothing painted under it, so its
+    // frame goes over the frame's own corner colour: the softened edge blends into the art.
+    if (isOpaque())
+        g.fillAll(image.getPixelAt(0, top));
     g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
-    g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, getCurrentFrame() * frameHeight, frameWidth, frameHeight);
+    g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, top, frameWidth, frameHeight);
 }
 
 FilmStripToggleButton::FilmStripToggleButton(const juce::Image& twoFrames, bool invertedFrames,

@@ -24,6 +24,7 @@ public:
 
 // A knob or meter drawn from a film strip: its positions stacked as equal frames, top to bottom.
 // The control is sized to one frame; a null image gives a control of no size that draws nothing.
+// Marked opaque, it covers its whole place: its strip's frames must be opaque too.
 class FilmStripKnob : public SliderMidiAware
 {
 public:

@@ -1,8 +1,8 @@
-# Runs the image generator into a fresh file and compares it byte for byte with the archive the
-# build made.
+# Runs the image generator (with FLAGS, when given) into a fresh file and compares it byte for
+# byte with the archive the build made.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${GENERATOR} ${WORK}/again.rsc RESULT_VARIABLE status)
+execute_process(COMMAND ${GENERATOR} ${WORK}/again.rsc ${FLAGS} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the generator failed: ${status}")
 endif()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ProductColours.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -11,12 +13,10 @@ namespace ArtKit
 {
 namespace Colours
 {
-const juce::Colour ink{ 0xff121316 };
-const juce::Colour panel{ 0xff1d1f24 };
-const juce::Colour panelLight{ 0xff2c3038 };
-const juce::Colour legend{ 0xffe9e3d3 };
-const juce::Colour legendDim{ 0xff9c978b };
-const juce::Colour amber{ 0xffffb23a };
+using ProductColours::amber;
+using ProductColours::ink;
+using ProductColours::legend;
+using ProductColours::legendDim;
 const juce::Colour ledGreen{ 0xff47e07e };
 const juce::Colour ledYellow{ 0xffffd84a };
 const juce::Colour ledRed{ 0xffff4a3d };

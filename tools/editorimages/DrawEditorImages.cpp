@@ -1,16 +1,19 @@
 // Draws every image of the editor and writes them, as PNG files, into one zip archive:
-//   editor_images <archive>
+//   editor_images <archive>             the archive the product ships
+//   editor_images <archive> --stamped   the tests' archive: each frame carries its number (FrameStamp.h)
 // The same program writes the same bytes on every run: fixed drawing, seeded noise, a fixed
 // entry order and a fixed entry time.
 #include "tools/editorimages/EditorImages.h"
 
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool stamped = argc == 3 && std::string(argv[2]) == "--stamped";
+    if (argc != 2 && !stamped)
     {
-        std::cerr << "usage: editor_images <archive>" << std::endl;
+        std::cerr << "usage: editor_images <archive> [--stamped]" << std::endl;
         return 2;
     }
     const juce::File archive = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
@@ -21,7 +24,7 @@ int main(int argc, char** argv)
     {
         auto png = std::make_unique<juce::MemoryOutputStream>();
         juce::PNGImageFormat format;
-        if (!format.writeImageToStream(drawImage(recipe), *png))
+        if (!format.writeImageToStream(drawImage(recipe, stamped), *png))
         {
             std::cerr << "cannot encode " << recipe.name << std::endl;
             return 1;

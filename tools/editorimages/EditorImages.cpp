@@ -14,7 +14,7 @@ std::vector<ArtKit::ImageRecipe> getEditorImages()
     return images;
 }
 
-juce::Image drawImage(const ArtKit::ImageRecipe& recipe)
+juce::Image drawImage(const ArtKit::ImageRecipe& recipe, bool stamped)
 {
     juce::Image image(juce::Image::ARGB, recipe.frameWidth, recipe.frameHeight * recipe.frames, true,
                       juce::SoftwareImageType());
@@ -28,6 +28,8 @@ juce::Image drawImage(const ArtKit::ImageRecipe& recipe)
             g.setOrigin(frame.getPosition());
             recipe.paint(g, ArtKit::Frame{ recipe.frameWidth, recipe.frameHeight, index, recipe.frames });
         }
+        if (!stamped)
+            continue;
         if (recipe.frames > 1)
             FrameStamp::paint(g, frame, index);
         else if (recipe.stamp >= 0)

@@ -13,5 +13,6 @@ void addMicrophone(std::vector<ArtKit::ImageRecipe>& images);
 // Every image of the archive, in archive order.
 std::vector<ArtKit::ImageRecipe> getEditorImages();
 
-// The image a recipe draws: its frames stacked from the top, each stamped.
-juce::Image drawImage(const ArtKit::ImageRecipe& recipe);
+// The image a recipe draws: its frames stacked from the top. The tests' own build stamps each frame
+// (FrameStamp.h); the archive the product ships carries no mark.
+juce::Image drawImage(const ArtKit::ImageRecipe& recipe, bool stamped);

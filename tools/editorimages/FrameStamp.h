@@ -4,10 +4,11 @@
 
 #include <cmath>
 
-// Every frame of the editor's images carries a number in a small dark square at its bottom-left
-// corner: the frame's index in a film strip, a page picture's own code. Tests read it back from
-// the pixels on screen to tell which frame is drawn. The square is large enough that its centre
-// keeps its colour when the editor draws the image at a third of its size.
+// In the tests' build of the image archive every frame of the editor's images carries a number in
+// a small dark square at its bottom-left corner: the frame's index in a film strip, a page
+// picture's own code. Tests read it back from the pixels on screen to tell which frame is drawn.
+// The square is large enough that its centre keeps its colour when the editor draws the image at a
+// third of its size. The archive the product ships is drawn without it.
 namespace FrameStamp
 {
 constexpr int cellSize = 6; // image pixels

@@ -70,8 +70,14 @@ void paintFooter(juce::Graphics& g, const Frame& f)
     }
     scaleDots(g, { 182.0f, 115.0f }, 25.0f, 1.1f, Colours::legendDim);
     legend(g, "THRESHOLD", { 182.0f, 158.0f }, 8.0f, true, Colours::legendDim);
-    legend(g, "LEVEL", { 75.0f, 147.0f }, 8.0f, true, Colours::legendDim);
-    legend(g, "LEVEL", { 869.0f, 147.0f }, 8.0f, true, Colours::legendDim);
+    legend(g, "LEVEL", { 75.0f, 141.0f }, 8.0f, true, Colours::legendDim);
+    legend(g, "LEVEL", { 869.0f, 141.0f }, 8.0f, true, Colours::legendDim);
+    // A recessed strip under the editor's version label, (803, 580, 120, 16) in the editor.
+    const juce::Rectangle<float> versionStrip(788.0f, 153.0f, 124.0f, 18.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.45f));
+    g.fillRoundedRectangle(versionStrip, 4.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.06f));
+    g.drawRoundedRectangle(versionStrip.translated(0.0f, 1.0f), 4.0f, 1.0f);
 
     // The tuner's display window: needle strip on the left, note name on the right.
     const juce::Rectangle<float> window(280.0f, 48.0f, 62.0f, 86.0f);

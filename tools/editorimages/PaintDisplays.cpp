@@ -5,12 +5,12 @@ using namespace ArtKit;
 
 namespace
 {
-// Eleven lamps from the bottom, green to yellow to red; frame k lights k of them.
+// Eleven lamps from the bottom, green to yellow to red; frame k lights k of them. The footer marks
+// its meters opaque, so every pixel of a frame is painted.
 void paintLevelMeter(juce::Graphics& g, const Frame& f)
 {
     const auto area = f.bounds().reduced(1.0f);
-    g.setColour(juce::Colours::black);
-    g.fillRoundedRectangle(area, 3.0f);
+    g.fillAll(juce::Colours::black);
     g.setColour(juce::Colour(0xff3a3d44));
     g.drawRoundedRectangle(area, 3.0f, 1.5f);
     constexpr int lamps = 11;
@@ -32,12 +32,11 @@ void paintLevelMeter(juce::Graphics& g, const Frame& f)
 }
 
 // A vertical scale: flat at the bottom, sharp at the top, a bar at the tuning. The first frame
-// (the tuner off, or no pitch) shows no bar.
+// (the tuner off, or no pitch) shows no bar. Opaque like the level meters, in the colour of the
+// display window it stands in.
 void paintTunerMeter(juce::Graphics& g, const Frame& f)
 {
-    const auto area = f.bounds().reduced(1.0f);
-    g.setColour(Colours::lcd);
-    g.fillRoundedRectangle(area, 4.0f);
+    g.fillAll(Colours::lcd);
     const float top = 10.0f, bottom = float(f.height) - 12.0f;
     for (int i = 0; i <= 10; ++i)
     {
