@@ -4,6 +4,8 @@
 #include "foundation/ZipFile.h"
 #include "plugin/core/PluginProperties.h"
 
+#include <utility>
+
 struct PluginResourceLoader::OpenedArchive
 {
     OpenedArchive(const Vantor::String& archiveName, const juce::File& file, OpenedArchive* previous)
@@ -137,9 +139,22 @@ const Vantor::String& PluginResourceLoader::getProductArchiveName()
     return name;
 }
 
+namespace
+{
+// Entries renamed since the first archives were drawn, with the names those archives give them:
+// an archive with either name works.
+const std::pair<const char*, const char*> formerEntryNames[] = { { "KnobLead.png", "KnobMarshall.png" } };
+} // namespace
+
 juce::Image PluginResourceLoader::getArchiveImage(const Vantor::String& archiveName, const Vantor::String& entryName)
 {
-    return getArchive(archiveName).getImage(entryName);
+    const Archive& archive = getArchive(archiveName);
+    const juce::Image image = archive.getImage(entryName);
+    if (image.isNull())
+        for (const auto& [name, former] : formerEntryNames)
+            if (entryName == Vantor::String(name))
+                return archive.getImage(Vantor::String(former));
+    return image;
 }
 
 void PluginResourceLoader::releaseImages(bool evenThoseInUse)

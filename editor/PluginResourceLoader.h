@@ -74,6 +74,8 @@ public:
     static juce::Array<juce::File> getProductSearchFolders();
     static const Vantor::String& getProductArchiveName();
 
+    // The entry of that exact name; for an entry that was renamed, the former name when the
+    // archive has only that.
     juce::Image getArchiveImage(const Vantor::String& archiveName, const Vantor::String& entryName);
     // The archive of that name, read on the first call (an empty one when no file is usable).
     const Archive& getArchive(const Vantor::String& archiveName);

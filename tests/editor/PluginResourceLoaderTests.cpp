@@ -71,6 +71,20 @@ TEST(PluginResourceLoader, NamesMatchExactlyAndCaseSensitively)
         EXPECT_TRUE(loader.getArchiveImage("Art", missing).isNull()) << missing;
 }
 
+// The lead amp's knob was renamed: archives drawn with the former name still show it.
+TEST(PluginResourceLoader, TheLeadKnobIsFoundUnderItsFormerNameToo)
+{
+    ArchiveFolder folder;
+    folder.write("Former", { { "KnobMarshall.png", pngOf(juce::Colours::blue) } });
+    folder.write("Both",
+                 { { "KnobMarshall.png", pngOf(juce::Colours::blue) }, { "KnobLead.png", pngOf(juce::Colours::red) } });
+    PluginResourceLoader loader(juce::Array<juce::File>{ folder.getFolder() });
+
+    EXPECT_EQ(colourOf(loader.getArchiveImage("Former", "KnobLead.png")), juce::Colours::blue);
+    EXPECT_EQ(colourOf(loader.getArchiveImage("Both", "KnobLead.png")), juce::Colours::red);
+    EXPECT_TRUE(loader.getArchiveImage("Former", "KnobSilver.png").isNull());
+}
+
 TEST(PluginResourceLoader, LaterEntryOfOneNameWinsAndStoredEntriesRead)
 {
     ArchiveFolder folder;
