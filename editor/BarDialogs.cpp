@@ -9,6 +9,31 @@ std::vector<BarDialogs::Button> okAndCancel()
 {
     return { { "OK", 1, returnKey }, { "Cancel", 0, escapeKey } };
 }
+
+// JUCE's alert presses a lone button on Return whatever that button's keys; a form answers exactly
+// the keys it gives.
+class FormWindow : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key.isKeyCode(juce::KeyPress::returnKey) && !anyButtonAnswers(key))
+            return false;
+        return juce::AlertWindow::keyPressed(key);
+    }
+
+private:
+    bool anyButtonAnswers(const juce::KeyPress& key)
+    {
+        for (auto* child : getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child);
+                button != nullptr && button->isRegisteredForShortcut(key))
+                return true;
+        return false;
+    }
+};
 } // namespace
 
 BarDialogs::Form BarDialogs::warning(const juce::String& message)
@@ -44,11 +69,17 @@ AlertWindowDialogs::~AlertWindowDialogs() = default;
 
 void AlertWindowDialogs::show(const Form& form, Answer answer)
 {
-    window = std::make_unique<juce::AlertWindow>(form.title, form.message, form.icon, &owner);
+    window = std::make_unique<FormWindow>(form.title, form.message, form.icon, &owner);
     if (form.fieldName.isNotEmpty())
         window->addTextEditor(form.fieldName, form.fieldText, {}, false);
     for (const Button& button : form.buttons)
         window->addButton(button.text, button.result, button.key);
+    // A button without a key must not take the focus either, where Return would press it.
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && !button->isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::returnKey)) &&
+            !button->isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::escapeKey)))
+            button->setWantsKeyboardFocus(false);
     window->setEscapeKeyCancels(form.escapeCloses);
 
     // Inside the owner rather than a window of its own, which hosts may put behind theirs.

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-// The questions and messages of the bank and preset bar. None blocks: each form is shown and its
-// answer arrives later through a callback, since nested message loops are fragile in plug-in hosts.
-// Tests put a scripted version in its place.
+// The questions and messages of the editor: the bank and preset bar's, and the cabinet selector's
+// alert. None blocks: each form is shown and its answer arrives later through a callback, since
+// nested message loops are fragile in plug-in hosts. Tests put a scripted version in its place.
 class BarDialogs
 {
 public:
@@ -48,8 +48,8 @@ public:
     static Form confirmation(const juce::String& title, const juce::String& message);
 };
 
-// Each form as a juce::AlertWindow inside its owner (the editor), modal and asynchronous. Closing
-// the owner with a form open closes the form without an answer.
+// Each form as a juce::AlertWindow inside its owner (the editor), modal and asynchronous, drawn in
+// the owner's look. Closing the owner with a form open closes the form without an answer.
 class AlertWindowDialogs : public BarDialogs
 {
 public:

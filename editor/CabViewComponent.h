@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/BarDialogs.h"
 #include "editor/ControlBindings.h"
+#include "editor/EditorFileChooser.h"
 #include "editor/FilmStripControls.h"
 #include "foundation/Array.h"
 #include "foundation/File.h"
@@ -26,7 +28,8 @@ public:
 //
 // The selector writes the current program's "InternalCabinet", "IRPath" and "AmpCabinetLocked"
 // and the parameter "Cab Model"; a file the processor refuses is answered with an alert and
-// changes nothing.
+// changes nothing. The file chooser and the alert open inside the editor holding the page (or the
+// page itself, alone), in its look.
 class CabViewComponent : public juce::Component, private juce::ComboBox::Listener
 {
 public:
@@ -56,8 +59,11 @@ public:
     void selectAdjacentCabinet(int direction);
     void showInvalidAudioFileError();
 
-    // The dialogs, JUCE's own unless a test puts others in.
+    // The dialogs, the editor's own unless a test puts others in.
     void setDialogs(FileChooser chooser, ErrorMessage error);
+    // The chooser open or last opened, and the alert's; null before the first.
+    EditorFileChooser* getFileChooser() const { return openChooser.get(); }
+    AlertWindowDialogs* getAlerts() const { return alerts.get(); }
 
     // The knobs' read-outs for a knob value 0 to 1.
     static juce::String percentText(double value);
@@ -86,6 +92,8 @@ private:
     void setCabinetModel(float value);
     void writeParameter(int index, float value);
     void placeMicrophone(juce::Point<float> shownPosition, float distance);
+    // Where the dialogs open: the editor holding the page, or the page alone.
+    juce::Component& dialogOwner();
 
     OrvoSonorumVxAudioProcessor& processor;
     ComboBoxWithClickCallback selector;
@@ -106,6 +114,7 @@ private:
 
     FileChooser chooseFile;
     ErrorMessage showError;
-    std::unique_ptr<juce::FileChooser> openChooser;
+    std::unique_ptr<EditorFileChooser> openChooser;
+    std::unique_ptr<AlertWindowDialogs> alerts;
     ControlBindings bindings;
 };

@@ -51,30 +51,36 @@ void CabViewComponent::setCabinetModel(float value)
     processor.getParameters()[Index::cabModel]->setValueNotifyingHost(value);
 }
 
+juce::Component& CabViewComponent::dialogOwner()
+{
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return *editor;
+    return *this;
+}
+
 void CabViewComponent::setDialogs(FileChooser chooser, ErrorMessage error)
 {
-    chooseFile = chooser
-                     ? std::move(chooser)
-                     : FileChooser(
-                           [this](const juce::File& start, std::function<void(const juce::File&)> chosen)
-                           {
-                               openChooser = std::make_unique<juce::FileChooser>(
-                                   "Select an Impulse Response file to load...", start, "*.wav", true, false, nullptr);
-                               openChooser->launchAsync(
-                                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                   [chosen](const juce::FileChooser& dialog) { chosen(dialog.getResult()); });
-                           });
+    chooseFile = chooser ? std::move(chooser)
+                         : FileChooser(
+                               [this](const juce::File& start, std::function<void(const juce::File&)> chosen)
+                               {
+                                   openChooser = std::make_unique<EditorFileChooser>(
+                                       dialogOwner(), "Select an Impulse Response file to load...", start, "*.wav",
+                                       std::move(chosen));
+                               });
     showError = error ? std::move(error)
                       : ErrorMessage(
-                            [](std::function<void()> closed)
+                            [this](std::function<void()> closed)
                             {
-                                juce::AlertWindow::showAsync(
-                                    juce::MessageBoxOptions()
-                                        .withIconType(juce::MessageBoxIconType::WarningIcon)
-                                        .withTitle("Error")
-                                        .withMessage("The selected audio file format is not valid for this plug-in.")
-                                        .withButton("OK"),
-                                    [closed](int) { closed(); });
+                                alerts = std::make_unique<AlertWindowDialogs>(dialogOwner());
+                                alerts->show({ "Error",
+                                               "The selected audio file format is not valid for this plug-in.",
+                                               juce::MessageBoxIconType::WarningIcon,
+                                               { { "OK", 0, {} } },
+                                               false,
+                                               {},
+                                               {} },
+                                             [closed](int, const juce::String&) { closed(); });
                             });
 }
 

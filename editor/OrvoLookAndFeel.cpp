@@ -1,5 +1,7 @@
 #include "editor/OrvoLookAndFeel.h"
 
+#include "editor/ProductColours.h"
+
 #include "EditorFontData.h"
 
 class OrvoLookAndFeel::EmbeddedFaces
@@ -45,6 +47,29 @@ OrvoLookAndFeel::OrvoLookAndFeel()
     };
     for (const auto& [id, argb] : colours)
         setColour(id, juce::Colour(argb));
+
+    // The dialogs in the product's colours rather than the stock blue-grey and teal.
+    const std::pair<int, juce::Colour> dialogColours[] = {
+        { juce::AlertWindow::textColourId, ProductColours::legend },
+        { juce::AlertWindow::outlineColourId, ProductColours::legendDim },
+        { juce::TextEditor::textColourId, ProductColours::legend },
+        { juce::TextEditor::highlightColourId, ProductColours::amber.withAlpha(0.4f) },
+        { juce::TextEditor::highlightedTextColourId, ProductColours::legend },
+        { juce::TextEditor::focusedOutlineColourId, ProductColours::amber },
+        { juce::CaretComponent::caretColourId, ProductColours::amber },
+        { juce::ScrollBar::thumbColourId, ProductColours::legendDim },
+        { juce::FileChooserDialogBox::titleTextColourId, ProductColours::legend },
+        { juce::FileBrowserComponent::currentPathBoxBackgroundColourId, juce::Colours::black },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId, ProductColours::legend },
+        { juce::FileBrowserComponent::currentPathBoxArrowColourId, ProductColours::legend },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId, juce::Colours::black },
+        { juce::FileBrowserComponent::filenameBoxTextColourId, ProductColours::legend },
+        { juce::DirectoryContentsDisplayComponent::highlightColourId, ProductColours::amber.withAlpha(0.35f) },
+        { juce::DirectoryContentsDisplayComponent::textColourId, ProductColours::legend },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, juce::Colours::white },
+    };
+    for (const auto& [id, colour] : dialogColours)
+        setColour(id, colour);
 }
 
 OrvoLookAndFeel::~OrvoLookAndFeel() = default;

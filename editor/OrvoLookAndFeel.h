@@ -5,7 +5,8 @@
 // The look of the editor's standard widgets: black backgrounds, light-yellow tooltips, square
 // corners, and the embedded DejaVu faces for every text it draws. Fonts asked for by family name
 // ("Arial" and the like) are drawn in the embedded faces, so the editor reads the same on every
-// machine.
+// machine. The dialogs it opens inside itself, alerts and the file chooser, are drawn in the
+// product's colours with marks of their own instead of the stock icons (OrvoLookAndFeelDialogs.cpp).
 //
 // The editor sets it on itself, so its children inherit it; it is never the process default, and
 // another editor's look is never touched.
@@ -30,6 +31,18 @@ public:
     void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
     juce::Rectangle<int> getTooltipBounds(const juce::String& tipText, juce::Point<int> screenPos,
                                           juce::Rectangle<int> parentArea) override;
+
+    void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout&) override;
+    // The file chooser's box, like the alerts, is outlined.
+    void drawResizableWindowBorder(juce::Graphics&, int width, int height, const juce::BorderSize<int>&,
+                                   juce::ResizableWindow&) override;
+    juce::AttributedString createFileChooserHeaderText(const juce::String& title,
+                                                       const juce::String& instructions) override;
+    void drawFileBrowserRow(juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                            juce::Image* icon, const juce::String& fileSizeDescription,
+                            const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                            int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
 
     juce::Font getLabelFont(juce::Label&) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;

@@ -4,6 +4,7 @@
 // snapshots drawn off screen, saved to the test artefacts folder, and the frame stamps they show.
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/editor/TestArtefacts.h"
 #include "tools/editorimages/FrameStamp.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,6 @@
 namespace EditorWindowTesting
 {
 using Editor = OrvoSonorumVxAudioProcessorEditor;
-
-inline void saveArtefact(const juce::Image& image, const juce::String& name)
-{
-    const char* folder = std::getenv("VANTOR_TEST_ARTEFACTS");
-    if (folder == nullptr)
-        return;
-    const juce::File file = juce::File(folder).getChildFile(name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
 
 inline void runMessageLoop()
 {

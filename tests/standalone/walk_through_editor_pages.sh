@@ -212,18 +212,17 @@ before=$(record response-before)
 click "$sx" "$sy"
 menu_geometry
 xdotool mousemove $((X + 60)) $((Y + HEIGHT - 13)) click 1
-wait_for 10 xdotool search --onlyvisible --name "Select an Impulse Response file to load" || { echo "no file chooser"; shot no-chooser; exit 1; }
+# The chooser opens inside the editor, 600 x 500 around its centre; its file name field runs along
+# the bottom, above the buttons.
 sleep 1
-# Its file name field runs along the bottom, above the buttons.
-eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name "Select an Impulse Response file to load" | head -n 1)")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 64)) click 1
+click 487 486
 xdotool type --delay 20 "$response"
 shot file-chooser
 # The first Return opens the file's folder, the second the file.
 xdotool key Return
 sleep 0.5
 xdotool key Return
-wait_for 10 bash -c "! xdotool search --name 'Select an Impulse Response file to load'" || { echo "the chooser stayed open"; shot chooser-open; exit 1; }
+sleep 0.5
 shot cabinet-page-response
 after=$(record response-after)
 check "cabinet page impulse response" "$before" "$after" 6
