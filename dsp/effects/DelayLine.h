@@ -5,24 +5,33 @@
 namespace Vantor
 {
 
-// A circular delay line of float or double samples: a delay in whole samples between the
-// write and the read index, and reads at any whole or fractional distance behind the write
-// index. Times in milliseconds follow the line's sample rate, and a new rate keeps them.
+// A circular delay line of samples read and written as T and stored as Stored (float or double,
+// T by default): a delay in whole samples between the write and the read index, and reads at any
+// whole or fractional distance behind the write index. Times in milliseconds follow the line's
+// sample rate, and a new rate keeps them.
 //
 // processSample writes before it reads, so a delay of d returns the input of d calls earlier
 // (d = 0 returns the input itself). Reads must stay below the capacity; changeDelay grows the
 // buffer first when a delay needs it. One owner, one thread at a time; only growing allocates.
 //
+// The buffer is the line's own, or samples lent to it (a share of a unit's storage, see
+// LineStorage): a line on lent samples has the capacity it was lent, never grows and is not read
+// or written while it has none.
+//
 // A reset costs the same for a line of seconds as for one of a few samples: it forgets how many
 // samples were written instead of clearing the buffer, and a read reaching further back than
 // what was written since gives silence. A reverb switched on while audio plays resets lines of
-// megabytes on the audio thread.
-template <typename T>
+// megabytes on the audio thread, and a line lent samples another line wrote starts silent.
+template <typename T, typename Stored = T>
 class DelayLine
 {
 public:
     // n >= 1 samples of delay in a buffer of 2 n; the default is one second at 44100 Hz.
     explicit DelayLine(float sampleRate = 44100.0f, int delaySamples = 44100);
+    // n samples of delay on capacity lent samples (none yet when null).
+    DelayLine(float sampleRate, int delaySamples, int capacity, Stored* lentSamples);
+    DelayLine(const DelayLine& other);
+    DelayLine& operator=(const DelayLine& other);
     virtual ~DelayLine() = default;
 
     virtual void processBlock(const T* input, T* output, int numSamples);
@@ -48,6 +57,9 @@ public:
     void changeDelay(int n);
     // Keeps the delay's time in milliseconds.
     void setSampleRate(float rate);
+    // From now on the line works on capacity samples it does not own (none yet when null), empty,
+    // its delay within them; its own buffer goes.
+    void lend(Stored* samples, int capacity);
 
     float getSampleRate() const { return sampleRate; }
     int getCapacity() const { return capacity; }
@@ -71,7 +83,7 @@ private:
     // The sample at a buffer index, or silence when it was written before the last reset. Its
     // age is its rank among the samples written, newest first: the newest is 1, the slot written
     // next holds the oldest (capacity).
-    T at(int index, int age) const { return age <= written ? buffer[static_cast<std::size_t>(index)] : T(0); }
+    T at(int index, int age) const { return age <= written ? static_cast<T>(samples[index]) : T(0); }
     int ageOf(int index) const
     {
         const int age = writeIndex - index;
@@ -79,8 +91,13 @@ private:
     }
     T at(int index) const { return at(index, ageOf(index)); }
 
+    // Lent samples, or the line's own buffer.
+    bool isLent() const { return own.empty(); }
+    void emptyAtDelay();
+
     float sampleRate;
-    std::vector<T> buffer;
+    std::vector<Stored> own;
+    Stored* samples;
     int capacity;
     int delay;
     int readIndex;
@@ -91,15 +108,23 @@ private:
 
 extern template class DelayLine<float>;
 extern template class DelayLine<double>;
+extern template class DelayLine<double, float>;
 
-// A double-precision line read through a list of fractional taps with gains (early
-// reflections): readTaps sums the taps before write stores the next sample, so a tap at p
+// Builds a tapped line that works on samples lent to it later (lend).
+struct OnLentSamples
+{
+};
+
+// A line read through a list of fractional taps with gains (early reflections), its samples
+// stored as Stored: readTaps sums the taps before write stores the next sample, so a tap at p
 // samples yields the input of p samples before the one about to be written.
-class FractionalTappedDelayLine
+template <typename Stored>
+class BasicFractionalTappedDelayLine
 {
 public:
-    FractionalTappedDelayLine();
-    virtual ~FractionalTappedDelayLine() = default;
+    BasicFractionalTappedDelayLine();
+    explicit BasicFractionalTappedDelayLine(OnLentSamples);
+    virtual ~BasicFractionalTappedDelayLine() = default;
 
     void addTap(double milliseconds, double gain);
     double readTaps() const;
@@ -108,16 +133,25 @@ public:
     void setSampleRate(float rate);
     // Silence; the taps stay.
     void reset();
+    // The samples the taps read back from the newest: the least capacity the line can have.
+    int getReach() const;
+    void lend(Stored* samples, int capacity) { line.lend(samples, capacity); }
+    int getCapacity() const { return line.getCapacity(); }
 
     int getNumTaps() const { return static_cast<int>(positions.size()); }
     double getTapPosition(int index) const { return positions[static_cast<std::size_t>(index)]; }
     double getTapGain(int index) const { return gains[static_cast<std::size_t>(index)]; }
-    const DelayLine<double>& getLine() const { return line; }
+    const DelayLine<double, Stored>& getLine() const { return line; }
 
 private:
-    DelayLine<double> line;
+    DelayLine<double, Stored> line;
     std::vector<double> positions;
     std::vector<double> gains;
 };
+
+using FractionalTappedDelayLine = BasicFractionalTappedDelayLine<double>;
+
+extern template class BasicFractionalTappedDelayLine<double>;
+extern template class BasicFractionalTappedDelayLine<float>;
 
 } // namespace Vantor
