@@ -4,9 +4,10 @@
 // processes one block, and the counters give the sample rate, the block size and "CPU/audio", the CPU time per second
 // of audio processed, in seconds per second (0.0123 is 12.3 ms per second, 1.23 % of one core).
 
+#include "bench/BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -56,30 +57,5 @@ private:
     size_t block;
     size_t position = 0;
 };
-
-// One second of two partials, 110 Hz and 165 Hz, at peaks 0.3 and 0.2: a steady tone that reaches every stage.
-inline std::vector<double> twoTones(double rate)
-{
-    std::vector<double> x((size_t)rate);
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double t = (double)i / rate;
-        x[i] = 0.3 * std::sin(2.0 * M_PI * 110.0 * t) + 0.2 * std::sin(2.0 * M_PI * 165.0 * t);
-    }
-    return x;
-}
-
-// Seconds of a decaying pluck of two partials (110 Hz and 331 Hz) at the given peak level.
-inline std::vector<double> pluck(double rate, double level, double seconds)
-{
-    std::vector<double> x((size_t)(rate * seconds));
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double t = (double)i / rate;
-        x[i] = level * std::exp(-1.5 * t) *
-               (0.7 * std::sin(2.0 * M_PI * 110.0 * t) + 0.3 * std::sin(2.0 * M_PI * 331.0 * t));
-    }
-    return x;
-}
 
 } // namespace Vantor::Bench

@@ -31,33 +31,32 @@ bool isOn(float value)
 }
 } // namespace
 
-template <typename T, int numChannels, template <typename> class Line>
-BaseMultichannelDelayEffect<T, numChannels, Line>::BaseMultichannelDelayEffect(const String& name, int,
-                                                                               float shortestDelayMs,
-                                                                               float longestTimeMs, float sampleRate)
-    : EffectUnit<T>(name, delayParameters, numChannels, numChannels, sampleRate)
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::BaseMultichannelDelayEffect(
+    const String& name, int, float shortestDelayMs, float longestTimeMs, float sampleRate,
+    LineStorage<Stored>* sharedStorage)
+    : EffectUnit<T>(name, delayParameters, numChannels, numChannels, sampleRate),
+      lines(unsizedLines(sampleRate, std::make_index_sequence<numChannels>{})),
+      ownStorage(sharedStorage != nullptr ? 0 : numChannels),
+      storage(sharedStorage != nullptr ? *sharedStorage : ownStorage)
 {
     ParameterRange time;
     time.min = shortestDelayMs;
     time.max = longestTimeMs;
     this->setParameterRange(delayTime, time);
-    for (Line<T>& line : lines)
-    {
-        line.setSampleRate(sampleRate);
-        line.ensureCapacity(longestDelaySamples());
-    }
+    sizeLines();
     this->sendAllParameters();
     adoptRequestedLength();
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-float BaseMultichannelDelayEffect<T, numChannels, Line>::getTempoDivision(int index)
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+float BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::getTempoDivision(int index)
 {
     return tempoDivisions[std::clamp(index, 0, numDivisions - 1)];
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-int BaseMultichannelDelayEffect<T, numChannels, Line>::divisionIndex(float value)
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+int BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::divisionIndex(float value)
 {
     const float position = static_cast<float>(numDivisions) * value;
     if (!(position > 0.0f))
@@ -65,46 +64,97 @@ int BaseMultichannelDelayEffect<T, numChannels, Line>::divisionIndex(float value
     return std::min(static_cast<int>(std::min(position, static_cast<float>(numDivisions))), numDivisions - 1);
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-int BaseMultichannelDelayEffect<T, numChannels, Line>::longestDelaySamples() const
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+int BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::longestDelaySamples() const
 {
     return samplesForMilliseconds(longestDelayMs, this->getSampleRate());
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::updateSampleRate(float rate)
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+std::size_t BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::getStorageSize() const
 {
-    // The lines keep their length in milliseconds and make room for the longest delay at the
-    // new rate here, while audio is stopped.
-    for (Line<T>& line : lines)
+    return static_cast<std::size_t>(lines[0].getCapacity());
+}
+
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::sizeLines()
+{
+    const float rate = this->getSampleRate();
+    for (Line<T, Stored>& line : lines)
     {
+        line.lend(nullptr, longestDelaySamples() + 1);
         line.setSampleRate(rate);
-        line.ensureCapacity(longestDelaySamples());
     }
+    storage.prepare(rate, getStorageSize());
+}
+
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::updateSampleRate(float)
+{
+    // Room for the longest delay at the new rate, made here while audio is stopped; the lines
+    // start again from silence on new samples.
+    giveBackStorage();
+    sizeLines();
     adoptRequestedLength();
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::adoptRequestedLength()
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::adoptRequestedLength()
 {
     delaySamples = nextDelaySamples = requestedDelaySamples();
     fadePosition = -1;
-    for (Line<T>& line : lines)
+    for (Line<T, Stored>& line : lines)
         line.changeDelay(delaySamples);
     updateTail();
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::resetState()
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::resetState()
+{
+    rest();
+    giveBackStorage();
+}
+
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::giveBackStorage()
+{
+    for (const Line<T, Stored>& line : lines)
+        storage.giveBack(&line);
+}
+
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::rest()
 {
     // Empty lines need no fade to a new length.
-    for (Line<T>& line : lines)
+    for (Line<T, Stored>& line : lines)
         line.reset();
     adoptRequestedLength();
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::overrideProcessingStateAboutToChange(int newState, bool force)
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+bool BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::readyToRender(int numOutputs)
+{
+    const int used = std::clamp(numOutputs, 1, numChannels);
+    const void* borrowers[numChannels];
+    Stored* samples[numChannels];
+    bool fresh[numChannels];
+    for (int channel = 0; channel < used; ++channel)
+        borrowers[channel] = &lines[static_cast<size_t>(channel)];
+    if (!storage.borrow(borrowers, used, samples, fresh))
+        return false;
+    for (int channel = 0; channel < used; ++channel)
+        if (fresh[channel])
+            lines[static_cast<size_t>(channel)].lend(samples[channel], lines[0].getCapacity());
+    // Line 0 is borrowed first and given back last: fresh, the unit starts from rest; a line taken
+    // up later (mono into stereo) starts silent beside the one that plays.
+    if (fresh[0])
+        rest();
+    return true;
+}
+
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::overrideProcessingStateAboutToChange(int newState,
+                                                                                                     bool force)
 {
     if (newState != AudioProcessor::Bypassed)
         return;
@@ -114,8 +164,8 @@ void BaseMultichannelDelayEffect<T, numChannels, Line>::overrideProcessingStateA
         clearRequested.store(true);
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::parameterChanged(int index, float value)
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::parameterChanged(int index, float value)
 {
     value = EffectUnit<T>::numberOrZero(value);
     const float plain = this->getParameterRange(index).toPlain(value);
@@ -156,28 +206,28 @@ void BaseMultichannelDelayEffect<T, numChannels, Line>::parameterChanged(int ind
     }
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-int BaseMultichannelDelayEffect<T, numChannels, Line>::fadeLengthOf(float milliseconds) const
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+int BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::fadeLengthOf(float milliseconds) const
 {
     return std::max(1, samplesForMilliseconds(milliseconds, this->getSampleRate()));
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::switchedOn()
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::switchedOn()
 {
     inputRampPosition = 0;
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::switchedOff()
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::switchedOff()
 {
     // Faded out, whoever switched it off: old echoes must not come back when it is switched on.
     clearRequested.store(false);
     resetState();
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-int BaseMultichannelDelayEffect<T, numChannels, Line>::requestedDelaySamples() const
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+int BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::requestedDelaySamples() const
 {
     float ms = timeMs.load();
     if (tempoSynchronised.load())
@@ -189,11 +239,15 @@ int BaseMultichannelDelayEffect<T, numChannels, Line>::requestedDelaySamples() c
     return std::clamp(samples, 1, lines[0].getCapacity() - 1);
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::applyPendingChanges()
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::applyPendingChanges()
 {
+    // Faded out already: the lines empty now, and the unit keeps its storage while it renders.
     if (clearRequested.load() && this->getSwitchWeight() == T(0))
-        switchedOff();
+    {
+        clearRequested.store(false);
+        rest();
+    }
     if (fadePosition < 0)
     {
         const int wanted = requestedDelaySamples();
@@ -207,8 +261,8 @@ void BaseMultichannelDelayEffect<T, numChannels, Line>::applyPendingChanges()
     updateTail();
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::advanceSample()
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::advanceSample()
 {
     if (inputRampPosition >= 0 && ++inputRampPosition >= fadeLengthOf(EffectUnit<T>::switchFadeMs))
         inputRampPosition = -1;
@@ -216,12 +270,12 @@ void BaseMultichannelDelayEffect<T, numChannels, Line>::advanceSample()
         return;
     fadePosition = -1;
     delaySamples = nextDelaySamples;
-    for (Line<T>& line : lines)
+    for (Line<T, Stored>& line : lines)
         line.changeDelay(delaySamples);
 }
 
-template <typename T, int numChannels, template <typename> class Line>
-void BaseMultichannelDelayEffect<T, numChannels, Line>::updateTail()
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
+void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::updateTail()
 {
     // The tail lasts four times as long as it takes the echoes to fall under 1e-6, at most two
     // minutes; it is computed for the length the lines are heading for.
@@ -243,6 +297,6 @@ void BaseMultichannelDelayEffect<T, numChannels, Line>::updateTail()
                         false);
 }
 
-template class BaseMultichannelDelayEffect<double, 2, DelayLine>;
+template class BaseMultichannelDelayEffect<double, 2, DelayLine, double>;
 
 } // namespace Vantor

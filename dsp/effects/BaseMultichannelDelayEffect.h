@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dsp/effects/EffectUnit.h"
+#include "dsp/effects/LineStorage.h"
 #include "framework/RelaxedAtomic.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <utility>
 
 namespace Vantor
 {
@@ -22,7 +24,13 @@ namespace Vantor
 // runs; a new length fades over delayChangeFadeMs from the echoes at the old distance to those
 // at the new one, so neither a jump nor a pitch glide is heard. Switched off without a tail,
 // the lines empty once the output has faded to the bypass.
-template <typename T, int numChannels, template <typename> class Line>
+//
+// The lines compute in T and keep their samples as Stored, each line in a set of storage that
+// the unit borrows while it sounds and only once a block uses that line (the mono form uses
+// line 0 alone): sets of its own, or of a storage it shares with units that never sound with it.
+// A unit that finds too few sets free waits, heard as bypassed; one that stops sounding (its
+// switch fade ends, or it is reset) gives its sets back, and a rate change empties the lines.
+template <typename T, int numChannels, template <typename, typename> class Line, typename Stored>
 class BaseMultichannelDelayEffect : public EffectUnit<T>
 {
 public:
@@ -44,7 +52,7 @@ public:
     };
 
     BaseMultichannelDelayEffect(const String& name, int numParameters, float shortestDelayMs, float longestTimeMs,
-                                float sampleRate);
+                                float sampleRate, LineStorage<Stored>* sharedStorage = nullptr);
 
     // The note value of a tempo division in whole notes (one whole note is four beats).
     static float getTempoDivision(int index);
@@ -54,7 +62,9 @@ public:
 
     // The length the lines play (audio side), in samples.
     int getDelayInSamples() const { return delaySamples; }
-    const Line<T>& getLine(int channel) const { return lines[static_cast<size_t>(channel)]; }
+    const Line<T, Stored>& getLine(int channel) const { return lines[static_cast<size_t>(channel)]; }
+    // The samples a line needs at the rate: the size of a set of the unit's storage.
+    std::size_t getStorageSize() const;
 
 protected:
     void updateSampleRate(float rate) override;
@@ -63,6 +73,7 @@ protected:
     void parameterChanged(int index, float value) override;
     void switchedOn() override;
     void switchedOff() override;
+    bool readyToRender(int numOutputs) override;
 
     // Audio thread, at the start of every piece: a pending clear, a new length, a new tail.
     void applyPendingChanges();
@@ -71,7 +82,7 @@ protected:
     // length change. After every line of the sample is written: advanceSample.
     T readEcho(int channel) const
     {
-        const Line<T>& line = lines[static_cast<size_t>(channel)];
+        const Line<T, Stored>& line = lines[static_cast<size_t>(channel)];
         const T echo = line.tap(delaySamples);
         return fadePosition < 0 ? echo : echo + fadeWeight() * (line.tap(nextDelaySamples) - echo);
     }
@@ -91,6 +102,16 @@ protected:
     T dryGain() const { return dry.load(); }
 
 private:
+    template <std::size_t... channel>
+    static std::array<Line<T, Stored>, numChannels> unsizedLines(float rate, std::index_sequence<channel...>)
+    {
+        return { { ((void)channel, Line<T, Stored>(rate, 1, 2, nullptr))... } };
+    }
+    // Lines with room for the longest delay at the unit's rate, taking it, and no samples yet.
+    void sizeLines();
+    // Empty lines at the requested length; the storage stays.
+    void rest();
+    void giveBackStorage();
     // The length the stored values ask for, in samples, within 1 and the lines' room.
     int requestedDelaySamples() const;
     // While audio is stopped: the lines take the requested length at once.
@@ -101,7 +122,10 @@ private:
     int fadeLengthOf(float milliseconds) const;
     int longestDelaySamples() const;
 
-    std::array<Line<T>, numChannels> lines;
+    std::array<Line<T, Stored>, numChannels> lines;
+    // One set for each line, sized only when no storage is shared.
+    LineStorage<Stored> ownStorage;
+    LineStorage<Stored>& storage;
     RelaxedAtomic<T> feedback{ T(0.5) };
     RelaxedAtomic<T> wet{ T(0.5) };
     RelaxedAtomic<T> dry{ T(1) };

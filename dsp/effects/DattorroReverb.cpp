@@ -87,6 +87,23 @@ int samples(double ms, double rate)
     return samplesForMilliseconds(ms, rate);
 }
 
+// A line of n samples of delay with no samples yet: sizeLines gives it its room.
+template <typename T, typename Stored>
+DelayLine<T, Stored> lentLine(float rate, int n)
+{
+    return DelayLine<T, Stored>(rate, n, n + 1, nullptr);
+}
+
+// Room for the longest delay a line can have at the rate: reach, or the delay it carries over
+// from its old rate, whichever is longer; then the line takes the rate.
+template <typename T, typename Stored>
+void resize(DelayLine<T, Stored>& line, int reach, float rate)
+{
+    const int carried = samplesAtRate(line.getDelay(), line.getSampleRate(), rate);
+    line.lend(nullptr, std::max(reach, carried) + 1);
+    line.setSampleRate(rate);
+}
+
 template <typename T>
 T clampTime(T value)
 {
@@ -95,13 +112,12 @@ T clampTime(T value)
 }
 } // namespace
 
-template <typename T>
-DattorroReverb<T>::DattorroReverb(float rate)
+template <typename T, typename Stored>
+DattorroReverb<T, Stored>::DattorroReverb(float rate)
     : sampleRate(rate), phaseIncrement(T(1) / static_cast<T>(rate)),
-      preDelay(rate, samples(10.0, rate)), tank{ DelayLine<T>(rate, samples(tankMs[0], rate)),
-                                                 DelayLine<T>(rate, samples(tankMs[1], rate)),
-                                                 DelayLine<T>(rate, samples(tankMs[2], rate)),
-                                                 DelayLine<T>(rate, samples(tankMs[3], rate)) },
+      preDelay(lentLine<T, Stored>(rate, samples(10.0, rate))),
+      tank{ lentLine<T, Stored>(rate, samples(tankMs[0], rate)), lentLine<T, Stored>(rate, samples(tankMs[1], rate)),
+            lentLine<T, Stored>(rate, samples(tankMs[2], rate)), lentLine<T, Stored>(rate, samples(tankMs[3], rate)) },
       bandwidthFilter{ T(0.9995) }, damping{ OnePole{ T(0.0005) }, OnePole{ T(0.0005) } }
 {
     const T gains[] = { T(-0.75), T(-0.75), T(0.625), T(0.625), density, decay, density, decay };
@@ -109,7 +125,7 @@ DattorroReverb<T>::DattorroReverb(float rate)
     {
         const float base = std::ceil(static_cast<float>(allPassMs[i]) * constructionRate / 1000.0f);
         AllPass& stage = allPass[static_cast<size_t>(i)];
-        stage.line = DelayLine<T>(rate, samplesForCount(std::ceil(base * rate / 1000.0f)));
+        stage.line = lentLine<T, Stored>(rate, samplesForCount(std::ceil(base * rate / 1000.0f)));
         stage.gain = gains[i];
         stage.baseLength = base;
     }
@@ -121,11 +137,11 @@ DattorroReverb<T>::DattorroReverb(float rate)
             early[static_cast<size_t>(side)].line.addTap(tap.ms, tap.gain);
     }
     updateTaps(rate);
-    ensureRoom();
+    sizeLines(rate);
 }
 
-template <typename T>
-void DattorroReverb<T>::setParameter(uint32_t identifier, float value)
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::setParameter(uint32_t identifier, float value)
 {
     const T v = static_cast<T>(value);
     switch (identifier)
@@ -173,15 +189,15 @@ void DattorroReverb<T>::setParameter(uint32_t identifier, float value)
     }
 }
 
-template <typename T>
-T DattorroReverb<T>::getParameter(uint32_t identifier) const
+template <typename T, typename Stored>
+T DattorroReverb<T, Stored>::getParameter(uint32_t identifier) const
 {
     const T values[] = { preDelayMs, earlyLevel, bandwidth, decay, dampingValue, density, time, modulation, dry, wet };
     return identifier < 10 ? values[identifier] : T(0);
 }
 
-template <typename T>
-void DattorroReverb<T>::setTime(T value)
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::setTime(T value)
 {
     time = clampTime(value);
     for (AllPass& stage : allPass)
@@ -189,46 +205,72 @@ void DattorroReverb<T>::setTime(T value)
     updateTaps(sampleRate);
 }
 
-template <typename T>
-void DattorroReverb<T>::updateTaps(float rate)
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::updateTaps(float rate)
 {
     for (int i = 0; i < numOutputTaps; ++i)
         tapPositions[static_cast<size_t>(i)] = std::max(T(0), T(outputTaps[i].ms) * time * T(rate) / T(1000));
     excursion = samplesForCount(static_cast<double>(time) * 0.53761 * rate / 1000.0);
 }
 
-template <typename T>
-void DattorroReverb<T>::ensureRoom()
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::sizeLines(float rate)
 {
-    // The longest pre-delay and the longest time, so that no change of either grows a line.
-    preDelay.ensureCapacity(samples(longestPreDelayMs, sampleRate));
+    // So that no change of pre-delay or time grows a line.
+    for (EarlyReflections& side : early)
+        side.line.lend(nullptr, side.line.getReach());
+    resize(preDelay, std::max(1, samples(longestPreDelayMs, rate)), rate);
+    for (DelayLine<T, Stored>& line : tank)
+        resize(line, 0, rate);
     for (AllPass& stage : allPass)
-        stage.line.ensureCapacity(
-            samplesForCount(static_cast<double>(sampleRate) * stage.baseLength * longestTime / 1000.0));
+        resize(stage.line, samplesForCount(static_cast<double>(rate) * stage.baseLength * longestTime / 1000.0), rate);
+    storageSize = 0;
+    forEachLine([this](auto& line) { storageSize += static_cast<std::size_t>(line.getCapacity()); });
 }
 
-template <typename T>
-void DattorroReverb<T>::setSampleRate(float rate)
+template <typename T, typename Stored>
+template <typename Visit>
+void DattorroReverb<T, Stored>::forEachLine(Visit visit)
+{
+    for (EarlyReflections& side : early)
+        visit(side.line);
+    visit(preDelay);
+    for (DelayLine<T, Stored>& line : tank)
+        visit(line);
+    for (AllPass& stage : allPass)
+        visit(stage.line);
+}
+
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::lend(Stored* samples)
+{
+    std::size_t offset = 0;
+    forEachLine(
+        [&](auto& line)
+        {
+            const int capacity = line.getCapacity();
+            line.lend(samples != nullptr ? samples + offset : nullptr, capacity);
+            offset += static_cast<std::size_t>(capacity);
+        });
+}
+
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::setSampleRate(float rate)
 {
     const float oldRate = sampleRate;
     sampleRate = rate;
     phaseIncrement = T(1) / static_cast<T>(rate);
     for (EarlyReflections& side : early)
         side.line.setSampleRate(rate);
-    preDelay.setSampleRate(rate);
-    for (DelayLine<T>& line : tank)
-        line.setSampleRate(rate);
-    for (AllPass& stage : allPass)
-        stage.line.setSampleRate(rate);
+    sizeLines(rate);
     for (OnePole* filter : { &bandwidthFilter, &damping[0], &damping[1], &early[0].filter, &early[1].filter })
         filter->g = static_cast<T>(coefficientFor(cutoffOf(filter->g, oldRate), rate));
     updateTaps(rate);
-    ensureRoom();
     reset();
 }
 
-template <typename T>
-void DattorroReverb<T>::reset()
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::reset()
 {
     phase = T(0);
     for (EarlyReflections& side : early)
@@ -237,7 +279,7 @@ void DattorroReverb<T>::reset()
         side.filter.state = T(0);
     }
     preDelay.reset();
-    for (DelayLine<T>& line : tank)
+    for (DelayLine<T, Stored>& line : tank)
         line.reset();
     for (AllPass& stage : allPass)
         stage.line.reset();
@@ -245,8 +287,8 @@ void DattorroReverb<T>::reset()
         filter->state = T(0);
 }
 
-template <typename T>
-T DattorroReverb<T>::modulationStep()
+template <typename T, typename Stored>
+T DattorroReverb<T, Stored>::modulationStep()
 {
     const T s = std::sin(T(twoPi) * phase);
     phase += phaseIncrement;
@@ -257,16 +299,16 @@ T DattorroReverb<T>::modulationStep()
     return (s * T(0.5) + T(0.5)) * modulation;
 }
 
-template <typename T>
-T DattorroReverb<T>::modulatedStage(AllPass& stage, T x, T m)
+template <typename T, typename Stored>
+T DattorroReverb<T, Stored>::modulatedStage(AllPass& stage, T x, T m)
 {
     const T d = stage.line.read();
     stage.line.processSample(x - stage.gain * (stage.gain * x + d));
     return stage.line.tapInterpolated(static_cast<T>(excursion) * m + T(1));
 }
 
-template <typename T>
-void DattorroReverb<T>::processTank(T a, T b)
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::processTank(T a, T b)
 {
     const T m = modulationStep();
     const T p = preDelay.processSample((a + b) * T(0.5));
@@ -284,36 +326,36 @@ void DattorroReverb<T>::processTank(T a, T b)
     tank[3].processSample(allPass[rightDecay].process(damping[1].process(right) * decay));
 }
 
-template <typename T>
-T DattorroReverb<T>::leftOutput() const
+template <typename T, typename Stored>
+T DattorroReverb<T, Stored>::leftOutput() const
 {
     T sum = T(0);
     for (int i = 0; i < numOutputTaps / 2; ++i)
     {
         const OutputTap& tap = outputTaps[i];
-        const DelayLine<T>& line =
+        const DelayLine<T, Stored>& line =
             tap.line <= tank4 ? tank[tap.line] : allPass[tap.line == leftDecayLine ? leftDecay : rightDecay].line;
         sum += T(tap.sign) * line.tapInterpolated(tapPositions[static_cast<size_t>(i)]);
     }
     return sum * T(outputGain);
 }
 
-template <typename T>
-T DattorroReverb<T>::rightOutput() const
+template <typename T, typename Stored>
+T DattorroReverb<T, Stored>::rightOutput() const
 {
     T sum = T(0);
     for (int i = numOutputTaps / 2; i < numOutputTaps; ++i)
     {
         const OutputTap& tap = outputTaps[i];
-        const DelayLine<T>& line =
+        const DelayLine<T, Stored>& line =
             tap.line <= tank4 ? tank[tap.line] : allPass[tap.line == leftDecayLine ? leftDecay : rightDecay].line;
         sum += T(tap.sign) * line.tapInterpolated(tapPositions[static_cast<size_t>(i)]);
     }
     return sum * T(outputGain);
 }
 
-template <typename T>
-void DattorroReverb<T>::earlyReflections(T a, T b, T& left, T& right)
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::earlyReflections(T a, T b, T& left, T& right)
 {
     const T inputs[] = { a, b };
     T* outputs[] = { &left, &right };
@@ -325,8 +367,8 @@ void DattorroReverb<T>::earlyReflections(T a, T b, T& left, T& right)
     }
 }
 
-template <typename T>
-void DattorroReverb<T>::processBlock(const T* input, T* output, int numSamples)
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::processBlock(const T* input, T* output, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
     {
@@ -338,8 +380,8 @@ void DattorroReverb<T>::processBlock(const T* input, T* output, int numSamples)
     }
 }
 
-template <typename T>
-void DattorroReverb<T>::processBlock(const T* input, T* outputLeft, T* outputRight, int numSamples)
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::processBlock(const T* input, T* outputLeft, T* outputRight, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
     {
@@ -352,9 +394,9 @@ void DattorroReverb<T>::processBlock(const T* input, T* outputLeft, T* outputRig
     }
 }
 
-template <typename T>
-void DattorroReverb<T>::processBlock(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
-                                     int numSamples)
+template <typename T, typename Stored>
+void DattorroReverb<T, Stored>::processBlock(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
+                                             int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
     {
@@ -367,6 +409,7 @@ void DattorroReverb<T>::processBlock(const T* inputLeft, const T* inputRight, T*
     }
 }
 
-template class DattorroReverb<double>;
+template class DattorroReverb<double, float>;
+template class DattorroReverb<double, double>;
 
 } // namespace Vantor

@@ -18,11 +18,17 @@ namespace Vantor
 //
 // Parameters by identifier (plain values): 0 pre-delay (ms), 1 early-reflection level,
 // 2 bandwidth, 3 decay, 4 damping, 5 density, 6 time, 7 modulation, 8 dry, 9 wet. Pre-delay and
-// time are limited to longestPreDelayMs and 0.1 .. 1, and setSampleRate sizes every line for
-// them, so no parameter grows a line.
+// time are limited to longestPreDelayMs and 0.1 .. 1, and each line is sized for what they reach
+// at the rate, so no parameter grows a line.
+//
+// The network computes in T and stores its lines' samples as Stored: float samples round each
+// value far below hearing, also where the tank recirculates for seconds. The samples are lent
+// (lend): one block of getStorageSize () of them, which the owning unit borrows while the network
+// sounds; until then the network is not run. A rate change sizes the lines anew and takes the
+// samples back.
 //
 // One thread at a time: it belongs to the audio thread once audio runs.
-template <typename T>
+template <typename T, typename Stored = float>
 class DattorroReverb
 {
 public:
@@ -42,6 +48,11 @@ public:
     void setSampleRate(float rate);
     float getSampleRate() const { return sampleRate; }
     void reset();
+
+    // The samples the lines need at the rate.
+    std::size_t getStorageSize() const { return storageSize; }
+    // The lines work on getStorageSize () samples from here on (none when null), starting silent.
+    void lend(Stored* samples);
 
     void processBlock(const T* input, T* output, int numSamples);
     void processBlock(const T* input, T* outputLeft, T* outputRight, int numSamples);
@@ -67,7 +78,7 @@ private:
 
     struct AllPass
     {
-        DelayLine<T> line;
+        DelayLine<T, Stored> line;
         T gain;
         float baseLength; // whole samples at 44.1 kHz, used as milliseconds
         // y = g x + d, and x - g y goes into the line.
@@ -81,12 +92,18 @@ private:
 
     struct EarlyReflections
     {
-        FractionalTappedDelayLine line;
+        BasicFractionalTappedDelayLine<Stored> line{ OnLentSamples{} };
         OnePole filter;
     };
 
     void updateTaps(float rate);
-    void ensureRoom();
+    // Gives every line the capacity it can need at the rate and the rate: room for the longest
+    // pre-delay and time, the tank's lengths, the early reflections' longest tap and the delay
+    // each line carries over from the old rate in milliseconds.
+    void sizeLines(float rate);
+    // Every delay line of the network, in the order their samples lie in the lent block.
+    template <typename Visit>
+    void forEachLine(Visit visit);
     void processTank(T a, T b);
     T modulationStep();
     // The modulated stage: its line gets x - D (D x + d), and it gives that back up to
@@ -101,8 +118,8 @@ private:
     T phase = T(0);
     T phaseIncrement;
     std::array<EarlyReflections, 2> early;
-    DelayLine<T> preDelay;
-    std::array<DelayLine<T>, 4> tank;
+    DelayLine<T, Stored> preDelay;
+    std::array<DelayLine<T, Stored>, 4> tank;
     OnePole bandwidthFilter;
     std::array<OnePole, 2> damping;
     std::array<AllPass, numAllPassStages> allPass;
@@ -119,8 +136,10 @@ private:
     T wet = T(0.5);
     int excursion = 0;
     std::array<T, numOutputTaps> tapPositions{};
+    std::size_t storageSize = 0;
 };
 
-extern template class DattorroReverb<double>;
+extern template class DattorroReverb<double, float>;
+extern template class DattorroReverb<double, double>;
 
 } // namespace Vantor

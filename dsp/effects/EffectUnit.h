@@ -20,7 +20,8 @@ namespace Vantor
 //
 // The fade belongs to the audio thread. Its scratch buffers are sized by setBlockSize.
 // Derived units implement the render* operations (their processing, in place or not) and
-// call EffectUnit::updateBlockSize from their own.
+// call EffectUnit::updateBlockSize from their own. A unit that cannot render yet (its lines wait
+// for storage) is heard as bypassed until it can, and then fades in.
 template <typename T>
 class EffectUnit : public ProgrammableSpecializedAudioProcessor<T>
 {
@@ -57,6 +58,8 @@ protected:
     // Audio thread: a fade out of the bypass is about to start, or one into it has just ended.
     virtual void switchedOn() {}
     virtual void switchedOff() {}
+    // Audio thread, before a block the unit would render into numOutputs channels: whether it can.
+    virtual bool readyToRender(int /*numOutputs*/) { return true; }
 
     // As large as the conversion pieces of the other sample type.
     void updateBlockSize(int blockSize) override
@@ -69,6 +72,8 @@ protected:
 
     void processMonoImpl(const T* input, T* output, int numSamples) final
     {
+        if (!ready(1))
+            return AudioProcessor::processMonoBypassed(input, output, numSamples);
         if (!follow(T(1)))
             return renderMono(input, output, numSamples);
         T* dry = scratch[0].data();
@@ -79,6 +84,8 @@ protected:
 
     void processMonoToStereo2Impl(const T* input, T* outputLeft, T* outputRight, int numSamples) final
     {
+        if (!ready(2))
+            return AudioProcessor::processMonoToStereo2Bypassed(input, outputLeft, outputRight, numSamples);
         if (!follow(T(1)))
             return renderMonoToStereo(input, outputLeft, outputRight, numSamples);
         T* dry = scratch[0].data();
@@ -90,6 +97,8 @@ protected:
     void processStereo1Impl(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
                             int numSamples) final
     {
+        if (!ready(2))
+            return AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         if (!follow(T(1)))
             return renderStereo(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         T* dryLeft = scratch[0].data();
@@ -102,7 +111,7 @@ protected:
 
     void processMonoBypassed(const T* input, T* output, int numSamples) override
     {
-        if (!follow(T(0)))
+        if (!follow(T(0)) || !ready(1))
             return AudioProcessor::processMonoBypassed(input, output, numSamples);
         T* wet = scratch[0].data();
         renderMono(input, wet, numSamples);
@@ -114,7 +123,7 @@ protected:
 
     void processMonoToStereo2Bypassed(const T* input, T* outputLeft, T* outputRight, int numSamples) override
     {
-        if (!follow(T(0)))
+        if (!follow(T(0)) || !ready(2))
             return AudioProcessor::processMonoToStereo2Bypassed(input, outputLeft, outputRight, numSamples);
         T* wetLeft = scratch[0].data();
         T* wetRight = scratch[1].data();
@@ -129,7 +138,7 @@ protected:
     void processStereo1Bypassed(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
                                 int numSamples) override
     {
-        if (!follow(T(0)))
+        if (!follow(T(0)) || !ready(2))
             return AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         T* wetLeft = scratch[0].data();
         T* wetRight = scratch[1].data();
@@ -149,6 +158,16 @@ protected:
     using AudioProcessor::processStereo1Impl;
 
 private:
+    // A unit that cannot render this block is not heard in it: a fade in starts from nothing when
+    // it can.
+    bool ready(int numOutputs)
+    {
+        if (readyToRender(numOutputs))
+            return true;
+        fade.jumpTo(T(0));
+        return false;
+    }
+
     // Sets the weight's target for this block; answers whether the block must fade. The first
     // block after construction starts at its target. A tail renders plainly and counts as faded
     // out, so the bypass that ends it does not fade again.

@@ -38,10 +38,11 @@ bool sameValue(float a, float b)
 }
 } // namespace
 
-LongPlateReverb::LongPlateReverb(const String& name, float sampleRate)
+LongPlateReverb::LongPlateReverb(const String& name, float sampleRate, LineStorage<float>* sharedStorage)
     : EffectUnit<double>(name, reverbParameters, 2, 2, sampleRate),
       networks(std::make_unique<DattorroReverb<double>>(44100.0f), std::make_unique<DattorroReverb<double>>(44100.0f),
-               fadeMs, fadeCurve)
+               fadeMs, fadeCurve),
+      ownStorage(sharedStorage != nullptr ? 0 : 1), storage(sharedStorage != nullptr ? *sharedStorage : ownStorage)
 {
     appliedNetworkValues.fill(std::nanf(""));
     for (int i = 0; i < numNetworkValues; ++i)
@@ -59,11 +60,21 @@ LongPlateReverb::LongPlateReverb(const String& name, float sampleRate)
     applyPendingChanges();
     networks.addCrossfadedParameter(preDelayIdentifier);
     networks.addCrossfadedParameter(timeIdentifier);
+    storage.prepare(networks.getCurrent().getSampleRate(), getStorageSize());
+}
+
+std::size_t LongPlateReverb::getStorageSize()
+{
+    return networks.getCurrent().getStorageSize() + networks.getNext().getStorageSize();
 }
 
 void LongPlateReverb::updateSampleRate(float rate)
 {
+    // The networks' lines have new sizes and no samples: the set goes back, and the next one
+    // borrowed is laid out for them.
     networks.setSampleRate(rate);
+    storage.giveBack(this);
+    storage.prepare(rate, getStorageSize());
     for (VicanekFilter<double>& filter : filters)
     {
         filter.sampleRate = rate;
@@ -83,6 +94,35 @@ void LongPlateReverb::updateBlockSize(int blockSize)
 }
 
 void LongPlateReverb::resetState()
+{
+    rest();
+    storage.giveBack(this);
+}
+
+void LongPlateReverb::switchedOff()
+{
+    resetState();
+}
+
+bool LongPlateReverb::readyToRender(int)
+{
+    const void* borrower = this;
+    float* samples = nullptr;
+    bool fresh = false;
+    if (!storage.borrow(&borrower, 1, &samples, &fresh))
+        return false;
+    if (fresh)
+    {
+        // Another unit's samples, or none: both networks start from rest on them.
+        DattorroReverb<double>& current = networks.getCurrent();
+        current.lend(samples);
+        networks.getNext().lend(samples + current.getStorageSize());
+        rest();
+    }
+    return true;
+}
+
+void LongPlateReverb::rest()
 {
     networks.reset();
     for (VicanekFilter<double>& filter : filters)

@@ -112,6 +112,10 @@ void ProcessingBlock::processPiece(ProcessingRouting routing, float* left, float
     const bool stereo = numOutputChannels >= 2;
     if (stereo)
         routing = followRouting(routing);
+    if (routing == ProcessingRouting::dual)
+        rightChainRan = true;
+    else if (rightChainRan)
+        resetRightChain();
     switch (routing)
     {
         case ProcessingRouting::mono:
@@ -172,6 +176,7 @@ void ProcessingBlock::fadeRight(const float* left, float* right, int numSamples,
 // The units only the dual routing runs, back to rest before they are heard again.
 void ProcessingBlock::resetRightChain()
 {
+    rightChainRan = false;
     units.noiseGates[1]->reset();
     units.delays[1]->reset();
     units.reverbs[1]->reset();
@@ -263,6 +268,7 @@ void ProcessingBlock::reset()
 {
     routingFade.ownRight.forget();
     ranRouting = ProcessingRouting::none;
+    rightChainRan = false;
     for (AudioProcessor* unit :
          { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0], units.delays[1], units.delays[2],
            units.reverbs[0], units.reverbs[1], units.reverbs[2], static_cast<AudioProcessor*>(units.oversampler),

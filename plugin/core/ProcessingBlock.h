@@ -14,7 +14,9 @@
 //
 // A change of input or output gain moves there over 10 ms. A change of routing while audio plays fades the right channel over 10 ms between a copy of
 // the left and its own signal, and, to or from the dual routing, the right chain's share of it;
-// the right chain starts from rest when the dual routing takes it up.
+// the right chain starts from rest when the dual routing takes it up, and goes to rest as soon as
+// a piece runs without it, so that its delay and reverb give back the storage they share with
+// the instances after the cabinet.
 //
 // Threads: prepare runs while nothing processes. process runs on the audio thread;
 // it allocates nothing, takes no lock and never waits.
@@ -95,4 +97,6 @@ private:
     GainRamp outputGainRamp;
     RoutingFade routingFade;
     ProcessingRouting ranRouting = ProcessingRouting::none;
+    // The right chain has run since it was last at rest.
+    bool rightChainRan = false;
 };

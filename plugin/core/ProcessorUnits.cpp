@@ -15,9 +15,14 @@ Vantor::ParameterRange linear(float min, float max)
     return range;
 }
 
-Vantor::PingPongDelayEffect<double> makeDelay()
+Vantor::PingPongDelayEffect<double> makeDelay(Vantor::LineStorage<double>& lines)
 {
-    return Vantor::PingPongDelayEffect<double>("Ping Pong Delay", 8, 0.01f, 1000.0f, rate);
+    return Vantor::PingPongDelayEffect<double>("Ping Pong Delay", 8, 0.01f, 1000.0f, rate, &lines);
+}
+
+Vantor::LongPlateReverb makeReverb(Vantor::LineStorage<float>& networks)
+{
+    return Vantor::LongPlateReverb("Long Plate Reverb", rate, &networks);
 }
 
 namespace GateParameter
@@ -59,8 +64,8 @@ const Vantor::Array<Vantor::PolyphaseIIRPrototype<double>>& getOversamplerProtot
 
 ProcessorUnits::ProcessorUnits()
     : tuner("Guitar Tuner", rate), noiseGateLeft("Noise Gate", rate),
-      noiseGateRight("Noise Gate", rate), delays{ makeDelay(), makeDelay(), makeDelay() },
-      reverbs{ { "Long Plate Reverb", rate }, { "Long Plate Reverb", rate }, { "Long Plate Reverb", rate } },
+      noiseGateRight("Noise Gate", rate), delays{ makeDelay(delayLines), makeDelay(delayLines), makeDelay(delayLines) },
+      reverbs{ makeReverb(reverbNetworks), makeReverb(reverbNetworks), makeReverb(reverbNetworks) },
       oversampler(getOversamplerPrototypes(), rate), inputMeterLeft(rate, meterReleaseMs),
       inputMeterRight(rate, meterReleaseMs), outputMeterLeft(rate, meterReleaseMs),
       outputMeterRight(rate, meterReleaseMs), cabinetLeft(rate), cabinetRight(rate)

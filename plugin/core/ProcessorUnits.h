@@ -17,6 +17,12 @@
 // processor's parameters address (gate threshold in dB, delay time up to 2 s, reverb
 // wet level), fixes the unit values no parameter reaches and gives the cabinets a 10 ms
 // switch fade.
+//
+// The delays' lines and the reverbs' networks keep their samples in one storage per kind,
+// with room for the two instances before the amp, which the dual routing runs together. The
+// instance after the cabinet sounds with them only while the position switch fades: it takes
+// what is free and otherwise waits, heard as bypassed, for what they give back once faded out,
+// and the other way round. A delay running mono holds one line, the stereo one two.
 class ProcessorUnits
 {
 public:
@@ -33,6 +39,10 @@ public:
     Vantor::GuitarTuner tuner;
     Vantor::NoiseGate noiseGateLeft;
     Vantor::NoiseGate noiseGateRight;
+    // One line per set: the two mono delays before the amp, or the stereo one after the cabinet.
+    Vantor::LineStorage<double> delayLines{ 2 };
+    // Both networks of a reverb per set.
+    Vantor::LineStorage<float> reverbNetworks{ 2 };
     Vantor::PingPongDelayEffect<double> delays[3];
     Vantor::LongPlateReverb reverbs[3];
     Vantor::PolyphaseIIROversamplerWrapper<double, 1> oversampler;

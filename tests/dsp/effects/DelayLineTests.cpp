@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -159,4 +160,35 @@ TEST(FractionalTappedDelayLine, SumsFractionalReadsBeforeTheNextWrite)
     line.reset();
     EXPECT_EQ(line.readTaps(), 0.0);
     EXPECT_EQ(line.getNumTaps(), 2) << "reset keeps the taps";
+}
+
+TEST(DelayLine, ALentLineReadsAsAnOwnOneWithinItsReachAndStartsSilent)
+{
+    // A delay of d on d + 1 lent samples, and taps on as many samples as they reach back.
+    std::vector<double> samples(101, 7.0);
+    Vantor::DelayLine<double> own(44100.0f, 100), lent(44100.0f, 100, 101, samples.data());
+    Vantor::FractionalTappedDelayLine ownTaps;
+    Vantor::BasicFractionalTappedDelayLine<double> lentTaps{ Vantor::OnLentSamples{} };
+    for (auto* taps : { &ownTaps, &lentTaps })
+    {
+        taps->addTap(19.7, 0.51);
+        taps->addTap(67.1, 0.17);
+    }
+    std::vector<double> tapSamples((size_t)lentTaps.getReach(), 7.0);
+    lentTaps.lend(tapSamples.data(), lentTaps.getReach());
+    for (int i = 0; i < 5000; ++i)
+    {
+        const double x = std::sin(0.37 * i) + 0.001 * i;
+        ASSERT_EQ(lent.processSample(x), own.processSample(x)) << i;
+        ASSERT_EQ(lentTaps.readTaps(), ownTaps.readTaps()) << i;
+        lentTaps.write(x);
+        ownTaps.write(x);
+    }
+    for (int k = 1; k <= 101; ++k)
+        ASSERT_EQ(lent.tap(k), own.tap(k)) << k;
+
+    lent.lend(samples.data(), 101);
+    EXPECT_EQ(lent.getDelay(), 100);
+    EXPECT_EQ(lent.tap(1), 0.0);
+    EXPECT_EQ(lent.read(), 0.0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using Vantor::AudioProcessor;
@@ -11,10 +12,12 @@ using Delay = Vantor::PingPongDelayEffect<double>;
 
 namespace
 {
-// A delay as the processor builds it (delay time 1 to 2000 ms), prepared for 256-sample blocks.
+// A delay as the processor builds it (delay time 1 to 2000 ms), prepared for 256-sample blocks,
+// on lines of its own or of a storage it shares.
 struct DelayRig
 {
-    explicit DelayRig(float rate = 44100.0f)
+    explicit DelayRig(float rate = 44100.0f, Vantor::LineStorage<double>* lines = nullptr)
+        : delay("Ping Pong Delay", 8, 0.01f, 1000.0f, 44100.0f, lines)
     {
         Vantor::ParameterRange time;
         time.min = 1.0f;
@@ -46,7 +49,7 @@ struct DelayRig
         return x;
     }
 
-    Delay delay{ "Ping Pong Delay", 8, 0.01f, 1000.0f, 44100.0f };
+    Delay delay;
 };
 
 std::vector<double> impulse(size_t length)
@@ -313,4 +316,46 @@ TEST(PingPongDelay, ARateChangeKeepsTheTimeInMilliseconds)
     rig.delay.setSampleRate(88200.0f);
     EXPECT_EQ(rig.delay.getDelayInSamples(), 44100);
     EXPECT_EQ(rig.delay.getLine(1).getDelay(), 44100);
+}
+
+TEST(PingPongDelay, UnitsSharingLinesTakeTurnsAndAMonoDelayHoldsOne)
+{
+    // Two lines for three delays, as in the processor: two mono delays sound together; the stereo
+    // one is heard as bypassed until both have faded out and given their lines back, and then a
+    // mono one waits for it in turn. Each echoes a 10 ms impulse alone (dry 0) when it sounds.
+    Vantor::LineStorage<double> lines(2);
+    DelayRig rigs[3]{ DelayRig(44100.0f, &lines), DelayRig(44100.0f, &lines), DelayRig(44100.0f, &lines) };
+    for (DelayRig& rig : rigs)
+    {
+        rig.setMs(10.0f);
+        rig.set(Delay::feedbackLevel, 0.0f);
+        rig.set(Delay::wetLevel, 1.0f);
+        rig.set(Delay::dryLevel, 0.0f);
+    }
+    // Mono for the first two, stereo (the left input) for the third; the left output.
+    const auto run = [&](int which, std::vector<double> x)
+    {
+        if (which < 2)
+            return rigs[which].mono(x);
+        std::vector<double> right(x.size(), 0.0);
+        rigs[which].stereo(x, right);
+        return x;
+    };
+    const auto heardAsBypassed = [](const std::vector<double>& out) { return out == impulse(out.size()); };
+    const auto echoes = [](const std::vector<double>& out) { return out[441] == 1.0 && out[0] == 0.0; };
+
+    EXPECT_TRUE(echoes(run(0, impulse(1024))));
+    EXPECT_TRUE(echoes(run(1, impulse(1024))));
+    EXPECT_TRUE(heardAsBypassed(run(2, impulse(1024))));
+
+    for (const int which : { 0, 1 })
+    {
+        rigs[which].delay.setProcessingState(AudioProcessor::Bypassed);
+        run(which, std::vector<double>(1024, 0.0));
+    }
+    run(2, std::vector<double>(1024, 0.0)); // fades in
+    EXPECT_TRUE(echoes(run(2, impulse(1024))));
+
+    rigs[0].delay.setProcessingState(AudioProcessor::Active);
+    EXPECT_TRUE(heardAsBypassed(run(0, impulse(1024))));
 }

@@ -1,9 +1,13 @@
+#include "bench/BenchSignals.h"
 #include "dsp/effects/LongPlateReverb.h"
+#include "dsp/effects/SampleCount.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using Vantor::AudioProcessor;
@@ -13,10 +17,11 @@ using Vantor::LongPlateReverb;
 namespace
 {
 // A reverb as the processor sets it: wet 0 to 0.5, dry 0 to 1.5 at its top, bandwidth 0.75,
-// prepared for 512-sample blocks.
+// prepared for 512-sample blocks, on storage of its own or of a storage it shares.
 struct ReverbRig
 {
-    explicit ReverbRig(float rate = 44100.0f)
+    explicit ReverbRig(float rate = 44100.0f, Vantor::LineStorage<float>* networks = nullptr)
+        : reverb("Long Plate Reverb", 44100.0f, networks)
     {
         Vantor::ParameterRange range;
         range.max = 0.5f;
@@ -47,7 +52,7 @@ struct ReverbRig
         }
     }
 
-    LongPlateReverb reverb{ "Long Plate Reverb", 44100.0f };
+    LongPlateReverb reverb;
 };
 
 std::vector<int> allPassDelays(const DattorroReverb<double>& network)
@@ -94,6 +99,27 @@ TEST(PlateReverb, NetworkLengthsAtConstructionAndAtATenthOfTheTime)
     EXPECT_NEAR(network.getOutputTapPosition(0), firstTap * 0.1f, 1e-9);
     // The tank keeps its lengths.
     EXPECT_EQ(network.getTankDelaySamples(0), 6599);
+}
+
+TEST(PlateReverb, ARateChangeCarriesEveryDelayInMilliseconds)
+{
+    // Each line keeps the time of its delay in samples at the old rate, which may come out a sample
+    // longer than the same time measured afresh (9306 samples at 44.1 kHz are 10129 at 48 kHz, 211
+    // ms 10128): every line has room for that too.
+    for (const float rate : { 48000.0f, 96000.0f, 192000.0f })
+    {
+        DattorroReverb<double> network(44100.0f);
+        network.setParameter(0, 200.0f);
+        const std::vector<int> before = allPassDelays(network);
+        const int preDelay = network.getPreDelaySamples();
+        network.setSampleRate(rate);
+        std::vector<int> carried;
+        for (const int samples : before)
+            carried.push_back(Vantor::samplesAtRate(samples, 44100.0, rate));
+        EXPECT_EQ(allPassDelays(network), carried) << rate;
+        EXPECT_EQ(network.getPreDelaySamples(), Vantor::samplesAtRate(preDelay, 44100.0, rate)) << rate;
+        EXPECT_EQ(network.getTankDelaySamples(0), Vantor::samplesAtRate(6599, 44100.0, rate)) << rate;
+    }
 }
 
 TEST(PlateReverb, NetworkParametersAndTheirCoefficients)
@@ -294,4 +320,90 @@ TEST(PlateReverb, DampingDarkensTheTail)
     const double bright = brightness(0.2f), dark = brightness(0.8f);
     RecordProperty("brightness", std::to_string(bright) + " at damping 0.2, " + std::to_string(dark) + " at 0.8");
     EXPECT_LT(dark, 0.25 * bright);
+}
+
+TEST(PlateReverb, ReverbsSharingOneSetTakeTurnsAndStartFromRest)
+{
+    // A reverb that sounds has 1.5 times an impulse at its first sample (dry 1.5) and what remains
+    // of the tail; one heard as bypassed has the impulse itself.
+    Vantor::LineStorage<float> networks(1);
+    ReverbRig first(44100.0f, &networks), second(44100.0f, &networks);
+    std::vector<double> x(4096, 0.0);
+    x[0] = 1.0;
+    const auto sounds = [](const std::vector<double>& out) { return std::abs(out[0] - 1.5) < 0.1; };
+
+    EXPECT_TRUE(sounds(first.mono(x)));
+    EXPECT_EQ(second.mono(x), x);
+
+    first.reverb.setProcessingState(AudioProcessor::Bypassed);
+    EXPECT_EQ(first.mono(x)[4095], 0.0) << "faded out";
+    EXPECT_NEAR(second.mono(x)[0], 1.0, 0.01) << "fades in from the bypass";
+    EXPECT_TRUE(sounds(second.mono(x)));
+
+    first.reverb.setProcessingState(AudioProcessor::Active);
+    EXPECT_EQ(first.mono(x), x);
+    second.reverb.setProcessingState(AudioProcessor::Bypassed);
+    second.mono(std::vector<double>(1024, 0.0));
+    // Nothing of the impulses the first one heard before comes back.
+    EXPECT_EQ(peak(first.mono(std::vector<double>(44100, 0.0))), 0.0);
+}
+
+namespace
+{
+struct NetworkSetting
+{
+    float rate, time, preDelay, decay, damping, density, bandwidth, modulation;
+};
+
+// Both outputs of the network, one after the other, on input (left) and 0.5 input (right).
+template <typename Stored>
+std::vector<double> renderNetwork(const NetworkSetting& s, const std::vector<double>& input)
+{
+    DattorroReverb<double, Stored> network(44100.0f);
+    network.setSampleRate(s.rate);
+    std::vector<Stored> samples(network.getStorageSize());
+    network.lend(samples.data());
+    const float values[] = { s.preDelay, 1.0f,   s.bandwidth,  s.decay, s.damping,
+                             s.density,  s.time, s.modulation, 0.0f,    1.0f };
+    for (uint32_t identifier = 0; identifier < 10; ++identifier)
+        network.setParameter(identifier, values[identifier]);
+    std::vector<double> left = input, right(input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        right[i] = 0.5 * input[i];
+    for (size_t start = 0; start < left.size(); start += 512)
+    {
+        const int n = (int)std::min<size_t>(512, left.size() - start);
+        network.processBlock(left.data() + start, right.data() + start, left.data() + start, right.data() + start, n);
+    }
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+} // namespace
+
+TEST(PlateReverb, FloatSamplesStayBelowMinus120DecibelsOfDoubleOnes)
+{
+    // The effects benchmark's pluck through the network with float and with double samples, at the
+    // ends of the values that decide how long the tank recirculates: the largest difference
+    // against the largest output.
+    const NetworkSetting settings[] = {
+        { 48000.0f, 1.0f, 200.0f, 0.0f, 0.5f, 0.45f, 0.75f, 1.0f }, // the processor's reverb at its longest
+        { 48000.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f },     // a tank that never decays
+        { 48000.0f, 0.1f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f },     // the same in the shortest tank
+        { 48000.0f, 0.1f, 200.0f, 0.5f, 1.0f, 0.0f, 0.25f, 1.0f },
+        { 44100.0f, 0.1f, 0.0f, 1.0f, 0.0f, 0.7f, 1.0f, 1.0f },
+        { 192000.0f, 0.1f, 0.0f, 1.0f, 0.0f, 0.7f, 1.0f, 1.0f },
+    };
+    double worst = -1000.0;
+    for (const NetworkSetting& s : settings)
+    {
+        const std::vector<double> input = Vantor::Bench::pluck(s.rate, 0.3, 4.0);
+        const std::vector<double> stored = renderNetwork<float>(s, input), exact = renderNetwork<double>(s, input);
+        double difference = 0.0;
+        for (size_t i = 0; i < exact.size(); ++i)
+            difference = std::max(difference, std::abs(stored[i] - exact[i]));
+        const double dB = 20.0 * std::log10(difference / peak(exact));
+        EXPECT_LT(dB, -120.0) << s.rate << " Hz, time " << s.time << ", decay " << s.decay << ", damping " << s.damping;
+        worst = std::max(worst, dB);
+    }
+    RecordProperty("worst dB", std::to_string(worst));
 }
