@@ -1,8 +1,9 @@
 // The heap one processor instance holds once built and prepared (its units, the parameter applier with the
 // starting program applied and the processing block; no editor, banks or JUCE) at 44.1, 48, 96 and 192 kHz, and
-// its largest holders, each built and prepared on its own as the processor builds it. "process-wide" is what the
-// first instance of a process leaves behind for every later one (tables and libraries built on first use); the
-// first instance holds it and its own share. Counters in MB (10^6 bytes), from the C library's heap in use.
+// its largest holders, each built and prepared on its own as the processor builds it (the three delays and the
+// three reverbs with the storage each kind shares). "process-wide" is what the first instance of a process leaves
+// behind for every later one (tables built on first use); the first instance holds it and its own share. Counters
+// in MB (10^6 bytes), from the C library's heap in use.
 
 #include "plugin/core/ParameterApplier.h"
 #include "plugin/core/ProcessingBlock.h"
@@ -52,26 +53,34 @@ std::shared_ptr<void> instance(float rate)
     return built;
 }
 
+// The three units of a kind on the storage they share, as ProcessorUnits builds them.
+template <typename Unit, typename Stored>
+struct SharingUnits
+{
+    Vantor::LineStorage<Stored> storage{ 2 };
+    Built<Unit> units;
+};
+
 std::shared_ptr<void> delays(float rate)
 {
-    auto built = std::make_shared<Built<Vantor::PingPongDelayEffect<double>>>();
+    auto built = std::make_shared<SharingUnits<Vantor::PingPongDelayEffect<double>, double>>();
     for (int i = 0; i < 3; ++i)
     {
-        built->push_back(std::make_unique<Vantor::PingPongDelayEffect<double>>("Ping Pong Delay", 8, 0.01f, 1000.0f,
-                                                                               ProcessorUnits::initialSampleRate));
-        prepare(*built->back(), rate);
+        built->units.push_back(std::make_unique<Vantor::PingPongDelayEffect<double>>(
+            "Ping Pong Delay", 8, 0.01f, 1000.0f, ProcessorUnits::initialSampleRate, &built->storage));
+        prepare(*built->units.back(), rate);
     }
     return built;
 }
 
 std::shared_ptr<void> reverbs(float rate)
 {
-    auto built = std::make_shared<Built<Vantor::LongPlateReverb>>();
+    auto built = std::make_shared<SharingUnits<Vantor::LongPlateReverb, float>>();
     for (int i = 0; i < 3; ++i)
     {
-        built->push_back(
-            std::make_unique<Vantor::LongPlateReverb>("Long Plate Reverb", ProcessorUnits::initialSampleRate));
-        prepare(*built->back(), rate);
+        built->units.push_back(std::make_unique<Vantor::LongPlateReverb>(
+            "Long Plate Reverb", ProcessorUnits::initialSampleRate, &built->storage));
+        prepare(*built->units.back(), rate);
     }
     return built;
 }
