@@ -1,5 +1,7 @@
 #include "dsp/cabinet/IRCabinetProcessor.h"
 
+#include "dsp/effects/SampleCount.h"
+
 #include <memory>
 
 namespace Vantor
@@ -28,10 +30,19 @@ IRCabinetProcessor<T, numChannels>::IRCabinetProcessor(float sampleRate, float r
     delayStage.addCrossfadedParameter(DelayMixer::DelayTime);
     delayStage.addCrossfadedParameter(DelayMixer::DelaySamples);
     delayStage.setParameter(DelayMixer::Mix, 0.0f);
+    makeRoomForLongestDelay();
 }
 
 template <typename T, int numChannels>
 IRCabinetProcessor<T, numChannels>::~IRCabinetProcessor() = default;
+
+template <typename T, int numChannels>
+void IRCabinetProcessor<T, numChannels>::makeRoomForLongestDelay()
+{
+    const int longest = samplesForMilliseconds(longestDelayMilliseconds, delayStage.getCurrent().getSampleRate());
+    delayStage.getCurrent().ensureCapacity(longest);
+    delayStage.getNext().ensureCapacity(longest);
+}
 
 template <typename T, int numChannels>
 void IRCabinetProcessor<T, numChannels>::updateSampleRate(float rate)
@@ -40,6 +51,7 @@ void IRCabinetProcessor<T, numChannels>::updateSampleRate(float rate)
     lowPass.setSampleRate(rate);
     resonance.setSampleRate(rate);
     delayStage.setSampleRate(rate);
+    makeRoomForLongestDelay();
     convolver.setSampleRate(rate);
 }
 

@@ -42,6 +42,7 @@ public:
     void setPreConvolutionLevel(float level) { preConvolutionLevel = level; }
     void setOutputLevel(float level) { outputLevel = level; }
     // Identifiers of DelayMixer: the mix reaches both lines at once, delays fade over 10 ms.
+    // Delays up to longestDelayMilliseconds fit the lines at every rate.
     void setDelayParameter(uint32_t identifier, float value) { delayStage.setParameter(identifier, value); }
 
     // Parameter thread: a convolver of the response at the prepared block size is built and
@@ -54,6 +55,7 @@ public:
     // While audio is stopped: the newest response goes into use at once, without a fade.
     void useNewestResponseNow() { convolver.useNewestNow(); }
 
+    static constexpr float longestDelayMilliseconds = 20.0f;
     // The longest delay the delay stage holds, in samples.
     int getLongestDelay() const { return delayStage.getCurrent().getCapacity() - 1; }
     // The block size responses are partitioned for (64 until the owner sets one).
@@ -72,6 +74,9 @@ protected:
 private:
     using ResonanceWrapper = FilterFactorizerWrapper<T, IIRFilter<T, 4, TDFII, 0>, 4>;
     using DelayStage = ProcessorCrossfader<DelayMixer, T>;
+
+    // While stopped: both lines grow to hold the longest delay at the stage's rate.
+    void makeRoomForLongestDelay();
 
     ResonanceWrapper resonance;
     CrossfadingConvolver convolver;

@@ -1,5 +1,6 @@
 #include "dsp/cabinet/Azimut4.h"
 #include "dsp/cabinet/CabinetHandler.h"
+#include "dsp/effects/SampleCount.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,27 @@ TEST(Azimut4, StagesAndLevelsShapeTheSignal)
         engine.processMonoToStereo2(impulse.data() + done, left.data() + done, right.data() + done, blockSize);
     expectScaled(left, plain, 0.75f, "left");
     expectScaled(right, plain, 0.25f, "right");
+}
+
+// The longest "Delay", 20 ms, at every rate, whether the engine was built there or prepared for
+// it after being built at 44.1 kHz as the cabinet unit builds it.
+TEST(Azimut4, ReachesItsLongestDelayAtEveryRate)
+{
+    constexpr int length = 16384;
+    for (const float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+        for (const float builtAt : { rate, 44100.0f })
+        {
+            Engine fixture(shippedGrid(), builtAt);
+            fixture.engine.setSampleRate(rate);
+            fixture.settle();
+            const std::vector<float> plain = fixture.impulseResponse(length);
+            fixture.engine.setParameterValue(Azimut4::Delay, 1.0f);
+            fixture.settle();
+            const int delay = Vantor::samplesForMilliseconds(20.0, rate);
+            const std::vector<float> delayed = fixture.impulseResponse(length + delay);
+            SCOPED_TRACE(testing::Message() << rate << " Hz, built at " << builtAt << " Hz");
+            expectScaled(std::vector<float>(delayed.begin() + delay, delayed.end()), plain, 1.0f, "delay 20 ms");
+        }
 }
 
 TEST(Azimut4, PeakAndLateStagesRunOnlyWhileTheyChangeSomething)
