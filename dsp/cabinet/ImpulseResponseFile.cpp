@@ -13,39 +13,40 @@ namespace Vantor
 namespace
 {
 
-enum class Verdict
+// Reads the first channel of a file that passed the path checks, within the longest duration.
+Result readFirstChannel(const File& file, ImpulseResponseFile::Contents& contents)
 {
-    usable,
-    missing,
-    invalid,
-    empty
-};
-
-// Reads the first channel of a file that passed the path checks; the verdict says why not.
-Verdict readFirstChannel(const File& file, AudioFile& audio, const float*& samples)
-{
+    const auto failure = [&file](const char* ending)
+    { return Result::fail(String("File: ") + file.getPath() + ending); };
     if (!file.existsAsFile() || file.getSize() > ImpulseResponseFile::maximumFileBytes)
-        return Verdict::missing;
+        return failure(" does not exist");
     if (file.getSize() == 0)
-        return Verdict::empty;
+        return failure(" is empty");
+    AudioFile audio;
     if (audio.load(file.getPath().toRawUTF8(), 0, ImpulseResponseFile::maximumFrames, false) != AudioFile::ok)
-        return Verdict::invalid;
-    if (audio.getSampleRate() < ImpulseResponseFile::lowestSampleRate ||
-        audio.getSampleRate() > ImpulseResponseFile::highestSampleRate)
-        return Verdict::invalid;
+        return failure(" is not a valid audio format");
+    const int rate = audio.getSampleRate();
+    if (rate < ImpulseResponseFile::lowestSampleRate || rate > ImpulseResponseFile::highestSampleRate)
+        return failure(" is not a valid audio format");
     if (audio.getNumChannels() == 0 || audio.getNumFrames() == 0)
-        return Verdict::empty;
-    samples = audio.getChannelData(0, false);
+        return failure(" is empty");
+    const float* samples = audio.getChannelData(0, false);
     if (samples == nullptr)
-        return Verdict::invalid;
+        return failure(" is not a valid audio format");
 
+    const int frames =
+        std::min(audio.getNumFrames(), static_cast<int>(std::ceil(ImpulseResponseFile::longestSeconds * rate)));
     // Every sample a number, and not all of them zero: the normalisation divides by their sum.
     float magnitudes = 0.0f;
-    for (int i = 0; i < audio.getNumFrames(); ++i)
+    for (int i = 0; i < frames; ++i)
         magnitudes += std::fabs(samples[i]);
     if (!std::isfinite(magnitudes))
-        return Verdict::invalid;
-    return magnitudes > 0.0f ? Verdict::usable : Verdict::empty;
+        return failure(" is not a valid audio format");
+    if (!(magnitudes > 0.0f))
+        return failure(" is empty");
+    contents.samples.assign(samples, samples + frames);
+    contents.sampleRate = rate;
+    return Result::ok();
 }
 
 bool normalise(std::vector<float>& response)
@@ -63,51 +64,36 @@ bool normalise(std::vector<float>& response)
 
 } // namespace
 
-Result ImpulseResponseFile::check(const String& path)
+ImpulseResponseFile::Contents ImpulseResponseFile::read(const String& path)
 {
-    if (path.isNullOrEmpty())
-        return Result::ok();
-    const File file(path);
-    const String& fullPath = file.getPath();
-    AudioFile audio;
-    const float* samples = nullptr;
-    switch (readFirstChannel(file, audio, samples))
-    {
-        case Verdict::missing:
-            return Result::fail(String("File: ") + fullPath + " does not exist");
-        case Verdict::invalid:
-            return Result::fail(String("File: ") + fullPath + " is not a valid audio format");
-        case Verdict::empty:
-            return Result::fail(String("File: ") + fullPath + " is empty");
-        default:
-            return Result::ok();
-    }
+    Contents contents;
+    if (!path.isNullOrEmpty())
+        contents.verdict = readFirstChannel(File(path), contents);
+    return contents;
 }
 
-bool ImpulseResponseFile::load(const String& path, float sampleRate, std::vector<float>& response)
+Result ImpulseResponseFile::check(const String& path)
+{
+    return read(path).verdict;
+}
+
+bool ImpulseResponseFile::convert(const Contents& contents, float sampleRate, std::vector<float>& response)
 {
     response.clear();
-    if (path.isNullOrEmpty() || !(sampleRate >= 1.0f))
+    if (!contents.isUsable() || !(sampleRate >= 1.0f))
         return false;
-    const File file(path);
-    AudioFile audio;
-    const float* samples = nullptr;
-    if (readFirstChannel(file, audio, samples) != Verdict::usable)
-        return false;
-
-    const int frames = audio.getNumFrames();
-    const int fileRate = audio.getSampleRate();
-    if (fileRate == static_cast<int>(sampleRate))
+    const int frames = static_cast<int>(contents.samples.size());
+    if (contents.sampleRate == static_cast<int>(sampleRate))
     {
-        response.assign(samples, samples + std::min(frames, maximumFrames));
+        response = contents.samples;
     }
     else
     {
-        const float ratio = sampleRate / static_cast<float>(fileRate);
+        const float ratio = sampleRate / static_cast<float>(contents.sampleRate);
         const double converted = std::floor(static_cast<double>(frames) * ratio) + 1.0;
-        response.assign(static_cast<std::size_t>(std::min<double>(converted, maximumFrames)), 0.0f);
-        resampleImpulseResponse(samples, frames, response.data(), static_cast<int>(response.size()),
-                                static_cast<float>(fileRate), sampleRate);
+        response.assign(static_cast<std::size_t>(converted), 0.0f);
+        resampleImpulseResponse(contents.samples.data(), frames, response.data(), static_cast<int>(response.size()),
+                                static_cast<float>(contents.sampleRate), sampleRate);
     }
     if (!normalise(response))
     {
@@ -115,6 +101,11 @@ bool ImpulseResponseFile::load(const String& path, float sampleRate, std::vector
         return false;
     }
     return true;
+}
+
+bool ImpulseResponseFile::load(const String& path, float sampleRate, std::vector<float>& response)
+{
+    return convert(read(path), sampleRate, response);
 }
 
 void resampleImpulseResponse(const float* source, int sourceLength, float* destination, int destinationLength,

@@ -4,6 +4,7 @@
 #include "tests/WaveFileBytes.h"
 #include "tests/foundation/FileTestFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -143,7 +144,7 @@ TEST_F(ImpulseResponseFileTest, LoadsTheFirstChannelAtTheUnitsRateNormalised)
         size_t length;
     } cases[] = {
         { "48k.wav", 1000, 48000.0, 1, 44100.0f, 919 },     { "stereo.wav", 1000, 44100.0, 2, 44100.0f, 1000 },
-        { "long.wav", 30000, 44100.0, 1, 44100.0f, 20000 }, { "up.wav", 20000, 44100.0, 1, 96000.0f, 20000 },
+        { "long.wav", 30000, 44100.0, 1, 44100.0f, 20000 }, { "up.wav", 20000, 44100.0, 1, 96000.0f, 43538 },
         { "down.wav", 20000, 96000.0, 1, 44100.0f, 9188 },
     };
     for (const auto& c : cases)
@@ -156,6 +157,29 @@ TEST_F(ImpulseResponseFileTest, LoadsTheFirstChannelAtTheUnitsRateNormalised)
         EXPECT_GT(response[0], 0.0f) << c.name << ": the first channel, not the second";
     }
     EXPECT_FALSE(Vantor::ImpulseResponseFile::load(Vantor::String::getEmpty(), 44100.0f, response));
+}
+
+// A file's response lasts as long at every unit rate: its end is not cut at high rates, and a file
+// at a low rate keeps the same longest duration as one at 44.1 kHz.
+TEST_F(ImpulseResponseFileTest, KeepsTheSameDurationAtEveryRate)
+{
+    WaveFileBytes late;
+    late.samples = tone(20000, 44100.0);
+    late.samples[19999] = 0.5f;
+    const Vantor::String longest = write("longest.wav", late);
+    const Vantor::String slow = writeTone("slow.wav", 20000, 8000.0);
+    std::vector<float> response;
+    for (const float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+    {
+        const double seconds = Vantor::ImpulseResponseFile::longestSeconds;
+        ASSERT_TRUE(Vantor::ImpulseResponseFile::load(longest, rate, response)) << rate;
+        EXPECT_NEAR(static_cast<double>(response.size()) / rate, seconds, 2.0 / rate) << rate;
+        const auto end = response.end() - static_cast<long>(0.001 * rate);
+        EXPECT_GT(*std::max_element(end, response.end()), 0.05f * *std::max_element(response.begin(), end))
+            << rate << " Hz: the last millisecond still holds the file's last sample";
+        ASSERT_TRUE(Vantor::ImpulseResponseFile::load(slow, rate, response)) << rate;
+        EXPECT_NEAR(static_cast<double>(response.size()) / rate, seconds, 2.0 / 8000.0) << rate << " Hz, an 8 kHz file";
+    }
 }
 
 TEST_F(ImpulseResponseFileTest, ConversionKeepsAToneInPlaceAndInLevel)
