@@ -18,6 +18,18 @@ AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sample
 
 AmpModelFrame::~AmpModelFrame() = default;
 
+void AmpModelFrame::showBiasInVolts()
+{
+    ParameterRange gridBias, offset;
+    gridBias.min = -60.0f;
+    gridBias.max = -30.0f;
+    offset.min = -10.0f;
+    offset.max = 10.0f;
+    setParameterRange(firstPowerStageParameter, gridBias);
+    setParameterRange(firstPowerStageParameter + 1, offset);
+    setParameterRange(firstPowerStageParameter + 2, offset);
+}
+
 void AmpModelFrame::parameterChanged(int index, float value)
 {
     const int powerStageParameter = index - firstPowerStageParameter;

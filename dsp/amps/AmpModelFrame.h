@@ -115,6 +115,10 @@ protected:
             defineParameter(i, specs[i].name, specs[i].defaultValue, range);
     }
 
+    // After defineParameters: "Bias Main" shows the grid bias in volts (-60 to -30), "Bias Push" and
+    // "Bias Pull" their offsets (-10 to 10). Their handlers still take the normalised value.
+    void showBiasInVolts();
+
     //==============================================================================
     // The model's stages. Each is built here in place, owned by the frame and given a rate change and
     // a reset whenever the model gets one; the model keeps the reference for its chain.

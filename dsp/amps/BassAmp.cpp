@@ -129,6 +129,7 @@ BassAmp::BassAmp(const String& name, float sampleRate)
                        { "Bias Push", 0.5f },
                        { "Bias Pull", 0.5f },
                        { "Pentodes Type", 0.5f } });
+    showBiasInVolts();
     sendAllParameters();
     applyPendingSettings();
 

@@ -147,15 +147,8 @@ Uberschall::Uberschall(const String& name, float sampleRate)
         { "Bias Push", 0.5f },     { "Bias Pull", 0.5f },    { "Pentodes Type", 0.5f },
     };
     static_assert(sizeof(plain) / sizeof(plain[0]) == numParameters, "one entry per parameter");
-    // The bias parameters show their plain volts; their handlers still pass the normalised value on.
-    ParameterRange gridBias, offset;
-    gridBias.min = -60.0f;
-    gridBias.max = -30.0f;
-    offset.min = -10.0f;
-    offset.max = 10.0f;
-    for (int i = 0; i < numParameters; ++i)
-        defineParameter(i, plain[i].name, plain[i].defaultValue,
-                        i == biasMain ? gridBias : (i == biasPush || i == biasPull ? offset : ParameterRange{}));
+    defineParameters(plain);
+    showBiasInVolts();
     sendAllParameters();
 
     // Both channels run every pass, the lead first; the shared stages see each channel's sample.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,48 @@ TEST_F(BassAmpTest, ConstructionAppliesEveryDefault)
         EXPECT_EQ(fresh.getTonestack().getFilter().getParameter(k), 0.5f);
         EXPECT_EQ(fresh.getMidControl().getFilter().getParameter(k), 0.5f);
     }
+}
+
+// Every parameter shows its plain value through its range and takes a typed plain value back; the
+// biases in volts, as the guitar amps that show them.
+TEST_F(BassAmpTest, ShowsEveryParameterInItsPlainRange)
+{
+    const struct
+    {
+        const char* name;
+        float defaultValue;
+        float min;
+        float max;
+    } parameters[] = {
+        { "Status", 1.0f, 0.0f, 1.0f },        { "Channel", 0.0f, 0.0f, 1.0f },
+        { "Ch1 Mode", 0.0f, 0.0f, 1.0f },      { "Ch1 Gain", 0.5f, 0.0f, 1.0f },
+        { "Ch1 Ultra Low", 0.0f, 0.0f, 1.0f }, { "Ch1 Ultra High", 0.0f, 0.0f, 1.0f },
+        { "Ch1 Bass", 0.5f, 0.0f, 1.0f },      { "Ch1 Mids", 0.5f, 0.0f, 1.0f },
+        { "Ch1 MidRange", 0.5f, 0.0f, 1.0f },  { "Ch1 Treble", 0.5f, 0.0f, 1.0f },
+        { "Ch1 Volume", 0.5f, 0.0f, 1.0f },    { "Saturation", 0.5f, 0.0f, 1.0f },
+        { "Balance", 0.5f, 0.0f, 1.0f },       { "Bias Main", 0.5f, -60.0f, -30.0f },
+        { "Bias Push", 0.5f, -10.0f, 10.0f },  { "Bias Pull", 0.5f, -10.0f, 10.0f },
+        { "Pentodes Type", 0.5f, 0.0f, 1.0f },
+    };
+    BassAmp fresh("Bass", 44100.0f);
+    ASSERT_EQ(fresh.getNumParameters(), static_cast<int>(std::size(parameters)));
+    for (int i = 0; i < fresh.getNumParameters(); ++i)
+    {
+        const auto& expected = parameters[i];
+        SCOPED_TRACE(expected.name);
+        EXPECT_EQ(fresh.getParameter(i).name, Vantor::String(expected.name));
+        EXPECT_EQ(fresh.getParameterSavedValue(i), expected.defaultValue);
+        const ParameterRange range = fresh.getParameterRange(i);
+        EXPECT_EQ(range.curveType, 0);
+        EXPECT_EQ(range.toPlain(0.0f), expected.min);
+        EXPECT_EQ(range.toPlain(1.0f), expected.max);
+        EXPECT_FLOAT_EQ(fresh.getParameterPlainValue(i),
+                        expected.min + expected.defaultValue * (expected.max - expected.min));
+        const float quarter = expected.min + 0.25f * (expected.max - expected.min);
+        ASSERT_TRUE(fresh.setParameterPlainValue(i, quarter));
+        EXPECT_FLOAT_EQ(fresh.getParameterValue(i), 0.25f);
+    }
+    EXPECT_EQ(fresh.getPowerStage().getGridBias(), -52.5) << "the handler still takes the normalised value";
 }
 
 TEST(BassAmpSoftLimiter, FollowsTheLineToTheKneesThenTendsToTheCeiling)

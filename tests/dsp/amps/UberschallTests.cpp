@@ -25,6 +25,11 @@ TEST_F(UberschallTest, DefaultsAndOutputGain)
     EXPECT_EQ(amp().getParameterSavedValue(Uberschall::leadShape), 0.0f);
     EXPECT_EQ(amp().getPowerStage().getTubeType(), 1);
     EXPECT_GT(amp().getSettlePasses(), 0);
+    // The biases show volts.
+    EXPECT_EQ(amp().getParameterRange(Uberschall::biasMain).toPlain(0.5f), -45.0f);
+    EXPECT_EQ(amp().getParameterRange(Uberschall::biasPush).toPlain(1.0f), 10.0f);
+    EXPECT_EQ(amp().getParameterRange(Uberschall::biasPull).toPlain(0.0f), -10.0f);
+    EXPECT_EQ(amp().getParameterRange(Uberschall::leadShape), Vantor::ParameterRange{});
 }
 
 // The power stage's curves: every 0.1 V of grid voltage over the reference ranges of its circuit, for
