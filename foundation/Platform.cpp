@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <libgen.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,6 +462,22 @@ bool truncateFile(int fd, std::int64_t length)
 bool syncFile(int fd)
 {
     return fsync(fd) == 0;
+}
+
+bool lockFile(int fd, bool wait)
+{
+    int result;
+    do
+        result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool isFileAt(int fd, const char* path)
+{
+    struct stat open, named;
+    return fstat(fd, &open) == 0 && stat(path, &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 bool closeFile(int fd)

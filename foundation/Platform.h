@@ -74,5 +74,11 @@ std::int64_t seekFileToEnd(int fd);
 
 bool truncateFile(int fd, std::int64_t length);
 bool syncFile(int fd);
+// An exclusive advisory lock on the open file, held until the descriptor is closed or its process
+// ends (a killed process gives it up). Without wait it fails at once (EWOULDBLOCK) while another
+// descriptor holds it.
+bool lockFile(int fd, bool wait);
+// Whether the path names the open file (and not another one, or none, since it was opened).
+bool isFileAt(int fd, const char* path);
 bool closeFile(int fd);
 } // namespace Vantor::Platform

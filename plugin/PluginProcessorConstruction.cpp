@@ -19,6 +19,7 @@ OrvoSonorumVxAudioProcessor::OrvoSonorumVxAudioProcessor()
       undoRedoHandler(*this)
 {
     const Vantor::Program prototype = ProcessorParameters::createPrototypeProgram();
+    removeAbandonedTemporaryFiles(getBanksFolder());
     setAsideDamagedBanks(prototype);
     installFactoryBanks(BanksFolder::getInstance());
     fillImpulseResponseCabinetMap(builtInCabinetFiles);

@@ -30,14 +30,45 @@ bool isRefusedInFileNames(char32_t c)
     }
 }
 
+constexpr char temporaryPrefix[] = ".bank-";
+constexpr char temporarySuffix[] = ".tmp";
+
 // A name no other writer in this or another process picks at the same moment.
 Vantor::String makeTemporaryName()
 {
     static std::atomic<unsigned> counter{ 0 };
     static const unsigned long long processToken = std::random_device{}();
     char name[64];
-    std::snprintf(name, sizeof(name), ".bank-%016llx-%08x.tmp", processToken, counter.fetch_add(1));
+    std::snprintf(name, sizeof(name), "%s%016llx-%08x%s", temporaryPrefix, processToken, counter.fetch_add(1),
+                  temporarySuffix);
     return Vantor::String(name);
+}
+
+bool isTemporaryName(const std::string& name)
+{
+    const std::string prefix(temporaryPrefix), suffix(temporarySuffix);
+    return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Creates the temporary file and locks it for as long as it is written, so that a start-up
+// meanwhile does not take it for abandoned; one removed by a start-up before the lock was taken
+// gives way to a fresh name.
+int claimTemporaryFile(const Vantor::File& folder, Vantor::File& temporary)
+{
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        temporary = folder.getChildFile(makeTemporaryName());
+        const char* const path = temporary.getPath().toRawUTF8();
+        const int fd = Vantor::Platform::openForWriting(path);
+        if (fd < 0)
+            return -1;
+        if (Vantor::Platform::lockFile(fd, true) && Vantor::Platform::isFileAt(fd, path))
+            return fd;
+        Vantor::Platform::closeFile(fd);
+    }
+    return -1;
 }
 
 bool writeWholeFile(const Vantor::File& file, const Vantor::String& text)
@@ -104,14 +135,33 @@ bool writeBankFile(const Vantor::File& file, const Vantor::String& text)
     if (file.getPath().isNullOrEmpty())
         return false;
 
-    const Vantor::File temporary = file.getParentDirectory().getChildFile(makeTemporaryName());
-
-    if (!writeWholeFile(temporary, text) ||
-        !Vantor::Platform::replaceFileAtomically(temporary.getPath().toRawUTF8(), file.getPath().toRawUTF8()))
-    {
+    Vantor::File temporary;
+    const int claim = claimTemporaryFile(file.getParentDirectory(), temporary);
+    const char* const temporaryPath = temporary.getPath().toRawUTF8();
+    const bool replaced = claim >= 0 && writeWholeFile(temporary, text) &&
+                          Vantor::Platform::replaceFileAtomically(temporaryPath, file.getPath().toRawUTF8());
+    if (!replaced)
         temporary.deleteFile();
-        return false;
-    }
+    if (claim >= 0)
+        Vantor::Platform::closeFile(claim);
+    return replaced;
+}
 
-    return true;
+int removeAbandonedTemporaryFiles(const Vantor::File& folder)
+{
+    int removed = 0;
+    std::string name;
+    for (Vantor::Platform::DirectoryReader reader(folder.getPath().toRawUTF8()); reader.nextName(name);)
+    {
+        if (!isTemporaryName(name))
+            continue;
+        const std::string path = std::string(folder.getPath().toRawUTF8()) + "/" + name;
+        const int fd = Vantor::Platform::openForReading(path.c_str());
+        if (fd < 0)
+            continue;
+        if (Vantor::Platform::lockFile(fd, false) && Vantor::Platform::removeFile(path.c_str()))
+            ++removed;
+        Vantor::Platform::closeFile(fd);
+    }
+    return removed;
 }

@@ -43,5 +43,10 @@ Vantor::File getBankFile(const Vantor::String& bankName);
 // Replaces the file's content by the text's bytes as they are (no byte-order mark, no line-end
 // change) without ever leaving it half written: the text goes to a temporary file in the same
 // folder, which is flushed, synced and renamed over the file. Any failure returns false and
-// leaves the old file as it was and no temporary file behind.
+// leaves the old file as it was and no temporary file behind. The temporary file is locked while it
+// is written (the lock dies with the writer).
 bool writeBankFile(const Vantor::File& file, const Vantor::String& text);
+
+// Deletes the temporary files that writers killed mid-save left in the folder (those no writer
+// holds locked any more) and nothing else; answers how many.
+int removeAbandonedTemporaryFiles(const Vantor::File& folder);

@@ -140,6 +140,25 @@ TEST(ProcessorInstances, TwoLiveSideBySideWithTheirOwnPrograms)
     EXPECT_NE(second.getCurrentProgramObject().getParameterValue(noiseGateThreshold), 0.11f);
 }
 
+// A save killed mid-write leaves its hidden temporary file; the next start removes it and leaves
+// the bank it was writing as it was.
+TEST(ProcessorStart, RemovesWhatAKilledSaveLeftAndKeepsTheBank)
+{
+    delete createPluginFilter();
+    const juce::File folder(getBanksFolder().getPath().toRawUTF8());
+    const juce::File bank = folder.getChildFile("Tavish Orrin.bank");
+    juce::MemoryBlock before;
+    ASSERT_TRUE(bank.loadFileAsData(before));
+    const juce::File leftover = folder.getChildFile(".bank-00000000deadbeef-00000000.tmp");
+    ASSERT_TRUE(leftover.replaceWithText(juce::String(before.toString()).substring(0, 1000)));
+
+    delete createPluginFilter();
+    EXPECT_FALSE(leftover.exists());
+    juce::MemoryBlock after;
+    ASSERT_TRUE(bank.loadFileAsData(after));
+    EXPECT_TRUE(after == before);
+}
+
 // The product folder replaced by a plain file: the bank folder can be neither found
 // nor made.
 TEST(ProcessorWithoutBankFolder, StartsWithOneDefaultBankOfPrototypeValues)

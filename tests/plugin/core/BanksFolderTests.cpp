@@ -1,12 +1,15 @@
 #include "plugin/core/BanksFolder.h"
+#include "foundation/Platform.h"
 #include "tests/plugin/core/BanksFolderTestHome.h"
 #include "tests/plugin/core/KilledSaves.h"
 #include "tests/plugin/core/NotedSyncs.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -241,4 +244,65 @@ TEST_F(BanksFolderTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewText)
         [&](bool saveSecond) { writeBankFile(file("A.bank"), String((saveSecond ? second : first).c_str())); },
         [&] { return read(path("A.bank")); });
     expectEachTheFirstOrTheSecond(texts, first, second);
+
+    // What the kills left behind goes at the next start; the bank stays as it is.
+    const std::string kept = read(path("A.bank"));
+    removeAbandonedTemporaryFiles(file(""));
+    EXPECT_EQ(entries(), std::vector<std::string>{ "A.bank" });
+    EXPECT_EQ(read(path("A.bank")), kept);
+}
+
+// A start-up cleaning the folder (another processor, another host) never takes a save in progress
+// for an abandoned one.
+TEST_F(BanksFolderTest, SavesRunningWhileAStartUpCleansTheFolderAllSucceed)
+{
+    const std::string text(100000, 'a');
+    std::atomic<bool> saving{ true };
+    std::thread cleaner(
+        [&]
+        {
+            while (saving.load())
+                removeAbandonedTemporaryFiles(file(""));
+        });
+    int failed = 0;
+    for (int i = 0; i < 200; ++i)
+        failed += writeBankFile(file("A.bank"), String(text.c_str())) ? 0 : 1;
+    saving.store(false);
+    cleaner.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(read(path("A.bank")) == text);
+}
+
+// Only the temporary files of saves that died go: one a live writer holds is left to it, and the
+// folder's other files, hidden or not, stay.
+TEST_F(BanksFolderTest, RemovesOnlyTheTemporaryFilesOfDeadWriters)
+{
+    for (const char* name : { "A.bank", ".bank-dead.tmp", ".bank-live.tmp", ".bank-.txt", "B.tmp", ".hidden" })
+        write(path(name), "text");
+    int started[2], release[2];
+    ASSERT_EQ(pipe(started), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0)
+    {
+        const int fd = Vantor::Platform::openForWriting(path(".bank-live.tmp").c_str());
+        Vantor::Platform::lockFile(fd, true);
+        char said = 0;
+        if (::write(started[1], "!", 1) == 1)
+            (void)::read(release[0], &said, 1);
+        _exit(0);
+    }
+    char said = 0;
+    ASSERT_EQ(::read(started[0], &said, 1), 1);
+
+    EXPECT_EQ(removeAbandonedTemporaryFiles(file("")), 1);
+    EXPECT_EQ(entries(), (std::vector<std::string>{ ".bank-.txt", ".bank-live.tmp", ".hidden", "A.bank", "B.tmp" }));
+
+    EXPECT_EQ(::write(release[1], "!", 1), 1);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(removeAbandonedTemporaryFiles(file("")), 1) << "its writer has gone";
+    for (int fd : { started[0], started[1], release[0], release[1] })
+        close(fd);
 }
