@@ -64,7 +64,16 @@ const Vantor::String& CabSimulator::ampLockKey()
 bool CabSimulator::renderPendingChanges()
 {
     const std::lock_guard<std::recursive_mutex> lock(rendering);
-    return engine.renderPendingPosition();
+    const int cabinet = requestedCabinet.exchange(0, std::memory_order_acq_rel);
+    if (cabinet != 0)
+    {
+        // A request arriving meanwhile is newer than this one and stays.
+        loadingRequestedCabinet = true;
+        setMetadata(internalCabinetKey(), Vantor::String("Cab ") + cabinet);
+        loadingRequestedCabinet = false;
+        setParameterValue(Model, 0.0f);
+    }
+    return engine.renderPendingPosition() || cabinet != 0;
 }
 
 void CabSimulator::updateSampleRate(float rate)
@@ -222,6 +231,9 @@ void CabSimulator::metadataChanged(const Vantor::String& key, const Vantor::Vari
         loadImpulseResponse(value);
     else if (key == internalCabinetKey())
     {
+        // The latest choice wins over a cabinet requested before it.
+        if (!loadingRequestedCabinet)
+            requestedCabinet.store(0, std::memory_order_release);
         const CabinetHandler& library = CabinetHandler::getInstance();
         // A name no cabinet has (a program installed whole) keeps the engine's cabinet.
         if (const float* filter = library.getCorrectionFilter(textOf(value)))

@@ -17,12 +17,15 @@
 // "IRPath", "InternalCabinet" and "AmpLock" (stored, never acted on, and refused as a change).
 //
 // Threads. Parameters may change on any thread, the audio thread included; a new microphone
-// position waits for renderPendingChanges on the message thread, which renders it. Metadata is
-// set on the message thread, where files are read and cabinets rendered. The audio thread fades
-// to each new response, and over 20 ms from one chain to the other when "Cab Model" crosses 0.5;
-// the chain it fades to starts from silence. A host may prepare or restore a state on its own
-// thread while the message thread renders, so everything that renders or reads files takes turns
-// under one lock, which the audio thread never takes.
+// position, or the built-in cabinet the amp-to-cabinet lock asks for, waits for
+// renderPendingChanges, which renders it on the message thread (or, for an offline render, on the
+// audio thread at the start of the block that follows the change). Metadata is set on the message
+// thread, where files are read and cabinets rendered. The audio thread fades to each new response
+// (from the first block after preparing or a reset it plays the newest at once), and over 20 ms
+// from one chain to the other when "Cab Model" crosses 0.5; the chain it fades to starts from
+// silence. A host may prepare or restore a state on its own thread while the message thread
+// renders, so everything that renders or reads files takes turns under one lock, which the audio
+// thread takes only when it renders for an offline render.
 class CabSimulator : public Vantor::ProgrammableSpecializedAudioProcessor<float>
 {
 public:
@@ -55,9 +58,17 @@ public:
     static constexpr float engineLevelDecibels = -17.0f;
     static constexpr float chainFadeMilliseconds = 20.0f;
 
-    // Message thread: renders a microphone position that arrived since the last call.
+    // Message thread: renders a microphone position and a requested cabinet that arrived since the
+    // last call.
     bool renderPendingChanges();
-    bool hasPendingChanges() const { return engine.hasPendingPosition(); }
+    bool hasPendingChanges() const
+    {
+        return engine.hasPendingPosition() || requestedCabinet.load(std::memory_order_acquire) != 0;
+    }
+    // Any thread, the audio thread included: the built-in cabinet "Cab <number>" and "Cab Model" at
+    // the built-in engine, as the amp-to-cabinet lock asks for, loaded by the next
+    // renderPendingChanges. A cabinet chosen ("InternalCabinet") after the request cancels it.
+    void requestBuiltInCabinet(int number) { requestedCabinet.store(number, std::memory_order_release); }
 
     const Vantor::IRCabinetProcessor<float, 1>& getImpulseResponseProcessor() const { return impulseResponse; }
     bool isPlayingImpulseResponse() const { return playsImpulseResponse.load(std::memory_order_acquire); }
@@ -81,6 +92,10 @@ private:
     Vantor::Azimut4 engine;
     Vantor::IRCabinetProcessor<float, 1> impulseResponse;
     std::atomic<bool> playsImpulseResponse{ false };
+    // The number of the built-in cabinet requested, 0 for none.
+    std::atomic<int> requestedCabinet{ 0 };
+    // Set while renderPendingChanges loads the requested cabinet.
+    bool loadingRequestedCabinet = false;
     // Audio side (and while stopped): the chain that sounds, and a fade to the other one.
     bool soundingImpulseResponse = false;
     bool processedSinceReset = false;

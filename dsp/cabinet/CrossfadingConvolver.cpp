@@ -55,12 +55,14 @@ void CrossfadingConvolver::useNewestNow()
     finishChange();
     convolvers.take();
     finishChange();
+    processedSinceReset = false;
 }
 
 void CrossfadingConvolver::clearHistory()
 {
     finishChange();
     convolvers.inUse().clearHistory();
+    processedSinceReset = false;
 }
 
 void CrossfadingConvolver::finishChange()
@@ -73,10 +75,16 @@ void CrossfadingConvolver::process(const float* input, float* output, int numSam
 {
     if (!changing && convolvers.take())
     {
-        changing = true;
-        heard = 0;
-        warmUpLength = convolvers.inUse().getResponseLength();
+        if (processedSinceReset)
+        {
+            changing = true;
+            heard = 0;
+            warmUpLength = convolvers.inUse().getResponseLength();
+        }
+        else
+            finishChange();
     }
+    processedSinceReset = true;
     int done = 0;
     while (changing && done < numSamples)
     {

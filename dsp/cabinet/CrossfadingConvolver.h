@@ -14,7 +14,8 @@ namespace Vantor
 // keeps sounding, until the new one has heard as much input as its response is long, so that
 // its output is the complete convolution; then the output fades linearly over to it and the
 // old record goes back to the parameter thread. Responses published meanwhile wait, and only
-// the newest counts.
+// the newest counts. Before the first block after preparing or a reset nothing sounds yet that a
+// fade would have to hide: the newest response then plays from that block on.
 //
 // Threads: setResponse on the parameter thread (one at a time); process and clearHistory on
 // the audio thread; setSampleRate and setBlockSize while audio is stopped.
@@ -57,6 +58,7 @@ private:
     // Parameter side: the block size responses are built for.
     int blockSize = 64;
     // Audio side.
+    bool processedSinceReset = false;
     bool changing = false;
     int heard = 0;
     int warmUpLength = 0;

@@ -192,3 +192,62 @@ TEST_F(CabSimulatorTest, ChangingTheFileWhileAudioRunsAllocatesNothingOnTheAudio
     }
     EXPECT_EQ(allocations, 0);
 }
+
+// The cabinet the amp-to-cabinet lock asks for loads with the pending changes, with the built-in
+// engine chosen; whichever of a request and a cabinet choice comes last is what plays.
+TEST_F(CabSimulatorTest, ARequestedCabinetLoadsWithThePendingChangesAndTheLatestChoiceWins)
+{
+    CabSimulator chosen{ 44100.0f };
+    chosen.setBlockSize(blockSize);
+    chosen.setSampleRate(44100.0f);
+    ASSERT_TRUE(chosen.setMetadata("InternalCabinet", Vantor::String("Cab 6")).wasOk());
+    std::vector<float> reference(4096, 0.0f);
+    reference[0] = 1.0f;
+    for (size_t done = 0; done < reference.size(); done += blockSize)
+        chosen.processMono(reference.data() + done, reference.data() + done, blockSize);
+
+    cabinet.setParameterValue(CabSimulator::Model, 1.0f);
+    cabinet.requestBuiltInCabinet(6);
+    EXPECT_TRUE(cabinet.hasPendingChanges());
+    EXPECT_EQ(cabinet.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String("Cab 1"))) << "not before";
+    ASSERT_TRUE(cabinet.renderPendingChanges());
+    EXPECT_FALSE(cabinet.hasPendingChanges());
+    EXPECT_EQ(cabinet.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String("Cab 6")));
+    EXPECT_EQ(cabinet.getParameterValue(CabSimulator::Model), 0.0f);
+    cabinet.reset();
+    expectNear(impulseResponse(4096), reference, "the requested cabinet");
+
+    const struct
+    {
+        bool requestFirst;
+        const char* expected;
+    } orders[] = { { true, "Cab 40" }, { false, "Cab 2" } };
+    for (const auto& order : orders)
+    {
+        if (order.requestFirst)
+            cabinet.requestBuiltInCabinet(2);
+        ASSERT_TRUE(cabinet.setMetadata("InternalCabinet", Vantor::String("Cab 40")).wasOk());
+        if (!order.requestFirst)
+            cabinet.requestBuiltInCabinet(2);
+        cabinet.renderPendingChanges();
+        EXPECT_EQ(cabinet.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String(order.expected)))
+            << (order.requestFirst ? "the choice after the request" : "the request after the choice");
+    }
+
+    // A request made while an earlier one loads (from the audio thread) waits for the next render.
+    struct RequestWhileLoading : CabSimulator
+    {
+        RequestWhileLoading() : CabSimulator(44100.0f) {}
+        Vantor::Result validateMetadata(const Vantor::String& key, const Vantor::Variant& value) override
+        {
+            if (key == internalCabinetKey() && value == Vantor::Variant(Vantor::String("Cab 4")))
+                requestBuiltInCabinet(5);
+            return CabSimulator::validateMetadata(key, value);
+        }
+    } loading;
+    loading.requestBuiltInCabinet(4);
+    loading.renderPendingChanges();
+    ASSERT_TRUE(loading.hasPendingChanges());
+    loading.renderPendingChanges();
+    EXPECT_EQ(loading.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String("Cab 5")));
+}

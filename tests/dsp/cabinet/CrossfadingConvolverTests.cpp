@@ -39,14 +39,16 @@ std::vector<float> run(Convolver convolver, const std::vector<float>& input)
     return output;
 }
 
-// 20 ms at 44100 Hz, blocks of 64.
+// 20 ms at 44100 Hz, blocks of 64, playing: one block of silence heard since preparing.
 struct Fixture
 {
-    Fixture() : convolver(20.0f, 44100.0f)
+    explicit Fixture(bool playing = true) : convolver(20.0f, 44100.0f)
     {
         convolver.setBlockSize(64);
         convolver.setResponse(oldResponse.data(), 300, 0.0f);
         convolver.useNewestNow();
+        if (playing)
+            process(std::vector<float>(64, 0.0f));
     }
 
     std::vector<float> process(const std::vector<float>& input)
@@ -138,6 +140,31 @@ TEST(CrossfadingConvolver, PreparationAndClearingSwitchAtOnce)
     EXPECT_EQ(fixture.convolver.getCurrent().getBlockSize(), 128);
     EXPECT_EQ(fixture.convolver.getCurrent().getResponseLength(), 2000) << "the response survives";
     EXPECT_FALSE(fixture.convolver.isChanging());
+}
+
+// Before the first block after preparing or a reset nothing sounds that a fade would hide: the
+// newest response plays from that block on, as a host that restores a state before playing expects.
+TEST(CrossfadingConvolver, TheFirstBlockAfterPreparingOrAResetPlaysTheNewestAtOnce)
+{
+    Fixture fixture(false);
+    const std::vector<float> input = noise(64 * 10, 8);
+    const std::vector<float> expected = run(Convolver(fixture.newResponse.data(), 2000, 64, 0.0f), input);
+    for (const bool reset : { false, true })
+    {
+        if (reset)
+        {
+            fixture.process(input);
+            fixture.convolver.setResponse(fixture.oldResponse.data(), 300, 0.0f);
+            fixture.process(input);
+            ASSERT_TRUE(fixture.convolver.isChanging());
+            fixture.convolver.clearHistory();
+        }
+        fixture.convolver.setResponse(fixture.newResponse.data(), 2000, 0.0f);
+        const std::vector<float> output = fixture.process(input);
+        EXPECT_FALSE(fixture.convolver.isChanging()) << (reset ? "after a reset" : "after preparing");
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_NEAR(output[i], expected[i], 1e-5f) << (reset ? "after a reset, at " : "after preparing, at ") << i;
+    }
 }
 
 TEST(CrossfadingConvolver, ProcessingAllocatesNothingDuringAChange)
