@@ -277,6 +277,21 @@ std::int64_t getFileSize(const char* path)
     return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
+bool getFileStamp(const char* path, FileStamp& stamp)
+{
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const auto nanoseconds = [](const timespec& t)
+    { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec); };
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.modified = nanoseconds(info.st_mtim);
+    stamp.changed = nanoseconds(info.st_ctim);
+    return true;
+}
+
 bool makeDirectory(const char* path)
 {
     return mkdir(path, 0777) == 0;

@@ -31,6 +31,23 @@ bool pathExists(const char* path);
 bool isDirectory(const char* path);
 std::int64_t getFileSize(const char* path); // 0 for folders and on failure
 
+// What tells a file's content from an earlier one without opening it: its device and inode, its
+// size, and its modification and change times.
+struct FileStamp
+{
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0, changed = 0; // nanoseconds
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size && modified == other.modified &&
+               changed == other.changed;
+    }
+};
+// False for anything but a regular file.
+bool getFileStamp(const char* path, FileStamp& stamp);
+
 bool makeDirectory(const char* path);
 bool removeFile(const char* path);
 bool removeDirectory(const char* path); // only an empty folder

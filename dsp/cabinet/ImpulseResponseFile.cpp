@@ -3,9 +3,13 @@
 #include "dsp/resampler/CDSPResampler.h"
 #include "foundation/AudioFile.h"
 #include "foundation/File.h"
+#include "foundation/Platform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
 
 namespace Vantor
 {
@@ -13,8 +17,19 @@ namespace Vantor
 namespace
 {
 
+// What one reading of a path found: the check's verdict and, for a usable file, its first channel
+// within the longest duration at the file's own rate.
+struct Contents
+{
+    Result verdict = Result::ok();
+    std::vector<float> samples;
+    int sampleRate = 0;
+
+    bool isUsable() const { return verdict.wasOk() && !samples.empty(); }
+};
+
 // Reads the first channel of a file that passed the path checks, within the longest duration.
-Result readFirstChannel(const File& file, ImpulseResponseFile::Contents& contents)
+Result readFirstChannel(const File& file, Contents& contents)
 {
     const auto failure = [&file](const char* ending)
     { return Result::fail(String("File: ") + file.getPath() + ending); };
@@ -62,22 +77,8 @@ bool normalise(std::vector<float>& response)
     return true;
 }
 
-} // namespace
-
-ImpulseResponseFile::Contents ImpulseResponseFile::read(const String& path)
-{
-    Contents contents;
-    if (!path.isNullOrEmpty())
-        contents.verdict = readFirstChannel(File(path), contents);
-    return contents;
-}
-
-Result ImpulseResponseFile::check(const String& path)
-{
-    return read(path).verdict;
-}
-
-bool ImpulseResponseFile::convert(const Contents& contents, float sampleRate, std::vector<float>& response)
+// The contents at sampleRate, normalised; false (and no response) when they are not usable.
+bool convert(const Contents& contents, float sampleRate, std::vector<float>& response)
 {
     response.clear();
     if (!contents.isUsable() || !(sampleRate >= 1.0f))
@@ -103,9 +104,88 @@ bool ImpulseResponseFile::convert(const Contents& contents, float sampleRate, st
     return true;
 }
 
+// One reading of a file, with the stamp the file had.
+struct Reading
+{
+    std::string fullPath;
+    Platform::FileStamp stamp;
+    Contents contents;
+};
+
+// The last file read and its last conversion, process-wide: the checks and loads of one choice (one
+// of each for every unit that plays it) read and convert the file once. A file stamped differently
+// since, or one that cannot be stamped, is read again.
+struct LastReading
+{
+    std::mutex lock;
+    std::shared_ptr<const Reading> reading;
+    std::shared_ptr<const Reading> convertedFrom;
+    float convertedRate = 0.0f;
+    std::vector<float> converted;
+
+    static LastReading& get()
+    {
+        static LastReading last;
+        return last;
+    }
+};
+
+// Null for an empty path.
+std::shared_ptr<const Reading> readingOf(const String& path)
+{
+    if (path.isNullOrEmpty())
+        return nullptr;
+    const File file(path);
+    auto reading = std::make_shared<Reading>();
+    reading->fullPath = file.getPath().toStdString();
+    const bool stamped = Platform::getFileStamp(reading->fullPath.c_str(), reading->stamp);
+    LastReading& last = LastReading::get();
+    if (stamped)
+    {
+        const std::lock_guard<std::mutex> lock(last.lock);
+        if (last.reading != nullptr && last.reading->fullPath == reading->fullPath &&
+            last.reading->stamp == reading->stamp)
+            return last.reading;
+    }
+    reading->contents.verdict = readFirstChannel(file, reading->contents);
+    if (stamped)
+    {
+        const std::lock_guard<std::mutex> lock(last.lock);
+        last.reading = reading;
+    }
+    return reading;
+}
+
+} // namespace
+
+Result ImpulseResponseFile::check(const String& path)
+{
+    const std::shared_ptr<const Reading> reading = readingOf(path);
+    return reading != nullptr ? reading->contents.verdict : Result::ok();
+}
+
 bool ImpulseResponseFile::load(const String& path, float sampleRate, std::vector<float>& response)
 {
-    return convert(read(path), sampleRate, response);
+    response.clear();
+    const std::shared_ptr<const Reading> reading = readingOf(path);
+    if (reading == nullptr || !reading->contents.isUsable())
+        return false;
+    LastReading& last = LastReading::get();
+    {
+        const std::lock_guard<std::mutex> lock(last.lock);
+        if (last.convertedFrom == reading && last.convertedRate == sampleRate)
+        {
+            response = last.converted;
+            return true;
+        }
+    }
+    if (!convert(reading->contents, sampleRate, response))
+        return false;
+    const std::lock_guard<std::mutex> lock(last.lock);
+    last.convertedFrom = reading;
+    last.convertedRate = sampleRate;
+    last.converted = response;
+    return true;
 }
 
 void resampleImpulseResponse(const float* source, int sourceLength, float* destination, int destinationLength,

@@ -10,8 +10,10 @@ namespace Vantor
 
 // A user's impulse-response file (WAV or AIFF) named by a path that may hold path variables:
 // the check that tells whether it can be used, and the load that turns it into a response at
-// a sample rate. Both read the file and must not run on the audio thread; read and convert split
-// the load, so that one reading of a file serves its check and every unit that plays it.
+// a sample rate. Both read the file and must not run on the audio thread. The last file read and
+// its last conversion are kept (for any thread): the checks and loads of one choice, one for each
+// unit that plays it, read and convert it once, and a file whose size, times or identity on disk
+// changed since is read again.
 namespace ImpulseResponseFile
 {
 // Frames read from a file.
@@ -28,28 +30,12 @@ constexpr int highestSampleRate = 768000;
 // The magnitudes of a loaded response sum to this.
 constexpr float normalisedMagnitudeSum = 4.0f;
 
-// What one reading of a path found: the check's verdict and, for a usable file, its first
-// channel within the longest duration at the file's own rate.
-struct Contents
-{
-    Result verdict = Result::ok();
-    std::vector<float> samples;
-    int sampleRate = 0;
-
-    bool isUsable() const { return verdict.wasOk() && !samples.empty(); }
-};
-
-Contents read(const String& path);
-
 // OK for an empty path or a usable file; otherwise "File: <path> does not exist", " is not a
 // valid audio format" or " is empty", with the path's variables expanded.
 Result check(const String& path);
 
-// The contents at sampleRate, normalised; false (and no response) when they are not usable, so
-// that the caller plays the default response.
-bool convert(const Contents& contents, float sampleRate, std::vector<float>& response);
-
-// read, then convert; false for an empty path too.
+// The file's first channel at sampleRate, normalised; false (and no response) for an empty path or
+// a file that cannot be used, so that the caller plays the default response.
 bool load(const String& path, float sampleRate, std::vector<float>& response);
 } // namespace ImpulseResponseFile
 

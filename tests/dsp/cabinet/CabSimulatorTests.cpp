@@ -4,8 +4,10 @@
 #include "tests/foundation/FileTestFolder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -250,4 +252,57 @@ TEST_F(CabSimulatorTest, ARequestedCabinetLoadsWithThePendingChangesAndTheLatest
     ASSERT_TRUE(loading.hasPendingChanges());
     loading.renderPendingChanges();
     EXPECT_EQ(loading.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String("Cab 5")));
+}
+
+// A file chosen for both units of a processor (each checks it, then each loads it) is opened once;
+// written anew under the same path, it is read again.
+TEST_F(CabSimulatorTest, BothUnitsChoosingAFileOpenItOnceAndARewrittenFileIsReadAgain)
+{
+    const Vantor::String file = writeResponse("shared.wav", 400, 0.01f);
+    CabSimulator other{ 44100.0f };
+    for (CabSimulator* unit : { &cabinet, &other })
+    {
+        unit->setBlockSize(blockSize);
+        unit->setSampleRate(48000.0f);
+        unit->setParameterValue(CabSimulator::Model, 1.0f);
+    }
+    const int watcher = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watcher, 0);
+    // Closes are watched too: inotify merges identical events that follow each other.
+    ASSERT_GE(inotify_add_watch(watcher, file.toRawUTF8(), IN_OPEN | IN_CLOSE), 0);
+    const auto opens = [watcher]
+    {
+        int count = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(watcher, events, sizeof(events))) > 0;)
+            for (ssize_t at = 0; at < n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                count += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return count;
+    };
+
+    for (CabSimulator* unit : { &cabinet, &other })
+        ASSERT_TRUE(unit->checkMetadata("IRPath", file).wasOk());
+    for (CabSimulator* unit : { &cabinet, &other })
+        ASSERT_TRUE(unit->setMetadata("IRPath", file).wasOk());
+    EXPECT_EQ(opens(), 1);
+    const auto& otherPlaying = other.getImpulseResponseProcessor().getConvolver();
+    cabinet.reset();
+    other.reset();
+    process(std::vector<float>(blockSize, 0.0f));
+    std::vector<float> block(blockSize, 0.0f);
+    other.processMono(block.data(), block.data(), blockSize);
+    EXPECT_EQ(playing().getResponseLength(), otherPlaying.getCurrent().getResponseLength());
+
+    writeResponse("shared.wav", 700, 0.01f);
+    opens();
+    ASSERT_TRUE(cabinet.setMetadata("IRPath", file).wasOk());
+    EXPECT_EQ(opens(), 1);
+    cabinet.reset();
+    process(std::vector<float>(blockSize, 0.0f));
+    EXPECT_GT(playing().getResponseLength(), 700) << "700 frames at 44.1 kHz, not the 400 read before";
+    close(watcher);
 }
