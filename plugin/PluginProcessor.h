@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 // The product's audio processor, the same in the VST3 plug-in and the standalone
 // program: 79 host parameters over the current program of the current bank, the
@@ -24,8 +25,13 @@
 //
 // Threads: host parameter changes may arrive on any thread, the audio thread
 // included (see ParameterApplier); one thread at a time feeds them to the units
-// (see ParameterFeed); what they cannot do there waits for the message thread's timer. Banks, programs, metadata, state and undo belong to the
-// message thread.
+// (see ParameterFeed); what they cannot do there waits for the message thread's timer,
+// or, for an offline render (isNonRealtime), for the next block start on the audio thread.
+// Banks, programs, metadata, state and undo belong to the message thread, though hosts
+// save and restore states on threads of their own: everything that reads or changes
+// programs there takes turns under one lock, which the audio thread never takes, and
+// what a restore or a program applies is rendered before it returns, so that the last
+// change wins.
 class OrvoSonorumVxAudioProcessor : public juce::AudioProcessor,
                                     public ProgramEditing,
                                     private juce::AudioProcessorParameter::Listener
@@ -93,9 +99,6 @@ public:
     Vantor::Result validateProgramMetadata(const Vantor::String& key, const Vantor::Variant& value);
     void applyMetadataToUnits(const Vantor::String& key, const Vantor::Variant& value);
 
-    // One value to the units, as a host change or a program applies it.
-    void applyParameter(int index, float value);
-
     UndoRedoHandler& getUndoRedoHandler() { return undoRedoHandler; }
     ProcessorUnits& getUnits() { return units; }
     const ParameterApplier& getParameterApplier() const { return applier; }
@@ -108,11 +111,11 @@ private:
     class DeferredWorkTimer : public juce::Timer
     {
     public:
-        explicit DeferredWorkTimer(ParameterApplier& applier) : applier(applier) {}
-        void timerCallback() override;
+        explicit DeferredWorkTimer(OrvoSonorumVxAudioProcessor& owner) : processor(owner) {}
+        void timerCallback() override { processor.runDeferredWork(); }
 
     private:
-        ParameterApplier& applier;
+        OrvoSonorumVxAudioProcessor& processor;
     };
 
     // One stereo input and one stereo output, both on, so that a host keeping the default layout hears the amp.
@@ -129,7 +132,13 @@ private:
     void runBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
     // Audio thread: the switches and values that wait for a block start.
     void runPendingSwitches();
+    // Not on the audio thread: renders what the units left pending (an offline render does that
+    // at its block starts) and writes the cabinet an "Amp Model" change chose into the program.
+    void runDeferredWork();
     void runDeferredWorkIfOnMessageThread();
+    // Under the program lock: the cabinet the amp-to-cabinet lock chose for the last "Amp Model"
+    // change, into the current program ("InternalCabinet", and "Cab Model" at the built-in cabinet).
+    void recordAmpMatchedCabinet();
     void requestProgramBarRefresh() { programBarRefresh.store(true); }
 
     ProcessorUnits units;
@@ -143,7 +152,10 @@ private:
     ProgramStructureGuard programStructure;
     std::array<juce::AudioParameterFloat*, ProcessorParameters::count> hostParameters{};
     std::atomic<bool> programBarRefresh{ false };
-    DeferredWorkTimer deferredWorkTimer{ applier };
+    // Taken by everything but the audio thread that reads or changes programs, their metadata and
+    // the cabinets' pending work.
+    std::recursive_mutex programLock;
+    DeferredWorkTimer deferredWorkTimer{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvoSonorumVxAudioProcessor)
 };

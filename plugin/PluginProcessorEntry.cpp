@@ -51,6 +51,10 @@ void OrvoSonorumVxAudioProcessor::runBlock(juce::AudioBuffer<float>& buffer, boo
             buffer.clear(channel, 0, numSamples);
 
     runPendingSwitches();
+    // No one listens live: the changes that reached this block are rendered for it, here, so that
+    // an offline render is the same every time.
+    if (isNonRealtime())
+        applier.runDeferredWork();
 
     ProcessingBlock::Controls controls;
     controls.inputGain = applier.getInputGain();

@@ -3,20 +3,24 @@
 void OrvoSonorumVxAudioProcessor::parameterValueChanged(int index, float value)
 {
     // May run on the host's audio thread: nothing here allocates, locks or waits.
-    const ProgramStructureGuard::ScopedReader reader(programStructure);
-    if (!reader.entered())
-        return;
-    Vantor::Program* program =
-        banks.getCurrentBank() != nullptr ? banks.getCurrentBank()->getCurrentProgram() : nullptr;
-    // Equal values change nothing; a NaN never equals.
-    if (program == nullptr || program->getParameterValue(index) == value)
-        return;
+    {
+        const ProgramStructureGuard::ScopedReader reader(programStructure);
+        if (!reader.entered())
+            return;
+        Vantor::Program* program =
+            banks.getCurrentBank() != nullptr ? banks.getCurrentBank()->getCurrentProgram() : nullptr;
+        // Equal values change nothing; a NaN never equals.
+        if (program == nullptr || program->getParameterValue(index) == value)
+            return;
 
-    feed.apply(index, value, *program);
-    const bool wasModified = program->isModified();
-    program->setParameterValue(index, value);
-    if (!wasModified)
-        requestProgramBarRefresh();
+        feed.apply(index, value, *program);
+        const bool wasModified = program->isModified();
+        program->setParameterValue(index, value);
+        if (!wasModified)
+            requestProgramBarRefresh();
+    }
+    // Outside the reader: a restore on another thread holds the program lock while it waits for
+    // the readers to leave.
     runDeferredWorkIfOnMessageThread();
 }
 
@@ -26,12 +30,6 @@ void OrvoSonorumVxAudioProcessor::parameterGestureChanged(int index, bool gestur
         undoRedoHandler.beginParameterChange(index);
     else
         undoRedoHandler.endParameterChange(index);
-}
-
-void OrvoSonorumVxAudioProcessor::applyParameter(int index, float value)
-{
-    feed.apply(index, value, getCurrentProgramObject());
-    runDeferredWorkIfOnMessageThread();
 }
 
 void OrvoSonorumVxAudioProcessor::runPendingSwitches()
@@ -47,14 +45,34 @@ void OrvoSonorumVxAudioProcessor::runPendingSwitches()
 
 void OrvoSonorumVxAudioProcessor::runDeferredWorkIfOnMessageThread()
 {
-    if (applier.hasDeferredWork() && juce::MessageManager::existsAndIsCurrentThread())
-        applier.runDeferredWork();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        runDeferredWork();
 }
 
-void OrvoSonorumVxAudioProcessor::DeferredWorkTimer::timerCallback()
+void OrvoSonorumVxAudioProcessor::runDeferredWork()
 {
-    if (applier.hasDeferredWork())
+    const std::lock_guard<std::recursive_mutex> lock(programLock);
+    // An offline render's audio thread renders at the block the change reached, whatever the pace
+    // of this thread.
+    if (!isNonRealtime() && applier.hasDeferredWork())
         applier.runDeferredWork();
+    recordAmpMatchedCabinet();
+}
+
+void OrvoSonorumVxAudioProcessor::recordAmpMatchedCabinet()
+{
+    const int cabinet = applier.takeAmpMatchedCabinet();
+    if (cabinet == 0)
+        return;
+    Vantor::Program& program = getCurrentProgramObject();
+    const bool wasModified = program.isModified();
+    program.setMetadata(ProcessorMetadataKeys::internalCabinet(), Vantor::String("Cab ") + cabinet);
+    if (!wasModified && program.isModified())
+        requestProgramBarRefresh();
+    // The units play the built-in engine already; the program and the host follow.
+    juce::AudioParameterFloat& cabModel = getHostParameter(ProcessorParameters::cabModel);
+    if (cabModel.get() != 0.0f)
+        cabModel.setValueNotifyingHost(0.0f);
 }
 
 const Vantor::Variant& OrvoSonorumVxAudioProcessor::getProgramMetadata(const Vantor::String& key)
@@ -74,6 +92,7 @@ Vantor::Result OrvoSonorumVxAudioProcessor::setProgramMetadata(const Vantor::Str
 Vantor::Result OrvoSonorumVxAudioProcessor::applyProgramMetadata(const Vantor::String& key,
                                                                  const Vantor::Variant& value)
 {
+    const std::lock_guard<std::recursive_mutex> lock(programLock);
     Vantor::Result result = validateProgramMetadata(key, value);
     if (result.failed())
         return result;

@@ -31,19 +31,21 @@ void OrvoSonorumVxAudioProcessor::selectBank(int index)
 
 void OrvoSonorumVxAudioProcessor::changeProgramStructure(const std::function<void()>& change)
 {
+    const std::lock_guard<std::recursive_mutex> lock(programLock);
     const ProgramStructureGuard::ScopedWriter writer(programStructure);
     change();
 }
 
 void OrvoSonorumVxAudioProcessor::applyCurrentProgram()
 {
+    const std::lock_guard<std::recursive_mutex> lock(programLock);
     Vantor::Program& program = getCurrentProgramObject();
     for (int i = 0; i < program.getNumParameters() && i < ProcessorParameters::count; ++i)
     {
         const float value = program.getParameterValue(i);
         // Stored without telling the host or the listeners.
         static_cast<juce::AudioProcessorParameter&>(getHostParameter(i)).setValue(value);
-        applyParameter(i, value);
+        feed.apply(i, value, program);
     }
 
     // Each entry is read when it is applied: applying the amp-to-cabinet lock changes
@@ -54,5 +56,8 @@ void OrvoSonorumVxAudioProcessor::applyCurrentProgram()
     for (const Vantor::String& key : keys)
         applyMetadataToUnits(key, Vantor::Variant(program.getMetadata(key)));
 
+    // Rendered here, on whatever thread applies the program: nothing left pending from before can
+    // undo it later, and the next block plays it.
+    applier.runDeferredWork();
     undoRedoHandler.clear();
 }

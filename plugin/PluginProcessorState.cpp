@@ -5,12 +5,16 @@
 
 void OrvoSonorumVxAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    const std::lock_guard<std::recursive_mutex> lock(programLock);
+    // The program names the cabinet that plays.
+    recordAmpMatchedCabinet();
     const Vantor::String text = writeProgramState(getCurrentProgramObject());
     destData.append(text.toRawUTF8(), static_cast<size_t>(text.getNumBytes(true)));
 }
 
 void OrvoSonorumVxAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    const std::lock_guard<std::recursive_mutex> lock(programLock);
     bool restored = false;
     {
         const ProgramStructureGuard::ScopedWriter writer(programStructure);

@@ -10,7 +10,6 @@ namespace
 using namespace ProcessorParameters;
 
 constexpr int statusUnitIndex = 0;
-constexpr int cabModelUnitIndex = 1;
 constexpr int earlyInstances = 2;
 
 bool isOn(float value)
@@ -157,7 +156,13 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
             amp->setParameterValue(unitIndex, value);
         const Vantor::Variant& locked = program.getMetadata(ProcessorMetadataKeys::ampCabinetLocked());
         if (index == ampModel && locked.isBool() && locked.getBool())
-            pendingAmpCabinet.store(cabinetForAmpModel(value), std::memory_order_release);
+        {
+            const int cabinet = cabinetForAmpModel(value);
+            for (CabSimulator* unit : units.cabinetSimulators)
+                if (unit != nullptr)
+                    unit->requestBuiltInCabinet(cabinet);
+            ampMatchedCabinet.store(cabinet, std::memory_order_release);
+        }
     }
     else if (cabSimBindings.isBound(index))
     {
@@ -184,7 +189,12 @@ bool ParameterApplier::hasDeferredWork() const
     for (const CabSimulator* cabinet : units.cabinetSimulators)
         if (cabinet != nullptr && cabinet->hasPendingChanges())
             return true;
-    return pendingAmpCabinet.load(std::memory_order_acquire) != 0;
+    return false;
+}
+
+int ParameterApplier::takeAmpMatchedCabinet()
+{
+    return ampMatchedCabinet.exchange(0, std::memory_order_acq_rel);
 }
 
 void ParameterApplier::runPendingSwitches()
@@ -239,15 +249,6 @@ void ParameterApplier::runDeferredWork()
     for (CabSimulator* cabinet : units.cabinetSimulators)
         if (cabinet != nullptr)
             cabinet->renderPendingChanges();
-    const int cabinet = pendingAmpCabinet.exchange(0, std::memory_order_acq_rel);
-    if (cabinet != 0)
-    {
-        const Vantor::String& key = cabSimBindings.getUnitKey(ProcessorMetadataKeys::internalCabinet());
-        const Vantor::Variant name(Vantor::String("Cab ") + cabinet);
-        for (UnitHandle& unit : units.cabinets)
-            unit.parameters->setMetadata(key, name);
-        setOnAll(units.cabinets, cabModelUnitIndex, 0.0f);
-    }
 }
 
 Vantor::Result ParameterApplier::validateMetadata(const Vantor::String& key, const Vantor::Variant& value)
@@ -267,6 +268,9 @@ void ParameterApplier::applyMetadataToUnits(const Vantor::String& key, const Van
     const bool internalCabinet = key == ProcessorMetadataKeys::internalCabinet();
     if (!internalCabinet && key != ProcessorMetadataKeys::irPath())
         return;
+    // A cabinet chosen after an "Amp Model" change is what the program keeps.
+    if (internalCabinet)
+        ampMatchedCabinet.store(0, std::memory_order_release);
     const Vantor::String& unitKey = internalCabinet ? cabSimBindings.getUnitKey(key) : key;
     for (UnitHandle& unit : units.cabinets)
         unit.parameters->setMetadata(unitKey, value);

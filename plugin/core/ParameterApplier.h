@@ -17,7 +17,9 @@
 // Threads: applyParameter may run on any thread, the audio thread included, so it
 // never allocates, locks or touches files. What it cannot do there is only flagged:
 // loading the cabinet that matches the amp and rendering a new microphone position
-// wait for runDeferredWork on the message thread. The switches - the statuses of tuner, gate, delay, reverb and cabinet, the
+// wait for runDeferredWork (on the message thread, or for an offline render at the next
+// block start on the audio thread), and the matched cabinet waits for the processor to
+// write it into the program (takeAmpMatchedCabinet). The switches - the statuses of tuner, gate, delay, reverb and cabinet, the
 // positions of delay and reverb and the pedal-board switch - change processing states,
 // which must not change while the units process: their latest values wait for
 // runPendingSwitches at the start of the next audio block, which also resets a delay or
@@ -38,6 +40,9 @@ public:
 
     bool hasDeferredWork() const;
     void runDeferredWork();
+    // The cabinet (1 to 6) the last "Amp Model" change chose under the amp-to-cabinet lock, for the
+    // program, or 0; an "InternalCabinet" applied after the change takes its place.
+    int takeAmpMatchedCabinet();
 
     // Audio thread, before a block: the switches changed since the last block, in index order.
     void runPendingSwitches();
@@ -102,6 +107,6 @@ private:
     // Audio thread: the section statuses as last applied, for the position rule; a NaN counts as off.
     float appliedDelayStatus = 0.0f;
     float appliedReverbStatus = 0.0f;
-    // The cabinet (1 to 6) to load for the amp model, 0 for none.
-    std::atomic<int> pendingAmpCabinet{ 0 };
+    // The cabinet (1 to 6) the program is still to take for the amp model, 0 for none.
+    std::atomic<int> ampMatchedCabinet{ 0 };
 };

@@ -2,6 +2,7 @@
 
 #include "plugin/core/ParameterApplier.h"
 #include "plugin/core/ProcessorParameters.h"
+#include "plugin/core/ProcessorUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -259,22 +260,47 @@ TEST_F(ApplierFixture, StompsSwitchOverridesDelaysReverbsAndOverdrivesAndRestore
     EXPECT_EQ(rig.delay3.getEffectiveProcessingState(), State::Bypassed);
 }
 
-TEST_F(ApplierFixture, AmpModelLoadsTheMatchingCabinetOnlyWhileLocked)
+// With the lock on, "Amp Model" asks both cabinet units for the matching cabinet, loaded with the
+// deferred work, and leaves it for the program; a cabinet chosen afterwards wins over both.
+TEST(ParameterApplierAmpCabinet, AmpModelLoadsTheMatchingCabinetOnlyWhileLocked)
 {
-    EXPECT_EQ(change(20, 0.9f), (Events{ "ampA set 3 0.9", "ampB set 3 0.9" }));
-    ASSERT_TRUE(applier.hasDeferredWork());
-    applier.runDeferredWork();
-    EXPECT_EQ(rig.take(), (Events{ "cabA meta InternalCabinet=Cab 6", "cabB meta InternalCabinet=Cab 6", "cabA set 1 0",
-                                   "cabB set 1 0" }));
+    ProcessorUnits units;
+    ParameterApplier applier(units.getHandles());
+    Vantor::Program program = ProcessorParameters::createPrototypeProgram();
+    const auto cabinetsPlay = [&units](const char* name)
+    {
+        for (const CabSimulator* cabinet : { &units.cabinetLeft, &units.cabinetRight })
+            if (cabinet->getMetadata(CabSimulator::internalCabinetKey()) != Vantor::Variant(Vantor::String(name)) ||
+                cabinet->getParameterValue(CabSimulator::Model) != 0.0f)
+                return false;
+        return true;
+    };
+    for (CabSimulator* cabinet : { &units.cabinetLeft, &units.cabinetRight })
+        cabinet->setParameterValue(CabSimulator::Model, 1.0f);
 
-    program.setMetadata("AmpCabinetLocked", false);
-    change(20, 0.1f);
+    applier.applyParameter(ampModel, 0.9f, program);
+    ASSERT_TRUE(applier.hasDeferredWork());
+    EXPECT_FALSE(cabinetsPlay("Cab 6")) << "not before the deferred work";
+    applier.runDeferredWork();
+    EXPECT_TRUE(cabinetsPlay("Cab 6"));
     EXPECT_FALSE(applier.hasDeferredWork());
+    EXPECT_EQ(applier.takeAmpMatchedCabinet(), 6);
+    EXPECT_EQ(applier.takeAmpMatchedCabinet(), 0);
+
+    applier.applyParameter(ampModel, 0.25f, program);
+    applier.applyMetadataToUnits(ProcessorMetadataKeys::internalCabinet(), Vantor::String("Cab 40"));
+    applier.runDeferredWork();
+    EXPECT_TRUE(cabinetsPlay("Cab 40")) << "the cabinet chosen after the amp";
+    EXPECT_EQ(applier.takeAmpMatchedCabinet(), 0);
 
     // Only the boolean true locks.
-    program.setMetadata("AmpCabinetLocked", 1);
-    change(20, 0.1f);
-    EXPECT_FALSE(applier.hasDeferredWork());
+    for (const Vantor::Variant& unlocked : { Vantor::Variant(false), Vantor::Variant(1) })
+    {
+        program.setMetadata(ProcessorMetadataKeys::ampCabinetLocked(), unlocked);
+        applier.applyParameter(ampModel, 0.1f, program);
+        EXPECT_FALSE(applier.hasDeferredWork());
+        EXPECT_EQ(applier.takeAmpMatchedCabinet(), 0);
+    }
 }
 
 TEST(ParameterApplierCabinetChoice, FollowsTheSixAmps)
