@@ -137,7 +137,7 @@ private:
     void runDeferredWork();
     void runDeferredWorkIfOnMessageThread();
     // Under the program lock: the cabinet the amp-to-cabinet lock chose for the last "Amp Model"
-    // change, into the current program ("InternalCabinet", and "Cab Model" at the built-in cabinet).
+    // change, into the current program's "InternalCabinet" (nothing the units hear changes).
     void recordAmpMatchedCabinet();
     void requestProgramBarRefresh() { programBarRefresh.store(true); }
 

@@ -69,10 +69,6 @@ void OrvoSonorumVxAudioProcessor::recordAmpMatchedCabinet()
     program.setMetadata(ProcessorMetadataKeys::internalCabinet(), Vantor::String("Cab ") + cabinet);
     if (!wasModified && program.isModified())
         requestProgramBarRefresh();
-    // The units play the built-in engine already; the program and the host follow.
-    juce::AudioParameterFloat& cabModel = getHostParameter(ProcessorParameters::cabModel);
-    if (cabModel.get() != 0.0f)
-        cabModel.setValueNotifyingHost(0.0f);
 }
 
 const Vantor::Variant& OrvoSonorumVxAudioProcessor::getProgramMetadata(const Vantor::String& key)
@@ -121,9 +117,13 @@ void OrvoSonorumVxAudioProcessor::applyMetadataToUnits(const Vantor::String& key
     if (!value.isBool() || !value.getBool())
         return;
 
-    // The cabinet follows the amp: the built-in cabinet, the one matched to the model.
+    // The cabinet follows the amp: the built-in cabinet, the one matched to the model. Only a change
+    // is told: the host hands what it is told back at a later block of its own choosing, which must
+    // not undo a change it made meanwhile.
     const float ampModel = getHostParameter(ProcessorParameters::ampModel).get();
-    getHostParameter(ProcessorParameters::cabModel).setValueNotifyingHost(0.0f);
+    juce::AudioParameterFloat& cabModel = getHostParameter(ProcessorParameters::cabModel);
+    if (cabModel.get() != 0.0f)
+        cabModel.setValueNotifyingHost(0.0f);
     setProgramMetadata(ProcessorMetadataKeys::internalCabinet(),
                        Vantor::String("Cab ") + ParameterApplier::cabinetForAmpModel(ampModel));
 }

@@ -71,7 +71,6 @@ bool CabSimulator::renderPendingChanges()
         loadingRequestedCabinet = true;
         setMetadata(internalCabinetKey(), Vantor::String("Cab ") + cabinet);
         loadingRequestedCabinet = false;
-        setParameterValue(Model, 0.0f);
     }
     return engine.renderPendingPosition() || cabinet != 0;
 }

@@ -65,9 +65,9 @@ public:
     {
         return engine.hasPendingPosition() || requestedCabinet.load(std::memory_order_acquire) != 0;
     }
-    // Any thread, the audio thread included: the built-in cabinet "Cab <number>" and "Cab Model" at
-    // the built-in engine, as the amp-to-cabinet lock asks for, loaded by the next
-    // renderPendingChanges. A cabinet chosen ("InternalCabinet") after the request cancels it.
+    // Any thread, the audio thread included: the built-in cabinet "Cab <number>", as the
+    // amp-to-cabinet lock asks for, loaded by the next renderPendingChanges. A cabinet chosen
+    // ("InternalCabinet") after the request cancels it.
     void requestBuiltInCabinet(int number) { requestedCabinet.store(number, std::memory_order_release); }
 
     const Vantor::IRCabinetProcessor<float, 1>& getImpulseResponseProcessor() const { return impulseResponse; }

@@ -10,6 +10,7 @@ namespace
 using namespace ProcessorParameters;
 
 constexpr int statusUnitIndex = 0;
+constexpr int cabModelUnitIndex = 1;
 constexpr int earlyInstances = 2;
 
 bool isOn(float value)
@@ -161,6 +162,7 @@ void ParameterApplier::applyParameter(int index, float value, const Vantor::Prog
             for (CabSimulator* unit : units.cabinetSimulators)
                 if (unit != nullptr)
                     unit->requestBuiltInCabinet(cabinet);
+            setOnAll(units.cabinets, cabModelUnitIndex, 0.0f);
             ampMatchedCabinet.store(cabinet, std::memory_order_release);
         }
     }

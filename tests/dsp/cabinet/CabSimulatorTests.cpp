@@ -195,8 +195,8 @@ TEST_F(CabSimulatorTest, ChangingTheFileWhileAudioRunsAllocatesNothingOnTheAudio
     EXPECT_EQ(allocations, 0);
 }
 
-// The cabinet the amp-to-cabinet lock asks for loads with the pending changes, with the built-in
-// engine chosen; whichever of a request and a cabinet choice comes last is what plays.
+// The cabinet the amp-to-cabinet lock asks for loads with the pending changes; whichever of a
+// request and a cabinet choice comes last is what plays.
 TEST_F(CabSimulatorTest, ARequestedCabinetLoadsWithThePendingChangesAndTheLatestChoiceWins)
 {
     CabSimulator chosen{ 44100.0f };
@@ -208,14 +208,12 @@ TEST_F(CabSimulatorTest, ARequestedCabinetLoadsWithThePendingChangesAndTheLatest
     for (size_t done = 0; done < reference.size(); done += blockSize)
         chosen.processMono(reference.data() + done, reference.data() + done, blockSize);
 
-    cabinet.setParameterValue(CabSimulator::Model, 1.0f);
     cabinet.requestBuiltInCabinet(6);
     EXPECT_TRUE(cabinet.hasPendingChanges());
     EXPECT_EQ(cabinet.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String("Cab 1"))) << "not before";
     ASSERT_TRUE(cabinet.renderPendingChanges());
     EXPECT_FALSE(cabinet.hasPendingChanges());
     EXPECT_EQ(cabinet.getMetadata("InternalCabinet"), Vantor::Variant(Vantor::String("Cab 6")));
-    EXPECT_EQ(cabinet.getParameterValue(CabSimulator::Model), 0.0f);
     cabinet.reset();
     expectNear(impulseResponse(4096), reference, "the requested cabinet");
 

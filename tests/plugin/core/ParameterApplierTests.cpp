@@ -260,8 +260,9 @@ TEST_F(ApplierFixture, StompsSwitchOverridesDelaysReverbsAndOverdrivesAndRestore
     EXPECT_EQ(rig.delay3.getEffectiveProcessingState(), State::Bypassed);
 }
 
-// With the lock on, "Amp Model" asks both cabinet units for the matching cabinet, loaded with the
-// deferred work, and leaves it for the program; a cabinet chosen afterwards wins over both.
+// With the lock on, "Amp Model" switches both cabinet units to the built-in engine and asks them
+// for the matching cabinet, loaded with the deferred work, which it also leaves for the program; a
+// cabinet chosen afterwards wins over both.
 TEST(ParameterApplierAmpCabinet, AmpModelLoadsTheMatchingCabinetOnlyWhileLocked)
 {
     ProcessorUnits units;
@@ -280,7 +281,8 @@ TEST(ParameterApplierAmpCabinet, AmpModelLoadsTheMatchingCabinetOnlyWhileLocked)
 
     applier.applyParameter(ampModel, 0.9f, program);
     ASSERT_TRUE(applier.hasDeferredWork());
-    EXPECT_FALSE(cabinetsPlay("Cab 6")) << "not before the deferred work";
+    EXPECT_EQ(units.cabinetLeft.getParameterValue(CabSimulator::Model), 0.0f) << "the engine at once";
+    EXPECT_FALSE(cabinetsPlay("Cab 6")) << "its cabinet not before the deferred work";
     applier.runDeferredWork();
     EXPECT_TRUE(cabinetsPlay("Cab 6"));
     EXPECT_FALSE(applier.hasDeferredWork());
