@@ -5,6 +5,8 @@
 // each fault and exits non-zero.
 #include "tests/ScratchHome.h"
 #include "tests/WaveFileBytes.h"
+#include "tests/plugin/host/HostCheckSupport.h"
+#include "tests/plugin/host/HostOrderChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,17 +23,6 @@
 
 namespace
 {
-int failures = 0;
-
-void check(bool condition, const juce::String& what)
-{
-    if (!condition)
-    {
-        ++failures;
-        std::cout << "FAILED: " << what << std::endl;
-    }
-}
-
 const char* const expectedNames[] = {
     "Input Level",     "Tuner Status",     "Noise Gate Status", "Noise Gate Threshold",
     "Stomps Status",   "Delay Status",     "Delay Delay Time",  "Delay Delay Tempo",
@@ -57,14 +48,6 @@ const char* const expectedNames[] = {
 constexpr int numParameters = 79;
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-
-juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName(100) == name)
-            return parameter;
-    return nullptr;
-}
 
 // Without turning the buses on, the instance keeps the layout the plug-in declares by default.
 std::unique_ptr<juce::AudioPluginInstance> load(juce::VST3PluginFormat& format,
@@ -278,30 +261,6 @@ void checkParameterList(juce::AudioPluginInstance& instance)
     check(parameters.size() == numParameters + 1, "the wrapper adds one bypass parameter");
 }
 
-// A hosted instance's state is JUCE's VST3 state: XML whose "IComponent" element holds, in
-// base64, the plug-in's own state (the program's JSON text and a NUL) and the wrapper's data
-// after it. Edits the program's JSON in place.
-juce::MemoryBlock withProgramEdited(const juce::MemoryBlock& state, const std::function<void(juce::var&)>& edit)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
-    auto* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
-    juce::MemoryBlock componentState;
-    if (component == nullptr || !componentState.fromBase64Encoding(component->getAllSubText()))
-        return {};
-    const char* bytes = static_cast<const char*>(componentState.getData());
-    const size_t textLength = std::strlen(bytes);
-    juce::var program = juce::JSON::parse(juce::String::fromUTF8(bytes, static_cast<int>(textLength)));
-    edit(program);
-    const std::string text = juce::JSON::toString(program, true).toStdString();
-    juce::MemoryBlock edited(text.c_str(), text.size() + 1);
-    edited.append(bytes + textLength + 1, componentState.getSize() - textLength - 1);
-    component->deleteAllTextElements();
-    component->addTextElement(edited.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary(*xml, result);
-    return result;
-}
-
 // A user impulse-response file named in the program is played: a file holding a single
 // impulse is normalised to a magnitude sum of 4, so the cabinet is 12 dB louder with it
 // than through the default response, all else equal.
@@ -469,6 +428,18 @@ void run(const juce::String& bundlePath)
 
     second->releaseResources();
     first->releaseResources();
+
+    // A cabinet's worth of decaying noise at 48 kHz, as long as a file's response may be.
+    const juce::File irFile =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("host-check-cabinet.wav");
+    WaveFileBytes wave;
+    wave.sampleRate = 48000.0;
+    juce::Random random(7);
+    for (int i = 0; i < 20000; ++i)
+        wave.samples.push_back((2.0f * random.nextFloat() - 1.0f) * std::exp(-static_cast<float>(i) / 3000.0f));
+    wave.write(irFile.getFullPathName().toStdString());
+    checkRestoredCabinetsPlay(format, *types[0], irFile);
+    checkOfflineRendersRepeat(format, *types[0], irFile);
 }
 } // namespace
 
@@ -484,6 +455,6 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         run(juce::String::fromUTF8(argv[1]));
     }
-    std::cout << (failures == 0 ? "all checks passed" : "checks failed") << std::endl;
-    return failures == 0 ? 0 : 1;
+    std::cout << (getFailureCount() == 0 ? "all checks passed" : "checks failed") << std::endl;
+    return getFailureCount() == 0 ? 0 : 1;
 }

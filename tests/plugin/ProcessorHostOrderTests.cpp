@@ -1,0 +1,102 @@
+#include "tests/plugin/ProcessorTestSupport.h"
+#include "plugin/core/PluginState.h"
+#include "plugin/core/ProcessorParameters.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+using namespace ProcessorParameters;
+
+// The message loop never runs in these tests: what the processor leaves to its timer stays
+// pending, as it does when a host restores or saves a state before its message loop runs again.
+namespace
+{
+class HostOrder : public ProcessorFixture
+{
+protected:
+    HostOrder()
+    {
+        processor->prepareToPlay(48000.0, 128);
+        processor->applyProgramMetadata(ProcessorMetadataKeys::ampCabinetLocked(), true);
+    }
+
+    // A change from the host's audio thread, which leaves the cabinet's work to the message thread.
+    void setFromAudioThread(int index, float value)
+    {
+        std::thread([&] { setFromHost(index, value); }).join();
+    }
+
+    const Vantor::Variant& cabinetOfUnits() const
+    {
+        return processor->getUnits().cabinetLeft.getMetadata(CabSimulator::internalCabinetKey());
+    }
+};
+} // namespace
+
+TEST_F(HostOrder, ARestoreIsNotUndoneByWhatWasLeftPendingBeforeIt)
+{
+    setFromAudioThread(ampModel, 0.9f);
+    ASSERT_TRUE(processor->getParameterApplier().hasDeferredWork());
+
+    Vantor::Program restored = program();
+    restored.setMetadata(ProcessorMetadataKeys::ampCabinetLocked(), false);
+    restored.setMetadata(ProcessorMetadataKeys::internalCabinet(), Vantor::String("Cab 40"));
+    const Vantor::String state = writeProgramState(restored);
+    processor->setStateInformation(state.toRawUTF8(), static_cast<int>(state.getNumBytes(true)));
+
+    EXPECT_FALSE(processor->getParameterApplier().hasDeferredWork()) << "rendered before the restore returned";
+    EXPECT_EQ(cabinetOfUnits(), Vantor::Variant("Cab 40"));
+    // What the timer would run next changes nothing.
+    setFromHost(noiseGateThreshold, 0.31f);
+    EXPECT_EQ(cabinetOfUnits(), Vantor::Variant("Cab 40"));
+    EXPECT_EQ(program().getMetadata(ProcessorMetadataKeys::internalCabinet()), Vantor::Variant("Cab 40"));
+}
+
+TEST_F(HostOrder, AStateSavedBeforeTheMessageThreadRunsNamesTheCabinetTheAmpChose)
+{
+    setFromAudioThread(ampModel, 0.9f);
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    const std::string text(static_cast<const char*>(state.getData()));
+    EXPECT_NE(text.find("\"InternalCabinet\" : \"Cab 6\""), std::string::npos) << text;
+    EXPECT_EQ(program().getMetadata(ProcessorMetadataKeys::internalCabinet()), Vantor::Variant("Cab 6"));
+}
+
+// A host saves on a thread of its own while the message thread selects programs: the state is
+// always one whole program, never one being replaced.
+TEST_F(HostOrder, SavingOnAHostThreadWhileProgramsChangeIsSafe)
+{
+    const int numPrograms = processor->getBanks().getCurrentBank()->getNumPrograms();
+    ASSERT_GE(numPrograms, 2);
+    std::atomic<bool> selecting{ true };
+    std::atomic<int> saves{ 0 }, whole{ 0 };
+    std::thread host(
+        [&]
+        {
+            while (selecting.load())
+            {
+                juce::MemoryBlock state;
+                processor->getStateInformation(state);
+                const char* text = static_cast<const char*>(state.getData());
+                whole += state.getSize() > 2 && text[0] == '{' && text[state.getSize() - 2] == '}' ? 1 : 0;
+                ++saves;
+            }
+        });
+    for (int round = 0; round < 60; ++round)
+    {
+        Vantor::ProgramBank& bank = *processor->getBanks().getCurrentBank();
+        // An unsaved copy comes and goes, as the bar's commands add and remove programs.
+        Vantor::Program copy = *bank.getCurrentProgram();
+        copy.setReadOnly(false);
+        copy.setName(Vantor::String("Copy ") + round);
+        processor->changeProgramStructure([&] { bank.storeProgram(copy, true); });
+        processor->changeProgramStructure([&] { bank.removeCurrentProgram(); });
+        processor->selectProgram(round % numPrograms, true);
+    }
+    selecting.store(false);
+    host.join();
+    EXPECT_GT(saves.load(), 0);
+    EXPECT_EQ(whole.load(), saves.load());
+    EXPECT_EQ(processor->getBanks().getCurrentBank()->getNumPrograms(), numPrograms);
+}
