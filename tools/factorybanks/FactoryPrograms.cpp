@@ -65,13 +65,14 @@ Rendering render(const Vantor::Program& program, const std::vector<float>& phras
     ProcessorUnits units;
     ParameterApplier applier(units.getHandles());
 
-    // As the processor applies a program: every value, then the metadata; the amp-to-cabinet lock is the
-    // processor's own and picks the cabinet through the deferred work.
-    for (int i = 0; i < ProcessorParameters::count; ++i)
-        applier.applyParameter(i, program.getParameterValue(i), program);
+    // What the processor's program plays: its metadata, then every value; the amp-to-cabinet lock is the
+    // processor's own, and "Amp Model", coming after the program's cabinet, picks the cabinet through the
+    // deferred work.
     for (const auto& entry : program.getMetadataMap())
         if (entry.key != ProcessorMetadataKeys::ampCabinetLocked())
             applier.applyMetadataToUnits(entry.key, entry.value.value);
+    for (int i = 0; i < ProcessorParameters::count; ++i)
+        applier.applyParameter(i, program.getParameterValue(i), program);
 
     ProcessingBlock block(ProcessingBlockUnits::of(units));
     block.prepare(sampleRate, blockSize);

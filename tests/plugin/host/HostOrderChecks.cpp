@@ -40,15 +40,15 @@ void restore(juce::AudioPluginInstance& instance, const juce::MemoryBlock& state
 // A program that plays white noise through the cabinet alone: amp, gate and effects off.
 juce::MemoryBlock cabinetState(const juce::MemoryBlock& state, const std::function<void(juce::var&)>& cabinet)
 {
-    return withProgramEdited(state,
-                             [&](juce::var& program)
-                             {
-                                 for (const char* name :
-                                      { "Amp Status", "Noise Gate Status", "Delay Status", "Reverb Status" })
-                                     setProgramParameter(program, name, 0.0);
-                                 setProgramParameter(program, "Cab Status", 1.0);
-                                 cabinet(program);
-                             });
+    return withProgramEdited(
+        state,
+        [&](juce::var& program)
+        {
+            for (const char* name : { "Amp Status", "Noise Gate Status", "Delay Status", "Reverb Status" })
+                setProgramParameter(program, name, 0.0);
+            setProgramParameter(program, "Cab Status", 1.0);
+            cabinet(program);
+        });
 }
 
 juce::DynamicObject* metadataOf(juce::var& program)
@@ -116,24 +116,22 @@ void checkRestoredCabinetsPlay(juce::VST3PluginFormat& format, const juce::Plugi
         const char* name;
         const char* cabinet;
         const char* file;
-    } cases[] = { { "Cab 1", "Cab 1", nullptr },      { "Cab 17", "Cab 17", nullptr }, { "Cab 40", "Cab 40", nullptr },
-                  { "Cab 64", "Cab 64", nullptr },    { "the file", nullptr, "" },     { "no file", nullptr, nullptr } };
+    } cases[] = { { "Cab 1", "Cab 1", nullptr },   { "Cab 17", "Cab 17", nullptr }, { "Cab 40", "Cab 40", nullptr },
+                  { "Cab 64", "Cab 64", nullptr }, { "the file", nullptr, "" },     { "no file", nullptr, nullptr } };
     std::vector<std::vector<float>> firstBlocks;
     for (const auto& c : cases)
     {
-        const juce::MemoryBlock edited = cabinetState(state,
-                                                      [&](juce::var& program)
-                                                      {
-                                                          setProgramParameter(program, "Cab Model",
-                                                                              c.cabinet != nullptr ? 0.0 : 1.0);
-                                                          auto* metadata = metadataOf(program);
-                                                          metadata->setProperty("AmpCabinetLocked", false);
-                                                          if (c.cabinet != nullptr)
-                                                              metadata->setProperty("InternalCabinet", c.cabinet);
-                                                          metadata->setProperty(
-                                                              "IRPath", c.file != nullptr ? irFile.getFullPathName()
-                                                                                          : juce::String());
-                                                      });
+        const juce::MemoryBlock edited = cabinetState(
+            state,
+            [&](juce::var& program)
+            {
+                setProgramParameter(program, "Cab Model", c.cabinet != nullptr ? 0.0 : 1.0);
+                auto* metadata = metadataOf(program);
+                metadata->setProperty("AmpCabinetLocked", false);
+                if (c.cabinet != nullptr)
+                    metadata->setProperty("InternalCabinet", c.cabinet);
+                metadata->setProperty("IRPath", c.file != nullptr ? irFile.getFullPathName() : juce::String());
+            });
         check(edited.getSize() > 0, "the program is found in the host's state");
 
         auto slow = prepared(format, type, liveBlockSize, false);
@@ -151,8 +149,8 @@ void checkRestoredCabinetsPlay(juce::VST3PluginFormat& format, const juce::Plugi
     }
     for (size_t i = 0; i < firstBlocks.size(); ++i)
         for (size_t j = i + 1; j < firstBlocks.size(); ++j)
-            check(firstBlocks[i] != firstBlocks[j], juce::String(cases[i].name) + " and " + cases[j].name +
-                                                        " are told apart from the first block on");
+            check(firstBlocks[i] != firstBlocks[j],
+                  juce::String(cases[i].name) + " and " + cases[j].name + " are told apart from the first block on");
 }
 
 void checkOfflineRendersRepeat(juce::VST3PluginFormat& format, const juce::PluginDescription& type,
