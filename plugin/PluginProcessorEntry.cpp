@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "plugin/core/ChainTail.h"
 
 const juce::String OrvoSonorumVxAudioProcessor::getName() const
 {
@@ -79,7 +80,10 @@ void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<double>&, juce:
 
 double OrvoSonorumVxAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    std::array<float, ProcessorParameters::count> values{};
+    for (int i = 0; i < ProcessorParameters::count; ++i)
+        values[static_cast<size_t>(i)] = hostParameters[static_cast<size_t>(i)]->get();
+    return ChainTail::seconds(values, processingBlock.getHostTempo(), units);
 }
 
 bool OrvoSonorumVxAudioProcessor::acceptsMidi() const

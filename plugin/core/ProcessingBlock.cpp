@@ -98,12 +98,11 @@ void ProcessingBlock::handTempoToDelays(const std::optional<double>& tempo)
 {
     if (!tempo)
         return;
-    const double previous = hostTempo;
-    hostTempo = *tempo;
+    const double previous = hostTempo.exchange(*tempo, std::memory_order_relaxed);
     // A NaN counts as a change.
-    if (!(hostTempo == previous))
+    if (!(*tempo == previous))
         for (AudioProcessor* delay : units.delays)
-            delay->setTempo(static_cast<float>(hostTempo));
+            delay->setTempo(static_cast<float>(*tempo));
 }
 
 void ProcessingBlock::processPiece(ProcessingRouting routing, float* left, float* right, int numOutputChannels,

@@ -5,6 +5,7 @@
 #include "plugin/core/ProcessingBlockRouting.h"
 #include "plugin/core/ProcessingBlockUnits.h"
 
+#include <atomic>
 #include <optional>
 
 // The processor's signal chain over one host block: input gain, input meters,
@@ -57,8 +58,8 @@ public:
     void reset();
 
     int getPreparedBlockSize() const { return blockSize; }
-    // The tempo last read from the host, 120 until then.
-    double getHostTempo() const { return hostTempo; }
+    // The tempo last read from the host, 120 until then; any thread.
+    double getHostTempo() const { return hostTempo.load(std::memory_order_relaxed); }
 
 private:
     // The share of the right output that is its own signal (against a copy of the left), and of
@@ -92,7 +93,7 @@ private:
 
     ProcessingBlockUnits units;
     int blockSize = 0;
-    double hostTempo = 120.0;
+    std::atomic<double> hostTempo{ 120.0 };
     GainRamp inputGainRamp;
     GainRamp outputGainRamp;
     RoutingFade routingFade;

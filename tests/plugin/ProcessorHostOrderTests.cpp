@@ -1,8 +1,10 @@
 #include "tests/plugin/ProcessorTestSupport.h"
+#include "plugin/core/ChainTail.h"
 #include "plugin/core/PluginState.h"
 #include "plugin/core/ProcessorParameters.h"
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -99,4 +101,21 @@ TEST_F(HostOrder, SavingOnAHostThreadWhileProgramsChangeIsSafe)
     EXPECT_GT(saves.load(), 0);
     EXPECT_EQ(whole.load(), saves.load());
     EXPECT_EQ(processor->getBanks().getCurrentBank()->getNumPrograms(), numPrograms);
+}
+
+// Hosts are told the tail of what is switched on, as the host's parameters have it now.
+TEST_F(ProcessorFixture, TellsTheHostTheTailOfWhatIsSwitchedOn)
+{
+    const double amp = ChainTail::ampAndCabinetSeconds;
+    setFromHost(stompsStatus, 1.0f);
+    setFromHost(delayStatus, 0.0f);
+    setFromHost(reverbStatus, 1.0f);
+    setFromHost(reverbTime, 1.0f);
+    setFromHost(reverbPreDelay, 0.0f);
+    EXPECT_EQ(processor->getTailLengthSeconds(), amp + ChainTail::plateSecondsAtLongestTime);
+    setFromHost(delayStatus, 1.0f);
+    setFromHost(delayFeedback, 1.0f);
+    EXPECT_TRUE(std::isinf(processor->getTailLengthSeconds()));
+    setFromHost(stompsStatus, 0.0f);
+    EXPECT_EQ(processor->getTailLengthSeconds(), amp);
 }

@@ -2,6 +2,7 @@
 #include "plugin/core/ProcessorParameters.h"
 
 #include "plugin/core/BanksFolder.h"
+#include "plugin/core/ChainTail.h"
 
 #include <set>
 #include <string>
@@ -114,7 +115,7 @@ TEST_F(ProcessorFixture, AnswersJucesPlainQuestions)
     EXPECT_EQ(processor->getProgramName(5), juce::String("Default"));
     EXPECT_FALSE(processor->acceptsMidi());
     EXPECT_FALSE(processor->producesMidi());
-    EXPECT_EQ(processor->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ(processor->getTailLengthSeconds(), ChainTail::ampAndCabinetSeconds) << "delay and reverb off";
     EXPECT_TRUE(processor->hasEditor());
 
     juce::AudioBuffer<double> buffer(2, 16);

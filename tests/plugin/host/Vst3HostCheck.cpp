@@ -19,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -244,6 +245,27 @@ void checkLayouts(juce::VST3PluginFormat& format, const juce::PluginDescription&
     instance->releaseResources();
 }
 
+// The host is told how long the output goes on once the input stops: the longest plate rings for
+// 17.7 s under -90 dBFS; switched off, the amp and cabinet's second is left.
+void checkTail(juce::AudioPluginInstance& instance)
+{
+    const auto tailWith = [&instance](float reverbStatus)
+    {
+        for (const auto& [name, value] : { std::pair<const char*, float>{ "Stomps Status", 1.0f },
+                                           { "Delay Status", 0.0f },
+                                           { "Reverb Status", reverbStatus },
+                                           { "Reverb Time", 1.0f } })
+            findParameter(instance, name)->setValueNotifyingHost(value);
+        processSine(instance);
+        return instance.getTailLengthSeconds();
+    };
+    const double plate = tailWith(1.0f);
+    check(plate >= 17.7, "the longest plate's tail is told: " + juce::String(plate, 2) + " s");
+    const double dry = tailWith(0.0f);
+    check(dry > 0.0 && dry <= 1.0,
+          "without delay and reverb the amp and cabinet's tail is told: " + juce::String(dry, 2) + " s");
+}
+
 void checkParameterList(juce::AudioPluginInstance& instance)
 {
     const auto& parameters = instance.getParameters();
@@ -378,6 +400,7 @@ void run(const juce::String& bundlePath)
             parameter->setValueNotifyingHost(setting.value);
     checkProcessing(*first, "");
     checkBypass(*first);
+    checkTail(*second);
 
     // Two instances side by side keep their own values.
     check(std::abs(findParameter(*second, "Amp1 Gain")->getValue() - 0.8f) > 0.005f,
