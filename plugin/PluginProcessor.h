@@ -60,6 +60,9 @@ public:
     void releaseResources() override;
     // Mono or stereo in, stereo out; either bus may be off. No mono output: see the definition.
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+    // The host stops processing (before an export, say): every unit back to rest, so that nothing
+    // heard before rings into what comes next and an export starts the same every time.
+    void reset() override;
     using AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;

@@ -32,6 +32,11 @@ bool OrvoSonorumVxAudioProcessor::isBusesLayoutSupported(const BusesLayout& layo
     return inputSupported && (output == juce::AudioChannelSet::stereo() || output.isDisabled());
 }
 
+void OrvoSonorumVxAudioProcessor::reset()
+{
+    processingBlock.reset();
+}
+
 void OrvoSonorumVxAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     runBlock(buffer, false);

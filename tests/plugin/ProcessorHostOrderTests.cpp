@@ -3,10 +3,12 @@
 #include "plugin/core/PluginState.h"
 #include "plugin/core/ProcessorParameters.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace ProcessorParameters;
 
@@ -118,4 +120,42 @@ TEST_F(ProcessorFixture, TellsTheHostTheTailOfWhatIsSwitchedOn)
     EXPECT_TRUE(std::isinf(processor->getTailLengthSeconds()));
     setFromHost(stompsStatus, 0.0f);
     EXPECT_EQ(processor->getTailLengthSeconds(), amp);
+}
+
+// A host stops processing (JUCE's reset) before it exports: what played before rings no more, and
+// every export after a reset is the same.
+TEST_F(ProcessorFixture, AResetLeavesNothingRingingAndExportsRepeat)
+{
+    processor->setNonRealtime(true);
+    processor->prepareToPlay(48000.0, 256);
+    setFromHost(stompsStatus, 1.0f);
+    setFromHost(reverbStatus, 1.0f);
+    setFromHost(reverbTime, 1.0f);
+    setFromHost(delayStatus, 1.0f);
+    const auto render = [this](bool noise)
+    {
+        juce::Random random(11);
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        std::vector<float> output;
+        for (int block = 0; block < 200; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(channel, i, noise && block < 100 ? 2.0f * random.nextFloat() - 1.0f : 0.0f);
+            processor->processBlock(buffer, midi);
+            output.insert(output.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 256);
+        }
+        return output;
+    };
+    render(true);
+    processor->reset();
+    const std::vector<float> silence = render(false);
+    // What is left is the circuits' rest, far under anything heard (-180 dBFS).
+    for (const float x : silence)
+        ASSERT_LT(std::fabs(x), 1e-9f);
+    processor->reset();
+    const std::vector<float> first = render(true);
+    processor->reset();
+    EXPECT_TRUE(render(true) == first);
 }

@@ -81,7 +81,8 @@ struct Chain
         for (long start = 0; start < end; start += blockSize)
         {
             for (int i = 0; i < blockSize; ++i)
-                left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] = start + i < noiseEnd ? noise(random) : 0.0f;
+                left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] =
+                    start + i < noiseEnd ? noise(random) : 0.0f;
             applier.runPendingSwitches();
             block.process(left.data(), right.data(), 2, blockSize, controls);
             for (int i = 0; i < blockSize; ++i)
@@ -208,7 +209,7 @@ TEST(ChainTail, ReportsWhatTheSwitchesAndSettingsLeave)
     dry.setParameterValue(delayMix, 0.0f);
     EXPECT_EQ(tail(dry), ChainTail::ampAndCabinetSeconds) << "no echo heard";
     EXPECT_TRUE(std::isinf(tail(withDelay(quiet, 0.5f, 1.0f)))) << "echoes fed back whole never end";
-    EXPECT_EQ(tail(withDelay(quiet, 0.5f, 0.5f, true), 60.0), 2.0 * tail(withDelay(quiet, 0.5f, 0.5f, true), 120.0) -
-                                                                   ChainTail::ampAndCabinetSeconds)
+    EXPECT_EQ(tail(withDelay(quiet, 0.5f, 0.5f, true), 60.0),
+              2.0 * tail(withDelay(quiet, 0.5f, 0.5f, true), 120.0) - ChainTail::ampAndCabinetSeconds)
         << "a note value lasts twice as long at half the tempo";
 }
