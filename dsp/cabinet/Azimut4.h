@@ -17,9 +17,9 @@ namespace Vantor
 // reflections, three peak filters and, into two outputs, a pan.
 //
 // Threads. Parameters may change on any thread, the audio thread included: "X", "Y", "Z" and "W"
-// only store the newest position; renderPendingPosition, on the message thread, renders its
-// response, and the audio thread fades over to it (200 ms, once the new convolver has heard a
-// response's length of input). A cabinet filter (setImpulseResponse) is rendered on the message
+// only store the newest position; renderPendingPosition, on the message thread (or, for an offline
+// render, on the audio thread between blocks), renders its response, and the audio thread fades
+// over to it (200 ms, once the new convolver has heard a response's length of input). A cabinet filter (setImpulseResponse) is rendered on the message
 // thread and faded to the same way. Every other parameter reaches the audio thread as one atomic
 // word or a whole filter design. Rate and block size change while audio is stopped.
 class Azimut4 : public ProgrammableSpecializedAudioProcessor<float>

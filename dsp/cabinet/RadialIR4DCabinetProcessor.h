@@ -20,8 +20,9 @@ namespace Vantor
 //
 // Threads: every change of position, cabinet filter or rate renders a new response, which
 // allocates and runs FFTs, so it happens on the thread that makes the change (the message thread,
-// or while audio is stopped), never the audio thread; the inner unit takes the new response at a
-// block start and fades over to it. The audio thread only processes and resets.
+// or while audio is stopped), never the audio thread while anyone listens live (an offline render
+// renders there between blocks); the inner unit takes the new response at a block start and fades
+// over to it. The audio thread only processes and resets.
 class RadialIR4DCabinetProcessor : public SpecializedAudioProcessor<float>
 {
 public:
