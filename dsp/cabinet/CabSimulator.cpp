@@ -120,11 +120,12 @@ Vantor::AudioProcessor& CabSimulator::chain(bool impulseResponseChain)
 void CabSimulator::processMonoImpl(const float* input, float* output, int numSamples)
 {
     const bool wanted = playsImpulseResponse.load(std::memory_order_acquire);
-    // Before the first block nothing sounds yet that a fade would have to hide.
+    // Before the first block nothing sounds yet that a fade would have to hide; a block of no
+    // samples (a host handing over parameters) sounds nothing either.
     if (!processedSinceReset)
     {
         soundingImpulseResponse = wanted;
-        processedSinceReset = true;
+        processedSinceReset = numSamples > 0;
     }
     if (!fading && wanted != soundingImpulseResponse)
     {

@@ -84,7 +84,8 @@ void CrossfadingConvolver::process(const float* input, float* output, int numSam
         else
             finishChange();
     }
-    processedSinceReset = true;
+    // A block of no samples (a host handing over parameters) sounds nothing.
+    processedSinceReset = processedSinceReset || numSamples > 0;
     int done = 0;
     while (changing && done < numSamples)
     {

@@ -304,3 +304,21 @@ TEST_F(CabSimulatorTest, BothUnitsChoosingAFileOpenItOnceAndARewrittenFileIsRead
     EXPECT_GT(playing().getResponseLength(), 700) << "700 frames at 44.1 kHz, not the 400 read before";
     close(watcher);
 }
+
+// A block of no samples (a host handing over parameters) sounds nothing: the first block with samples
+// still plays the chain chosen by then, without a fade from the other.
+TEST_F(CabSimulatorTest, ABlockOfNoSamplesLeavesTheChoiceOfChainToTheFirstBlock)
+{
+    CabSimulator chosenFirst{ 44100.0f };
+    chosenFirst.setBlockSize(blockSize);
+    chosenFirst.setSampleRate(44100.0f);
+    chosenFirst.setParameterValue(CabSimulator::Model, 1.0f);
+    std::vector<float> expected(blockSize, 0.0f);
+    expected[0] = 1.0f;
+    chosenFirst.processMono(expected.data(), expected.data(), blockSize);
+
+    float sample = 0.0f;
+    cabinet.processMono(&sample, &sample, 0);
+    cabinet.setParameterValue(CabSimulator::Model, 1.0f);
+    expectNear(impulseResponse(blockSize), expected, "the impulse-response chain from the first block");
+}

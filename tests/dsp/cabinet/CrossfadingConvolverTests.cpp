@@ -142,8 +142,9 @@ TEST(CrossfadingConvolver, PreparationAndClearingSwitchAtOnce)
     EXPECT_FALSE(fixture.convolver.isChanging());
 }
 
-// Before the first block after preparing or a reset nothing sounds that a fade would hide: the
-// newest response plays from that block on, as a host that restores a state before playing expects.
+// Before the first block after preparing or a reset nothing sounds that a fade would hide (nor in a
+// block of no samples): the newest response plays from that block on, as a host that restores a
+// state before playing expects.
 TEST(CrossfadingConvolver, TheFirstBlockAfterPreparingOrAResetPlaysTheNewestAtOnce)
 {
     Fixture fixture(false);
@@ -159,6 +160,8 @@ TEST(CrossfadingConvolver, TheFirstBlockAfterPreparingOrAResetPlaysTheNewestAtOn
             ASSERT_TRUE(fixture.convolver.isChanging());
             fixture.convolver.clearHistory();
         }
+        // A host hands over parameters in a block of no samples first.
+        fixture.convolver.process(input.data(), nullptr, 0);
         fixture.convolver.setResponse(fixture.newResponse.data(), 2000, 0.0f);
         const std::vector<float> output = fixture.process(input);
         EXPECT_FALSE(fixture.convolver.isChanging()) << (reset ? "after a reset" : "after preparing");
