@@ -6,9 +6,11 @@
 void OrvoSonorumVxAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     const std::lock_guard<std::recursive_mutex> lock(programLock);
-    // The program names the cabinet that plays.
-    recordAmpMatchedCabinet();
-    const Vantor::String text = writeProgramState(getCurrentProgramObject());
+    // The state names the cabinet that plays; the program itself takes it on the message thread.
+    Vantor::Program program = getCurrentProgramObject();
+    if (const int cabinet = applier.getAmpMatchedCabinet(); cabinet != 0)
+        program.setMetadata(ProcessorMetadataKeys::internalCabinet(), Vantor::String("Cab ") + cabinet);
+    const Vantor::String text = writeProgramState(program);
     destData.append(text.toRawUTF8(), static_cast<size_t>(text.getNumBytes(true)));
 }
 

@@ -41,7 +41,8 @@ public:
     bool hasDeferredWork() const;
     void runDeferredWork();
     // The cabinet (1 to 6) the last "Amp Model" change chose under the amp-to-cabinet lock, for the
-    // program, or 0; an "InternalCabinet" applied after the change takes its place.
+    // program, or 0; an "InternalCabinet" applied after the change takes its place. take leaves 0.
+    int getAmpMatchedCabinet() const { return ampMatchedCabinet.load(std::memory_order_acquire); }
     int takeAmpMatchedCabinet();
 
     // Audio thread, before a block: the switches changed since the last block, in index order.

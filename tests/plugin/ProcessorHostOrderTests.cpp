@@ -64,6 +64,8 @@ TEST_F(HostOrder, AStateSavedBeforeTheMessageThreadRunsNamesTheCabinetTheAmpChos
     processor->getStateInformation(state);
     const std::string text(static_cast<const char*>(state.getData()));
     EXPECT_NE(text.find("\"InternalCabinet\" : \"Cab 6\""), std::string::npos) << text;
+    // The program takes it when the message thread runs.
+    setFromHost(noiseGateThreshold, 0.31f);
     EXPECT_EQ(program().getMetadata(ProcessorMetadataKeys::internalCabinet()), Vantor::Variant("Cab 6"));
 }
 
