@@ -1,5 +1,6 @@
 #include "dsp/filters/OouraFFTProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -9,26 +10,6 @@ namespace Vantor
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-void bitReverse(double* z, std::size_t m) noexcept
-{
-    for (std::size_t i = 0, j = 0; i < m; ++i)
-    {
-        if (i < j)
-        {
-            std::swap(z[2 * i], z[2 * j]);
-            std::swap(z[2 * i + 1], z[2 * j + 1]);
-        }
-
-        std::size_t bit = m >> 1;
-        while (bit != 0 && (j & bit) != 0)
-        {
-            j ^= bit;
-            bit >>= 1;
-        }
-        j |= bit;
-    }
-}
 } // namespace
 
 void OouraRealDFT::setSize(std::size_t n)
@@ -38,6 +19,9 @@ void OouraRealDFT::setSize(std::size_t n)
 
     size = n;
     const std::size_t m = n / 2;
+    stageCount = 0;
+    while ((std::size_t(2) << stageCount) <= m)
+        ++stageCount;
     twiddles.assign(m, 0.0);
     for (std::size_t k = 0; k < m / 2; ++k)
     {
@@ -55,49 +39,118 @@ void OouraRealDFT::setSize(std::size_t n)
     }
 }
 
-// Radix-2 decimation in time over m = n/2 complex values; the inverse uses conjugate twiddles
-// and is not scaled.
-template <bool Inverse>
-void OouraRealDFT::complexTransform(double* z) const noexcept
+// The bit-reversal permutation of the m = n/2 complex values, for the indices first to last: each
+// swap is its own, so the pieces may come in any order.
+void OouraRealDFT::reorder(double* z, std::size_t first, std::size_t last) const noexcept
 {
     const std::size_t m = size / 2;
-    bitReverse(z, m);
+    std::size_t j = 0;
+    for (std::size_t from = 1, to = m >> 1; from < m; from <<= 1, to >>= 1)
+        if ((first & from) != 0)
+            j |= to;
 
-    for (std::size_t half = 1; half < m; half <<= 1)
+    for (std::size_t i = first; i < last; ++i)
     {
-        const std::size_t stride = m / (2 * half);
-        for (std::size_t j = 0; j < half; ++j)
+        if (i < j)
         {
-            const double wr = twiddles[2 * j * stride];
-            const double wi = Inverse ? -twiddles[2 * j * stride + 1] : twiddles[2 * j * stride + 1];
-            for (std::size_t i = j; i < m; i += 2 * half)
-            {
-                double* u = z + 2 * i;
-                double* v = z + 2 * (i + half);
-                const double vr = v[0] * wr - v[1] * wi;
-                const double vi = v[0] * wi + v[1] * wr;
-                v[0] = u[0] - vr;
-                v[1] = u[1] - vi;
-                u[0] += vr;
-                u[1] += vi;
-            }
+            std::swap(z[2 * i], z[2 * j]);
+            std::swap(z[2 * i + 1], z[2 * j + 1]);
         }
+
+        std::size_t bit = m >> 1;
+        while (bit != 0 && (j & bit) != 0)
+        {
+            j ^= bit;
+            bit >>= 1;
+        }
+        j |= bit;
     }
+}
+
+namespace
+{
+// One butterfly of a radix-2 stage: u = z[i], v = z[i + half], twiddle w.
+inline void butterfly(double* z, std::size_t i, std::size_t half, double wr, double wi) noexcept
+{
+    double* u = z + 2 * i;
+    double* v = z + 2 * (i + half);
+    const double vr = v[0] * wr - v[1] * wi;
+    const double vi = v[0] * wi + v[1] * wr;
+    v[0] = u[0] - vr;
+    v[1] = u[1] - vi;
+    u[0] += vr;
+    u[1] += vi;
+}
+} // namespace
+
+// One radix-2 decimation-in-time stage over m = n/2 complex values: groups of 2 half values,
+// butterfly j of each group with twiddle j. The butterflies are counted twiddle by twiddle while
+// one twiddle serves four groups or more, then group by group, so that the last stages do not
+// pay a twiddle's set-up for one or two butterflies. The inverse uses conjugate twiddles and is
+// not scaled.
+template <bool Inverse>
+void OouraRealDFT::stageButterflies(double* z, int stage, std::size_t first, std::size_t last) const noexcept
+{
+    const std::size_t m = size / 2;
+    const std::size_t half = std::size_t(1) << stage;
+    const std::size_t groups = m / (2 * half);
+    const auto twiddle = [&](std::size_t j, double& wr, double& wi)
+    {
+        wr = twiddles[2 * j * groups];
+        wi = Inverse ? -twiddles[2 * j * groups + 1] : twiddles[2 * j * groups + 1];
+    };
+    if (groups >= 4)
+    {
+        for (std::size_t b = first; b < last;)
+        {
+            const std::size_t j = b / groups, g = b % groups;
+            const std::size_t count = std::min(groups - g, last - b);
+            double wr, wi;
+            twiddle(j, wr, wi);
+            for (std::size_t i = j + 2 * half * g, end = i + 2 * half * count; i < end; i += 2 * half)
+                butterfly(z, i, half, wr, wi);
+            b += count;
+        }
+        return;
+    }
+    for (std::size_t b = first; b < last;)
+    {
+        const std::size_t g = b >> stage, j = b & (half - 1);
+        const std::size_t count = std::min(half - j, last - b);
+        for (std::size_t k = j, base = 2 * half * g; k < j + count; ++k)
+        {
+            double wr, wi;
+            twiddle(k, wr, wi);
+            butterfly(z, base + k, half, wr, wi);
+        }
+        b += count;
+    }
+}
+
+void OouraRealDFT::butterflies(double* z, int stage, bool inverse, std::size_t first, std::size_t last) const noexcept
+{
+    if (inverse)
+        stageButterflies<true>(z, stage, first, last);
+    else
+        stageButterflies<false>(z, stage, first, last);
 }
 
 // With z[j] = x[2j] + i x[2j+1] and Z its DFT of m points, the real signal's spectrum is
 // Y[k] = E[k] + W^k O[k], E[k] = (Z[k] + conj Z[m-k]) / 2, O[k] = (Z[k] - conj Z[m-k]) / 2i,
-// W = e^(-2 pi i / n), and Y[m-k] = conj (E[k] - W^k O[k]). The layout stores conj Y.
-void OouraRealDFT::forward(double* a) const noexcept
+// W = e^(-2 pi i / n), and Y[m-k] = conj (E[k] - W^k O[k]). The layout stores conj Y. Piece 0
+// is bins 0 and n/2, piece k the pair k and m - k.
+void OouraRealDFT::forwardSplit(double* a, std::size_t first, std::size_t last) const noexcept
 {
-    if (size < 2)
-        return;
-
     const std::size_t m = size / 2;
-    complexTransform<false>(a);
-
-    for (std::size_t k = 1; k <= m / 2; ++k)
+    for (std::size_t k = first; k < last; ++k)
     {
+        if (k == 0)
+        {
+            const double z0r = a[0], z0i = a[1];
+            a[0] = z0r + z0i;
+            a[1] = z0r - z0i;
+            continue;
+        }
         const std::size_t l = m - k;
         const double zr = a[2 * k], zi = a[2 * k + 1];
         const double cr = a[2 * l], ci = -a[2 * l + 1];
@@ -114,24 +167,20 @@ void OouraRealDFT::forward(double* a) const noexcept
             a[2 * l + 1] = ei - ti;
         }
     }
-
-    const double z0r = a[0], z0i = a[1];
-    a[0] = z0r + z0i;
-    a[1] = z0r - z0i;
 }
 
-void OouraRealDFT::inverse(double* a) const noexcept
+void OouraRealDFT::inverseSplit(double* a, std::size_t first, std::size_t last) const noexcept
 {
-    if (size < 2)
-        return;
-
     const std::size_t m = size / 2;
-    const double y0 = a[0], ym = a[1];
-    a[0] = 0.5 * (y0 + ym);
-    a[1] = 0.5 * (y0 - ym);
-
-    for (std::size_t k = 1; k <= m / 2; ++k)
+    for (std::size_t k = first; k < last; ++k)
     {
+        if (k == 0)
+        {
+            const double y0 = a[0], ym = a[1];
+            a[0] = 0.5 * (y0 + ym);
+            a[1] = 0.5 * (y0 - ym);
+            continue;
+        }
         const std::size_t l = m - k;
         const double yr = a[2 * k], yi = -a[2 * k + 1]; // Y[k]
         const double cr = a[2 * l], ci = a[2 * l + 1];  // conj Y[m-k]
@@ -149,12 +198,31 @@ void OouraRealDFT::inverse(double* a) const noexcept
             a[2 * l + 1] = orr - ei;
         }
     }
-
-    complexTransform<true>(a);
 }
 
-template void OouraRealDFT::complexTransform<false>(double*) const noexcept;
-template void OouraRealDFT::complexTransform<true>(double*) const noexcept;
+void OouraRealDFT::forward(double* a) const noexcept
+{
+    if (size < 2)
+        return;
+
+    const std::size_t m = size / 2;
+    reorder(a, 0, m);
+    for (int stage = 0; stage < stageCount; ++stage)
+        stageButterflies<false>(a, stage, 0, m / 2);
+    forwardSplit(a, 0, m / 2 + 1);
+}
+
+void OouraRealDFT::inverse(double* a) const noexcept
+{
+    if (size < 2)
+        return;
+
+    const std::size_t m = size / 2;
+    inverseSplit(a, 0, m / 2 + 1);
+    reorder(a, 0, m);
+    for (int stage = 0; stage < stageCount; ++stage)
+        stageButterflies<true>(a, stage, 0, m / 2);
+}
 
 void OouraFFTProcessor::setSize(std::size_t n)
 {

@@ -25,11 +25,22 @@ public:
     void forward(double* data) const noexcept;
     void inverse(double* data) const noexcept;
 
+    // The transforms in pieces, for work spread over several calls. forward is reorder over
+    // [0, n/2), then the butterflies of each stage in turn over [0, n/4), then forwardSplit over
+    // [0, n/4 + 1); inverse is inverseSplit, reorder, then the stages with conjugate twiddles.
+    // The pieces of one step may come in any order and any number.
+    int getStageCount() const noexcept { return stageCount; }
+    void reorder(double* data, std::size_t first, std::size_t last) const noexcept;
+    void butterflies(double* data, int stage, bool inverse, std::size_t first, std::size_t last) const noexcept;
+    void forwardSplit(double* data, std::size_t first, std::size_t last) const noexcept;
+    void inverseSplit(double* data, std::size_t first, std::size_t last) const noexcept;
+
 private:
     template <bool Inverse>
-    void complexTransform(double* data) const noexcept;
+    void stageButterflies(double* data, int stage, std::size_t first, std::size_t last) const noexcept;
 
     std::size_t size = 0;
+    int stageCount = 0;
     std::vector<double> twiddles;     // e^(-2 pi i k / (n/2)) for k < n/4, as (re, im) pairs
     std::vector<double> splitFactors; // e^(-2 pi i k / n) for k <= n/4, as (re, im) pairs
 };

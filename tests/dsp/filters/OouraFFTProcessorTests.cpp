@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -185,6 +186,49 @@ TEST(OouraFFTProcessor, ResizingChangesTheTransformLength)
         fft.performRealInverseInPlace(packed.data());
         for (std::size_t j = 0; j < n; ++j)
             EXPECT_NEAR(packed[j], x[j], 1e-13);
+    }
+}
+
+// The transforms in pieces, each step's pieces cut at random places and run in a shuffled order,
+// give the whole transforms' bits.
+TEST(OouraRealDFT, PiecesInAnyOrderGiveTheWholeTransform)
+{
+    std::mt19937 rng(5);
+    for (const std::size_t n : { 2u, 4u, 16u, 256u, 8192u })
+    {
+        const Vantor::OouraRealDFT dft(n);
+        const auto x = randomSignal(n, (unsigned)n + 1);
+        auto inPieces = [&](std::size_t items, const std::function<void(std::size_t, std::size_t)>& piece)
+        {
+            std::vector<std::size_t> cuts{ 0, items };
+            for (int i = 0; i < 5; ++i)
+                cuts.push_back(std::uniform_int_distribution<std::size_t>(0, items)(rng));
+            std::sort(cuts.begin(), cuts.end());
+            std::vector<std::pair<std::size_t, std::size_t>> pieces;
+            for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+                pieces.emplace_back(cuts[i], cuts[i + 1]);
+            std::shuffle(pieces.begin(), pieces.end(), rng);
+            for (const auto& p : pieces)
+                piece(p.first, p.second);
+        };
+        const std::size_t m = n / 2;
+
+        std::vector<double> whole(x), stepped(x);
+        dft.forward(whole.data());
+        inPieces(m, [&](std::size_t a, std::size_t b) { dft.reorder(stepped.data(), a, b); });
+        for (int stage = 0; stage < dft.getStageCount(); ++stage)
+            inPieces(m / 2, [&](std::size_t a, std::size_t b) { dft.butterflies(stepped.data(), stage, false, a, b); });
+        inPieces(m / 2 + 1, [&](std::size_t a, std::size_t b) { dft.forwardSplit(stepped.data(), a, b); });
+        EXPECT_EQ(stepped, whole) << n;
+
+        dft.inverse(whole.data());
+        inPieces(m / 2 + 1, [&](std::size_t a, std::size_t b) { dft.inverseSplit(stepped.data(), a, b); });
+        inPieces(m, [&](std::size_t a, std::size_t b) { dft.reorder(stepped.data(), a, b); });
+        for (int stage = 0; stage < dft.getStageCount(); ++stage)
+            inPieces(m / 2, [&](std::size_t a, std::size_t b) { dft.butterflies(stepped.data(), stage, true, a, b); });
+        EXPECT_EQ(stepped, whole) << n;
+        for (std::size_t j = 0; j < n; ++j)
+            ASSERT_NEAR(whole[j] / (double)m, x[j], 1e-12) << n << " sample " << j;
     }
 }
 
