@@ -43,6 +43,7 @@ public:
             samples += c;
             count -= c;
             fill += c;
+            samplesArrived(c);
             if (fill == n)
             {
                 processWindow(window.getData(), n);
@@ -53,11 +54,14 @@ public:
     }
 
     int getFill() const { return fill; }
+    int getHop() const { return hop; }
     int64_t getWindowCount() const { return windows; }
 
 protected:
     virtual void processWindow(const T* samples, int n) = 0;
     virtual void resetResult() {}
+    // After each piece of input, before a window it completes is handed on.
+    virtual void samplesArrived(int) {}
 
 private:
     int64_t windows = 0;

@@ -9,6 +9,10 @@ namespace Vantor
 
 // Runs the pitch detector on every window and keeps the last frequency found, in cycles per
 // sample (0 at first and after a reset). The result is one word that another thread may read.
+//
+// A detection is spread evenly over the hop after its window: each piece of input does the
+// share of the work that its samples are of the hop, so that no call carries the whole
+// detection. Its result comes when its last step is done, at most one hop after the window.
 template <typename T>
 class PitchAccumulator : public BufferedAccumulator<T>
 {
@@ -21,12 +25,42 @@ public:
     T getResult() const { return result.load(); }
 
 protected:
-    void processWindow(const T* samples, int) override { result.store(detector.detect(samples, method).frequency); }
-    void resetResult() override { result.store(T(0)); }
+    void processWindow(const T* samples, int) override
+    {
+        // The shares end the last detection with the hop; should its search take longer than its
+        // bound, the rest runs here.
+        if (detector.isBusy())
+        {
+            detector.finish();
+            publish();
+        }
+        detector.begin(samples, method);
+        samplesSinceWindow = 0;
+    }
+
+    void samplesArrived(int count) override
+    {
+        if (!detector.isBusy())
+            return;
+        samplesSinceWindow += count;
+        const int hop = this->getHop();
+        detector.advanceTo((detector.getMostWork() * samplesSinceWindow + hop - 1) / hop);
+        if (!detector.isBusy())
+            publish();
+    }
+
+    void resetResult() override
+    {
+        detector.cancel();
+        result.store(T(0));
+    }
 
 private:
+    void publish() { result.store(detector.getResult().frequency); }
+
     PitchDetector<T> detector;
     int method;
+    int64_t samplesSinceWindow = 0;
     RelaxedAtomic<T> result{ T(0) };
 };
 

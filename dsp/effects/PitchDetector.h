@@ -1,31 +1,28 @@
 #pragma once
 
+#include "dsp/effects/PitchLagSearch.h"
 #include "dsp/filters/OouraFFTProcessor.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Vantor
 {
 
 // Finds the fundamental period of a window of n samples from its autocorrelation (a real FFT of
-// 2n points), by one of four methods, refined to a fraction of a sample by a parabolic fit:
-//   0: the autocorrelation peak with the largest height over the summed energies,
-//   1: the same with the squared height over the product of the energies,
-//   2: the first peak of method 1 above a quarter, then a search of the following lags that
-//      prefers the earlier peaks (the tuner's method),
-//   3: the first deep minimum of the normalised difference function.
-// The chosen lag then moves to the nearest minimum of the difference function, where the fit
-// starts. Lags up to n / 2 are searched. Every array is allocated by the constructor; detect allocates
-// nothing.
+// 2n points and its inverse) and the energies of its shifted parts, searched by PitchLagSearch.
+// Every array is allocated by the constructor; nothing else allocates.
+//
+// A detection runs whole (detect) or in steps of bounded cost: begin takes a copy of the window,
+// then each advanceTo goes on until the work done since begin reaches the given amount, so that a
+// caller can spread a detection evenly over many calls. Work is counted in units of about one
+// instruction. The steps do the arithmetic of the whole detection in its order, so both give
+// the same result to the bit.
 template <typename T>
 class PitchDetector
 {
 public:
-    struct Result
-    {
-        T frequency;  // cycles per sample
-        T confidence; // 0 to 1
-    };
+    using Result = typename PitchLagSearch<T>::Result;
 
     explicit PitchDetector(int windowLength);
     PitchDetector(const PitchDetector&) = delete;
@@ -34,31 +31,65 @@ public:
     // window holds n samples, oldest first.
     Result detect(const T* window, int method);
 
-private:
-    void autocorrelate(const T* window);
-    void computeEnergies(const T* window);
-    bool isPeak(int lag) const;
-    T peakHeight(int lag) const;
-    int startLag() const;
-    int bestPeak(int method, int start) const;
-    int searchFirstGoodPeak(int start) const;
-    int nearestDifferenceMinimum(int lag) const;
-    struct Minimum
-    {
-        int lag;
-        T value;
-    };
-    Minimum searchNormalisedDifference();
-    T difference(int lag) const { return front[lag] + back[lag] - 2 * r[lag]; }
-    T* weightedDifference() { return work.data() + 2 * n; }
+    void begin(const T* window, int method);
+    void advanceTo(int64_t workDone);
+    void finish();
+    // Drops the detection under way; the last result stays.
+    void cancel() { current = steps.size(); }
+    bool isBusy() const { return current < steps.size(); }
+    // Since begin: at most a step's item beyond the amount last asked for.
+    int64_t getWorkDone() const { return done; }
+    // Of the last detection finished; {0, 0} before the first.
+    Result getResult() const { return search.getResult(); }
+    // The most work one detection takes, in advanceTo's units.
+    int64_t getMostWork() const { return mostWork; }
 
-    OouraFFTProcessor transform;
+private:
+    enum class Operation
+    {
+        zeroPadding,
+        energyTotal,
+        energies,
+        reorder,
+        forwardButterflies,
+        forwardSplit,
+        powerSpectrum,
+        inverseSplit,
+        inverseButterflies,
+        scale,
+        search
+    };
+    struct Step
+    {
+        Operation operation;
+        int stage; // of the butterflies
+        int items;
+        int cost; // per item
+    };
+
+    void addStep(Operation operation, int items, int stage = 0);
+    void runPiece(const Step& step, int first, int last);
+    void nextStep();
+
+    OouraRealDFT transform;
     int n;
     int half;
     std::vector<T> work; // 4n: the padded window, its spectrum, then the autocorrelation r
-    T* r;
-    std::vector<T> front; // energy of x[0 .. n-1-lag]; method 3: the normalised difference
-    std::vector<T> back;  // energy of x[lag .. n-1]
+    std::vector<T> front;
+    std::vector<T> back;
+    PitchLagSearch<T> search;
+
+    std::vector<Step> steps;
+    int64_t mostWork = 0;
+
+    // The detection under way.
+    int method = 2;
+    size_t current = 0;
+    int position = 0;
+    int64_t done = 0;
+    T energy = 0;
+    T head = 0;
+    T tail = 0;
 };
 
 extern template class PitchDetector<double>;

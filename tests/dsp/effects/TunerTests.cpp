@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using Vantor::AudioProcessor;
@@ -132,7 +134,8 @@ TEST(GuitarTuner, ReadsA110HertzToneAsA)
     EXPECT_EQ(before.noteIndex, 0);
     EXPECT_EQ(before.tuning, 0.0);
 
-    const std::vector<double> tone = sineWave(0.3, 110.0, 44100.0, 4096);
+    // The first window, and the hop over which its detection runs.
+    const std::vector<double> tone = sineWave(0.3, 110.0, 44100.0, 4096 + 1024);
     rig.run(tone);
     const auto reading = rig.reading();
     EXPECT_EQ(reading.noteIndex, 36);
@@ -179,6 +182,69 @@ TEST(GuitarTuner, ReadsGuitarAndBassStringsWithinTwoCentsAtEveryRate)
             EXPECT_LT(std::abs(cents(reading.frequency, s.frequency)), 2.0) << rate << " Hz, " << s.frequency;
             EXPECT_EQ(reading.noteIndex, s.note - 12) << rate << " Hz, " << s.frequency;
         }
+}
+
+// Every reading is the detection of one window of the input (decimated at the higher rates, as
+// the tuner does), the windows' in order, each read at most one hop after its window: in blocks
+// of a few samples, of several hops, and of odd lengths.
+TEST(GuitarTuner, ReadsEachWindowsDetectionAtMostOneHopLateAtEveryRate)
+{
+    constexpr int window = GuitarTuner::windowLength, hop = GuitarTuner::hopLength;
+    const int blockSizes[] = { 32, 7, 5000, 64, 1, 2048, 333 };
+    for (const float rate : { 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f })
+    {
+        std::vector<double> sweep;
+        for (const double note : { 82.4069, 98.0, 146.8324, 220.0, 329.6276, 659.2551, 41.2034 })
+        {
+            const auto string = pluckedString(note, rate, 0.15);
+            sweep.insert(sweep.end(), string.begin(), string.end());
+        }
+
+        const int decimation = (int)std::ceil(rate / 48000.0f);
+        const double analysisRate = rate / (float)decimation;
+        std::vector<double> decimated;
+        for (size_t i = 0; i + decimation <= sweep.size(); i += (size_t)decimation)
+        {
+            double sum = 0.0;
+            for (int k = 0; k < decimation; ++k)
+                sum += sweep[i + (size_t)k];
+            decimated.push_back(sum / decimation);
+        }
+        Vantor::PitchDetector<double> detector(window);
+        std::vector<double> expected; // in Hz, window by window
+        for (size_t end = window; end <= decimated.size(); end += hop)
+            expected.push_back(
+                detector.detect(decimated.data() + end - window, GuitarTuner::detectionMethod).frequency *
+                analysisRate);
+
+        GuitarTuner tuner("Guitar Tuner", 44100.0f);
+        tuner.setBlockSize(8192);
+        tuner.setSampleRate(rate);
+        std::vector<double> out(8192);
+        size_t done = 0, reached = 0;
+        for (int b = 0; done < sweep.size(); ++b)
+        {
+            const int n = (int)std::min<size_t>((size_t)blockSizes[b % std::size(blockSizes)], sweep.size() - done);
+            tuner.processMono(sweep.data() + done, out.data(), n);
+            done += (size_t)n;
+            GuitarTuner::Reading reading;
+            tuner.getReading(reading);
+
+            // The windows complete so far, and those a hop or more ago.
+            const size_t complete =
+                done / (size_t)decimation >= window ? (done / (size_t)decimation - window) / hop + 1 : 0;
+            const size_t due =
+                done / (size_t)decimation >= window + hop ? (done / (size_t)decimation - window - hop) / hop + 1 : 0;
+            if (due == 0 && reading.frequency == 0.0)
+                continue;
+            size_t index = std::max(reached, due > 0 ? due - 1 : 0);
+            while (index < complete && expected[index] != reading.frequency)
+                ++index;
+            ASSERT_LT(index, complete) << rate << " Hz, at " << done << ": " << reading.frequency;
+            reached = index;
+        }
+        EXPECT_GE(reached + 2, expected.size()) << rate;
+    }
 }
 
 TEST(GuitarTuner, StatusAndMuteChooseTheState)
