@@ -85,9 +85,10 @@ inline void butterfly(double* z, std::size_t i, std::size_t half, double wr, dou
 
 // One radix-2 decimation-in-time stage over m = n/2 complex values: groups of 2 half values,
 // butterfly j of each group with twiddle j. The butterflies are counted twiddle by twiddle while
-// one twiddle serves four groups or more, then group by group, so that the last stages do not
-// pay a twiddle's set-up for one or two butterflies. The inverse uses conjugate twiddles and is
-// not scaled.
+// one twiddle serves four groups or more and its groups lie less than 4 KB apart, then group by
+// group: the last stages then pay no twiddle's set-up for one or two butterflies, and no stage
+// walks memory in steps of 4 KB, which fall into one set of a usual level-1 cache. The inverse
+// uses conjugate twiddles and is not scaled.
 template <bool Inverse>
 void OouraRealDFT::stageButterflies(double* z, int stage, std::size_t first, std::size_t last) const noexcept
 {
@@ -99,7 +100,7 @@ void OouraRealDFT::stageButterflies(double* z, int stage, std::size_t first, std
         wr = twiddles[2 * j * groups];
         wi = Inverse ? -twiddles[2 * j * groups + 1] : twiddles[2 * j * groups + 1];
     };
-    if (groups >= 4)
+    if (groups >= 4 && half < 128)
     {
         for (std::size_t b = first; b < last;)
         {
