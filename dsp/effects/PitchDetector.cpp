@@ -22,32 +22,32 @@ PitchDetector<T>::PitchDetector(int windowLength)
       back(static_cast<std::size_t>(half + 2)),
       search(work.data(), front.data(), back.data(), work.data() + 2 * n, half)
 {
-    // The window's energies come first, while the work array still holds it.
-    addStep(Operation::zeroPadding, n);
-    addStep(Operation::energyTotal, n);
-    addStep(Operation::energies, half + 2);
-    addStep(Operation::reorder, n);
+    // Each step with the time of one of its items in tenths of a nanosecond, about, measured step
+    // by step with the rest of the chain between the calls, so that equal shares of the work take
+    // about equal time. The later butterfly stages, their pairs 1 KB apart and more, miss the cache
+    // more often. The window's energies come first, while the work array still holds it.
+    const auto butterflyCost = [](int stage) { return stage < 6 ? 26 : 40; };
+    addStep({ Operation::zeroPadding, 0, n, 1 });
+    addStep({ Operation::energyTotal, 0, n, 9 });
+    addStep({ Operation::energies, 0, half + 2, 43 });
+    addStep({ Operation::reorder, 0, n, 31 });
     for (int stage = 0; stage < transform.getStageCount(); ++stage)
-        addStep(Operation::forwardButterflies, n / 2, stage);
-    addStep(Operation::forwardSplit, n / 2 + 1);
-    addStep(Operation::powerSpectrum, n + 1);
-    addStep(Operation::inverseSplit, n / 2 + 1);
-    addStep(Operation::reorder, n);
+        addStep({ Operation::forwardButterflies, stage, n / 2, butterflyCost(stage) });
+    addStep({ Operation::forwardSplit, 0, n / 2 + 1, 43 });
+    addStep({ Operation::powerSpectrum, 0, n + 1, 16 });
+    addStep({ Operation::inverseSplit, 0, n / 2 + 1, 47 });
+    addStep({ Operation::reorder, 0, n, 31 });
     for (int stage = 0; stage < transform.getStageCount(); ++stage)
-        addStep(Operation::inverseButterflies, n / 2, stage);
+        addStep({ Operation::inverseButterflies, stage, n / 2, butterflyCost(stage) });
     // The search reads the autocorrelation up to lag half + 1 only.
-    addStep(Operation::scale, half + 2);
-    addStep(Operation::search, search.getMostVisits());
+    addStep({ Operation::scale, 0, half + 2, 6 });
+    addStep({ Operation::search, 0, search.getMostVisits(), 34 });
     current = steps.size();
 }
 
 template <typename T>
-void PitchDetector<T>::addStep(Operation operation, int items, int stage)
+void PitchDetector<T>::addStep(const Step& step)
 {
-    // The cost of an item in instructions, about (callgrind), so that equal shares of the work
-    // take about equal time.
-    static constexpr int costs[] = { 2, 6, 15, 23, 29, 47, 17, 53, 29, 6, 20 };
-    const Step step{ operation, stage, items, costs[static_cast<int>(operation)] };
     steps.push_back(step);
     mostWork += static_cast<int64_t>(step.items) * step.cost;
 }

@@ -15,8 +15,8 @@ namespace Vantor
 //
 // A detection runs whole (detect) or in steps of bounded cost: begin takes a copy of the window,
 // then each advanceTo goes on until the work done since begin reaches the given amount, so that a
-// caller can spread a detection evenly over many calls. Work is counted in units of about one
-// instruction. The steps do the arithmetic of the whole detection in its order, so both give
+// caller can spread a detection evenly over many calls. Work is counted in units of about a tenth
+// of a nanosecond. The steps do the arithmetic of the whole detection in its order, so both give
 // the same result to the bit.
 template <typename T>
 class PitchDetector
@@ -67,7 +67,7 @@ private:
         int cost; // per item
     };
 
-    void addStep(Operation operation, int items, int stage = 0);
+    void addStep(const Step& step);
     void runPiece(const Step& step, int first, int last);
     void nextStep();
 

@@ -182,7 +182,8 @@ TEST(PitchDetector, GivesTheRecordedResultsWholeOrInSteps)
                                             pluckedLine(535, 4096, 1),
                                             pluckedLine(97, 4096, 2),
                                             noise(4096, 3),
-                                            octave(4096) };
+                                            octave(4096),
+                                            std::vector<double>(4096, 0.5) };
     // Per window, per method 0 to 3: frequency, confidence.
     const double recorded[][4][2] = {
         { { 0x1p-11, 0 }, { 0x1p-11, 0 }, { 0x1p-11, 0 }, { 0x1p+0, 0 } },
@@ -210,6 +211,11 @@ TEST(PitchDetector, GivesTheRecordedResultsWholeOrInSteps)
           { 0x1.0624db22e5118p-11, 0x1p+0 },
           { 0x1.0624d8689086ep-9, 0x1p+0 },
           { 0x1.0624dd06de12bp-9, 0x1p+0 } },
+        // No peak: the fit at half the window reaches the autocorrelation's last lag searched.
+        { { 0x1.ffe001ffe002p-12, 0x1p+0 },
+          { 0x1.ffe001ffe002p-12, 0x1p+0 },
+          { 0x1.ffe001ffe002p-12, 0x1p+0 },
+          { 0x1.2493ba1227d76p-3, 0x1p+0 } },
     };
     // No item of any step costs this much.
     constexpr int64_t mostPerItem = 64;
