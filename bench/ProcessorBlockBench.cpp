@@ -102,8 +102,8 @@ class Chain
 public:
     Chain(const Vantor::Program& program, double sampleRate, int blockSize)
         : applier(units.getHandles()), block(ProcessingBlockUnits::of(units)), rate(sampleRate), size(blockSize),
-          guitar(Vantor::Bench::strumChords(sampleRate, (int)(8.0 * sampleRate)), blockSize),
-          left((size_t)blockSize), right((size_t)blockSize)
+          guitar(Vantor::Bench::strumChords(sampleRate, (int)(8.0 * sampleRate)), blockSize), left((size_t)blockSize),
+          right((size_t)blockSize)
     {
         apply(program);
         for (const auto& entry : program.getMetadataMap())
@@ -307,14 +307,15 @@ std::vector<Row> makeRows()
 {
     const Vantor::Program start = startingProgram();
     std::vector<Row> rows;
-    rows.push_back({ "program", { start, nullptr }, std::make_unique<Case>(Case{ with(start, tunerStatus, 0.0f), {} }) });
+    rows.push_back(
+        { "program", { start, nullptr }, std::make_unique<Case>(Case{ with(start, tunerStatus, 0.0f), {} }) });
 
     const int switches[] = { tunerStatus, noiseGateStatus, delayStatus, reverbStatus, odStatus, ampStatus, cabStatus };
     const struct
     {
         const char* name;
         std::vector<int> on;
-    } units[] = { { "tuner", { tunerStatus } },   { "gate", { noiseGateStatus } },  { "delay", { delayStatus } },
+    } units[] = { { "tuner", { tunerStatus } },   { "gate", { noiseGateStatus } },    { "delay", { delayStatus } },
                   { "reverb", { reverbStatus } }, { "amp", { odStatus, ampStatus } }, { "cabinet", { cabStatus } } };
     for (const auto& unit : units)
     {
@@ -327,7 +328,8 @@ std::vector<Row> makeRows()
     const auto changing = [&](const char* name, const Vantor::Program& from, const Vantor::Program& to,
                               BetweenBlocks change, bool inBlock = false)
     {
-        rows.push_back({ std::string("change/") + name, { from, std::move(change), inBlock },
+        rows.push_back({ std::string("change/") + name,
+                         { from, std::move(change), inBlock },
                          std::make_unique<Case>(Case{ to, {} }) });
     };
     // To "07 Classic Boosted Lead": another slot and cabinet, the delay and the reverb on.

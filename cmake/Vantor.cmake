@@ -61,12 +61,12 @@ function(vantor_test target)
     PROPERTIES ENVIRONMENT "VANTOR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
-# vantor_bench(<name> [DEPENDS <targets>...])
+# vantor_bench(<name> [DEPENDS <targets>...] [TEST_ARGS <arguments>...])
 # One Google Benchmark program, <name> from bench/<name>.cpp, built with the target "benchmarks" that
-# tools/bench.sh builds and runs. With the tests, CTest runs each benchmark once (one iteration each) to show that
-# it still runs and reports no error.
+# tools/bench.sh builds and runs. With the tests, CTest runs each benchmark once (one iteration each, and the
+# TEST_ARGS given) to show that it still runs and reports no error.
 function(vantor_bench name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_ARGS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE vantor_options ${ARG_DEPENDS} benchmark::benchmark)
@@ -75,7 +75,7 @@ function(vantor_bench name)
   endif()
   add_dependencies(benchmarks ${name})
   if(VANTOR_TESTS)
-    add_test(NAME ${name}_runs COMMAND ${name} --benchmark_min_time=0 --benchmark_format=json)
+    add_test(NAME ${name}_runs COMMAND ${name} --benchmark_min_time=0 --benchmark_format=json ${ARG_TEST_ARGS})
     set_tests_properties(${name}_runs PROPERTIES FAIL_REGULAR_EXPRESSION "\"error_occurred\": true")
   endif()
 endfunction()

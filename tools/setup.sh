@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
-  fonts-dejavu-core locales python3 python3-sympy unzip zlib1g-dev libebur128-dev
+  fonts-dejavu-core locales python3 python3-sympy unzip zlib1g-dev libebur128-dev valgrind
 )
 # The packages of the arguments that are not installed, one a line.
 missing() {
