@@ -25,15 +25,10 @@ public:
     T getResult() const { return result.load(); }
 
 protected:
+    // The shares of a hop add up to the most work a detection takes, so the last one is done when
+    // the next window comes.
     void processWindow(const T* samples, int) override
     {
-        // The shares end the last detection with the hop; should its search take longer than its
-        // bound, the rest runs here.
-        if (detector.isBusy())
-        {
-            detector.finish();
-            publish();
-        }
         detector.begin(samples, method);
         samplesSinceWindow = 0;
     }
