@@ -119,13 +119,14 @@ void PitchLagSearch<T>::startScan(int start)
 }
 
 template <typename T>
-int PitchLagSearch<T>::scanBestPeak(int maxVisits)
+template <typename AtPeak>
+int PitchLagSearch<T>::scanPeaks(int maxVisits, int stop, AtPeak&& atPeak)
 {
     int visits = 0;
     while (visits < maxVisits)
     {
         ++visits;
-        if (lag >= half)
+        if (lag >= stop)
         {
             startDescent();
             break;
@@ -135,88 +136,72 @@ int PitchLagSearch<T>::scanBestPeak(int maxVisits)
             ++lag;
             continue;
         }
-        const T p = peakHeight(lag);
-        const T score = method == 0 ? p / (front[lag] + back[lag]) : square(p) / (front[lag] * back[lag]);
-        if (!found || score > best)
-        {
-            found = true;
-            best = score;
-            chosen = lag;
-        }
+        if (!atPeak(peakHeight(lag)))
+            break;
         lag += 2;
     }
     return visits;
+}
+
+template <typename T>
+int PitchLagSearch<T>::scanBestPeak(int maxVisits)
+{
+    return scanPeaks(maxVisits, half,
+                     [&](T p)
+                     {
+                         const T score =
+                             method == 0 ? p / (front[lag] + back[lag]) : square(p) / (front[lag] * back[lag]);
+                         if (!found || score > best)
+                         {
+                             found = true;
+                             best = score;
+                             chosen = lag;
+                         }
+                         return true;
+                     });
 }
 
 template <typename T>
 int PitchLagSearch<T>::scanFirstGoodPeak(int maxVisits)
 {
-    int visits = 0;
-    while (visits < maxVisits)
-    {
-        ++visits;
-        if (lag >= half)
-        {
-            startDescent();
-            break;
-        }
-        if (!isPeak(lag))
-        {
-            ++lag;
-            continue;
-        }
-        const T p = peakHeight(lag);
-        const T energies = front[lag] * back[lag];
-        const T score = square(p) / energies;
-        if (score > best)
-        {
-            chosen = lag;
-            best = score;
-            if (square(p) > T(0.25) * energies)
-            {
-                // Past the first good peak, later peaks must be clearly better: each is weighted
-                // down by one more tenth of its distance.
-                weightStep = T(0.1) / static_cast<T>(chosen);
-                end = std::min(half, chosen + 2 + static_cast<int>(T(0.5) / weightStep));
-                weight = 1;
-                lag = chosen + 2;
-                phase = Phase::laterPeaks;
-                break;
-            }
-        }
-        lag += 2;
-    }
-    return visits;
+    return scanPeaks(maxVisits, half,
+                     [&](T p)
+                     {
+                         const T energies = front[lag] * back[lag];
+                         const T score = square(p) / energies;
+                         if (!(score > best))
+                             return true;
+                         chosen = lag;
+                         best = score;
+                         if (!(square(p) > T(0.25) * energies))
+                             return true;
+                         // Past the first good peak, later peaks must be clearly better: each is
+                         // weighted down by one more tenth of its distance.
+                         weightStep = T(0.1) / static_cast<T>(chosen);
+                         end = std::min(half, chosen + 2 + static_cast<int>(T(0.5) / weightStep));
+                         weight = 1;
+                         lag = chosen + 2;
+                         phase = Phase::laterPeaks;
+                         return false;
+                     });
 }
 
 template <typename T>
 int PitchLagSearch<T>::scanLaterPeaks(int maxVisits)
 {
-    int visits = 0;
-    while (visits < maxVisits)
-    {
-        ++visits;
-        if (lag >= end)
-        {
-            startDescent();
-            break;
-        }
-        if (!isPeak(lag))
-        {
-            ++lag;
-            continue;
-        }
-        weight -= weightStep;
-        const T q = weight * peakHeight(lag);
-        const T score = square(q) / (front[lag] * back[lag]);
-        if (score > best)
-        {
-            best = score;
-            chosen = lag;
-        }
-        lag += 2;
-    }
-    return visits;
+    return scanPeaks(maxVisits, end,
+                     [&](T p)
+                     {
+                         weight -= weightStep;
+                         const T q = weight * p;
+                         const T score = square(q) / (front[lag] * back[lag]);
+                         if (score > best)
+                         {
+                             best = score;
+                             chosen = lag;
+                         }
+                         return true;
+                     });
 }
 
 // The autocorrelation sums fewer products at longer lags, so its peaks lie early, by up to

@@ -57,6 +57,11 @@ private:
 
     int visitPhase(int maxVisits);
     int findStartLag(int maxVisits);
+    // Visits lags from lag up to stop: a lag without a peak moves on one; a peak's refined height
+    // goes to atPeak, which answers whether the scan goes on, and it moves on two. Reaching stop
+    // starts the descent.
+    template <typename AtPeak>
+    int scanPeaks(int maxVisits, int stop, AtPeak&& atPeak);
     int scanBestPeak(int maxVisits);
     int scanFirstGoodPeak(int maxVisits);
     int scanLaterPeaks(int maxVisits);
