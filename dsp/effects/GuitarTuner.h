@@ -10,7 +10,9 @@ namespace Vantor
 // silences it while muted, and estimates the pitch of the first input channel. "Status" below
 // 0.5 bypasses it (no analysis, the last reading stays); "Mute" at 0.5 or more silences the
 // output while the analysis goes on. "Sensitivity" (200 to 800) is kept for the programs and
-// weights nothing.
+// weights nothing. A reading is the detection of a window of 4096 samples, read at most a hop of
+// 1024 samples after its window (at the analysis rate: about 21 ms at 48 kHz), while the
+// detection runs a share in each block.
 //
 // Threads: getReading may run on any thread while the audio thread processes.
 class GuitarTuner : public EffectUnit<double>
