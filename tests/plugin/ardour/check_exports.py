@@ -4,9 +4,11 @@
   check_exports.py EXPORT_DIR MATERIAL_WAV MATERIAL_START
 
 Each amp track carries the driven amp on both channels (the test sine's odd harmonics, which the
-material itself lacks), and the strict and flexible mono tracks play the same sound; the bypassed
-track gives back the material sample for sample at its place on the timeline: the plug-in delays
-it by the latency it reports, and Ardour compensates that.
+material itself lacks), and the strict and flexible mono tracks play the same sound. The stereo
+track's program names another built-in cabinet than the mono tracks' default one: reopened, it
+must sound apart from them (with the default cabinet it sounds the same). The bypassed track
+gives back the material sample for sample at its place on the timeline: the plug-in delays it by
+the latency it reports, and Ardour compensates that.
 """
 import cmath
 import math
@@ -101,6 +103,9 @@ def main():
 
     strict = max(abs(a - b) for a, b in zip(profiles["MonoStrict"], profiles["MonoFlexible"]))
     check(strict < 0.5, f"the strict-I/O mono track plays the flexible one's sound, within {strict:.2f} dB")
+    cabinet = max(abs(a - b) for a, b in zip(profiles["Stereo"], profiles["MonoFlexible"]))
+    check(cabinet > 1.0, f"the stereo track plays the cabinet its program restored, its harmonics up to {cabinet:.1f} dB "
+          "from the default cabinet's")
 
     for name, output in zip(("left", "right"), read_wave(f"{folder}/Bypassed.wav")):
         lag, residual = best_lag(output, material, start)
