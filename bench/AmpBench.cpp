@@ -202,7 +202,7 @@ void overdriveIntoClassicRhythmOversampled(benchmark::State& state)
         {
             return oversampledSlot({ { AmpSimulator::ampModel, 0.2f },
                                      { AmpSimulator::odStatus, 1.0f },
-                                     { AmpSimulator::ampControl(2, AmpSimulator::ampMode), 1.0f } });
+                                     { AmpSimulator::ampControl(2, AmpSlotControls::ampMode), 1.0f } });
         },
         hostRate, hostBlock);
 }
@@ -215,7 +215,7 @@ void modernRhythmOversampled(benchmark::State& state)
         []
         {
             return oversampledSlot(
-                { { AmpSimulator::ampModel, 0.05f }, { AmpSimulator::ampControl(1, AmpSimulator::ampGain), 0.8f } });
+                { { AmpSimulator::ampModel, 0.05f }, { AmpSimulator::ampControl(1, AmpSlotControls::ampGain), 0.8f } });
         },
         hostRate, hostBlock);
 }
@@ -239,7 +239,7 @@ void overdriveIntoLeadOversampled(benchmark::State& state)
         {
             return oversampledSlot({ { AmpSimulator::ampModel, 0.4f },
                                      { AmpSimulator::odStatus, 1.0f },
-                                     { AmpSimulator::ampControl(3, AmpSimulator::ampMode), 1.0f } });
+                                     { AmpSimulator::ampControl(3, AmpSlotControls::ampMode), 1.0f } });
         },
         hostRate, hostBlock);
 }

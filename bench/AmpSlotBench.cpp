@@ -75,8 +75,8 @@ void configure(A& amp, const Row& row)
         return;
     amp.setParameterValue(A::ampModel, ((float)row.slot + 0.5f) / (float)A::numAmplifiers);
     const bool bass = row.slot == A::numAmplifiers - 1;
-    amp.setParameterValue(bass ? (int)A::amp6Mode : A::ampControl(row.slot + 1, A::ampMode), row.mode);
-    amp.setParameterValue(bass ? (int)A::amp6Gain : A::ampControl(row.slot + 1, A::ampGain), 0.8f);
+    amp.setParameterValue(bass ? (int)A::amp6Mode : A::ampControl(row.slot + 1, AmpSlotControls::ampMode), row.mode);
+    amp.setParameterValue(bass ? (int)A::amp6Gain : A::ampControl(row.slot + 1, AmpSlotControls::ampGain), 0.8f);
 }
 
 void runRow(benchmark::State& state, Row row)

@@ -5,15 +5,28 @@
 namespace Vantor
 {
 
+namespace
+{
+const char* const powerStageParameterNames[] = { "Bias Main", "Bias Push", "Bias Pull", "Pentodes Type" };
+} // namespace
+
 AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sampleRate, const ModelSpec& spec)
     : ProgrammableSpecializedAudioProcessor<double>(name, numParameters, 1, 1, sampleRate),
-      channel(spec.initialChannel), outputGain(spec.outputGain), firstPowerStageParameter(numParameters - 4)
+      channel(spec.initialChannel), channelParameter(spec.channelParameter), numPaths(spec.numPaths),
+      outputGain(spec.outputGain), firstPowerStageParameter(numParameters - 4)
 {
     const PowerStageSpec& p = spec.powerStage;
+    const PushPullCircuit pair{ p.tube, p.tube };
     power = std::make_unique<ParametricPushPullPentodeCoupledStages>(
-        p.circuit.values().data(), p.initialTubeType, p.gridBias, p.secondDrive, (double)getSampleRate(), false);
+        pair.values().data(), p.initialTubeType, p.gridBias, p.secondDrive, (double)getSampleRate(), false);
     installTabulatedPushPullCurves(*power, numSelectableTubeTypes);
     restPowerStage();
+
+    const ParameterRange range{};
+    const float initialTubeType = (float)p.initialTubeType / (float)(numSelectableTubeTypes - 1);
+    for (int k = 0; k < 4; ++k)
+        defineParameter(firstPowerStageParameter + k, powerStageParameterNames[k], k < 3 ? 0.5f : initialTubeType,
+                        range);
 }
 
 AmpModelFrame::~AmpModelFrame() = default;
@@ -35,6 +48,8 @@ void AmpModelFrame::parameterChanged(int index, float value)
     const int powerStageParameter = index - firstPowerStageParameter;
     if (index == 0)
         setProcessingState(ParameterValue::processingState(value));
+    else if (index == channelParameter)
+        channel.store(ParameterValue::selection(value, numPaths), std::memory_order_relaxed);
     else if (powerStageParameter >= 0 && powerStageParameter < 3) // grid bias, first offset, second offset
         power->setParameter(powerStageParameter, ParameterValue::numberOrZero(value));
     else if (powerStageParameter == 3)

@@ -54,10 +54,12 @@ namespace Vantor
 class AmpModelFrame : public ProgrammableSpecializedAudioProcessor<double>
 {
 public:
-    // What a model passes to the frame: its output gain, its initial path and its power stage.
+    // What a model passes to the frame: its output gain, its initial path, the parameter that chooses
+    // the path and how many paths it chooses from, and its power stage (a matched pair of the given
+    // tube).
     struct PowerStageSpec
     {
-        PushPullCircuit circuit;
+        PentodeCircuit tube;
         int initialTubeType = 0;
         double gridBias = -45.0;
         double secondDrive = -1.06; // the second side's drive, relative to the first side's
@@ -67,12 +69,16 @@ public:
     {
         double outputGain;
         int initialChannel;
+        int channelParameter;
         PowerStageSpec powerStage;
+        int numPaths = 2;
     };
 
     ~AmpModelFrame() override;
 
     int getChannel() const noexcept { return channel.load(std::memory_order_relaxed); }
+    int getChannelParameter() const noexcept { return channelParameter; }
+    int getNumPaths() const noexcept { return numPaths; }
     double getOutputGain() const noexcept { return outputGain; }
     ParametricPushPullPentodeCoupledStages& getPowerStage() noexcept { return *power; }
     const ParametricPushPullPentodeCoupledStages& getPowerStage() const noexcept { return *power; }
@@ -102,17 +108,21 @@ protected:
 
     struct ParameterSpec
     {
-        const char* name;
+        const char* name; // null: the parameter keeps its placeholder name
         float defaultValue;
     };
 
+    // The model's parameters from "Status" on, in index order. The frame defines the power stage's
+    // four itself ("Pentodes Type" at the initial tube type); a list that reaches them defines them
+    // anew.
     template <int N>
     void defineParameters(const ParameterSpec (&specs)[N])
     {
         static_assert(N > 0, "a model has parameters");
         const ParameterRange range{};
         for (int i = 0; i < N; ++i)
-            defineParameter(i, specs[i].name, specs[i].defaultValue, range);
+            if (specs[i].name != nullptr)
+                defineParameter(i, specs[i].name, specs[i].defaultValue, range);
     }
 
     // After defineParameters: "Bias Main" shows the grid bias in volts (-60 to -30), "Bias Push" and
@@ -161,11 +171,6 @@ protected:
 
     //==============================================================================
     // Knob handlers.
-    void setChannel(float value) noexcept
-    {
-        channel.store(ParameterValue::selection(value, 2), std::memory_order_relaxed);
-    }
-
     // A knob of a smoothed network: only the glide target moves here.
     template <typename Smoother>
     static void setSmoothedKnob(Smoother& smoother, int knob, float value)
@@ -193,7 +198,7 @@ protected:
     // resting coupling state.
     void settleToSteadyState(std::initializer_list<int> paths);
 
-    // Every parameter but "Status" and the power stage's four, which the frame handles.
+    // Every parameter but "Status", the path's and the power stage's four, which the frame handles.
     virtual void knobChanged(int index, float value) = 0;
 
     // One block of the chain for the given path, before the output gain.
@@ -297,6 +302,7 @@ private:
     void restPowerStage() noexcept;
 
     std::atomic<int> channel;
+    const int channelParameter, numPaths;
     const double outputGain;
     const int firstPowerStageParameter; // "Bias Main"; then "Bias Push", "Bias Pull", "Pentodes Type"
 

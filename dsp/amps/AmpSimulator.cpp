@@ -1,15 +1,9 @@
 #include "dsp/amps/AmpSimulator.h"
 
-#include "dsp/amps/AmpSlotControls.h"
+#include "dsp/amps/AmpSlotTable.h"
 #include "dsp/amps/AmplifierModel.h"
-#include "dsp/amps/BassAmp.h"
-#include "dsp/amps/Bassman.h"
-#include "dsp/amps/Jcm800.h"
 #include "dsp/amps/ParameterValue.h"
-#include "dsp/amps/Plexi1987.h"
-#include "dsp/amps/SuperReverb.h"
 #include "dsp/amps/TS999.h"
-#include "dsp/amps/Uberschall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,131 +11,26 @@
 
 namespace
 {
-using Model = AmpSimulator::AmplifierModel::Model;
-using Vantor::makeFlatBand;
-using Vantor::makePeakBand;
+using AmpSlotTable::firstParameterOf;
+using AmpSlotTable::slots;
 
-template <typename AmpModel>
-std::unique_ptr<Model> build(const char* name, float rate)
-{
-    return std::make_unique<AmpModel>(name, rate);
-}
-
-// The six slots: model, display name, output gain, the model parameter the slot fixes (-1: none)
-// and its value, and the host-facing controls with the model parameter each one reaches.
-struct SlotSpec
-{
-    std::unique_ptr<Model> (*build)(const char* name, float rate);
-    const char* name;
-    double outputGain;
-    int fixedIndex;
-    float fixedValue;
-    const AmpSlotControls::Control* controls;
-    int numControls;
-    int unitIndices[AmpSlotControls::numBassControls];
-};
-
-using namespace AmpSlotControls;
-constexpr int guitarControls = AmpSlotControls::numGuitarControls;
-
-constexpr SlotSpec slotSpecs[AmpSimulator::numAmplifiers] = {
-    { build<Vantor::Uberschall>,
-      "Modern Rhythm",
-      0.666,
-      // The slot plays the lead channel; its "Mode" is the lead shape switch.
-      Vantor::Uberschall::channel,
-      1.0f,
-      guitar,
-      guitarControls,
-      { Vantor::Uberschall::leadShape, Vantor::Uberschall::leadGain, Vantor::Uberschall::leadBass,
-        Vantor::Uberschall::leadMids, Vantor::Uberschall::leadTreble, Vantor::Uberschall::leadPresence,
-        Vantor::Uberschall::leadVolume } },
-    { build<Vantor::Jcm800>,
-      "Classic Rhythm",
-      1.0,
-      Vantor::Jcm800::biasMain,
-      0.27f,
-      guitar,
-      guitarControls,
-      { Vantor::Jcm800::mode, Vantor::Jcm800::gain, Vantor::Jcm800::bass, Vantor::Jcm800::mids, Vantor::Jcm800::treble,
-        Vantor::Jcm800::presence, Vantor::Jcm800::volume } },
-    { build<Vantor::Plexi1987>,
-      "Lead",
-      1.0,
-      Vantor::Plexi1987::biasMain,
-      0.33f,
-      guitar,
-      guitarControls,
-      { Vantor::Plexi1987::channel, Vantor::Plexi1987::gain, Vantor::Plexi1987::bass, Vantor::Plexi1987::mids,
-        Vantor::Plexi1987::treble, Vantor::Plexi1987::presence, Vantor::Plexi1987::volume } },
-    { build<Vantor::SuperReverb>,
-      "Clean 1",
-      1.0,
-      -1,
-      0.0f,
-      guitar,
-      guitarControls,
-      // Its "Mode" is the bright switch.
-      { Vantor::SuperReverb::brightSwitch, Vantor::SuperReverb::gain, Vantor::SuperReverb::bass,
-        Vantor::SuperReverb::mids, Vantor::SuperReverb::treble, Vantor::SuperReverb::presence,
-        Vantor::SuperReverb::volume } },
-    { build<Vantor::Bassman>,
-      "Clean 2",
-      1.0,
-      -1,
-      0.0f,
-      guitar,
-      guitarControls,
-      { Vantor::Bassman::mode, Vantor::Bassman::gain, Vantor::Bassman::bass, Vantor::Bassman::mids,
-        Vantor::Bassman::treble, Vantor::Bassman::presence, Vantor::Bassman::volume } },
-    { build<Vantor::BassAmp>,
-      "Bass",
-      1.0,
-      -1,
-      0.0f,
-      AmpSlotControls::bassAmp,
-      numBassControls,
-      { Vantor::BassAmp::mode, Vantor::BassAmp::gain, Vantor::BassAmp::ultraLow, Vantor::BassAmp::ultraHigh,
-        Vantor::BassAmp::bass, Vantor::BassAmp::mids, Vantor::BassAmp::midRange, Vantor::BassAmp::treble,
-        Vantor::BassAmp::volume } },
-};
-
-// The first amp parameter of a slot; slot numAmplifiers gives the end of the last one.
-constexpr int firstParameterOf(int slot)
-{
-    int index = AmpSimulator::firstAmpParameter;
-    for (int k = 0; k < slot; ++k)
-        index += slotSpecs[k].numControls;
-    return index;
-}
-static_assert(firstParameterOf(AmpSimulator::numAmplifiers) == AmpSimulator::numParameters,
+static_assert(AmpSlotTable::numSlots == AmpSimulator::numAmplifiers, "one amplifier per slot of the table");
+static_assert(firstParameterOf(AmpSlotTable::numSlots) == AmpSimulator::numParameters,
               "the slots' controls fill the parameter list");
 
-Vantor::EqualiserBands preEQFor(int slot, float rate)
+// Where ampControl and the amp6 indices say each slot's controls are.
+constexpr bool slotsStandWhereTheirIndicesSay()
 {
-    switch (slot)
+    for (int k = 0; k < AmpSlotTable::numSlots; ++k)
     {
-        case 0:
-            return { makePeakBand(rate, 1000.0f, 0.9f, 1.5848932f, 1.0f) };
-        case 1:
-            return { makePeakBand(rate, 1200.0f, 1.3f, 1.9952624f, 8.912509f) };
-        case 2:
-            return { makePeakBand(rate, 1100.0f, 0.75f, 1.9952624f, 3.1622777f) };
-        case 5:
-            return { makePeakBand(44100.0f, 270.0f, 2.3f, 2.660725f, 1.4125376f),
-                     makePeakBand(44100.0f, 4000.0f, 0.55f, 0.5011872f, 1.0f) };
-        default:
-            return { makeFlatBand() };
+        const bool guitar = slots[(size_t)k].controls.controls == AmpSlotControls::guitar;
+        const int first = guitar ? AmpSimulator::ampControl(k + 1, AmpSlotControls::ampMode) : AmpSimulator::amp6Mode;
+        if (firstParameterOf(k) != first)
+            return false;
     }
+    return true;
 }
-
-Vantor::EqualiserBands postEQFor(int slot)
-{
-    if (slot == 5)
-        return { makePeakBand(44100.0f, 5800.0f, 0.08f, 4.3651586f, 1.0f),
-                 makePeakBand(44100.0f, 170.0f, 0.19f, 0.23334579f, 1.0f) };
-    return { makeFlatBand() };
-}
+static_assert(slotsStandWhereTheirIndicesSay(), "five guitar slots, then the bass slot");
 
 const char* const overdriveControlNames[3] = { " Drive", " Tone", " Level" };
 } // namespace
@@ -170,20 +59,21 @@ void AmpSimulator::buildAmplifiers(float sampleRate)
 {
     for (int k = 0; k < numAmplifiers; ++k)
     {
-        const SlotSpec& spec = slotSpecs[k];
-        amplifiers[(size_t)k] = std::make_unique<AmplifierModel>(
-            spec.build(spec.name, sampleRate), preEQFor(k, sampleRate), postEQFor(k), spec.outputGain, sampleRate);
+        const AmpSlotTable::Slot& slot = slots[(size_t)k];
+        amplifiers[(size_t)k] =
+            std::make_unique<AmplifierModel>(slot.build(slot.name, sampleRate), slot.preEQ(sampleRate),
+                                             slot.postEQ(sampleRate), slot.outputGain, sampleRate);
     }
     for (int k = 0; k < numAmplifiers; ++k)
-        if (slotSpecs[k].fixedIndex >= 0)
-            amplifiers[(size_t)k]->setParameterValue(slotSpecs[k].fixedIndex, slotSpecs[k].fixedValue);
+        if (const AmpSlotTable::FixedSetting& fixed = slots[(size_t)k].fixed; fixed.parameter >= 0)
+            amplifiers[(size_t)k]->setParameterValue(fixed.parameter, fixed.value);
 }
 
 void AmpSimulator::bindParameters()
 {
     for (int slot = 0; slot < numAmplifiers; ++slot)
-        for (int c = 0; c < slotSpecs[slot].numControls; ++c)
-            amplifierBinders[(size_t)slot].bind(firstParameterOf(slot) + c, slotSpecs[slot].unitIndices[c]);
+        for (int c = 0; c < slots[(size_t)slot].controls.size; ++c)
+            amplifierBinders[(size_t)slot].bind(firstParameterOf(slot) + c, slots[(size_t)slot].reaches[(size_t)c]);
     for (int c = 0; c < 3; ++c)
         overdriveBinders[0].bind(firstOverdriveParameter + c, 1 + c);
 }
@@ -202,9 +92,9 @@ void AmpSimulator::defineParameters()
             defineParameter(firstOverdriveParameter + 3 * o + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
         }
     for (int slot = 0; slot < numAmplifiers; ++slot)
-        for (int c = 0; c < slotSpecs[slot].numControls; ++c)
+        for (int c = 0; c < slots[(size_t)slot].controls.size; ++c)
         {
-            const AmpSlotControls::Control& control = slotSpecs[slot].controls[c];
+            const AmpSlotControls::Control& control = slots[(size_t)slot].controls.controls[c];
             const std::string name = "Amp" + std::to_string(slot + 1) + " " + control.name;
             defineParameter(firstParameterOf(slot) + c, name.c_str(), control.defaultValue, range);
         }
@@ -225,7 +115,7 @@ void AmpSimulator::parameterChanged(int index, float value)
     else if (index == ampStatus)
         amplifierState.store(ParameterValue::processingState(value));
     else if (index == ampModel)
-        selectedAmplifier.store(ParameterValue::selection(value, numAmplifiers));
+        selectedAmplifier.store(AmpSlotTable::slotFor(value));
     else if (index >= firstOverdriveParameter && index < firstAmpParameter)
     {
         const int o = (index - firstOverdriveParameter) / 3;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/amps/AmpSlotControls.h"
 #include "framework/LinearFade.h"
 #include "framework/ParameterBinder.h"
 #include "framework/ProgrammableSpecializedAudioProcessor.h"
@@ -48,18 +49,8 @@ public:
         firstAmpParameter = 7
     };
 
-    // The seven controls of each of amps 1 to 5, in index order from firstAmpParameter.
-    enum AmpControl
-    {
-        ampMode,
-        ampGain,
-        ampBass,
-        ampMids,
-        ampTreble,
-        ampPresence,
-        ampVolume,
-        numAmpControls
-    };
+    using AmpControl = AmpSlotControls::AmpControl;
+    static constexpr int numAmpControls = AmpSlotControls::numAmpControls;
 
     // The index of "AmpN <control>" for amp 1 to 5.
     static constexpr int ampControl(int amp, AmpControl control)

@@ -73,12 +73,7 @@ AmpModelFrame::ModelSpec modelSpec()
     tube.plateResistance = 2.2e3;
     tube.cathodeResistance = 1.0;
 
-    AmpModelFrame::ModelSpec spec{ 0.001, circuitPath, {} };
-    spec.powerStage.circuit = { tube, tube };
-    spec.powerStage.initialTubeType = 1;
-    spec.powerStage.gridBias = -45.0;
-    spec.powerStage.secondDrive = -1.06;
-    return spec;
+    return { 0.001, circuitPath, BassAmp::channel, { tube, 1 } };
 }
 
 bool isOn(float v) noexcept
@@ -229,9 +224,6 @@ void BassAmp::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case channel:
-            setChannel(value);
-            break;
         case mode:
             modePosition.store(isOn(value) ? 1 : 0, std::memory_order_relaxed);
             break;

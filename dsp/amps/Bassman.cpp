@@ -52,12 +52,7 @@ AmpModelFrame::ModelSpec modelSpec()
     tube.plateResistance = 2200.0;
     tube.cathodeResistance = 1.0;
 
-    AmpModelFrame::ModelSpec spec{ 5e-4, Bassman::normalPath, {} };
-    spec.powerStage.circuit = { tube, tube };
-    spec.powerStage.initialTubeType = 1;
-    spec.powerStage.gridBias = -45.0;
-    spec.powerStage.secondDrive = -1.06;
-    return spec;
+    return { 5e-4, Bassman::normalPath, Bassman::mode, { tube, 1 } };
 }
 } // namespace
 
@@ -86,11 +81,7 @@ Bassman::Bassman(const String& name, float sampleRate)
                        { "Mids", 0.5f },
                        { "Treble", 0.5f },
                        { "Presence", 0.5f },
-                       { "Volume", 0.5f },
-                       { "Bias Main", 0.5f },
-                       { "Bias Push", 0.5f },
-                       { "Bias Pull", 0.5f },
-                       { "Pentodes Type", 0.5f } });
+                       { "Volume", 0.5f } });
     sendAllParameters();
 
     // The first stage starts at its DC operating point: from its first guess its coupling capacitors
@@ -121,9 +112,6 @@ void Bassman::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case mode:
-            setChannel(value);
-            break;
         case gain:
             setSmoothedKnob(normalInput, 0, value);
             setSmoothedKnob(brightInput, 0, value);

@@ -60,12 +60,7 @@ AmpModelFrame::ModelSpec modelSpec()
     tube.plateResistance = 2200.0;
     tube.cathodeResistance = 1.0;
 
-    AmpModelFrame::ModelSpec spec{ 5e-4, highGainPath, {} };
-    spec.powerStage.circuit = { tube, tube };
-    spec.powerStage.initialTubeType = 0;
-    spec.powerStage.gridBias = -45.0;
-    spec.powerStage.secondDrive = -1.06;
-    return spec;
+    return { 5e-4, highGainPath, Jcm800::mode, { tube } };
 }
 } // namespace
 
@@ -93,11 +88,7 @@ Jcm800::Jcm800(const String& name, float sampleRate)
                        { "Mids", 0.5f },
                        { "Treble", 0.5f },
                        { "Presence", 0.5f },
-                       { "Volume", 0.5f },
-                       { "Bias Main", 0.5f },
-                       { "Bias Push", 0.5f },
-                       { "Bias Pull", 0.5f },
-                       { "Pentodes Type", 0.0f } });
+                       { "Volume", 0.5f } });
     sendAllParameters();
 
     // Both paths run every pass, the high-gain one first; the shared stages see each path's sample.
@@ -131,9 +122,6 @@ void Jcm800::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case mode:
-            setChannel(value);
-            break;
         case gain:
             setSmoothedKnob(highGainNetwork, 0, value);
             setSmoothedKnob(lowGainNetwork, 0, value);

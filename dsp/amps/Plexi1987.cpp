@@ -17,12 +17,7 @@ AmpModelFrame::ModelSpec modelSpec()
     tube.plateResistance = 2200.0;
     tube.cathodeResistance = 1.0;
 
-    AmpModelFrame::ModelSpec spec{ 5e-4, Plexi1987::normalPath, {} };
-    spec.powerStage.circuit = { tube, tube };
-    spec.powerStage.initialTubeType = 0;
-    spec.powerStage.gridBias = -45.0;
-    spec.powerStage.secondDrive = -1.06;
-    return spec;
+    return { 5e-4, Plexi1987::normalPath, Plexi1987::channel, { tube } };
 }
 
 // The two first triodes differ only in their cathode network.
@@ -95,11 +90,7 @@ Plexi1987::Plexi1987(const String& name, float sampleRate)
                        { "Mids", 0.5f },
                        { "Treble", 0.5f },
                        { "Presence", 0.5f },
-                       { "Volume", 0.5f },
-                       { "Bias Main", 0.5f },
-                       { "Bias Push", 0.5f },
-                       { "Bias Pull", 0.5f },
-                       { "Pentodes Type", 0.0f } });
+                       { "Volume", 0.5f } });
     sendAllParameters();
 
     // Both inputs run every pass, the Normal one first; the shared stages see each input's sample.
@@ -134,9 +125,6 @@ void Plexi1987::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case channel:
-            setChannel(value);
-            break;
         case gain:
             setSmoothedKnob(normalInput, 0, value);
             setSmoothedKnob(brightInput, 0, value);

@@ -46,12 +46,8 @@ AmpModelFrame::ModelSpec modelSpec()
     tube.plateResistance = 2200.0;
     tube.cathodeResistance = 1.0;
 
-    AmpModelFrame::ModelSpec spec{ 5e-4, onlyPath, {} };
-    spec.powerStage.circuit = { tube, tube };
-    spec.powerStage.initialTubeType = 1;
-    spec.powerStage.gridBias = -45.0;
-    spec.powerStage.secondDrive = -1.06;
-    return spec;
+    // "Bright" stands where the others choose their path, and chooses from one.
+    return { 5e-4, onlyPath, SuperReverb::bright, { tube, 1 }, 1 };
 }
 } // namespace
 
@@ -70,17 +66,15 @@ SuperReverb::SuperReverb(const String& name, float sampleRate)
     secondTriode.setLoadCompensation(true);
 
     // Slot 3 keeps the framework's placeholder: it is declared by no name.
-    const ParameterRange range{};
-    const ParameterSpec declared[] = {
-        { "Status", 1.0f },        { "Bright", 0.0f },    { "Gain", 0.5f },      { nullptr, 0.5f },
-        { "Bass", 0.5f },          { "Mids", 0.5f },      { "Treble", 0.5f },    { "Presence", 0.5f },
-        { "Volume", 0.5f },        { "Bias Main", 0.5f }, { "Bias Push", 0.5f }, { "Bias Pull", 0.5f },
-        { "Pentodes Type", 0.5f },
-    };
-    static_assert(sizeof(declared) / sizeof(declared[0]) == numParameters, "one entry per slot");
-    for (int i = 0; i < numParameters; ++i)
-        if (declared[i].name != nullptr)
-            defineParameter(i, declared[i].name, declared[i].defaultValue, range);
+    defineParameters({ { "Status", 1.0f },
+                       { "Bright", 0.0f },
+                       { "Gain", 0.5f },
+                       { nullptr, 0.5f },
+                       { "Bass", 0.5f },
+                       { "Mids", 0.5f },
+                       { "Treble", 0.5f },
+                       { "Presence", 0.5f },
+                       { "Volume", 0.5f } });
     sendAllParameters();
 
     // Both triodes start at their DC operating point: from their first guess the coupling capacitors
@@ -138,7 +132,7 @@ void SuperReverb::knobChanged(int index, float value)
         case volume:
             setFactorizedKnob(powerAmp, 0, value);
             break;
-        default: // "Bright" included: one path, nothing to select
+        default:
             break;
     }
 }

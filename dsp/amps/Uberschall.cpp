@@ -101,12 +101,7 @@ AmpModelFrame::ModelSpec modelSpec()
     tube.plateResistance = 2200.0;
     tube.cathodeResistance = 1.0;
 
-    AmpModelFrame::ModelSpec spec{ Uberschall::outputGainValue, Uberschall::cleanPath, {} };
-    spec.powerStage.circuit = { tube, tube };
-    spec.powerStage.initialTubeType = 1;
-    spec.powerStage.gridBias = -45.0;
-    spec.powerStage.secondDrive = -1.06;
-    return spec;
+    return { Uberschall::outputGainValue, Uberschall::cleanPath, Uberschall::channel, { tube, 1 } };
 }
 } // namespace
 
@@ -139,15 +134,21 @@ Uberschall::Uberschall(const String& name, float sampleRate)
       leadPowerAmp(
           addFactorized(std::make_unique<UberschallLinearizedPowerAmpLead>(powerAmpSourceResistance, getSampleRate())))
 {
-    const ParameterSpec plain[] = {
-        { "Status", 1.0f },        { "Channel", 0.0f },      { "Clean Gain", 0.5f },     { "Clean Bass", 0.5f },
-        { "Clean Mids", 0.5f },    { "Clean Treble", 0.5f }, { "Clean Presence", 0.5f }, { "Clean Volume", 0.5f },
-        { "Lead Gain", 0.5f },     { "Lead Bass", 0.5f },    { "Lead Mids", 0.5f },      { "Lead Treble", 0.5f },
-        { "Lead Presence", 0.5f }, { "Lead Volume", 0.5f },  { "Lead Shape", 0.0f },     { "Bias Main", 0.5f },
-        { "Bias Push", 0.5f },     { "Bias Pull", 0.5f },    { "Pentodes Type", 0.5f },
-    };
-    static_assert(sizeof(plain) / sizeof(plain[0]) == numParameters, "one entry per parameter");
-    defineParameters(plain);
+    defineParameters({ { "Status", 1.0f },
+                       { "Channel", 0.0f },
+                       { "Clean Gain", 0.5f },
+                       { "Clean Bass", 0.5f },
+                       { "Clean Mids", 0.5f },
+                       { "Clean Treble", 0.5f },
+                       { "Clean Presence", 0.5f },
+                       { "Clean Volume", 0.5f },
+                       { "Lead Gain", 0.5f },
+                       { "Lead Bass", 0.5f },
+                       { "Lead Mids", 0.5f },
+                       { "Lead Treble", 0.5f },
+                       { "Lead Presence", 0.5f },
+                       { "Lead Volume", 0.5f },
+                       { "Lead Shape", 0.0f } });
     showBiasInVolts();
     sendAllParameters();
 
@@ -204,9 +205,6 @@ void Uberschall::knobChanged(int index, float value)
 {
     switch (index)
     {
-        case channel:
-            setChannel(value);
-            break;
         case cleanGain:
             setDirectKnob(cleanInterstage, 1, value);
             break;

@@ -14,9 +14,9 @@ TEST_F(ProcessorFixture, UndoAndRedoAGestureThroughTheHostParameter)
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(host(ampControl(1, ampGain)).get(), 0.5f);
     EXPECT_EQ(program().getParameterValue(ampControl(1, ampGain)), 0.5f);
-    EXPECT_EQ(
-        processor->getUnits().getAmpSimulator(0).getParameterValue(AmpSimulator::ampControl(1, AmpSimulator::ampGain)),
-        0.5f);
+    EXPECT_EQ(processor->getUnits().getAmpSimulator(0).getParameterValue(
+                  AmpSimulator::ampControl(1, AmpSlotControls::ampGain)),
+              0.5f);
     ASSERT_TRUE(history.redo());
     EXPECT_FLOAT_EQ(program().getParameterValue(ampControl(1, ampGain)), 0.8f);
 }

@@ -1,14 +1,9 @@
 // What every amp model promises through its frame, run for each model: rest after settling in every
 // path and valve type, a reset that returns to that rest, finite output whatever the knobs say, empty
 // blocks that change nothing, clamped selections, and stages that follow the rate with their crossfades
-// kept in milliseconds. A model joins by adding its ModelTraits and its type to ModelTypes.
+// kept in milliseconds. Every model of the slot table runs it.
 
-#include "dsp/amps/BassAmp.h"
-#include "dsp/amps/Bassman.h"
-#include "dsp/amps/Jcm800.h"
-#include "dsp/amps/Plexi1987.h"
-#include "dsp/amps/SuperReverb.h"
-#include "dsp/amps/Uberschall.h"
+#include "dsp/amps/AmpSlotTable.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 
@@ -26,86 +21,28 @@ using namespace Vantor;
 
 namespace
 {
+// What a loud signal through every setting stays below.
 template <typename Model>
-struct ModelTraits;
+constexpr double outputBound = 1.0;
 
+// Its power stage's 463 V swing, through the gains after it (4, 1.75, a 50 Hz boost of 1.41 and the
+// output gain 0.001), reaches about 4.6.
 template <>
-struct ModelTraits<Jcm800>
-{
-    static constexpr char name[] = "Classic Rhythm";
-    static constexpr int channelParameter = Jcm800::mode;
-    static constexpr int pentodesType = Jcm800::pentodesType;
-    static constexpr int biasMain = Jcm800::biasMain;
-    static constexpr int numPaths = 2;
-    static constexpr double outputBound = 1.0;
-};
-
-// One path: its "Bright" parameter sits where the others select their path, and selects nothing.
-template <>
-struct ModelTraits<SuperReverb>
-{
-    static constexpr char name[] = "Clean 1";
-    static constexpr int channelParameter = SuperReverb::bright;
-    static constexpr int pentodesType = SuperReverb::pentodesType;
-    static constexpr int biasMain = SuperReverb::biasMain;
-    static constexpr int numPaths = 1;
-    static constexpr double outputBound = 1.0;
-};
-
-template <>
-struct ModelTraits<Bassman>
-{
-    static constexpr char name[] = "Clean 2";
-    static constexpr int channelParameter = Bassman::mode;
-    static constexpr int pentodesType = Bassman::pentodesType;
-    static constexpr int biasMain = Bassman::biasMain;
-    static constexpr int numPaths = 2;
-    static constexpr double outputBound = 1.0;
-};
-
-template <>
-struct ModelTraits<BassAmp>
-{
-    static constexpr char name[] = "Bass";
-    static constexpr int channelParameter = BassAmp::channel;
-    static constexpr int pentodesType = BassAmp::pentodesType;
-    static constexpr int biasMain = BassAmp::biasMain;
-    static constexpr int numPaths = 2;
-    // Its power stage's 463 V swing, through the gains after it (4, 1.75, a 50 Hz boost of 1.41 and the
-    // output gain 0.001), reaches about 4.6.
-    static constexpr double outputBound = 5.0;
-};
-
-template <>
-struct ModelTraits<Plexi1987>
-{
-    static constexpr char name[] = "Lead";
-    static constexpr int channelParameter = Plexi1987::channel;
-    static constexpr int pentodesType = Plexi1987::pentodesType;
-    static constexpr int biasMain = Plexi1987::biasMain;
-    static constexpr int numPaths = 2;
-    static constexpr double outputBound = 1.0;
-};
-
-template <>
-struct ModelTraits<Uberschall>
-{
-    static constexpr char name[] = "Modern Rhythm";
-    static constexpr int channelParameter = Uberschall::channel;
-    static constexpr int pentodesType = Uberschall::pentodesType;
-    static constexpr int biasMain = Uberschall::biasMain;
-    static constexpr int numPaths = 2;
-    static constexpr double outputBound = 1.0;
-};
+constexpr double outputBound<BassAmp> = 5.0;
 
 template <typename Model>
-class AmpModelContract : public AmpModelFixture<Model, ModelTraits<Model>::name>
+class AmpModelContract : public AmpModelFixture<Model>
 {
 protected:
-    using Traits = ModelTraits<Model>;
+    struct Traits
+    {
+        static constexpr int pentodesType = Model::pentodesType;
+        static constexpr int biasMain = Model::biasMain;
+        static constexpr double outputBound = ::outputBound<Model>;
+    };
 };
 
-using ModelTypes = ::testing::Types<Jcm800, Plexi1987, SuperReverb, Bassman, BassAmp, Uberschall>;
+using ModelTypes = AmpSlotTable::Models<::testing::Types>;
 TYPED_TEST_SUITE(AmpModelContract, ModelTypes);
 } // namespace
 
@@ -123,7 +60,7 @@ TYPED_TEST(AmpModelContract, SilenceGivesSilenceAfterSettlingInEveryPathValveTyp
                     model.setSampleRate(rate);
                     model.setParameterValue(Traits::pentodesType, type);
                     model.setParameterValue(Traits::biasMain, bias);
-                    model.setParameterValue(Traits::channelParameter, channel);
+                    model.setParameterValue(model.getChannelParameter(), channel);
                     model.reset();
                     EXPECT_LT(peak(this->run(std::vector<double>(4096, 0.0))), 1e-9)
                         << rate << " Hz, bias " << bias << ", type " << type << ", channel " << channel;
@@ -132,12 +69,11 @@ TYPED_TEST(AmpModelContract, SilenceGivesSilenceAfterSettlingInEveryPathValveTyp
 
 TYPED_TEST(AmpModelContract, ResetReturnsEveryStageToTheSettledState)
 {
-    using Traits = typename TestFixture::Traits;
     auto& model = this->amp();
     const auto probe = sineWave(0.3, 220.0, 176400.0, 6000);
     for (float channel : { 1.0f, 0.0f })
     {
-        model.setParameterValue(Traits::channelParameter, channel);
+        model.setParameterValue(model.getChannelParameter(), channel);
         this->run(std::vector<double>(40000, 0.0)); // glides and crossfades end
         model.reset();
         const auto first = this->run(probe);
@@ -226,8 +162,8 @@ TYPED_TEST(AmpModelContract, SelectionsAreClampedAndANonNumberCountsAsZero)
     for (const Case& c : { Case{ 0.5f, 1 }, Case{ 0.4999f, 0 }, Case{ 1.0f, 1 }, Case{ 0.0f, 0 }, Case{ NAN, 0 },
                            Case{ 3.0f, 1 }, Case{ -2.0f, 0 } })
     {
-        model.setParameterValue(Traits::channelParameter, c.value);
-        EXPECT_EQ(model.getChannel(), std::min(c.expected, Traits::numPaths - 1)) << c.value;
+        model.setParameterValue(model.getChannelParameter(), c.value);
+        EXPECT_EQ(model.getChannel(), std::min(c.expected, model.getNumPaths() - 1)) << c.value;
     }
     for (const Case& c : { Case{ 0.3333f, 0 }, Case{ 0.34f, 1 }, Case{ 0.6667f, 2 }, Case{ 1.0f, 2 }, Case{ -1.0f, 0 },
                            Case{ NAN, 0 }, Case{ 9.0f, 2 } })
@@ -320,7 +256,7 @@ class SettleProbe final : public AmpModelFrame
 {
 public:
     SettleProbe(std::function<double(int pass, int path)> chainOutput)
-        : AmpModelFrame("Probe", 1, 44100.0f, spec()), output(std::move(chainOutput))
+        : AmpModelFrame("Probe", 5, 44100.0f, spec()), output(std::move(chainOutput))
     {
         defineParameters({ { "Status", 1.0f } });
         settleToSteadyState({ 1, 0 });
@@ -352,9 +288,7 @@ private:
         tube.screenResistance = 1000.0;
         tube.plateResistance = 2200.0;
         tube.cathodeResistance = 1.0;
-        ModelSpec s{ 1.0, 0, {} };
-        s.powerStage.circuit = { tube, tube };
-        return s;
+        return { 1.0, 0, -1, { tube } };
     }
 
     std::function<double(int, int)> output;

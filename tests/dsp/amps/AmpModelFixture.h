@@ -1,18 +1,23 @@
 #pragma once
 
+#include "dsp/amps/AmpSlotTable.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-// One amp model per suite, built once under its slot's name since construction does all the circuit
-// work. Every test starts at 176.4 kHz with each parameter at its saved value, after a reset; where
+// One amp model per suite, built once under the name of its slot in the slot table, since
+// construction does all the circuit work. Every test starts at 176.4 kHz with each parameter at its saved value, after a reset; where
 // crossfadeSamples is set, that much silence runs before the reset so that the saved values' coefficient
 // sets are taken and their crossfades end.
-template <typename Model, const char* name, int crossfadeSamples = 0>
+template <typename Model, int crossfadeSamples = 0>
 class AmpModelFixture : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { shared = new Model(name, 44100.0f); }
+    static constexpr int slot = AmpSlotTable::slotOf<Model>();
+    static_assert(slot >= 0, "the model has a row in the slot table");
+
+    static void SetUpTestSuite() { shared = new Model(AmpSlotTable::slots[(size_t)slot].name, 44100.0f); }
     static void TearDownTestSuite()
     {
         delete shared;

@@ -112,15 +112,15 @@ TEST(AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
         { 26, 0.0f },
         // The modern rhythm amp: its lead channel's knobs and shape switch.
         { AmpSimulator::ampModel, 0.05f },
-        { modern(AmpSimulator::ampMode), 1.0f },
-        { modern(AmpSimulator::ampGain), 1.0f },
-        { modern(AmpSimulator::ampBass), 0.1f },
-        { modern(AmpSimulator::ampMids), 0.9f },
-        { modern(AmpSimulator::ampTreble), 0.2f },
-        { modern(AmpSimulator::ampPresence), 1.0f },
-        { modern(AmpSimulator::ampVolume), 0.3f },
-        { modern(AmpSimulator::ampMode), 0.0f },
-        { modern(AmpSimulator::ampGain), 0.2f },
+        { modern(AmpSlotControls::ampMode), 1.0f },
+        { modern(AmpSlotControls::ampGain), 1.0f },
+        { modern(AmpSlotControls::ampBass), 0.1f },
+        { modern(AmpSlotControls::ampMids), 0.9f },
+        { modern(AmpSlotControls::ampTreble), 0.2f },
+        { modern(AmpSlotControls::ampPresence), 1.0f },
+        { modern(AmpSlotControls::ampVolume), 0.3f },
+        { modern(AmpSlotControls::ampMode), 0.0f },
+        { modern(AmpSlotControls::ampGain), 0.2f },
     };
     std::vector<double> input(512), output(512);
     long total = 0;

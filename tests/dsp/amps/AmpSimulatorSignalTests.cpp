@@ -29,9 +29,9 @@ struct BuiltSlot
     {
         if (!bass)
             return AmpSimulator::ampControl(slot + 1, control);
-        return control == AmpSimulator::ampMode
+        return control == AmpSlotControls::ampMode
                    ? AmpSimulator::amp6Mode
-                   : (control == AmpSimulator::ampGain ? AmpSimulator::amp6Gain : AmpSimulator::amp6Volume);
+                   : (control == AmpSlotControls::ampGain ? AmpSimulator::amp6Gain : AmpSimulator::amp6Volume);
     }
     // The bass amp's sweep keeps to the parameters that reach it: the switches, the pedal and its own.
     bool sweeps(int index) const
@@ -105,8 +105,8 @@ TEST(AmpSimulatorSignal, SilenceGivesSilenceAtEachHostRate)
             {
                 OversampledAmpSimulator rig(rate);
                 playWithThePedal(*rig.amp, slot);
-                rig.amp->setParameterValue(slot.parameter(AmpSimulator::ampMode), mode);
-                rig.amp->setParameterValue(slot.parameter(AmpSimulator::ampGain), 1.0f);
+                rig.amp->setParameterValue(slot.parameter(AmpSlotControls::ampMode), mode);
+                rig.amp->setParameterValue(slot.parameter(AmpSlotControls::ampGain), 1.0f);
                 EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 4, 0.0))), 1e-9)
                     << slot.name << " mode " << mode << " " << rate;
 
@@ -132,10 +132,10 @@ TEST(AmpSimulatorSignal, AliasingOfTheBuiltAmpsAtHighGain)
             OversampledAmpSimulator rig(rate, 256);
             AmpSimulator& amp = *rig.amp;
             amp.setParameterValue(AmpSimulator::ampModel, slot.selection());
-            amp.setParameterValue(slot.parameter(AmpSimulator::ampMode), slot.mode);
-            amp.setParameterValue(slot.parameter(AmpSimulator::ampGain), 1.0f);
+            amp.setParameterValue(slot.parameter(AmpSlotControls::ampMode), slot.mode);
+            amp.setParameterValue(slot.parameter(AmpSlotControls::ampGain), 1.0f);
             if (slot.slot >= 3) // the clean amps and the bass amp
-                amp.setParameterValue(slot.parameter(AmpSimulator::ampVolume), 1.0f);
+                amp.setParameterValue(slot.parameter(AmpSlotControls::ampVolume), 1.0f);
             const auto out = rig.run(sineWave(0.5, f0, rate, (int)(n + 24000)));
             const auto spectrum = windowedSpectrum(out.data() + 24000, n);
 

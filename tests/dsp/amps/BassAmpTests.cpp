@@ -16,8 +16,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Bass";
-using BassAmpTest = AmpModelFixture<BassAmp, slotName, 4000>;
+using BassAmpTest = AmpModelFixture<BassAmp, 4000>;
 } // namespace
 
 TEST_F(BassAmpTest, StagesGiveTheReferenceOperatingPointsAndSourceResistances)

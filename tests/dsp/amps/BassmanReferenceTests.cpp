@@ -16,8 +16,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Clean 2";
-using BassmanReference = AmpModelFixture<Bassman, slotName>;
+using BassmanReference = AmpModelFixture<Bassman>;
 
 constexpr double rate = 176400.0;
 constexpr size_t settle = 26460, window = 17640;

@@ -14,8 +14,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Clean 2";
-using BassmanTest = AmpModelFixture<Bassman, slotName>;
+using BassmanTest = AmpModelFixture<Bassman>;
 
 // The first stage's record as the schematic gives it, the idle triode's four values last.
 constexpr double firstTriodeCircuit[] = { 325.0, 68e3, 100e3,  820.0, 1e6,   1e12, 0.0,

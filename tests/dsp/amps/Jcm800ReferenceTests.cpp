@@ -21,8 +21,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Classic Rhythm";
-using Jcm800Reference = AmpModelFixture<Jcm800, slotName>;
+using Jcm800Reference = AmpModelFixture<Jcm800>;
 using Complex = std::complex<double>;
 
 constexpr double rate = 176400.0;

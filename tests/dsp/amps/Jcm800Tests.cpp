@@ -14,8 +14,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Classic Rhythm";
-using Jcm800Test = AmpModelFixture<Jcm800, slotName>;
+using Jcm800Test = AmpModelFixture<Jcm800>;
 } // namespace
 
 TEST_F(Jcm800Test, StagesGiveTheReferenceSourceResistances)

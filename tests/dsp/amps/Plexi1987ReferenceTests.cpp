@@ -14,8 +14,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Lead";
-using Plexi1987Reference = AmpModelFixture<Plexi1987, slotName>;
+using Plexi1987Reference = AmpModelFixture<Plexi1987>;
 
 constexpr double rate = 176400.0;
 constexpr size_t settle = 26460, window = 17640;

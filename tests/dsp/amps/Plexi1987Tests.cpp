@@ -40,9 +40,7 @@ CoupledTriodeCircuit secondStage()
     return c;
 }
 
-constexpr char slotName[] = "Lead";
-
-class Plexi1987Test : public AmpModelFixture<Plexi1987, slotName>
+class Plexi1987Test : public AmpModelFixture<Plexi1987>
 {
 protected:
     static std::vector<double> voltages(const TriodeStageSolver& solver)

@@ -14,8 +14,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Clean 1";
-using SuperReverbReference = AmpModelFixture<SuperReverb, slotName>;
+using SuperReverbReference = AmpModelFixture<SuperReverb>;
 
 constexpr double rate = 176400.0;
 constexpr size_t settle = 26460, window = 17640;

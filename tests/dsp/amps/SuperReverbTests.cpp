@@ -14,8 +14,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Clean 1";
-using SuperReverbTest = AmpModelFixture<SuperReverb, slotName>;
+using SuperReverbTest = AmpModelFixture<SuperReverb>;
 
 // The triode records as the schematic gives them (supply, grid, plate, cathode, load resistors,
 // cathode load, extra grid-plate capacitance, coupling capacitor, unused, cathode capacitor).

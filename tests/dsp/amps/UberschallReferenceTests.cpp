@@ -338,8 +338,7 @@ TEST(UberschallReference, LeadTonestackIsItsNetlist)
 
 namespace
 {
-constexpr char slotName[] = "Modern Rhythm";
-using UberschallModelReference = AmpModelFixture<Uberschall, slotName, 4000>;
+using UberschallModelReference = AmpModelFixture<Uberschall, 4000>;
 } // namespace
 
 // The power stage's resting point: the model's response follows the stage's slope at the grid voltages the circuit

@@ -13,8 +13,7 @@ using namespace Vantor;
 
 namespace
 {
-constexpr char slotName[] = "Modern Rhythm";
-using UberschallTest = AmpModelFixture<Uberschall, slotName, 4000>;
+using UberschallTest = AmpModelFixture<Uberschall, 4000>;
 } // namespace
 
 TEST_F(UberschallTest, DefaultsAndOutputGain)
