@@ -1,18 +1,39 @@
 #include "editor/AmpViewComponent.h"
 
+#include "dsp/amps/AmpSlotTable.h"
 #include "editor/BassAmp1Component.h"
 #include "editor/GuitarAmpComponents.h"
 #include "plugin/core/ProcessorParameters.h"
 
+namespace
+{
+BaseAmpComponent* makePanel(AmpSlotControls::Panel panel, juce::AudioProcessor& processor)
+{
+    using Panel = AmpSlotControls::Panel;
+    switch (panel)
+    {
+        case Panel::rhythmAmp1:
+            return new RhythmAmp1Component(processor, "RhythmAmp1");
+        case Panel::rhythmAmp2:
+            return new RhythmAmp2Component(processor, "RhythmAmp2");
+        case Panel::leadAmp1:
+            return new LeadAmp1Component(processor, "LeadAmp1");
+        case Panel::cleanAmp1:
+            return new CleanAmp1Component(processor, "CleanAmp1");
+        case Panel::cleanAmp2:
+            return new CleanAmp2Component(processor, "CleanAmp2");
+        case Panel::bassAmp1:
+            return new BassAmp1Component(processor, "Amp6");
+    }
+    return nullptr;
+}
+} // namespace
+
 AmpViewComponent::AmpViewComponent(juce::AudioProcessor& owner, const juce::String& componentName)
     : juce::Component(componentName), processor(owner)
 {
-    panels.add(new RhythmAmp1Component(processor, "RhythmAmp1"));
-    panels.add(new RhythmAmp2Component(processor, "RhythmAmp2"));
-    panels.add(new LeadAmp1Component(processor, "LeadAmp1"));
-    panels.add(new CleanAmp1Component(processor, "CleanAmp1"));
-    panels.add(new CleanAmp2Component(processor, "CleanAmp2"));
-    panels.add(new BassAmp1Component(processor, "Amp6"));
+    for (const AmpSlotTable::Slot& slot : AmpSlotTable::slots)
+        panels.add(makePanel(slot.panel, processor));
     for (auto* panel : panels)
         addChildComponent(panel);
     setSize(949, 338);
@@ -26,8 +47,7 @@ void AmpViewComponent::resized()
 
 int AmpViewComponent::panelFor(float ampModel)
 {
-    const int k = int(ampModel * 6.0f);
-    return k > 5 ? k - 1 : k;
+    return AmpSlotTable::slotFor(ampModel);
 }
 
 void AmpViewComponent::updateFromParameters()

@@ -2,8 +2,9 @@
 
 #include "editor/BaseAmpComponent.h"
 
-// The amp page: the six amp panels, in amp-slot order, of which the one "Amp Model" selects is
-// shown. All six follow their parameters at each refresh, so a switch of amp shows current values.
+// The amp page: a panel for each amp slot, the faceplate its row of the slot table names, in slot
+// order, of which the one "Amp Model" selects is shown. All follow their parameters at each
+// refresh, so a switch of amp shows current values.
 class AmpViewComponent : public juce::Component
 {
 public:
@@ -12,7 +13,7 @@ public:
     void resized() override;
     void updateFromParameters();
 
-    // The panel an "Amp Model" value selects: min(trunc(6 v), 5).
+    // The panel an "Amp Model" value selects: its slot's.
     static int panelFor(float ampModel);
 
     BaseAmpComponent& getPanel(int index) { return *panels[index]; }

@@ -1,8 +1,11 @@
 #include "editor/FooterComponent.h"
 
+#include "dsp/amps/AmpSlotTable.h"
 #include "editor/PluginResourceLoader.h"
 #include "editor/TunerReadout.h"
 #include "plugin/PluginProcessor.h"
+
+#include <iterator>
 
 namespace
 {
@@ -31,6 +34,7 @@ juce::Image image(const char* name)
 // Centres of the image controls as drawn, in the footer's pixels.
 const juce::Point<int> ampButtonCentres[] = { { 410, 68 },  { 455, 68 },  { 500, 68 },
                                               { 410, 115 }, { 455, 115 }, { 500, 115 } };
+static_assert(std::size(ampButtonCentres) == AmpSlotTable::numSlots, "one amp button per slot");
 const juce::Point<int> pageButtonCentres[] = { { 599, 74 }, { 669, 74 }, { 739, 74 } };
 const juce::Point<int> powerButtonCentres[] = { { 599, 118 }, { 669, 118 }, { 723, 118 } };
 } // namespace
@@ -45,7 +49,7 @@ FooterComponent::FooterComponent(OrvoSonorumVxAudioProcessor& owner, EditorPageS
       outputMeterLeft(image("MeterIO.png"), 12, true, {}), inputMeterRight(image("MeterIO.png"), 12, true, {}),
       outputMeterRight(image("MeterIO.png"), 12, true, {}), tunerMeter(image("MeterTuner.png"), 69, false, {})
 {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < AmpSlotTable::numSlots; ++i)
         ampButtons.add(
             new FilmStripToggleButton(image(("ButtonAmp" + juce::String(i + 1) + ".png").toRawUTF8()), true, {}));
     for (const char* name : { "ButtonStompModule.png", "ButtonAmpModule.png", "ButtonCabModule.png" })
@@ -115,7 +119,7 @@ void FooterComponent::resized()
         control.setTransform(getImageScaleTransform());
         control.setCentrePosition(centre);
     };
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < AmpSlotTable::numSlots; ++i)
         place(*ampButtons[i], ampButtonCentres[i]);
     for (int i = 0; i < 3; ++i)
     {
@@ -164,7 +168,7 @@ juce::String FooterComponent::thresholdText(float decibels)
 
 int FooterComponent::ampButtonFor(float ampModel)
 {
-    return juce::jlimit(0, 5, int(std::floor(6.0f * ampModel)));
+    return AmpSlotTable::slotFor(ampModel);
 }
 
 bool FooterComponent::inTune(float tuning)

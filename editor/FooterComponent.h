@@ -27,7 +27,7 @@ public:
     static juce::String gainText(double knobValue);
     // The threshold's read-out for a level in dB: "-54.0 dB".
     static juce::String thresholdText(float decibels);
-    // The amp button lit for an "Amp Model" value: 0 to 5.
+    // The amp button lit for an "Amp Model" value: the slot it selects, 0 to 5.
     static int ampButtonFor(float ampModel);
     // The tuner's in-tune marks show within 0.025 of 0.5.
     static bool inTune(float tuning);

@@ -1,5 +1,6 @@
 #include "editor/GuitarAmpComponents.h"
 
+#include "dsp/amps/AmpSlotTable.h"
 #include "editor/OrvoLookAndFeel.h"
 #include "editor/PluginResourceLoader.h"
 #include "plugin/core/ProcessorParameters.h"
@@ -7,8 +8,9 @@
 namespace
 {
 using namespace ProcessorParameters;
+using AmpSlotControls::Panel;
 
-const GuitarAmpLayout rhythm1 = { 1,
+const GuitarAmpLayout rhythm1 = { Panel::rhythmAmp1,
                                   "AmpSkin1.png",
                                   "KnobChickenhead.png",
                                   { { "GAIN", ampGain, 635, 635 },
@@ -29,10 +31,10 @@ const GuitarAmpLayout rhythm1 = { 1,
                                   {},
                                   {} };
 
-GuitarAmpLayout rhythmOrLead(int amp, const char* skin, const char* strip, int knobY, int gainX, int masterX,
+GuitarAmpLayout rhythmOrLead(Panel panel, const char* skin, const char* strip, int knobY, int gainX, int masterX,
                              bool blackNames, const char* title, const char* upper, const char* lower)
 {
-    return { amp,
+    return { panel,
              skin,
              strip,
              { { "GAIN", ampGain, gainX, gainX },
@@ -53,15 +55,15 @@ GuitarAmpLayout rhythmOrLead(int amp, const char* skin, const char* strip, int k
              { lower, 290 } };
 }
 
-const GuitarAmpLayout rhythm2 =
-    rhythmOrLead(2, "AmpSkin2.png", "KnobChickenhead.png", 268, 595, 672, false, "CHANNEL", "LEAD", "CLEAN");
+const GuitarAmpLayout rhythm2 = rhythmOrLead(Panel::rhythmAmp2, "AmpSkin2.png", "KnobChickenhead.png", 268, 595, 672,
+                                             false, "CHANNEL", "LEAD", "CLEAN");
 const GuitarAmpLayout lead1 =
-    rhythmOrLead(3, "AmpSkin3.png", "KnobLead.png", 264, 596, 671, true, "MODE", "BRIGHT", "NORMAL");
+    rhythmOrLead(Panel::leadAmp1, "AmpSkin3.png", "KnobLead.png", 264, 596, 671, true, "MODE", "BRIGHT", "NORMAL");
 
 // Both clean amps share one faceplate layout, their read-outs above the knobs and the names below.
-GuitarAmpLayout clean(int amp, const char* skin)
+GuitarAmpLayout clean(Panel panel, const char* skin)
 {
-    return { amp,
+    return { panel,
              skin,
              "KnobVintage.png",
              { { "GAIN", ampGain, 598, 598 },
@@ -82,8 +84,8 @@ GuitarAmpLayout clean(int amp, const char* skin)
              { "NORMAL", 248 } };
 }
 
-const GuitarAmpLayout clean1 = clean(4, "AmpSkin4.png");
-const GuitarAmpLayout clean2 = clean(5, "AmpSkin5.png");
+const GuitarAmpLayout clean1 = clean(Panel::cleanAmp1, "AmpSkin4.png");
+const GuitarAmpLayout clean2 = clean(Panel::cleanAmp2, "AmpSkin5.png");
 
 juce::Label* makeName(const char* text)
 {
@@ -97,12 +99,13 @@ GuitarAmpComponent::GuitarAmpComponent(juce::AudioProcessor& processor, const ju
                                        const GuitarAmpLayout& panelLayout)
     : BaseAmpComponent(processor, componentName, panelLayout.skin), layout(panelLayout)
 {
+    const int amp = AmpSlotTable::slotShowing(layout.panel) + 1;
     for (const auto& knob : layout.knobs)
     {
         addAndMakeVisible(knobs.add(makeKnob(layout.knobStrip)));
         addAndMakeVisible(names.add(makeName(knob.name)));
         readOuts.add(new ValueLabel());
-        bindings.bindKnob(*knobs.getLast(), ampControl(layout.amp, AmpControl(knob.control)), readOuts.getLast(),
+        bindings.bindKnob(*knobs.getLast(), ampControl(amp, AmpControl(knob.control)), readOuts.getLast(),
                           oneDecimalText);
     }
     if (layout.hasSwitch)
@@ -113,7 +116,7 @@ GuitarAmpComponent::GuitarAmpComponent(juce::AudioProcessor& processor, const ju
         modeSwitch = std::make_unique<FilmStripToggleButton>(
             PluginResourceLoader::getImage("ButtonPlasticVertical.png"), true, juce::String());
         addAndMakeVisible(*modeSwitch);
-        bindings.bindSwitch(*modeSwitch, ampControl(layout.amp, ampMode));
+        bindings.bindSwitch(*modeSwitch, ampControl(amp, ampMode));
     }
     for (auto* readOut : readOuts)
         addChildComponent(readOut);

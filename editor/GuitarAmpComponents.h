@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/amps/AmpSlotControls.h"
 #include "editor/BaseAmpComponent.h"
 
 // The faceplate of one of the five guitar amps: its knobs in a row with their names and read-outs,
@@ -18,7 +19,7 @@ struct GuitarAmpLayout
         int y;
     };
 
-    int amp; // 1 to 5
+    AmpSlotControls::Panel panel; // its knobs are the controls of the slot that shows it
     const char* skin;
     const char* knobStrip;
     std::vector<Knob> knobs;

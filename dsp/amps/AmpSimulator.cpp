@@ -95,8 +95,8 @@ void AmpSimulator::defineParameters()
         for (int c = 0; c < slots[(size_t)slot].controls.size; ++c)
         {
             const AmpSlotControls::Control& control = slots[(size_t)slot].controls.controls[c];
-            const std::string name = "Amp" + std::to_string(slot + 1) + " " + control.name;
-            defineParameter(firstParameterOf(slot) + c, name.c_str(), control.defaultValue, range);
+            defineParameter(firstParameterOf(slot) + c, AmpSlotTable::parameterName(slot, control.name).c_str(),
+                            control.defaultValue, range);
         }
 }
 

@@ -18,7 +18,10 @@ struct Control
     constexpr const char* nameInProcessor() const { return processorName != nullptr ? processorName : name; }
 };
 
-// The seven controls of a guitar slot, in index order.
+// The seven controls of a guitar slot, in index order; in a namespace of their own, which the
+// processor's parameter list takes in.
+namespace GuitarControls
+{
 enum AmpControl
 {
     ampMode,
@@ -30,6 +33,8 @@ enum AmpControl
     ampVolume,
     numAmpControls
 };
+} // namespace GuitarControls
+using namespace GuitarControls;
 
 // guitar controls begin
 constexpr Control guitar[numAmpControls] = {

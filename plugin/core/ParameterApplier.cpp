@@ -1,5 +1,6 @@
 #include "plugin/core/ParameterApplier.h"
 
+#include "dsp/amps/AmpSlotTable.h"
 #include "plugin/core/ProcessorParameters.h"
 
 #include <cmath>
@@ -280,8 +281,5 @@ void ParameterApplier::applyMetadataToUnits(const Vantor::String& key, const Van
 
 int ParameterApplier::cabinetForAmpModel(float ampModel)
 {
-    const float scaled = 6.0f * ampModel;
-    if (!(scaled >= 0.0f))
-        return 1;
-    return scaled >= 5.0f ? 6 : static_cast<int>(scaled) + 1;
+    return AmpSlotTable::slotFor(ampModel) + 1;
 }

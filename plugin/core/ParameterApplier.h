@@ -64,7 +64,7 @@ public:
     const AmpSimParameterBindings& getAmpSimBindings() const { return ampSimBindings; }
     const CabSimParameterBindings& getCabSimBindings() const { return cabSimBindings; }
 
-    // The built-in cabinet that matches an amp model: 1 to 6.
+    // The built-in cabinet that matches the slot an "Amp Model" value selects: 1 to 6.
     static int cabinetForAmpModel(float ampModel);
 
 private:

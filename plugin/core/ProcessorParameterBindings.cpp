@@ -1,5 +1,6 @@
 #include "plugin/core/ProcessorParameterBindings.h"
 
+#include "dsp/amps/AmpSimulator.h"
 #include "dsp/cabinet/CabSimulator.h"
 #include "plugin/core/ProcessorParameters.h"
 
@@ -41,10 +42,11 @@ ReverbParameterBindings::ReverbParameterBindings()
     bindAll(*this, { { 12, 0 }, { 13, 2 }, { 14, 3 }, { 15, 9 } });
 }
 
+// The amp block is the amp simulator's list in its order.
 AmpSimParameterBindings::AmpSimParameterBindings()
 {
-    for (int i = ProcessorParameters::firstAmpParameter; i <= ProcessorParameters::lastAmpParameter; ++i)
-        bind(i, i - ProcessorParameters::firstAmpParameter);
+    for (int unitIndex = 0; unitIndex < AmpSimulator::numParameters; ++unitIndex)
+        bind(ProcessorParameters::firstAmpParameter + unitIndex, unitIndex);
 }
 
 CabSimParameterBindings::CabSimParameterBindings()

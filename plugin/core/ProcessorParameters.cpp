@@ -1,6 +1,10 @@
 #include "plugin/core/ProcessorParameters.h"
 
+#include "dsp/amps/AmpSlotTable.h"
 #include "framework/ParameterRange.h"
+
+#include <string>
+#include <vector>
 
 namespace ProcessorParameters
 {
@@ -13,80 +17,71 @@ struct Definition
     float defaultValue;
 };
 
-#define AMP_CONTROLS(n)                                                                                                \
-    { "Amp" #n " Mode", 0.5f }, { "Amp" #n " Gain", 0.5f }, { "Amp" #n " Bass", 0.5f }, { "Amp" #n " Mids", 0.5f },    \
-        { "Amp" #n " Treble", 0.5f }, { "Amp" #n " Presence", 0.5f },                                                  \
-    {                                                                                                                  \
-        "Amp" #n " Volume", 0.5f                                                                                       \
-    }
-
-const Definition definitions[count] = {
-    { "Input Level", 0.5f },
-    { "Tuner Status", 0.5f },
-    { "Noise Gate Status", 0.5f },
-    { "Noise Gate Threshold", 0.5f },
-    { "Stomps Status", 0.5f },
-    { "Delay Status", 0.5f },
-    { "Delay Delay Time", 0.5f },
-    { "Delay Delay Tempo", 0.5f },
-    { "Delay BPM Sync", 0.5f },
-    { "Delay Feedback", 0.5f },
-    { "Delay Mix", 0.5f },
-    { "Delay Position", 0.5f },
-    { "Reverb Status", 0.5f },
-    { "Reverb Wet Level", 0.5f },
-    { "Reverb Pre Delay", 0.5f },
-    { "Reverb Time", 0.5f },
-    { "Reverb Position", 0.5f },
-    { "OD Status", 0.5f },
-    { "OD Model", 0.5f },
-    { "Amp Status", 0.5f },
-    { "Amp Model", 0.5f },
-    { "OD1 Drive", 0.5f },
-    { "OD1 Tone", 0.5f },
-    { "OD1 Level", 0.5f },
-    AMP_CONTROLS(1),
-    AMP_CONTROLS(2),
-    AMP_CONTROLS(3),
-    AMP_CONTROLS(4),
-    AMP_CONTROLS(5),
-    { "Amp6 Mode", 0.5f },
-    { "Amp6 Gain", 0.5f },
-    { "Amp6 UltraLow", 0.5f },
-    { "Amp6 UltraHigh", 0.5f },
-    { "Amp6 Bass", 0.5f },
-    { "Amp6 Mids", 0.5f },
-    { "Amp6 Midrange", 0.5f },
-    { "Amp6 Treble", 0.5f },
-    { "Amp6 Volume", 0.5f },
-    { "Cab Status", 0.5f },
-    { "Cab Model", 0.5f },
-    { "Routing", 0.5f },
-    { "Output Level", 0.5f },
-    { "Cab Mic X", 0.3f },
-    { "Cab Mic Y", 0.5f },
-    { "Cab Mic Z", 0.0f },
-    { "Cab Mic W", 0.0f },
-    { "Cab HPF", 0.0f },
-    { "Cab LPF", 1.0f },
-    { "Cab Resonance", 0.0f },
+// The parameters before the amp slots' controls and after them, in index order.
+const Definition beforeAmpControls[firstAmpControl] = {
+    { "Input Level", 0.5f },       { "Tuner Status", 0.5f },
+    { "Noise Gate Status", 0.5f }, { "Noise Gate Threshold", 0.5f },
+    { "Stomps Status", 0.5f },     { "Delay Status", 0.5f },
+    { "Delay Delay Time", 0.5f },  { "Delay Delay Tempo", 0.5f },
+    { "Delay BPM Sync", 0.5f },    { "Delay Feedback", 0.5f },
+    { "Delay Mix", 0.5f },         { "Delay Position", 0.5f },
+    { "Reverb Status", 0.5f },     { "Reverb Wet Level", 0.5f },
+    { "Reverb Pre Delay", 0.5f },  { "Reverb Time", 0.5f },
+    { "Reverb Position", 0.5f },   { "OD Status", 0.5f },
+    { "OD Model", 0.5f },          { "Amp Status", 0.5f },
+    { "Amp Model", 0.5f },         { "OD1 Drive", 0.5f },
+    { "OD1 Tone", 0.5f },          { "OD1 Level", 0.5f },
 };
-#undef AMP_CONTROLS
+const Definition afterAmpControls[count - lastAmpParameter - 1] = {
+    { "Cab Status", 0.5f }, { "Cab Model", 0.5f }, { "Routing", 0.5f },       { "Output Level", 0.5f },
+    { "Cab Mic X", 0.3f },  { "Cab Mic Y", 0.5f }, { "Cab Mic Z", 0.0f },     { "Cab Mic W", 0.0f },
+    { "Cab HPF", 0.0f },    { "Cab LPF", 1.0f },   { "Cab Resonance", 0.0f },
+};
+// Every control of the slots starts in the middle.
+constexpr float ampControlDefault = 0.5f;
+
+// "AmpN <control>" for every control of every slot, in slot order, as the processor names them.
+const std::vector<std::string>& ampControlNames()
+{
+    static const std::vector<std::string> names = []
+    {
+        std::vector<std::string> all;
+        for (int slot = 0; slot < AmpSlotTable::numSlots; ++slot)
+        {
+            const AmpSlotControls::ControlList& controls = AmpSlotTable::slots[(size_t)slot].controls;
+            for (int c = 0; c < controls.size; ++c)
+                all.push_back(AmpSlotTable::parameterName(slot, controls.controls[c].nameInProcessor()));
+        }
+        return all;
+    }();
+    return names;
+}
+
+const Definition* fixedDefinition(int index)
+{
+    if (index < firstAmpControl)
+        return &beforeAmpControls[index];
+    if (index > lastAmpParameter)
+        return &afterAmpControls[index - lastAmpParameter - 1];
+    return nullptr;
+}
 
 void define(Vantor::Program& program, int index)
 {
-    program.defineParameter(index, definitions[index].name, definitions[index].defaultValue, Vantor::ParameterRange());
+    program.defineParameter(index, getName(index), getDefaultValue(index), Vantor::ParameterRange());
 }
 } // namespace
 
 const char* getName(int index)
 {
-    return definitions[index].name;
+    const Definition* fixed = fixedDefinition(index);
+    return fixed != nullptr ? fixed->name : ampControlNames()[(size_t)(index - firstAmpControl)].c_str();
 }
 
 float getDefaultValue(int index)
 {
-    return definitions[index].defaultValue;
+    const Definition* fixed = fixedDefinition(index);
+    return fixed != nullptr ? fixed->defaultValue : ampControlDefault;
 }
 
 Vantor::Program createPrototypeProgram()

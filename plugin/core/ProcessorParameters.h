@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/amps/AmpSimulator.h"
 #include "foundation/String.h"
 #include "framework/Program.h"
 
@@ -11,6 +12,7 @@ namespace ProcessorParameters
 constexpr int count = 79;
 
 // Every parameter's index, named after its name; "AmpN <control>" of amps 1 to 5 is ampControl(N, control).
+// The amp block is the amp simulator's list, in its order.
 enum Index
 {
     inputLevel = 0,
@@ -31,24 +33,24 @@ enum Index
     reverbTime = 15,
     reverbPosition = 16,
     firstAmpParameter = 17, // the amp slot's 51, "OD Status" to "Amp6 Volume"
-    odStatus = 17,
-    odModel = 18,
-    ampStatus = 19,
-    ampModel = 20,
-    od1Drive = 21,
-    od1Tone = 22,
-    od1Level = 23,
-    firstAmpControl = 24,
-    amp6Mode = 59,
-    amp6Gain = 60,
-    amp6UltraLow = 61,
-    amp6UltraHigh = 62,
-    amp6Bass = 63,
-    amp6Mids = 64,
-    amp6Midrange = 65,
-    amp6Treble = 66,
-    amp6Volume = 67,
-    lastAmpParameter = 67,
+    odStatus = firstAmpParameter + AmpSimulator::odStatus,
+    odModel = firstAmpParameter + AmpSimulator::odModel,
+    ampStatus = firstAmpParameter + AmpSimulator::ampStatus,
+    ampModel = firstAmpParameter + AmpSimulator::ampModel,
+    od1Drive = firstAmpParameter + AmpSimulator::firstOverdriveParameter,
+    od1Tone,
+    od1Level,
+    firstAmpControl = firstAmpParameter + AmpSimulator::firstAmpParameter,
+    amp6Mode = firstAmpParameter + AmpSimulator::amp6Mode,
+    amp6Gain,
+    amp6UltraLow,
+    amp6UltraHigh,
+    amp6Bass,
+    amp6Mids,
+    amp6Midrange,
+    amp6Treble,
+    amp6Volume,
+    lastAmpParameter = firstAmpParameter + AmpSimulator::numParameters - 1,
     cabStatus = 68,
     cabModel = 69,
     routing = 70,
@@ -61,24 +63,15 @@ enum Index
     cabLpf = 77,
     cabResonance = 78
 };
+static_assert(lastAmpParameter + 1 == cabStatus && amp6Volume == lastAmpParameter, "the host's list is fixed");
 
 // The seven controls of each of amps 1 to 5, in index order.
-enum AmpControl
-{
-    ampMode,
-    ampGain,
-    ampBass,
-    ampMids,
-    ampTreble,
-    ampPresence,
-    ampVolume,
-    numAmpControls
-};
+using namespace AmpSlotControls::GuitarControls;
 
 // The index of "AmpN <control>" for amp 1 to 5.
 constexpr int ampControl(int amp, AmpControl control)
 {
-    return firstAmpControl + numAmpControls * (amp - 1) + control;
+    return firstAmpParameter + AmpSimulator::ampControl(amp, control);
 }
 
 const char* getName(int index);
