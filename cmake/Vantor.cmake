@@ -21,10 +21,19 @@ endif()
 
 find_package(Threads REQUIRED)
 
+# vantor_layer(<target> <folders>...)
+# Records that the folders' sources build the target, for the layer check of vantor_check_layers.
+function(vantor_layer target)
+  set_property(GLOBAL APPEND PROPERTY VANTOR_LAYER_TARGETS ${target})
+  set_property(GLOBAL PROPERTY VANTOR_LAYER_FOLDERS_${target} ${ARGN})
+endfunction()
+
 # vantor_module(<target> [DEPENDS <targets>...])
 # One static library from every .cpp below the calling folder.
 function(vantor_module target)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  vantor_layer(${target} ${folder})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
@@ -78,4 +87,37 @@ function(vantor_bench name)
     add_test(NAME ${name}_runs COMMAND ${name} --benchmark_min_time=0 --benchmark_format=json ${ARG_TEST_ARGS})
     set_tests_properties(${name}_runs PROPERTIES FAIL_REGULAR_EXPRESSION "\"error_occurred\": true")
   endif()
+endfunction()
+
+# vantor_check_layers()
+# Called once every folder is added: writes layers.txt, a line per recorded target with its folders, the
+# recorded targets it links and whether it links JUCE, and adds the test that compares every folder's
+# includes with them (tools/layers/check_includes.py).
+function(vantor_check_layers)
+  get_property(targets GLOBAL PROPERTY VANTOR_LAYER_TARGETS)
+  set(text "")
+  foreach(target IN LISTS targets)
+    get_property(folders GLOBAL PROPERTY VANTOR_LAYER_FOLDERS_${target})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${target} LINK_LIBRARIES)
+    endif()
+    set(linked "")
+    set(juce no)
+    foreach(link IN LISTS links)
+      if(link IN_LIST targets)
+        list(APPEND linked ${link})
+      elseif(link MATCHES "^juce::")
+        set(juce yes)
+      endif()
+    endforeach()
+    string(APPEND text "${target} | ${folders} | ${linked} | ${juce}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${text}")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME folders_include_only_what_their_libraries_link
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/layers/check_includes.py ${CMAKE_BINARY_DIR}/layers.txt
+            ${PROJECT_SOURCE_DIR})
 endfunction()
