@@ -24,28 +24,31 @@ namespace Vantor
 // one of two input paths ("channel"), ending in the push-pull power stage, and a fixed output gain
 // applied to each finished block.
 //
-// How to add a model (Jcm800 is the worked example):
+// How to add a model (Jcm800 is the worked example): its own files and one row of the slot table.
 //  1. Its stage filters: one class per network in <Model>StageFilters.h/.cpp, deriving from
 //     IIRFilter (fixed network) or ParametricIIRFilter (knob network), constructed with (source
 //     resistance, sample rate) and computing their analog coefficients from Potentiometer fractions.
-//  2. Its circuit records: one named-field record per stage (StageCircuits.h) in its .cpp, and a
-//     PowerStageSpec for the push-pull stage.
-//  3. The class: derive from AmpModelFrame, declare its parameter enum (first "Status", last the
-//     frame's four power-stage parameters "Bias Main", "Bias Push", "Bias Pull", "Pentodes Type", then
-//     numParameters),
-//     and pass (name, numParameters, rate, ModelSpec) to this constructor, which builds the power
-//     stage with its curves.
+//  2. Its circuit records, in <Model>.cpp: one named-field record per stage (StageCircuits.h), and
+//     its ModelSpec: output gain, initial path, the parameter that chooses the path (the frame
+//     handles it) and the power stage's tube and initial type.
+//  3. The class, in <Model>.h/.cpp: derive from AmpModelFrame, declare its parameter enum (first
+//     "Status", last the frame's four power-stage parameters biasMain, biasPush, biasPull,
+//     pentodesType, then numParameters), and pass (name, numParameters, rate, ModelSpec) to this
+//     constructor, which builds the power stage with its curves and defines its four parameters.
 //  4. In its constructor, build every other stage in chain order with addStage, addSmoothed,
 //     addFactorized or addDirect (source resistances come from stages built before), keeping the returned
 //     references. The frame owns them and walks them for every rate change and reset.
-//  5. defineParameters in enum order, sendAllParameters(), then settleToSteadyState with its paths
-//     in the order they settle.
+//  5. defineParameters from "Status" up to the power stage's, sendAllParameters(), then
+//     settleToSteadyState with its paths in the order they settle.
 //  6. Override processChain (one block of the chain for a path, ending in powerStage().processSample;
 //     processEitherPath runs one of two per-sample chains), knobChanged (a switch over the model's own
-//     parameters calling the knob handlers below), and storeSettledState if a per-sample solver keeps
-//     a start state.
-//  7. Put it in its slot in AmpSimulator.cpp with its parameter enum for the slot's bindings, and run
-//     the frame's contract suite on it (tests/dsp/amps/AmpModelContractTests.cpp).
+//     knobs calling the knob handlers below), and storeSettledState if a per-sample solver keeps a
+//     start state.
+//  7. Its row in dsp/amps/AmpSlotTable.h: the slot's name, faceplate, controls with the model
+//     parameter each reaches, output gain, fixed setting and equalisers. The amp simulator, the
+//     processor's names, the editor's panel, the contract suite (AmpModelContractTests.cpp) and the
+//     scaffold (AmpModelScaffoldTests.cpp) take it from there; its own figures go in
+//     tests/dsp/amps/<Model>Tests.cpp.
 //
 // Threads: parameter handlers run on the thread that sets the parameter and only store atomics,
 // glide targets or queued coefficient sets; the audio thread picks them up at its next block or
@@ -183,6 +186,20 @@ protected:
     static void setFactorizedKnob(Wrapper& wrapper, int knob, float value)
     {
         wrapper.setKnob(knob, ParameterValue::numberOrZero(value));
+    }
+
+    // A parameter among a factorized network's knobs, listed in knob order: that knob, as
+    // setFactorizedKnob sets it, and true; false for any other parameter.
+    template <typename Wrapper, size_t numKnobs>
+    static bool setFactorizedKnobAmong(Wrapper& wrapper, const int (&knobs)[numKnobs], int index, float value)
+    {
+        for (size_t k = 0; k < numKnobs; ++k)
+            if (knobs[k] == index)
+            {
+                setFactorizedKnob(wrapper, (int)k, value);
+                return true;
+            }
+        return false;
     }
 
     // A knob of a direct network: worked out here in its designer, handed over as a whole set.

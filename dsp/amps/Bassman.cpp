@@ -110,30 +110,13 @@ void Bassman::processChain(const double* input, double* output, int numSamples, 
 
 void Bassman::knobChanged(int index, float value)
 {
-    switch (index)
+    if (index == gain)
     {
-        case gain:
-            setSmoothedKnob(normalInput, 0, value);
-            setSmoothedKnob(brightInput, 0, value);
-            break;
-        case bass:
-            setFactorizedKnob(tonestack, 0, value);
-            break;
-        case mids:
-            setFactorizedKnob(tonestack, 1, value);
-            break;
-        case treble:
-            setFactorizedKnob(tonestack, 2, value);
-            break;
-        case presence:
-            setFactorizedKnob(powerAmp, 1, value);
-            break;
-        case volume:
-            setFactorizedKnob(powerAmp, 0, value);
-            break;
-        default:
-            break;
+        setSmoothedKnob(normalInput, 0, value);
+        setSmoothedKnob(brightInput, 0, value);
     }
+    else if (!setFactorizedKnobAmong(tonestack, { bass, mids, treble }, index, value))
+        setFactorizedKnobAmong(powerAmp, { volume, presence }, index, value);
 }
 
 } // namespace Vantor

@@ -120,30 +120,13 @@ void Jcm800::processChain(const double* input, double* output, int numSamples, i
 
 void Jcm800::knobChanged(int index, float value)
 {
-    switch (index)
+    if (index == gain)
     {
-        case gain:
-            setSmoothedKnob(highGainNetwork, 0, value);
-            setSmoothedKnob(lowGainNetwork, 0, value);
-            break;
-        case bass:
-            setFactorizedKnob(tonestack, 0, value);
-            break;
-        case mids:
-            setFactorizedKnob(tonestack, 1, value);
-            break;
-        case treble:
-            setFactorizedKnob(tonestack, 2, value);
-            break;
-        case presence:
-            setFactorizedKnob(powerAmp, 1, value);
-            break;
-        case volume:
-            setFactorizedKnob(powerAmp, 0, value);
-            break;
-        default:
-            break;
+        setSmoothedKnob(highGainNetwork, 0, value);
+        setSmoothedKnob(lowGainNetwork, 0, value);
     }
+    else if (!setFactorizedKnobAmong(tonestack, { bass, mids, treble }, index, value))
+        setFactorizedKnobAmong(powerAmp, { volume, presence }, index, value);
 }
 
 } // namespace Vantor

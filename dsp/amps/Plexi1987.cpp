@@ -123,30 +123,13 @@ void Plexi1987::processChain(const double* input, double* output, int numSamples
 
 void Plexi1987::knobChanged(int index, float value)
 {
-    switch (index)
+    if (index == gain)
     {
-        case gain:
-            setSmoothedKnob(normalInput, 0, value);
-            setSmoothedKnob(brightInput, 0, value);
-            break;
-        case bass:
-            setFactorizedKnob(tonestack, 0, value);
-            break;
-        case mids:
-            setFactorizedKnob(tonestack, 1, value);
-            break;
-        case treble:
-            setFactorizedKnob(tonestack, 2, value);
-            break;
-        case presence:
-            setFactorizedKnob(powerAmp, 0, value);
-            break;
-        case volume:
-            setFactorizedKnob(tonestack, 3, value);
-            break;
-        default:
-            break;
+        setSmoothedKnob(normalInput, 0, value);
+        setSmoothedKnob(brightInput, 0, value);
     }
+    else if (!setFactorizedKnobAmong(tonestack, { bass, mids, treble, volume }, index, value))
+        setFactorizedKnobAmong(powerAmp, { presence }, index, value);
 }
 
 } // namespace Vantor

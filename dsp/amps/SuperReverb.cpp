@@ -109,32 +109,8 @@ void SuperReverb::processChain(const double* input, double* output, int numSampl
 
 void SuperReverb::knobChanged(int index, float value)
 {
-    switch (index)
-    {
-        case gain:
-            setFactorizedKnob(tonestack, 3, value);
-            break;
-        case brightSwitch:
-            setFactorizedKnob(tonestack, 4, value);
-            break;
-        case bass:
-            setFactorizedKnob(tonestack, 0, value);
-            break;
-        case mids:
-            setFactorizedKnob(tonestack, 1, value);
-            break;
-        case treble:
-            setFactorizedKnob(tonestack, 2, value);
-            break;
-        case presence:
-            setFactorizedKnob(powerAmp, 1, value);
-            break;
-        case volume:
-            setFactorizedKnob(powerAmp, 0, value);
-            break;
-        default:
-            break;
-    }
+    if (!setFactorizedKnobAmong(tonestack, { bass, mids, treble, gain, brightSwitch }, index, value))
+        setFactorizedKnobAmong(powerAmp, { volume, presence }, index, value);
 }
 
 } // namespace Vantor

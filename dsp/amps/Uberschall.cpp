@@ -203,51 +203,20 @@ void Uberschall::processChain(const double* input, double* output, int numSample
 
 void Uberschall::knobChanged(int index, float value)
 {
-    switch (index)
+    if (index == cleanGain)
+        setDirectKnob(cleanInterstage, 1, value);
+    else if (index == cleanBass)
+        setDirectKnob(cleanInterstage, 0, value);
+    else if (index == leadGain)
+        setFactorizedKnob(leadInterstage12, 0, value);
+    else if (index == leadPresence)
     {
-        case cleanGain:
-            setDirectKnob(cleanInterstage, 1, value);
-            break;
-        case cleanBass:
-            setDirectKnob(cleanInterstage, 0, value);
-            break;
-        case cleanMids:
-            setFactorizedKnob(cleanTonestack, 0, value);
-            break;
-        case cleanTreble:
-            setFactorizedKnob(cleanTonestack, 1, value);
-            break;
-        case cleanPresence:
-            setFactorizedKnob(cleanTonestack, 2, value);
-            break;
-        case cleanVolume:
-            setFactorizedKnob(cleanTonestack, 3, value);
-            break;
-        case leadGain:
-            setFactorizedKnob(leadInterstage12, 0, value);
-            break;
-        case leadBass:
-            setFactorizedKnob(leadTonestack, 0, value);
-            break;
-        case leadMids:
-            setFactorizedKnob(leadTonestack, 1, value);
-            break;
-        case leadTreble:
-            setFactorizedKnob(leadTonestack, 2, value);
-            break;
-        case leadPresence:
-            setFactorizedKnob(leadPowerAmp, 0, value);
-            setFactorizedKnob(cleanPowerAmp, 0, value);
-            break;
-        case leadVolume:
-            setFactorizedKnob(leadTonestack, 3, value);
-            break;
-        case leadShape:
-            setFactorizedKnob(leadTonestack, 4, value);
-            break;
-        default:
-            break;
+        setFactorizedKnob(leadPowerAmp, 0, value);
+        setFactorizedKnob(cleanPowerAmp, 0, value);
     }
+    else if (!setFactorizedKnobAmong(cleanTonestack, { cleanMids, cleanTreble, cleanPresence, cleanVolume }, index,
+                                     value))
+        setFactorizedKnobAmong(leadTonestack, { leadBass, leadMids, leadTreble, leadVolume, leadShape }, index, value);
 }
 
 } // namespace Vantor
