@@ -11,14 +11,6 @@ const UnitParameterDefinition gateParameters[] = {
     { "Attack", 0.1f, 0.01f, 50.0f },
     { "Decay", 0.25f, 1.0f, 200.0f },
 };
-
-enum Parameter
-{
-    status,
-    threshold,
-    attack,
-    decay
-};
 } // namespace
 
 NoiseGate::NoiseGate(const String& name, float sampleRate) : EffectUnit<double>(name, gateParameters, 1, 1, sampleRate)

@@ -11,6 +11,14 @@ namespace Vantor
 class NoiseGate : public EffectUnit<double>
 {
 public:
+    enum Parameter
+    {
+        status,
+        threshold,
+        attack,
+        decay
+    };
+
     NoiseGate(const String& name, float sampleRate);
 
     const Gate<double>& getGate() const { return gate; }

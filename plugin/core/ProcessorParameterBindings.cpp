@@ -2,10 +2,21 @@
 
 #include "dsp/amps/AmpSimulator.h"
 #include "dsp/cabinet/CabSimulator.h"
+#include "dsp/effects/LongPlateReverb.h"
+#include "dsp/effects/NoiseGate.h"
+#include "dsp/effects/PingPongDelayEffect.h"
 #include "plugin/core/ProcessorParameters.h"
 
 namespace
 {
+namespace Index = ProcessorParameters;
+using Delay = Vantor::PingPongDelayEffect<double>;
+using Gate = Vantor::NoiseGate;
+using Reverb = Vantor::LongPlateReverb;
+
+// The tuner's "Status", its first parameter.
+constexpr int tunerStatus = 0;
+
 struct Pair
 {
     int processorIndex;
@@ -22,24 +33,31 @@ void bindAll(Vantor::ParameterBinder& binder, const Pair (&pairs)[n])
 
 TunerParameterBindings::TunerParameterBindings()
 {
-    bindAll(*this, { { 1, 0 } });
+    bindAll(*this, { { Index::tunerStatus, tunerStatus } });
 }
 
 NoiseGateParameterBindings::NoiseGateParameterBindings()
 {
-    bindAll(*this, { { 2, 0 }, { 3, 1 } });
+    bindAll(*this, { { Index::noiseGateStatus, Gate::status }, { Index::noiseGateThreshold, Gate::threshold } });
 }
 
-// The delays' "Dry Level" (5) is reached by no processor parameter: "Delay Mix" is
-// the wet level.
+// The delays' "Dry Level" is reached by no processor parameter: "Delay Mix" is the wet level.
 DelayParameterBindings::DelayParameterBindings()
 {
-    bindAll(*this, { { 5, 0 }, { 6, 1 }, { 7, 2 }, { 8, 3 }, { 9, 4 }, { 10, 6 } });
+    bindAll(*this, { { Index::delayStatus, Delay::status },
+                     { Index::delayTime, Delay::delayTime },
+                     { Index::delayTempo, Delay::delayTempo },
+                     { Index::delayBpmSync, Delay::bpmSync },
+                     { Index::delayFeedback, Delay::feedbackLevel },
+                     { Index::delayMix, Delay::wetLevel } });
 }
 
 ReverbParameterBindings::ReverbParameterBindings()
 {
-    bindAll(*this, { { 12, 0 }, { 13, 2 }, { 14, 3 }, { 15, 9 } });
+    bindAll(*this, { { Index::reverbStatus, Reverb::status },
+                     { Index::reverbWetLevel, Reverb::wetLevel },
+                     { Index::reverbPreDelay, Reverb::preDelay },
+                     { Index::reverbTime, Reverb::time } });
 }
 
 // The amp block is the amp simulator's list in its order.
@@ -51,8 +69,15 @@ AmpSimParameterBindings::AmpSimParameterBindings()
 
 CabSimParameterBindings::CabSimParameterBindings()
 {
-    bindAll(*this,
-            { { 68, 0 }, { 69, 1 }, { 72, 2 }, { 73, 3 }, { 74, 4 }, { 75, 5 }, { 76, 6 }, { 77, 7 }, { 78, 8 } });
+    bindAll(*this, { { Index::cabStatus, CabSimulator::Status },
+                     { Index::cabModel, CabSimulator::Model },
+                     { Index::cabMicX, CabSimulator::MicX },
+                     { Index::cabMicY, CabSimulator::MicY },
+                     { Index::cabMicZ, CabSimulator::MicZ },
+                     { Index::cabMicW, CabSimulator::MicW },
+                     { Index::cabHpf, CabSimulator::HighPass },
+                     { Index::cabLpf, CabSimulator::LowPass },
+                     { Index::cabResonance, CabSimulator::Resonance } });
     bindKey(ProcessorMetadataKeys::internalCabinet(), CabSimulator::internalCabinetKey());
     bindKey(ProcessorMetadataKeys::irPath(), CabSimulator::irPathKey());
 }
