@@ -58,8 +58,8 @@ class AmpModelFrame : public ProgrammableSpecializedAudioProcessor<double>
 {
 public:
     // What a model passes to the frame: its output gain, its initial path, the parameter that chooses
-    // the path and how many paths it chooses from, and its power stage (a matched pair of the given
-    // tube).
+    // the path (-1: none) and how many paths it chooses from, and its power stage (a matched pair of
+    // the given tube).
     struct PowerStageSpec
     {
         PentodeCircuit tube;

@@ -22,7 +22,7 @@
 // with the model parameter each one reaches; the slot's output gain; a model parameter the slot
 // fixes; and the slot's equalisers before and after the model. Everything that lists the slots
 // derives from the rows: the amp simulator's slots, parameters and bindings, the processor's
-// parameter names, the editor's panel for each slot and the models' contract suite.
+// parameter names, the editor's panel for each slot, and the models' contract suite and scaffold.
 namespace AmpSlotTable
 {
 
