@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace Vantor
 {
@@ -24,6 +23,21 @@ void solveStatic(Solver& solver, Nodes& nodes, double sampleRate)
     solver.processSample(0.0);
     solver.setSampleRate(sampleRate);
     nodes.restartFromPresent();
+}
+
+// The node voltages per unit source current into each node: the conductance matrix's inverse, column by column.
+template <int N>
+void formResponse(const double (&conductances)[N][N], double (&response)[N][N]) noexcept
+{
+    for (int source = 0; source < N; ++source)
+    {
+        double matrix[N][N], column[N] = {};
+        std::copy(&conductances[0][0], &conductances[0][0] + N * N, &matrix[0][0]);
+        column[source] = 1.0;
+        solveLinearSystem(matrix, column);
+        for (int node = 0; node < N; ++node)
+            response[node][source] = column[node];
+    }
 }
 } // namespace
 
@@ -58,15 +72,7 @@ void TriodeStageSolver::formLinearNetwork() noexcept
         { 0.0, 0.0, inverseCathodeResistance + n.gK, 0.0 },
         { 0.0, -n.gC, 0.0, n.gC + inverseLoadResistance },
     };
-    for (int source = 0; source < numNodes; ++source)
-    {
-        double matrix[numNodes][numNodes], column[numNodes] = {};
-        std::copy(&conductances[0][0], &conductances[0][0] + numNodes * numNodes, &matrix[0][0]);
-        column[source] = 1.0;
-        solveLinearSystem(matrix, column);
-        for (int node = 0; node < numNodes; ++node)
-            n.response[node][source] = column[node];
-    }
+    formResponse(conductances, n.response);
 
     // The plate current leaves the plate for the cathode, the grid current the grid for the cathode.
     for (int node = 0; node < numNodes; ++node)
@@ -201,12 +207,53 @@ LoadedTriodeStageSolver::LoadedTriodeStageSolver(const TriodeModel* triodeModel,
       outputResistance(circuit[C::plateResistance] * triodeModel->plateResistance /
                        (circuit[C::plateResistance] + triodeModel->plateResistance))
 {
+    quadraticGrid = dynamic_cast<const QuadraticToLinearTriodeGridCurrentModel*>(triode->gridCurrentModel);
+    vantorPlate = dynamic_cast<const VantorTriodePlateCurrentModel*>(triode->plateCurrentModel);
+    formLinearNetwork();
     nodes.restart();
+}
+
+void LoadedTriodeStageSolver::formLinearNetwork() noexcept
+{
+    auto& n = network;
+    const double twoFs = 2.0 * sampleRate;
+    n.gGP = twoFs * gridPlateCapacitance;
+    n.gK = twoFs * cathodeCapacitance;
+    n.gC = twoFs * couplingCapacitance;
+    n.gC2 = twoFs * idleCouplingCapacitance;
+
+    // Nodes: grid, plate, cathode, output, idle plate, idle output. The idle grid is at 0 V, so its grid-plate
+    // capacitance ties the idle plate to ground.
+    const double conductances[numNodes][numNodes] = {
+        { inverseGridResistance + n.gGP, -n.gGP, 0.0, 0.0, 0.0, 0.0 },
+        { -n.gGP, inversePlateResistance + n.gGP + n.gC, 0.0, -n.gC, 0.0, 0.0 },
+        { 0.0, 0.0, inverseCathodeResistance + n.gK, 0.0, 0.0, 0.0 },
+        { 0.0, -n.gC, 0.0, n.gC + inverseLoadResistance, 0.0, 0.0 },
+        { 0.0, 0.0, 0.0, 0.0, inverseIdlePlateResistance + n.gGP + n.gC2, -n.gC2 },
+        { 0.0, 0.0, 0.0, 0.0, -n.gC2, n.gC2 + inverseIdleLoadResistance },
+    };
+    formResponse(conductances, n.response);
+
+    // Each valve current leaves its plate (or the grid) for the shared cathode.
+    for (int node = 0; node < numNodes; ++node)
+    {
+        n.currentGain[node][0] = n.response[node][2] - n.response[node][1];
+        n.currentGain[node][1] = n.response[node][2] - n.response[node][0];
+        n.currentGain[node][2] = n.response[node][2] - n.response[node][4];
+    }
+    for (int valve = 0; valve < numValveCurrents; ++valve)
+    {
+        n.controlGain[0][valve] = n.currentGain[0][valve] - n.currentGain[2][valve];
+        n.controlGain[1][valve] = n.currentGain[1][valve] - n.currentGain[2][valve];
+        n.controlGain[2][valve] = n.currentGain[2][valve];
+        n.controlGain[3][valve] = n.currentGain[4][valve] - n.currentGain[2][valve];
+    }
 }
 
 double LoadedTriodeStageSolver::setSampleRate(double newSampleRate)
 {
     sampleRate = newSampleRate;
+    formLinearNetwork();
     return 1.0 / newSampleRate;
 }
 
@@ -231,63 +278,99 @@ double LoadedTriodeStageSolver::setLoadCompensation(bool on)
     return outputScale;
 }
 
-void LoadedTriodeStageSolver::evaluate(const double (&v)[numNodes], double u, double (&f)[numNodes],
-                                       double (&j)[numNodes][numNodes]) const noexcept
-{
-    const auto& present = nodes.present;
-    const auto& currents = nodes.currents;
-    const double twoFs = 2.0 * sampleRate;
-    const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance;
-    const double gC = twoFs * couplingCapacitance, gC2 = twoFs * idleCouplingCapacitance;
-    const double gR1 = inverseGridResistance, gRp = inversePlateResistance, gRp2 = inverseIdlePlateResistance;
-    const double gRk = inverseCathodeResistance, gRL = inverseLoadResistance, gRL2 = inverseIdleLoadResistance;
-
-    const double vg = v[0], vp = v[1], vk = v[2], vo = v[3], vp2 = v[4], vo2 = v[5];
-    double ig, igG, igK, igP, ip, ipG, ipK, ipP, ip2, ip2G, ip2K, ip2P;
-    triode->gridCurrentModel->currentAndDerivatives(vg, vk, vp, ig, igG, igK, igP);
-    triode->plateCurrentModel->currentAndDerivatives(vg, vk, vp, ip, ipG, ipK, ipP);
-    triode->plateCurrentModel->currentAndDerivatives(0.0, vk, vp2, ip2, ip2G, ip2K, ip2P);
-
-    const double iGP = gGP * ((vg - vp) - (present[0] - present[1])) - currents[0];
-    const double iK = gK * (vk - present[2]) - currents[1];
-    const double iC = gC * ((vp - vo) - (present[1] - present[3])) - currents[2];
-    const double iGP2 = gGP * ((0.0 - vp2) - (0.0 - present[4])) - currents[3];
-    const double iC2 = gC2 * ((vp2 - vo2) - (present[4] - present[5])) - currents[4];
-
-    f[0] = (u - vg) * gR1 - ig - iGP;
-    f[1] = (supplyVoltage - vp) * gRp - ip + iGP - iC;
-    f[2] = ip + ig + ip2 - vk * gRk - iK;
-    f[3] = iC - vo * gRL;
-    f[4] = (idleSupplyVoltage - vp2) * gRp2 - ip2 + iGP2 - iC2;
-    f[5] = iC2 - vo2 * gRL2;
-
-    for (auto& row : j)
-        std::fill(std::begin(row), std::end(row), 0.0);
-
-    j[0][0] = -gR1 - igG - gGP;
-    j[0][1] = -igP + gGP;
-    j[0][2] = -igK;
-    j[1][0] = -ipG + gGP;
-    j[1][1] = -gRp - ipP - gGP - gC;
-    j[1][2] = -ipK;
-    j[1][3] = gC;
-    j[2][0] = ipG + igG;
-    j[2][1] = ipP + igP;
-    j[2][2] = ipK + igK + ip2K - gRk - gK;
-    j[2][4] = ip2P;
-    j[3][1] = gC;
-    j[3][3] = -gC - gRL;
-    j[4][2] = -ip2K;
-    j[4][4] = -gRp2 - ip2P - gGP - gC2;
-    j[4][5] = gC2;
-    j[5][4] = gC2;
-    j[5][5] = -gC2 - gRL2;
-}
-
 double LoadedTriodeStageSolver::processSample(double u) noexcept
 {
+    if (quadraticGrid != nullptr && vantorPlate != nullptr)
+        return solveSample(u, *quadraticGrid, *vantorPlate);
+    return solveSample(u, *triode->gridCurrentModel, *triode->plateCurrentModel);
+}
+
+template <typename GridLaw, typename PlateLaw>
+double LoadedTriodeStageSolver::solveSample(double u, const GridLaw& grid, const PlateLaw& plate) noexcept
+{
+    const auto& n = network;
     const auto& present = nodes.present;
     const auto& currents = nodes.currents;
+
+    // The linear network's node voltages with no valve current, as a change from the present ones (see
+    // TriodeStageSolver). Grid, plate and output; the cathode; the idle plate and output: three networks apart.
+    const double sources[numNodes] = {
+        (u - present[0]) * inverseGridResistance + currents[0],
+        (supplyVoltage - present[1]) * inversePlateResistance - currents[0] + currents[2],
+        currents[1] - present[2] * inverseCathodeResistance,
+        -currents[2] - present[3] * inverseLoadResistance,
+        (idleSupplyVoltage - present[4]) * inverseIdlePlateResistance - currents[3] + currents[4],
+        -currents[4] - present[5] * inverseIdleLoadResistance
+    };
+    const auto& r = n.response;
+    const double linearChange[numNodes] = {
+        r[0][0] * sources[0] + r[0][1] * sources[1] + r[0][3] * sources[3],
+        r[1][0] * sources[0] + r[1][1] * sources[1] + r[1][3] * sources[3],
+        r[2][2] * sources[2],
+        r[3][0] * sources[0] + r[3][1] * sources[1] + r[3][3] * sources[3],
+        r[4][4] * sources[4] + r[4][5] * sources[5],
+        r[5][4] * sources[4] + r[5][5] * sources[5],
+    };
+    double linear[numNodes];
+    for (int k = 0; k < numNodes; ++k)
+        linear[k] = present[k] + linearChange[k];
+    const double controls[4] = { linear[0] - linear[2], linear[1] - linear[2], linear[2], linear[4] - linear[2] };
+
+    // The Newton update at v: the three valve currents linearised at v, and the node voltages they give through the
+    // network. In the laws' own voltages (Vgk, Vpk for the active triode; -Vk, Vp2k for the idle one), whose cathode
+    // slopes are minus the sum of the other two. False when the step's system is singular.
+    auto newtonUpdate = [&](const double(&v)[numNodes], double(&d)[numNodes]) __attribute__((always_inline))
+    {
+        double ig, igG, igK, igP, ip, ipG, ipK, ipP, ip2, ip2G, ip2K, ip2P;
+        grid.currentAndDerivatives(v[0], v[2], v[1], ig, igG, igK, igP);
+        plate.currentAndDerivatives(v[0], v[2], v[1], ip, ipG, ipK, ipP);
+        plate.currentAndDerivatives(0.0, v[2], v[4], ip2, ip2G, ip2K, ip2P);
+
+        const double dgk = controls[0] - (v[0] - v[2]), dpk = controls[1] - (v[1] - v[2]);
+        const double dk = controls[2] - v[2], dp2k = controls[3] - (v[4] - v[2]);
+        const double r0 = ip + (ipG * dgk + ipP * dpk), r1 = ig + (igG * dgk + igP * dpk);
+        const double r2 = ip2 + (ip2P * dp2k - ip2G * dk);
+
+        const auto& k = n.controlGain;
+        double m[3][3];
+        for (int c = 0; c < numValveCurrents; ++c)
+        {
+            m[0][c] = -(ipG * k[0][c] + ipP * k[1][c]);
+            m[1][c] = -(igG * k[0][c] + igP * k[1][c]);
+            m[2][c] = -(ip2P * k[3][c] - ip2G * k[2][c]);
+        }
+        m[0][0] += 1.0;
+        m[1][1] += 1.0;
+        m[2][2] += 1.0;
+
+        // Cramer's rule: the cofactors and the determinant side by side, one division.
+        const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+        const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+        const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+        const double determinant = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+        if (!(determinant != 0.0))
+            return false;
+        const double inverseDeterminant = 1.0 / determinant;
+        const double ipNext =
+            (c00 * r0 + (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * r1 + (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * r2) *
+            inverseDeterminant;
+        const double igNext =
+            (c01 * r0 + (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * r1 + (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * r2) *
+            inverseDeterminant;
+        const double ip2Next =
+            (c02 * r0 + (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * r1 + (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * r2) *
+            inverseDeterminant;
+
+        // As changes from the present voltages: the cathode's change is a small difference of large terms (its
+        // network's response and the valves' current through it), and at rest it must come out as none at all, or
+        // the bypass capacitor would gather its rounding sample by sample.
+        const auto& g = n.currentGain;
+#pragma GCC unroll 6
+        for (int node = 0; node < numNodes; ++node)
+            d[node] = (v[node] - present[node]) -
+                      (linearChange[node] + (g[node][0] * ipNext + g[node][1] * igNext + g[node][2] * ip2Next));
+        return true;
+    };
 
     double x[numNodes];
     for (int k = 0; k < numNodes; ++k)
@@ -308,19 +391,19 @@ double LoadedTriodeStageSolver::processSample(double u) noexcept
             count = 0;
         }
 
-        double f[numNodes], j[numNodes][numNodes];
-        evaluate(x, u, f, j);
+        double d[numNodes];
+        const bool solved = newtonUpdate(x, d);
         ++count;
         ++total;
-
-        if (!solveLinearSystem(j, f))
+        if (!solved)
             break;
 
         double next[numNodes];
         bool finite = true, settled = true;
+#pragma GCC unroll 6
         for (int k = 0; k < numNodes; ++k)
         {
-            next[k] = x[k] - alpha * f[k];
+            next[k] = x[k] - alpha * d[k];
             finite = finite && std::isfinite(next[k]);
             settled = settled && std::abs(next[k] - x[k]) <= 1e-6;
         }
@@ -335,15 +418,12 @@ double LoadedTriodeStageSolver::processSample(double u) noexcept
     }
     lastIterations = total;
 
-    const double twoFs = 2.0 * sampleRate;
-    const double gGP = twoFs * gridPlateCapacitance, gK = twoFs * cathodeCapacitance;
-    const double gC = twoFs * couplingCapacitance, gC2 = twoFs * idleCouplingCapacitance;
     const double newCurrents[5] = {
-        gGP * ((x[0] - x[1]) - (present[0] - present[1])) - currents[0],
-        gK * (x[2] - present[2]) - currents[1],
-        gC * ((x[1] - x[3]) - (present[1] - present[3])) - currents[2],
-        gGP * ((0.0 - x[4]) - (0.0 - present[4])) - currents[3],
-        gC2 * ((x[4] - x[5]) - (present[4] - present[5])) - currents[4],
+        n.gGP * ((x[0] - x[1]) - (present[0] - present[1])) - currents[0],
+        n.gK * (x[2] - present[2]) - currents[1],
+        n.gC * ((x[1] - x[3]) - (present[1] - present[3])) - currents[2],
+        n.gGP * ((0.0 - x[4]) - (0.0 - present[4])) - currents[3],
+        n.gC2 * ((x[4] - x[5]) - (present[4] - present[5])) - currents[4],
     };
 
     nodes.commit(x, newCurrents);

@@ -133,7 +133,9 @@ private:
 // TriodeStageSolver with the idle second triode of the same envelope: its grid at 0 V,
 // its plate fed through its own resistor and coupled into its own load, its cathode
 // sharing the active stage's cathode network. The stiffer circuit is solved by damped
-// Newton with restarts from the last committed sample.
+// Newton with restarts from the last committed sample. The linear network is eliminated
+// as in TriodeStageSolver, so that each Newton step is a 3x3 solve for the plate, grid
+// and idle plate currents.
 class LoadedTriodeStageSolver
 {
 public:
@@ -169,11 +171,27 @@ public:
 
 private:
     static constexpr int numNodes = 6;
+    static constexpr int numValveCurrents = 3; // plate, grid, idle plate
 
-    void evaluate(const double (&x)[numNodes], double u, double (&f)[numNodes],
-                  double (&j)[numNodes][numNodes]) const noexcept;
+    // The linear part at the present rate, as in TriodeStageSolver: the node voltages are the response to the
+    // node currents without the valves plus currentGain times (plate, grid, idle plate current).
+    struct CompanionNetwork
+    {
+        double gGP, gK, gC, gC2;
+        double response[numNodes][numNodes];
+        double currentGain[numNodes][numValveCurrents];
+        // (Vgk, Vpk, Vk, Vp2k), the voltages the laws see, per unit of each valve current.
+        double controlGain[4][numValveCurrents];
+    };
+
+    void formLinearNetwork() noexcept;
+    template <typename GridLaw, typename PlateLaw>
+    double solveSample(double u, const GridLaw& grid, const PlateLaw& plate) noexcept;
 
     const TriodeModel* triode;
+    // The laws as their final types when they are the usual pair, so that they inline.
+    const QuadraticToLinearTriodeGridCurrentModel* quadraticGrid;
+    const VantorTriodePlateCurrentModel* vantorPlate;
     double sampleRate;
     double supplyVoltage, idleSupplyVoltage;
     double inverseGridResistance, inversePlateResistance, inverseIdlePlateResistance, inverseCathodeResistance;
@@ -182,6 +200,8 @@ private:
     double gridPlateCapacitance;
     double outputResistance;
     double outputScale = 1.0;
+
+    CompanionNetwork network;
 
     // Currents: grid-plate, cathode bypass, output coupling, idle grid-plate, idle coupling.
     TriodeSolverNodes<numNodes, 5> nodes{ { 0.0, 300.0, 2.0, 0.0, 300.0, 0.0 } };

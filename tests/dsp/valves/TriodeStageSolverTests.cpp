@@ -186,6 +186,116 @@ TEST(TriodeStageSolvers, StepsAsPlainNewtonOnTheNodeEquations)
     }
 }
 
+// The loaded stage's six node equations with their full Jacobian, solved by Gaussian elimination in the same damped
+// rounds from the same prediction.
+struct PlainDampedNewtonLoadedStage
+{
+    double run(double u)
+    {
+        const double fs = rate, gGP = 2.0 * fs * triode.gridPlateCapacitance, gK = 2.0 * fs * c[9];
+        const double gC = 2.0 * fs * c[7], gC2 = 2.0 * fs * c[13], gR1 = 1.0 / c[1], gRp = 1.0 / c[2];
+        const double gRk = 1.0 / c[3], gRL = 1.0 / c[4], gRp2 = 1.0 / c[11], gRL2 = 1.0 / c[12];
+        auto evaluate = [&](const double(&y)[6], double(&f)[6], double(&j)[6][6])
+        {
+            double ig, igG, igK, igP, ip, ipG, ipK, ipP, ip2, ip2G, ip2K, ip2P;
+            triode.gridCurrentModel->currentAndDerivatives(y[0], y[2], y[1], ig, igG, igK, igP);
+            triode.plateCurrentModel->currentAndDerivatives(y[0], y[2], y[1], ip, ipG, ipK, ipP);
+            triode.plateCurrentModel->currentAndDerivatives(0.0, y[2], y[4], ip2, ip2G, ip2K, ip2P);
+            const double iGP = gGP * ((y[0] - y[1]) - (x[0] - x[1])) - i[0];
+            const double iK = gK * (y[2] - x[2]) - i[1];
+            const double iC = gC * ((y[1] - y[3]) - (x[1] - x[3])) - i[2];
+            const double iGP2 = gGP * (x[4] - y[4]) - i[3];
+            const double iC2 = gC2 * ((y[4] - y[5]) - (x[4] - x[5])) - i[4];
+            f[0] = (u - y[0]) * gR1 - ig - iGP;
+            f[1] = (c[0] - y[1]) * gRp - ip + iGP - iC;
+            f[2] = ip + ig + ip2 - y[2] * gRk - iK;
+            f[3] = iC - y[3] * gRL;
+            f[4] = (c[10] - y[4]) * gRp2 - ip2 + iGP2 - iC2;
+            f[5] = iC2 - y[5] * gRL2;
+            const double rows[6][6] = {
+                { -gR1 - igG - gGP, -igP + gGP, -igK, 0.0, 0.0, 0.0 },
+                { -ipG + gGP, -gRp - ipP - gGP - gC, -ipK, gC, 0.0, 0.0 },
+                { ipG + igG, ipP + igP, ipK + igK + ip2K - gRk - gK, 0.0, ip2P, 0.0 },
+                { 0.0, gC, 0.0, -gC - gRL, 0.0, 0.0 },
+                { 0.0, 0.0, -ip2K, 0.0, -gRp2 - ip2P - gGP - gC2, gC2 },
+                { 0.0, 0.0, 0.0, 0.0, gC2, -gC2 - gRL2 },
+            };
+            std::copy(&rows[0][0], &rows[0][0] + 36, &j[0][0]);
+        };
+
+        double v[6];
+        for (int k = 0; k < 6; ++k)
+            v[k] = 2.0 * x[k] - previous[k];
+        int limit = 5, count = 0;
+        double alpha = 1.0;
+        for (;;)
+        {
+            if (count > limit)
+            {
+                alpha *= 0.73;
+                std::copy(x, x + 6, v);
+                limit *= 2;
+                count = 0;
+            }
+            double f[6], j[6][6];
+            evaluate(v, f, j);
+            ++count;
+            ++iterations;
+            if (!solveLinearSystem(j, f))
+                break;
+            bool settled = true;
+            for (int k = 0; k < 6; ++k)
+            {
+                const double next = v[k] - alpha * f[k];
+                settled = settled && std::abs(next - v[k]) <= 1e-6;
+                v[k] = next;
+            }
+            if (settled || limit >= 100)
+                break;
+        }
+
+        i[0] = gGP * ((v[0] - v[1]) - (x[0] - x[1])) - i[0];
+        i[1] = gK * (v[2] - x[2]) - i[1];
+        i[2] = gC * ((v[1] - v[3]) - (x[1] - x[3])) - i[2];
+        i[3] = gGP * (x[4] - v[4]) - i[3];
+        i[4] = gC2 * ((v[4] - v[5]) - (x[4] - x[5])) - i[4];
+        std::copy(x, x + 6, previous);
+        std::copy(v, v + 6, x);
+        return x[3];
+    }
+
+    const TriodeModel& triode;
+    const double* c;
+    double rate;
+    double x[6] = { 0.0, 300.0, 2.0, 0.0, 300.0, 0.0 }, previous[6] = { 0.0, 300.0, 2.0, 0.0, 300.0, 0.0 };
+    double i[5] = {};
+    long iterations = 0;
+};
+
+TEST(TriodeStageSolvers, LoadedSolverStepsAsPlainDampedNewtonOnTheNodeEquations)
+{
+    // From the first guess, so that the idle plate swings through its coupling capacitor too, then bursts that drive
+    // the grid into conduction and the valve into cutoff, with silence between them.
+    for (double rate : { 44100.0, 176400.0, 384000.0 })
+    {
+        LoadedTriodeStageSolver solver(&quadraticVantorTriodeModel, bassmanLoaded, rate);
+        PlainDampedNewtonLoadedStage plain{ quadraticVantorTriodeModel, bassmanLoaded, rate };
+        long iterations = 0;
+        for (int n = 0; n < 6000; ++n)
+        {
+            const double u = (n % 2000 < 1200 ? 8.0 : 0.0) * std::sin(n * 0.031) * std::sin(n * 0.0021);
+            const double out = solver.processSample(u);
+            plain.run(u);
+            iterations += solver.getLastIterationCount();
+            for (int k = 0; k < 6; ++k)
+                ASSERT_NEAR(plain.x[k], solver.getVoltages()[k], 1e-8) << rate << " " << n << " " << k;
+            ASSERT_EQ(solver.getVoltages()[3], out);
+        }
+        EXPECT_NEAR((double)plain.iterations, (double)iterations, 0.002 * (double)iterations) << rate;
+        EXPECT_GT(iterations, 6000 * 3 / 2) << rate;
+    }
+}
+
 TEST(TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)
 {
     LoadedTriodeStageSolver loaded(&restlessTriode, bassmanLoaded, 176400.0);
@@ -242,13 +352,15 @@ TEST(TriodeStageSolvers, LoadedSolverRestartsEachRoundFromTheLastSample)
     loaded.processSample(0.4);
     ASSERT_EQ(noting.calls.size(), 2u * LoadedTriodeStageSolver::maxIterationsPerSample);
 
-    // Grid, cathode and plate of the working triode, cathode and plate of the idle one.
+    // Grid, cathode and plate of the working triode, cathode and plate of the idle one. The laws see only the grid's
+    // and the plate's voltages over the cathode, which the solver may hand over as such: compare those, to rounding.
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1.0 + std::abs(b)); };
     const auto startsAt = [&](int iteration, const double(&x)[6])
     {
         const auto& working = noting.calls[(size_t)(2 * iteration)];
         const auto& idle = noting.calls[(size_t)(2 * iteration + 1)];
-        return working[0] == x[0] && working[1] == x[2] && working[2] == x[1] && idle[0] == 0.0 && idle[1] == x[2] &&
-               idle[2] == x[4];
+        return near(working[0] - working[1], x[0] - x[2]) && near(working[2] - working[1], x[1] - x[2]) &&
+               near(idle[0] - idle[1], -x[2]) && near(idle[2] - idle[1], x[4] - x[2]);
     };
     EXPECT_TRUE(startsAt(0, predicted));
     for (int iteration : { 6, 17, 38, 79, 160 })
