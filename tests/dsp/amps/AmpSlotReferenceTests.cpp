@@ -1,6 +1,6 @@
 // The amp slot's output on the strummed chords of the whole-chain benchmark stays within -100 dB of the committed
-// reference renders: the pedal alone and each built amp slot, at 44.1, 48 and 96 kHz. Speed work may reorder the
-// arithmetic and start its solves elsewhere, but must not change what the circuits compute.
+// reference renders: the pedal alone and each amp slot in both its modes, at 44.1, 48 and 96 kHz. Speed work may
+// reorder the arithmetic and start its solves elsewhere, but must not change what the circuits compute.
 //
 // The reference (data/amp_slot_references.f32) holds, per case and rate, every eighth sample of the first 8192 as
 // little-endian floats after a header of three 32-bit counts (cases, rates, samples). A deliberate change of a
@@ -69,17 +69,20 @@ const ReferenceCase cases[] = {
       { { A::ampModel, slotSelection(2) },
         { A::ampControl(3, AmpSlotControls::ampMode), 1.0f },
         { A::ampControl(3, AmpSlotControls::ampGain), 0.8f } } },
+    { "clean 1, normal", { { A::ampModel, slotSelection(3) }, { A::ampControl(4, AmpSlotControls::ampGain), 0.8f } } },
     { "clean 1, bright",
       { { A::ampModel, slotSelection(3) },
         { A::ampControl(4, AmpSlotControls::ampMode), 1.0f },
         { A::ampControl(4, AmpSlotControls::ampGain), 1.0f },
         { A::ampControl(4, AmpSlotControls::ampVolume), 0.8f } } },
+    { "clean 2, normal", { { A::ampModel, slotSelection(4) }, { A::ampControl(5, AmpSlotControls::ampGain), 0.8f } } },
     { "clean 2, bright",
       { { A::ampModel, slotSelection(4) },
         { A::ampControl(5, AmpSlotControls::ampMode), 1.0f },
         { A::ampControl(5, AmpSlotControls::ampGain), 1.0f },
         { A::ampControl(5, AmpSlotControls::ampVolume), 0.8f } } },
     { "bass", { { A::ampModel, slotSelection(5) }, { A::amp6Gain, 0.8f } } },
+    { "bass, mode 1", { { A::ampModel, slotSelection(5) }, { A::amp6Mode, 1.0f }, { A::amp6Gain, 0.8f } } },
     { "modern rhythm", { { A::ampModel, slotSelection(0) }, { A::ampControl(1, AmpSlotControls::ampGain), 0.8f } } },
     { "modern rhythm, shape",
       { { A::ampModel, slotSelection(0) },
