@@ -1,5 +1,9 @@
 #pragma once
 
+#include "foundation/TwoLanes.h"
+
+#include <emmintrin.h>
+
 #include <cmath>
 
 namespace Vantor
@@ -143,6 +147,26 @@ public:
         didVg = plateFactor * (gs * b32 + 1.5 * perveance * rootB * (2.0 * kq * vgk + mu));
         didVp = ((perveance * b32 - current) + 1.5 * vpk * perveance * rootB) * inverseKnee;
         didVk = -(didVg + didVp);
+    }
+
+    // Two calls as the two lanes of one register, from the grid-cathode and plate-cathode voltages: each lane's
+    // current and grid and plate slopes are those of currentAndDerivatives (its cathode slope is minus their sum).
+    // The square root and the division of both take one instruction each.
+    using Lanes = TwoLanes<double>::Type;
+    void currentAndDerivatives(Lanes vgk, Lanes vpk, Lanes& i, Lanes& didVg, Lanes& didVp) const noexcept
+    {
+        const Lanes b = kq * vgk * vgk + mu * vgk + v0 + vpk;
+        const Lanes rootB = _mm_sqrt_pd(b);
+        const Lanes b32 = b * rootB;
+        const Lanes perveance = gs * vgk + g0;
+        const Lanes inverseKnee = 1.0 / (vpk + vn);
+        const Lanes plateFactor = vpk * inverseKnee;
+        const Lanes current = plateFactor * perveance * b32;
+        const auto off = (b <= 0.0) | (vpk < 0.0) | (current < 0.0);
+        const Lanes zero = {};
+        i = off ? zero : current;
+        didVg = off ? zero : plateFactor * (gs * b32 + 1.5 * perveance * rootB * (2.0 * kq * vgk + mu));
+        didVp = off ? zero : ((perveance * b32 - current) + 1.5 * vpk * perveance * rootB) * inverseKnee;
     }
 
 private:

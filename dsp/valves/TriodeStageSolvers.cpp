@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace Vantor
 {
@@ -23,6 +24,18 @@ void solveStatic(Solver& solver, Nodes& nodes, double sampleRate)
     solver.processSample(0.0);
     solver.setSampleRate(sampleRate);
     nodes.restartFromPresent();
+}
+
+// Each Newton solve stops once no node moves by more than this in a step.
+constexpr double newtonTolerance = 1e-6;
+
+template <int N>
+bool allFinite(const double (&values)[N]) noexcept
+{
+    bool finite = true;
+    for (int k = 0; k < N; ++k)
+        finite = finite && std::isfinite(values[k]);
+    return finite;
 }
 
 // The node voltages per unit source current into each node: the conductance matrix's inverse, column by column.
@@ -316,72 +329,165 @@ double LoadedTriodeStageSolver::solveSample(double u, const GridLaw& grid, const
         linear[k] = present[k] + linearChange[k];
     const double controls[4] = { linear[0] - linear[2], linear[1] - linear[2], linear[2], linear[4] - linear[2] };
 
-    // The Newton update at v: the three valve currents linearised at v, and the node voltages they give through the
-    // network. In the laws' own voltages (Vgk, Vpk for the active triode; -Vk, Vp2k for the idle one), whose cathode
-    // slopes are minus the sum of the other two. False when the step's system is singular.
-    auto newtonUpdate = [&](const double(&v)[numNodes], double(&d)[numNodes]) __attribute__((always_inline))
+    // The three networks again: the active triode's currents reach grid, plate and output, the idle one's its plate
+    // and output, and all three the cathode, the same way.
+    const auto& g = n.currentGain;
+    const auto& k = n.controlGain;
+    const double cathodeGain = g[2][0];
+    auto responseTo = [&](double ip, double ig, double ip2, double(&change)[numNodes]) __attribute__((always_inline))
+    {
+        change[0] = g[0][0] * ip + g[0][1] * ig;
+        change[1] = g[1][0] * ip + g[1][1] * ig;
+        change[2] = cathodeGain * (ip + ig + ip2);
+        change[3] = g[3][0] * ip + g[3][1] * ig;
+        change[4] = g[4][2] * ip2;
+        change[5] = g[5][2] * ip2;
+    };
+
+    // The valve currents of a Newton step from the laws' voltages (Vgk, Vpk for the active triode; Vk and Vp2k, the
+    // idle one's being -Vk and Vp2k): the currents linearised there, and those whose response through the network
+    // meets them. Each comes as its value times the step's determinant, with the determinant's inverse (Cramer's
+    // rule, one division). False when the step's system is singular. The laws see only differences to the cathode,
+    // so their cathode slopes are minus the sum of the other two.
+    struct CurrentStep
+    {
+        double timesDeterminant[numValveCurrents];
+        double inverseDeterminant;
+        double current(int c) const noexcept { return timesDeterminant[c] * inverseDeterminant; }
+    };
+    auto solveCurrents = [&](double vgk, double vpk, double vk, double vp2k, CurrentStep& step)
+        __attribute__((always_inline))
     {
         double ig, igG, igK, igP, ip, ipG, ipK, ipP, ip2, ip2G, ip2K, ip2P;
-        grid.currentAndDerivatives(v[0], v[2], v[1], ig, igG, igK, igP);
-        plate.currentAndDerivatives(v[0], v[2], v[1], ip, ipG, ipK, ipP);
-        plate.currentAndDerivatives(0.0, v[2], v[4], ip2, ip2G, ip2K, ip2P);
+        grid.currentAndDerivatives(vgk, 0.0, vpk, ig, igG, igK, igP);
+        if constexpr (std::is_same_v<PlateLaw, VantorTriodePlateCurrentModel>)
+        {
+            // Both triodes' plate laws side by side.
+            VantorTriodePlateCurrentModel::Lanes i, slopeG, slopeP;
+            plate.currentAndDerivatives(VantorTriodePlateCurrentModel::Lanes{ vgk, -vk },
+                                        VantorTriodePlateCurrentModel::Lanes{ vpk, vp2k }, i, slopeG, slopeP);
+            ip = i[0], ipG = slopeG[0], ipP = slopeP[0];
+            ip2 = i[1], ip2G = slopeG[1], ip2P = slopeP[1];
+        }
+        else
+        {
+            plate.currentAndDerivatives(vgk, 0.0, vpk, ip, ipG, ipK, ipP);
+            plate.currentAndDerivatives(-vk, 0.0, vp2k, ip2, ip2G, ip2K, ip2P);
+        }
 
-        const double dgk = controls[0] - (v[0] - v[2]), dpk = controls[1] - (v[1] - v[2]);
-        const double dk = controls[2] - v[2], dp2k = controls[3] - (v[4] - v[2]);
+        const double dgk = controls[0] - vgk, dpk = controls[1] - vpk;
+        const double dk = controls[2] - vk, dp2k = controls[3] - vp2k;
         const double r0 = ip + (ipG * dgk + ipP * dpk), r1 = ig + (igG * dgk + igP * dpk);
         const double r2 = ip2 + (ip2P * dp2k - ip2G * dk);
 
-        const auto& k = n.controlGain;
+        const double idleCathode = ip2G * cathodeGain;
         double m[3][3];
+#pragma GCC unroll 3
         for (int c = 0; c < numValveCurrents; ++c)
         {
             m[0][c] = -(ipG * k[0][c] + ipP * k[1][c]);
             m[1][c] = -(igG * k[0][c] + igP * k[1][c]);
-            m[2][c] = -(ip2P * k[3][c] - ip2G * k[2][c]);
+            m[2][c] = -(ip2P * k[3][c] - idleCathode);
         }
         m[0][0] += 1.0;
         m[1][1] += 1.0;
         m[2][2] += 1.0;
 
-        // Cramer's rule: the cofactors and the determinant side by side, one division.
         const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
         const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
         const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
         const double determinant = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
         if (!(determinant != 0.0))
             return false;
-        const double inverseDeterminant = 1.0 / determinant;
-        const double ipNext =
-            (c00 * r0 + (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * r1 + (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * r2) *
-            inverseDeterminant;
-        const double igNext =
-            (c01 * r0 + (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * r1 + (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * r2) *
-            inverseDeterminant;
-        const double ip2Next =
-            (c02 * r0 + (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * r1 + (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * r2) *
-            inverseDeterminant;
-
-        // As changes from the present voltages: the cathode's change is a small difference of large terms (its
-        // network's response and the valves' current through it), and at rest it must come out as none at all, or
-        // the bypass capacitor would gather its rounding sample by sample.
-        const auto& g = n.currentGain;
-#pragma GCC unroll 6
-        for (int node = 0; node < numNodes; ++node)
-            d[node] = (v[node] - present[node]) -
-                      (linearChange[node] + (g[node][0] * ipNext + g[node][1] * igNext + g[node][2] * ip2Next));
+        step.inverseDeterminant = 1.0 / determinant;
+        step.timesDeterminant[0] =
+            c00 * r0 + (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * r1 + (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * r2;
+        step.timesDeterminant[1] =
+            c01 * r0 + (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * r1 + (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * r2;
+        step.timesDeterminant[2] =
+            c02 * r0 + (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * r1 + (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * r2;
         return true;
     };
 
     double x[numNodes];
-    for (int k = 0; k < numNodes; ++k)
-        x[k] = 2.0 * present[k] - nodes.previous[k];
+    for (int node = 0; node < numNodes; ++node)
+        x[node] = 2.0 * present[node] - nodes.previous[node];
 
     // Rounds of growing length, each restarting from the last committed sample with a
     // smaller step factor, until the steps settle or the last round gives up.
     int limit = 5, count = 0, total = 0;
     double alpha = 1.0;
+    bool finished = false;
 
-    for (;;)
+    // The first round takes full steps, so every iterate after the prediction is the network's response to its
+    // currents (see TriodeStageSolver): it is carried in the currents, and the next voltages the laws see come from
+    // them directly, off the node voltages' path.
+    {
+        double vgk = x[0] - x[2], vpk = x[1] - x[2], vk = x[2], vp2k = x[4] - x[2];
+        double ip = 0.0, ig = 0.0, ip2 = 0.0;
+        bool onNetwork = false; // the iterate is the response to (ip, ig, ip2), not the prediction
+        while (count <= limit)
+        {
+            ++count;
+            ++total;
+            CurrentStep currentStep;
+            if (!solveCurrents(vgk, vpk, vk, vp2k, currentStep))
+            {
+                finished = true; // singular: the last iterate stands
+                break;
+            }
+            const double ipNext = currentStep.current(0), igNext = currentStep.current(1);
+            const double ip2Next = currentStep.current(2);
+
+            // As changes from the present voltages: the cathode's change is a small difference of large terms (its
+            // network's response and the valves' current through it), and at rest it must come out as none at all,
+            // or the bypass capacitor would gather its rounding sample by sample.
+            double step[numNodes];
+            if (onNetwork)
+                responseTo(ip - ipNext, ig - igNext, ip2 - ip2Next, step);
+            else
+            {
+                double change[numNodes];
+                responseTo(ipNext, igNext, ip2Next, change);
+                for (int node = 0; node < numNodes; ++node)
+                    step[node] = (x[node] - present[node]) - (linearChange[node] + change[node]);
+            }
+            bool settled = true;
+            for (int node = 0; node < numNodes; ++node)
+                settled = settled && std::abs(step[node]) <= newtonTolerance;
+            if (!settled && !allFinite(step))
+            {
+                finished = true; // a step to a non-finite point is not taken
+                break;
+            }
+
+            ip = ipNext;
+            ig = igNext;
+            ip2 = ip2Next;
+            onNetwork = true;
+            if (settled)
+            {
+                finished = true;
+                break;
+            }
+            const double* t = currentStep.timesDeterminant;
+            const double inverse = currentStep.inverseDeterminant;
+            vgk = controls[0] + (k[0][0] * t[0] + k[0][1] * t[1] + k[0][2] * t[2]) * inverse;
+            vpk = controls[1] + (k[1][0] * t[0] + k[1][1] * t[1] + k[1][2] * t[2]) * inverse;
+            vk = controls[2] + (cathodeGain * (t[0] + t[1] + t[2])) * inverse;
+            vp2k = controls[3] + (k[3][0] * t[0] + k[3][1] * t[1] + k[3][2] * t[2]) * inverse;
+        }
+        if (onNetwork)
+        {
+            double change[numNodes];
+            responseTo(ip, ig, ip2, change);
+            for (int node = 0; node < numNodes; ++node)
+                x[node] = present[node] + (linearChange[node] + change[node]);
+        }
+    }
+
+    // The damped rounds, from x[n] on, in the node voltages.
+    while (!finished)
     {
         if (count > limit)
         {
@@ -391,30 +497,25 @@ double LoadedTriodeStageSolver::solveSample(double u, const GridLaw& grid, const
             count = 0;
         }
 
-        double d[numNodes];
-        const bool solved = newtonUpdate(x, d);
+        CurrentStep currentStep;
+        const bool solved = solveCurrents(x[0] - x[2], x[1] - x[2], x[2], x[4] - x[2], currentStep);
         ++count;
         ++total;
         if (!solved)
             break;
 
-        double next[numNodes];
-        bool finite = true, settled = true;
-#pragma GCC unroll 6
-        for (int k = 0; k < numNodes; ++k)
-        {
-            next[k] = x[k] - alpha * d[k];
-            finite = finite && std::isfinite(next[k]);
-            settled = settled && std::abs(next[k] - x[k]) <= 1e-6;
-        }
-
-        if (!finite)
+        double change[numNodes], next[numNodes];
+        responseTo(currentStep.current(0), currentStep.current(1), currentStep.current(2), change);
+        for (int node = 0; node < numNodes; ++node)
+            next[node] = x[node] - alpha * ((x[node] - present[node]) - (linearChange[node] + change[node]));
+        if (!allFinite(next))
             break; // keep the last finite iterate
 
+        bool settled = true;
+        for (int node = 0; node < numNodes; ++node)
+            settled = settled && std::abs(next[node] - x[node]) <= newtonTolerance;
         std::copy(next, next + numNodes, x);
-
-        if (settled || limit >= 100)
-            break;
+        finished = settled || limit >= 100;
     }
     lastIterations = total;
 

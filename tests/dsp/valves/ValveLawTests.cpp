@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -152,6 +154,43 @@ TEST(TriodeCurrentModels, NonConductionGivesZeroCurrentAndDerivatives)
 
     vantorTriodePlate.currentAndDerivatives(-20.0, 0.0, 10.0, i, dg, dk, dp); // B <= 0
     EXPECT_EQ(0.0, i + std::abs(dg) + std::abs(dk) + std::abs(dp));
+}
+
+// The two-lane call of the 3/2-power law is the fused call in each lane, bit for bit, through conduction, B <= 0, a
+// plate below its cathode (at the knee factor's pole and beyond it) and a negative perveance, whatever the other lane
+// holds.
+TEST(TriodeCurrentModels, TwoLaneCallIsTheFusedCallInEachLane)
+{
+    const double gridCathode[] = { -400.0, -60.0, -20.0, -5.0, -1.0, 0.0, 0.7, 3.0 };
+    const double plateCathode[] = { -30.0, -4.2, -1.0, 0.0, 5.0, 120.0, 300.0 };
+    std::vector<std::pair<double, double>> points;
+    for (const double gk : gridCathode)
+        for (const double pk : plateCathode)
+            points.emplace_back(gk, pk);
+
+    int conducting = 0;
+    for (size_t a = 0; a < points.size(); ++a)
+    {
+        const auto [gk0, pk0] = points[a];
+        const auto [gk1, pk1] = points[(a * 5 + 3) % points.size()];
+        VantorTriodePlateCurrentModel::Lanes i, dg, dp;
+        vantorTriodePlate.currentAndDerivatives(VantorTriodePlateCurrentModel::Lanes{ gk0, gk1 },
+                                                VantorTriodePlateCurrentModel::Lanes{ pk0, pk1 }, i, dg, dp);
+        const double lanes[2][2] = { { gk0, pk0 }, { gk1, pk1 } };
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            double current, slopeG, slopeK, slopeP;
+            vantorTriodePlate.currentAndDerivatives(lanes[lane][0], 0.0, lanes[lane][1], current, slopeG, slopeK,
+                                                    slopeP);
+            const std::string where = "lane " + std::to_string(lane) + " at Vgk " + std::to_string(lanes[lane][0]) +
+                                      ", Vpk " + std::to_string(lanes[lane][1]);
+            EXPECT_EQ(current, i[lane]) << where;
+            EXPECT_EQ(slopeG, dg[lane]) << where;
+            EXPECT_EQ(slopeP, dp[lane]) << where;
+            conducting += current > 0.0;
+        }
+    }
+    EXPECT_GT(conducting, 16);
 }
 
 TEST(TriodeCurrentModels, KorenGuardMeetsTheExponentialAt400)
