@@ -40,10 +40,10 @@ namespace Vantor
 //     references. The frame owns them and walks them for every rate change and reset.
 //  5. defineParameters from "Status" up to the power stage's, sendAllParameters(), then
 //     settleToSteadyState with its paths in the order they settle.
-//  6. Override processChain (one block of the chain for a path, ending in powerStage().processSample;
-//     processEitherPath runs one of two per-sample chains), knobChanged (a switch over the model's own
-//     knobs calling the knob handlers below), and storeSettledState if a per-sample solver keeps a
-//     start state.
+//  6. Override processChain (one block of the chain for a path, stage by stage over the block and ending
+//     in powerStage().processBlock; runEachSample runs a stage without a block call), knobChanged (a
+//     switch over the model's own knobs calling the knob handlers below), and storeSettledState if
+//     a per-sample solver keeps a start state.
 //  7. Its row in dsp/amps/AmpSlotTable.h: the slot's name, faceplate, controls with the model
 //     parameter each reaches, output gain, fixed setting and equalisers. The amp simulator, the
 //     processor's names, the editor's panel, the contract suite (AmpModelContractTests.cpp) and the
@@ -221,18 +221,15 @@ protected:
     // One block of the chain for the given path, before the output gain.
     virtual void processChain(const double* input, double* output, int numSamples, int path) noexcept = 0;
 
-    // A two-path processChain: the path is chosen once per block, and each loop runs its own per-sample
-    // chain, which inlines into it.
-    template <typename FirstPathSample, typename SecondPathSample>
-    static void processEitherPath(bool firstPath, const double* input, double* output, int numSamples,
-                                  FirstPathSample firstPathSample, SecondPathSample secondPathSample) noexcept
+    // A stage's per-sample call on each sample of the block in turn, inlined into the loop; input and
+    // output may be the same array. Every stage of a chain feeds only the next, so running the chain
+    // stage by stage over the block gives what running it sample by sample gives, with each stage's
+    // state and coefficients held across its own loop.
+    template <typename Sample>
+    static void runEachSample(const double* input, double* output, int numSamples, Sample sample) noexcept
     {
-        if (firstPath)
-            for (int i = 0; i < numSamples; ++i)
-                output[i] = firstPathSample(input[i]);
-        else
-            for (int i = 0; i < numSamples; ++i)
-                output[i] = secondPathSample(input[i]);
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = sample(input[i]);
     }
 
     // Per-sample solvers make their present state the one a reset returns to.

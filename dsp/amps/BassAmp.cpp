@@ -187,21 +187,6 @@ void BassAmp::applyPendingSettings() noexcept
     }
 }
 
-double BassAmp::channel1Sample(double x, const ChainSettings& s) noexcept
-{
-    double v = inputFilter.processSample(x);
-    v = inputStage.processSampleTabulated(v);
-    v = interstage.processSample(v);
-    v = triodeStage.processSampleTabulated(v * s.modeDrive);
-    v = tonestack.processSample(v * s.modeDriveInverse);
-    v = midControl.processSample(v);
-    v = cathodyneStage.processSampleTabulated(v * cathodyneDrive);
-    v = powerAmpFilter.processSample(s.limiter(v) * s.volume);
-    v = powerStage().processSample(v * powerStageDrive * powerStageDriveScale) * powerStageGain;
-    v = ultraLowFilter.bands[0].processSample(v);
-    return v * s.ultraHighGain * s.ultraLowGain * s.modeGain;
-}
-
 void BassAmp::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
     if (path != circuitPath)
@@ -213,10 +198,32 @@ void BassAmp::processChain(const double* input, double* output, int numSamples, 
     }
 
     applyPendingSettings();
-    const ChainSettings settings = loadSettings();
-    for (int i = 0; i < numSamples; ++i)
-        output[i] = channel1Sample(input[i], settings);
-    if (settings.modeEqualiser)
+    const ChainSettings s = loadSettings();
+    const auto scale = [output, numSamples](double factor)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            output[i] *= factor;
+    };
+    inputFilter.processBlock(input, output, numSamples);
+    inputStage.processBlockTabulated(output, output, numSamples);
+    interstage.processBlockAsSamples(output, output, numSamples);
+    scale(s.modeDrive);
+    triodeStage.processBlockTabulated(output, output, numSamples);
+    scale(s.modeDriveInverse);
+    tonestack.processBlockAsSamples(output, output, numSamples);
+    midControl.processBlockAsSamples(output, output, numSamples);
+    scale(cathodyneDrive);
+    cathodyneStage.processBlockTabulated(output, output, numSamples);
+    runEachSample(output, output, numSamples, [&s](double v) { return s.limiter(v) * s.volume; });
+    powerAmpFilter.processBlock(output, output, numSamples);
+    runEachSample(output, output, numSamples, [](double v) { return v * powerStageDrive * powerStageDriveScale; });
+    powerStage().processBlock(output, output, numSamples);
+    auto& ultraLow = ultraLowFilter.bands[0];
+    runEachSample(output, output, numSamples,
+                  [&](double v) {
+                      return ultraLow.processSample(v * powerStageGain) * s.ultraHighGain * s.ultraLowGain * s.modeGain;
+                  });
+    if (s.modeEqualiser)
         processFilterCascade(modeEqualiser.bands, output, output, numSamples);
 }
 

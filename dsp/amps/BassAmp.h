@@ -106,7 +106,6 @@ private:
     // Brings the networks the audio thread recomputes itself (input, power amp, 50 Hz) to the latest
     // switch positions and knob.
     void applyPendingSettings() noexcept;
-    double channel1Sample(double x, const ChainSettings& settings) noexcept;
 
     // In chain order; each network's source resistance comes from the stage before it.
     BassAmpInputFilter& inputFilter;

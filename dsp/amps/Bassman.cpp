@@ -93,19 +93,17 @@ Bassman::Bassman(const String& name, float sampleRate)
 
 Bassman::~Bassman() = default;
 
-double Bassman::sharedChain(double x) noexcept
-{
-    x = cathodeFollower.processSampleTabulated(x);
-    x = tonestack.processSample(x);
-    x = powerAmp.processSample(x);
-    return powerStage().processSample(x);
-}
-
 void Bassman::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
-    processEitherPath(
-        path == brightPath, input, output, numSamples, [this](double x) { return brightChain(x); },
-        [this](double x) { return normalChain(x); });
+    firstTriode.processBlock(input, output, numSamples);
+    if (path == brightPath)
+        brightInput.processBlock(output, output, numSamples);
+    else
+        normalInput.processBlock(output, output, numSamples);
+    cathodeFollower.processBlockTabulated(output, output, numSamples);
+    tonestack.processBlockAsSamples(output, output, numSamples);
+    powerAmp.processBlockAsSamples(output, output, numSamples);
+    powerStage().processBlock(output, output, numSamples);
 }
 
 void Bassman::knobChanged(int index, float value)

@@ -61,16 +61,6 @@ protected:
     void storeSettledState() override { firstTriode.storeState(); }
 
 private:
-    double normalChain(double x) noexcept
-    {
-        return sharedChain(normalInput.processSample(firstTriode.processSample(x)));
-    }
-    double brightChain(double x) noexcept
-    {
-        return sharedChain(brightInput.processSample(firstTriode.processSample(x)));
-    }
-    double sharedChain(double x) noexcept;
-
     // In chain order; each network's source resistance comes from the stage before it.
     LoadedTriodeStageSolver& firstTriode;
     NormalInputSmoother& normalInput;

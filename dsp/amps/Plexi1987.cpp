@@ -106,19 +106,22 @@ void Plexi1987::storeSettledState()
     secondStage.storeRestState();
 }
 
-double Plexi1987::sharedChain(double x) noexcept
-{
-    x = secondStage.processSampleSolved(x);
-    x = tonestack.processSample(x);
-    x = powerAmp.processSample(x);
-    return powerStage().processSample(x);
-}
-
 void Plexi1987::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
-    processEitherPath(
-        path == brightPath, input, output, numSamples, [this](double x) { return sharedChain(brightInputSample(x)); },
-        [this](double x) { return sharedChain(normalInputSample(x)); });
+    if (path == brightPath)
+    {
+        brightTriode.processBlock(input, output, numSamples);
+        brightInput.processBlock(output, output, numSamples);
+    }
+    else
+    {
+        normalTriode.processBlock(input, output, numSamples);
+        normalInput.processBlock(output, output, numSamples);
+    }
+    runEachSample(output, output, numSamples, [this](double x) { return secondStage.processSampleSolved(x); });
+    tonestack.processBlockAsSamples(output, output, numSamples);
+    powerAmp.processBlockAsSamples(output, output, numSamples);
+    powerStage().processBlock(output, output, numSamples);
 }
 
 void Plexi1987::knobChanged(int index, float value)

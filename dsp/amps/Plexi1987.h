@@ -66,10 +66,6 @@ protected:
     void storeSettledState() override;
 
 private:
-    double normalInputSample(double x) noexcept { return normalInput.processSample(normalTriode.processSample(x)); }
-    double brightInputSample(double x) noexcept { return brightInput.processSample(brightTriode.processSample(x)); }
-    double sharedChain(double x) noexcept;
-
     // In chain order; each network's source resistance comes from the stage before it.
     TriodeStageSolver& normalTriode;
     TriodeStageSolver& brightTriode;

@@ -92,19 +92,13 @@ void SuperReverb::storeSettledState()
     secondTriode.storeState(true);
 }
 
-double SuperReverb::chain(double x) noexcept
-{
-    x = firstTriode.processSample(x);
-    x = tonestack.processSample(x);
-    x = secondTriode.processSample(x);
-    x = powerAmp.processSample(x);
-    return powerStage().processSample(x);
-}
-
 void SuperReverb::processChain(const double* input, double* output, int numSamples, int) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        output[i] = chain(input[i]);
+    firstTriode.processBlock(input, output, numSamples);
+    tonestack.processBlockAsSamples(output, output, numSamples);
+    secondTriode.processBlock(output, output, numSamples);
+    powerAmp.processBlockAsSamples(output, output, numSamples);
+    powerStage().processBlock(output, output, numSamples);
 }
 
 void SuperReverb::knobChanged(int index, float value)

@@ -56,8 +56,6 @@ protected:
     void storeSettledState() override;
 
 private:
-    double chain(double x) noexcept;
-
     // In chain order; each network's source resistance comes from the stage before it.
     TriodeStageSolver& firstTriode;
     TonestackWrapper& tonestack;

@@ -166,39 +166,31 @@ void Uberschall::storeSettledState()
         stage->storeRestState();
 }
 
-double Uberschall::cleanSample(double x) noexcept
-{
-    x = inputFilter.processSample(x);
-    x = firstStage.processSampleSolved(x);
-    x = cleanInterstage.processSample(x);
-    x = cleanSecondStage.processSampleSolved(x);
-    x = cleanTonestack.processSample(x);
-    x = phaseInverter.processSampleTabulated(x);
-    x = cleanPowerAmp.processSample(x);
-    return powerStage().processSample(x);
-}
-
-double Uberschall::leadSample(double x) noexcept
-{
-    x = inputFilter.processSample(x);
-    x = firstStage.processSampleSolved(x);
-    x = leadInterstage12.processSample(x);
-    x = leadSecondStage.processSampleSolved(x);
-    x = leadInterstage23.processSample(x);
-    x = leadThirdStage.processSampleSolved(x);
-    x = leadInterstage34.processSample(x);
-    x = leadFollower.processSampleTabulated(x);
-    x = leadTonestack.processSample(x);
-    x = phaseInverter.processSampleTabulated(x);
-    x = leadPowerAmp.processSample(x);
-    return powerStage().processSample(x);
-}
-
 void Uberschall::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
-    processEitherPath(
-        path == leadPath, input, output, numSamples, [this](double x) { return leadSample(x); },
-        [this](double x) { return cleanSample(x); });
+    inputFilter.processBlock(input, output, numSamples);
+    runEachSample(output, output, numSamples, [this](double x) { return firstStage.processSampleSolved(x); });
+    if (path == leadPath)
+    {
+        leadInterstage12.processBlockAsSamples(output, output, numSamples);
+        runEachSample(output, output, numSamples, [this](double x) { return leadSecondStage.processSampleSolved(x); });
+        leadInterstage23.processBlock(output, output, numSamples);
+        runEachSample(output, output, numSamples, [this](double x) { return leadThirdStage.processSampleSolved(x); });
+        leadInterstage34.processBlock(output, output, numSamples);
+        leadFollower.processBlockTabulated(output, output, numSamples);
+        leadTonestack.processBlockAsSamples(output, output, numSamples);
+        phaseInverter.processBlockTabulated(output, output, numSamples);
+        leadPowerAmp.processBlockAsSamples(output, output, numSamples);
+    }
+    else
+    {
+        cleanInterstage.processBlock(output, output, numSamples);
+        runEachSample(output, output, numSamples, [this](double x) { return cleanSecondStage.processSampleSolved(x); });
+        cleanTonestack.processBlockAsSamples(output, output, numSamples);
+        phaseInverter.processBlockTabulated(output, output, numSamples);
+        cleanPowerAmp.processBlockAsSamples(output, output, numSamples);
+    }
+    powerStage().processBlock(output, output, numSamples);
 }
 
 void Uberschall::knobChanged(int index, float value)

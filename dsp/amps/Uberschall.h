@@ -83,9 +83,6 @@ protected:
     void storeSettledState() override;
 
 private:
-    double cleanSample(double x) noexcept;
-    double leadSample(double x) noexcept;
-
     // In chain order; each network's source resistance comes from the stage before it.
     UberschallInputFilter& inputFilter;
     FullyBypassedCathodeTriodeStage& firstStage;

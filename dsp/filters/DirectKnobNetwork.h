@@ -69,6 +69,21 @@ public:
 
     T processSample(T x)
     {
+        takeWaitingSet();
+        return running->processSample(x);
+    }
+
+    // The newest set is taken before the block, which then runs as the filter's block; input and output
+    // may be the same array.
+    void processBlock(const T* input, T* output, int count)
+    {
+        takeWaitingSet();
+        running->processBlock(input, output, count);
+    }
+
+private:
+    void takeWaitingSet()
+    {
         if (sets.take())
         {
             const CoefficientSet& set = sets.inUse();
@@ -77,10 +92,8 @@ public:
             running->digitalDenominator = set.digitalDenominator;
             running->digitalNumerator = set.digitalNumerator;
         }
-        return running->processSample(x);
     }
 
-private:
     static CoefficientSet setOf(const F& filter)
     {
         return { filter.analogDenominator, filter.analogNumerator, filter.digitalDenominator, filter.digitalNumerator };

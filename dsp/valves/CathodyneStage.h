@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/filters/RCHighPassFilter.h"
+#include "dsp/valves/TabulatedStageBlock.h"
 #include "dsp/valves/TransferCurve.h"
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeStageCircuit.h"
@@ -111,6 +112,10 @@ public:
     }
 
     double processSampleTabulated(double x) noexcept { return finishSample((*transferCurve)(x)); }
+    void processBlockTabulated(const double* input, double* output, int numSamples) noexcept
+    {
+        runTabulatedStage(*transferCurve, outputFilter, outputScale, input, output, numSamples);
+    }
 
     const TransferCurve& getTransferCurve() const noexcept { return *transferCurve; }
 

@@ -137,6 +137,16 @@ double TriodeStageSolver::processSample(double u) noexcept
     return solveSample(u, *triode->gridCurrentModel, *triode->plateCurrentModel);
 }
 
+void TriodeStageSolver::processBlock(const double* input, double* output, int numSamples) noexcept
+{
+    if (quadraticGrid != nullptr && vantorPlate != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = solveSample(input[i], *quadraticGrid, *vantorPlate);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = solveSample(input[i], *triode->gridCurrentModel, *triode->plateCurrentModel);
+}
+
 template <typename GridLaw, typename PlateLaw>
 double TriodeStageSolver::solveSample(double u, const GridLaw& grid, const PlateLaw& plate) noexcept
 {
@@ -296,6 +306,16 @@ double LoadedTriodeStageSolver::processSample(double u) noexcept
     if (quadraticGrid != nullptr && vantorPlate != nullptr)
         return solveSample(u, *quadraticGrid, *vantorPlate);
     return solveSample(u, *triode->gridCurrentModel, *triode->plateCurrentModel);
+}
+
+void LoadedTriodeStageSolver::processBlock(const double* input, double* output, int numSamples) noexcept
+{
+    if (quadraticGrid != nullptr && vantorPlate != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = solveSample(input[i], *quadraticGrid, *vantorPlate);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = solveSample(input[i], *triode->gridCurrentModel, *triode->plateCurrentModel);
 }
 
 template <typename GridLaw, typename PlateLaw>

@@ -86,6 +86,8 @@ public:
 
     // u is the source voltage in front of the grid resistor.
     double processSample(double u) noexcept;
+    // processSample on each sample in turn; input and output may be the same array.
+    void processBlock(const double* input, double* output, int numSamples) noexcept;
 
     // Node voltages in the order grid, plate, cathode, output.
     const double* getVoltages() const noexcept { return nodes.present; }
@@ -159,6 +161,7 @@ public:
     double getOutputScale() const noexcept { return outputScale; }
 
     double processSample(double u) noexcept;
+    void processBlock(const double* input, double* output, int numSamples) noexcept;
 
     // Node voltages in the order grid, plate, cathode, output, idle plate, idle output.
     const double* getVoltages() const noexcept { return nodes.present; }

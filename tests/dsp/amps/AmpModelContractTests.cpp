@@ -219,6 +219,41 @@ TYPED_TEST(AmpModelContract, AnEmptyBlockChangesNothing)
     EXPECT_EQ(this->run(second), expected);
 }
 
+// Each path runs stage by stage over its block: sample by sample (blocks of one) and in longer blocks it gives the
+// same output bit for bit, with every stage's state carried from block to block.
+TYPED_TEST(AmpModelContract, EveryPathGivesTheSameOutputWhateverTheBlocks)
+{
+    auto& model = this->amp();
+    std::vector<double> input = sineWave(2.0, 196.0, 176400.0, 5000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] *= (i / 1000) % 2 != 0 ? 0.1 : 1.0;
+    const auto runInBlocks = [&model, &input](int blockSize)
+    {
+        model.reset();
+        std::vector<double> output(input.size());
+        for (size_t start = 0; start < input.size(); start += (size_t)blockSize)
+        {
+            const int n = (int)std::min((size_t)blockSize, input.size() - start);
+            model.processMono(input.data() + start, output.data() + start, n);
+        }
+        return output;
+    };
+    for (int path = 0; path < model.getNumPaths(); ++path)
+    {
+        if (model.getNumPaths() > 1)
+            model.setParameterValue(model.getChannelParameter(), (float)path);
+        this->run(std::vector<double>(40000, 0.0));
+        const std::vector<double> expected = runInBlocks(1);
+        EXPECT_GT(peak(expected), 1e-3) << "path " << path;
+        for (const int blockSize : { 7, 512 })
+        {
+            const std::vector<double> actual = runInBlocks(blockSize);
+            for (size_t i = 0; i < input.size(); ++i)
+                ASSERT_EQ(expected[i], actual[i]) << "path " << path << ", blocks of " << blockSize << ", sample " << i;
+        }
+    }
+}
+
 TYPED_TEST(AmpModelContract, EveryStageFollowsTheRateAndCrossfadesKeepTenMilliseconds)
 {
     auto& model = this->amp();

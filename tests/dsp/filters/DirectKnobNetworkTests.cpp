@@ -65,6 +65,26 @@ TEST(DirectKnobNetwork, AKnobChangeReachesTheRunningFilterWholeAtItsNextSample)
     EXPECT_TRUE(runsTheSetOf(network, after));
 }
 
+// A block takes the newest set before its first sample and runs it throughout, in place, with the state carried on.
+TEST(DirectKnobNetwork, ABlockRunsTheSetWaitingAtItsStart)
+{
+    Network network(176400.0f);
+    KnobBandPass reference(176400.0f);
+    std::vector<double> block(256);
+    int n = 0;
+    for (const float knob : { 0.5f, 0.9f, 0.2f })
+    {
+        network.setKnob(0, knob);
+        reference.setParameter(0, knob, true);
+        for (int i = 0; i < (int)block.size(); ++i)
+            block[(size_t)i] = input(n + i);
+        network.processBlock(block.data(), block.data(), (int)block.size());
+        for (int i = 0; i < (int)block.size(); ++i, ++n)
+            ASSERT_EQ(block[(size_t)i], reference.processSample(input(n))) << knob << " " << i;
+        EXPECT_FALSE(network.hasWaitingSet());
+    }
+}
+
 TEST(DirectKnobNetwork, OnlyChangedCoefficientsAreHandedOverAndANonNumberCountsAsZero)
 {
     Network network(176400.0f);
