@@ -2,6 +2,8 @@
 
 #include "dsp/valves/ValveConstants.h"
 
+#include <algorithm>
+
 namespace Vantor
 {
 
@@ -94,9 +96,24 @@ void SuperReverb::storeSettledState()
 
 void SuperReverb::processChain(const double* input, double* output, int numSamples, int) noexcept
 {
-    firstTriode.processBlock(input, output, numSamples);
-    tonestack.processBlockAsSamples(output, output, numSamples);
-    secondTriode.processBlock(output, output, numSamples);
+    // Stage by stage, except that the two triodes solve side by side: the first takes one stretch of the block while
+    // the second takes the stretch before it, which has been through the tone stack by then.
+    constexpr int stretch = 16;
+    int firstDone = std::min(stretch, numSamples), secondDone = 0;
+    firstTriode.processBlock(input, output, firstDone);
+    tonestack.processBlockAsSamples(output, output, firstDone);
+    while (firstDone < numSamples)
+    {
+        const int length = std::min(stretch, numSamples - firstDone);
+        TriodeStageSolver::processBlocksSideBySide(firstTriode, input + firstDone, output + firstDone, secondTriode,
+                                                   output + secondDone, output + secondDone, length);
+        secondDone += length;
+        secondTriode.processBlock(output + secondDone, output + secondDone, firstDone - secondDone);
+        secondDone = firstDone;
+        tonestack.processBlockAsSamples(output + firstDone, output + firstDone, length);
+        firstDone += length;
+    }
+    secondTriode.processBlock(output + secondDone, output + secondDone, numSamples - secondDone);
     powerAmp.processBlockAsSamples(output, output, numSamples);
     powerStage().processBlock(output, output, numSamples);
 }

@@ -256,6 +256,17 @@ public:
         didVk = -didVg;
         didVp = 0.0;
     }
+    // Two calls as the two lanes of one register, from the grid-cathode voltage: each lane's current and grid slope
+    // are those of currentAndDerivatives (its plate slope is 0, its cathode slope minus the grid's).
+    using Lanes = TwoLanes<double>::Type;
+    void currentAndDerivatives(Lanes vgk, Lanes& i, Lanes& didVg) const noexcept
+    {
+        const Lanes x = vgk;
+        const auto below = x <= 0.0, inside = x < vKnee;
+        const Lanes c0Lanes = Lanes{} + c0, kneeSlopeLanes = Lanes{} + kneeSlope, zero = {};
+        i = below ? c0Lanes : inside ? c2 * x * x + c1 * x + c0 : (x - vKnee) * kneeSlope + kneeCurrent;
+        didVg = below ? zero : inside ? 2.0 * c2 * x + c1 : kneeSlopeLanes;
+    }
     double solveGridNode(double& v, double vk, double r, double g) const noexcept override;
 
     double getKneeSlope() const noexcept { return kneeSlope; }

@@ -1,6 +1,7 @@
 #include "dsp/valves/TriodeStageSolvers.h"
 
 #include "dsp/valves/NewtonSolver.h"
+#include "foundation/CpuDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,89 +131,243 @@ double TriodeStageSolver::setLoadCompensation(bool on)
     return outputScale;
 }
 
-double TriodeStageSolver::processSample(double u) noexcept
+template <typename Value>
+TriodeStageSolver::LaneCircuit<Value> TriodeStageSolver::circuitOf(const TriodeStageSolver* const* solvers) noexcept
 {
-    if (quadraticGrid != nullptr && vantorPlate != nullptr)
-        return solveSample(u, *quadraticGrid, *vantorPlate);
-    return solveSample(u, *triode->gridCurrentModel, *triode->plateCurrentModel);
+    using S = TriodeStageSolver;
+    LaneCircuit<Value> c;
+    c.supplyVoltage = gatherLanes<Value>(solvers, [](const S& s) { return s.supplyVoltage; });
+    c.inverseGridResistance = gatherLanes<Value>(solvers, [](const S& s) { return s.inverseGridResistance; });
+    c.inversePlateResistance = gatherLanes<Value>(solvers, [](const S& s) { return s.inversePlateResistance; });
+    c.inverseCathodeResistance = gatherLanes<Value>(solvers, [](const S& s) { return s.inverseCathodeResistance; });
+    c.inverseLoadResistance = gatherLanes<Value>(solvers, [](const S& s) { return s.inverseLoadResistance; });
+    c.gGP = gatherLanes<Value>(solvers, [](const S& s) { return s.network.gGP; });
+    c.gK = gatherLanes<Value>(solvers, [](const S& s) { return s.network.gK; });
+    c.gC = gatherLanes<Value>(solvers, [](const S& s) { return s.network.gC; });
+    c.outputScale = gatherLanes<Value>(solvers, [](const S& s) { return s.outputScale; });
+    for (int node = 0; node < numNodes; ++node)
+    {
+        for (int source = 0; source < numNodes; ++source)
+            c.response[node][source] =
+                gatherLanes<Value>(solvers, [=](const S& s) { return s.network.response[node][source]; });
+        for (int valve = 0; valve < 2; ++valve)
+            c.currentGain[node][valve] =
+                gatherLanes<Value>(solvers, [=](const S& s) { return s.network.currentGain[node][valve]; });
+    }
+    for (int control = 0; control < 2; ++control)
+        for (int valve = 0; valve < 2; ++valve)
+            c.controlGain[control][valve] =
+                gatherLanes<Value>(solvers, [=](const S& s) { return s.network.controlGain[control][valve]; });
+    return c;
 }
 
-void TriodeStageSolver::processBlock(const double* input, double* output, int numSamples) noexcept
+template <typename Value>
+TriodeStageSolver::LaneNodes<Value> TriodeStageSolver::nodesOf(const TriodeStageSolver* const* solvers) noexcept
 {
-    if (quadraticGrid != nullptr && vantorPlate != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = solveSample(input[i], *quadraticGrid, *vantorPlate);
+    using S = TriodeStageSolver;
+    LaneNodes<Value> l;
+    for (int node = 0; node < numNodes; ++node)
+    {
+        l.present[node] = gatherLanes<Value>(solvers, [=](const S& s) { return s.nodes.present[node]; });
+        l.previous[node] = gatherLanes<Value>(solvers, [=](const S& s) { return s.nodes.previous[node]; });
+    }
+    for (int k = 0; k < 3; ++k)
+        l.currents[k] = gatherLanes<Value>(solvers, [=](const S& s) { return s.nodes.currents[k]; });
+    return l;
+}
+
+template <typename Value>
+void TriodeStageSolver::storeNodes(TriodeStageSolver* const* solvers, const LaneNodes<Value>& l,
+                                   Value iterations) noexcept
+{
+    using S = TriodeStageSolver;
+    for (int node = 0; node < numNodes; ++node)
+    {
+        scatterLanes(solvers, l.present[node], [=](S& s) -> double& { return s.nodes.present[node]; });
+        scatterLanes(solvers, l.previous[node], [=](S& s) -> double& { return s.nodes.previous[node]; });
+    }
+    for (int k = 0; k < 3; ++k)
+        scatterLanes(solvers, l.currents[k], [=](S& s) -> double& { return s.nodes.currents[k]; });
+    const Value steps = iterations;
+    if constexpr (std::is_same_v<Value, double>)
+        solvers[0]->lastIterations = (int)steps;
     else
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = solveSample(input[i], *triode->gridCurrentModel, *triode->plateCurrentModel);
+        for (int lane = 0; lane < 2; ++lane)
+            solvers[lane]->lastIterations = (int)steps[lane];
 }
 
-template <typename GridLaw, typename PlateLaw>
-double TriodeStageSolver::solveSample(double u, const GridLaw& grid, const PlateLaw& plate) noexcept
+namespace
 {
-    const auto& n = network;
-    const auto& present = nodes.present;
-    const auto& currents = nodes.currents;
+// The two laws at the grid-cathode and plate-cathode voltages: currents and their grid and plate slopes.
+template <typename GridLaw, typename PlateLaw>
+__attribute__((always_inline)) inline void valveLaws(const GridLaw& grid, const PlateLaw& plate, double vgk, double vpk,
+                                                     double& ig, double& igG, double& igP, double& ip, double& ipG,
+                                                     double& ipP) noexcept
+{
+    double cathodeSlope;
+    grid.currentAndDerivatives(vgk, 0.0, vpk, ig, igG, cathodeSlope, igP);
+    plate.currentAndDerivatives(vgk, 0.0, vpk, ip, ipG, cathodeSlope, ipP);
+}
+
+__attribute__((always_inline)) inline void valveLaws(const QuadraticToLinearTriodeGridCurrentModel& grid,
+                                                     const VantorTriodePlateCurrentModel& plate, SolverLanes vgk,
+                                                     SolverLanes vpk, SolverLanes& ig, SolverLanes& igG,
+                                                     SolverLanes& igP, SolverLanes& ip, SolverLanes& ipG,
+                                                     SolverLanes& ipP) noexcept
+{
+    grid.currentAndDerivatives(vgk, ig, igG);
+    igP = SolverLanes{};
+    plate.currentAndDerivatives(vgk, vpk, ip, ipG, ipP);
+}
+} // namespace
+
+template <typename Value, typename GridLaw, typename PlateLaw>
+__attribute__((always_inline)) inline Value
+TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& state, Value u, const GridLaw& grid,
+                              const PlateLaw& plate, Value& iterations) noexcept
+{
+    const auto& present = state.present;
+    const auto& currents = state.currents;
 
     // Companion sources from the last committed sample: i = g (v - v') - i'.
-    const double vGP0 = present[0] - present[1], vK0 = present[2], vC0 = present[1] - present[3];
-    const double iGP0 = currents[0], iK0 = currents[1], iC0 = currents[2];
+    const Value vGP0 = present[0] - present[1], vK0 = present[2], vC0 = present[1] - present[3];
+    const Value iGP0 = currents[0], iK0 = currents[1], iC0 = currents[2];
 
     // The linear network's node voltages with no valve current, as a change from the present ones: the node currents
     // without the valve at the present voltages drive the network. Small currents, where the companion sources
     // themselves (g v' + i') would cancel in large terms.
-    const double sources[numNodes] = { (u - present[0]) * inverseGridResistance + iGP0,
-                                       (supplyVoltage - present[1]) * inversePlateResistance - iGP0 + iC0,
-                                       iK0 - present[2] * inverseCathodeResistance,
-                                       -iC0 - present[3] * inverseLoadResistance };
+    const Value sources[numNodes] = { (u - present[0]) * n.inverseGridResistance + iGP0,
+                                      (n.supplyVoltage - present[1]) * n.inversePlateResistance - iGP0 + iC0,
+                                      iK0 - present[2] * n.inverseCathodeResistance,
+                                      -iC0 - present[3] * n.inverseLoadResistance };
     // The cathode network stands alone in the linear part: the cathode answers its own node's current only.
     const auto& r = n.response;
-    const double linear[numNodes] = {
+    const Value linear[numNodes] = {
         present[0] + (r[0][0] * sources[0] + r[0][1] * sources[1] + r[0][3] * sources[3]),
         present[1] + (r[1][0] * sources[0] + r[1][1] * sources[1] + r[1][3] * sources[3]),
         present[2] + r[2][2] * sources[2],
         present[3] + (r[3][0] * sources[0] + r[3][1] * sources[1] + r[3][3] * sources[3]),
     };
-    const double controls[2] = { linear[0] - linear[2], linear[1] - linear[2] };
+    const Value controls[2] = { linear[0] - linear[2], linear[1] - linear[2] };
 
-    double x[numNodes];
+    Value x[numNodes];
     for (int k = 0; k < numNodes; ++k)
-        x[k] = 2.0 * present[k] - nodes.previous[k];
+        x[k] = 2.0 * present[k] - state.previous[k];
 
-    // A Newton step on the node equations: the valve's currents linearised at x, and the node voltages those
+    // Newton on the node equations: each step linearises the valve's currents at x and takes the node voltages those
     // currents give through the network. The laws see only differences to the cathode, so their cathode slopes are
-    // minus the sum of the other two.
-    const NewtonOutcome outcome = iterateNewton(
-        x, 100, [&](const double(&v)[numNodes], double(&d)[numNodes]) __attribute__((always_inline)) {
-            double ig, igG, igK, igP, ip, ipG, ipK, ipP;
-            grid.currentAndDerivatives(v[0], v[2], v[1], ig, igG, igK, igP);
-            plate.currentAndDerivatives(v[0], v[2], v[1], ip, ipG, ipK, ipP);
+    // minus the sum of the other two. A step that is singular or would leave x non-finite is not taken and ends that
+    // lane's solve; a lane also ends when every node moved by the tolerance or less, or at the cap.
+    SolverMask<Value> solving = allLanes<Value>();
+    Value steps = Value{};
+    for (int iteration = 1; iteration <= maxIterationsPerSample; ++iteration)
+    {
+        steps = selectLanes(solving, steps + 1.0, steps);
+        const Value vgk = x[0] - x[2], vpk = x[1] - x[2];
+        Value ig, igG, igP, ip, ipG, ipP;
+        valveLaws(grid, plate, vgk, vpk, ig, igG, igP, ip, ipG, ipP);
 
-            const double dgk = controls[0] - (v[0] - v[2]), dpk = controls[1] - (v[1] - v[2]);
-            const double r0 = ip + (ipG * dgk + ipP * dpk), r1 = ig + (igG * dgk + igP * dpk);
-            const auto& k = n.controlGain;
-            const double m00 = 1.0 - (ipG * k[0][0] + ipP * k[1][0]), m01 = -(ipG * k[0][1] + ipP * k[1][1]);
-            const double m10 = -(igG * k[0][0] + igP * k[1][0]), m11 = 1.0 - (igG * k[0][1] + igP * k[1][1]);
-            const double determinant = m00 * m11 - m01 * m10;
-            if (!(determinant != 0.0))
-                return false;
-            const double inverseDeterminant = 1.0 / determinant;
-            const double ipNext = (m11 * r0 - m01 * r1) * inverseDeterminant;
-            const double igNext = (m00 * r1 - m10 * r0) * inverseDeterminant;
+        const Value dgk = controls[0] - vgk, dpk = controls[1] - vpk;
+        const Value r0 = ip + (ipG * dgk + ipP * dpk), r1 = ig + (igG * dgk + igP * dpk);
+        const auto& k = n.controlGain;
+        const Value m00 = 1.0 - (ipG * k[0][0] + ipP * k[1][0]), m01 = -(ipG * k[0][1] + ipP * k[1][1]);
+        const Value m10 = -(igG * k[0][0] + igP * k[1][0]), m11 = 1.0 - (igG * k[0][1] + igP * k[1][1]);
+        const Value determinant = m00 * m11 - m01 * m10;
+        const Value inverseDeterminant = 1.0 / determinant;
+        const Value ipNext = (m11 * r0 - m01 * r1) * inverseDeterminant;
+        const Value igNext = (m00 * r1 - m10 * r0) * inverseDeterminant;
 
+        SolverMask<Value> taken = bothLanes(solving, determinant != 0.0);
+        SolverMask<Value> settled = taken;
+        Value next[numNodes];
 #pragma GCC unroll 4
-            for (int node = 0; node < numNodes; ++node)
-                d[node] = v[node] - (linear[node] + n.currentGain[node][0] * ipNext + n.currentGain[node][1] * igNext);
-            return true;
-        });
-    lastIterations = outcome.iterations;
+        for (int node = 0; node < numNodes; ++node)
+        {
+            const Value d =
+                x[node] - (linear[node] + n.currentGain[node][0] * ipNext + n.currentGain[node][1] * igNext);
+            next[node] = x[node] - d;
+            taken = bothLanes(taken, finiteLanes(next[node]));
+            settled = bothLanes(settled, withinLanes(d, newtonTolerance));
+        }
+#pragma GCC unroll 4
+        for (int node = 0; node < numNodes; ++node)
+            x[node] = selectLanes(taken, next[node], x[node]);
+        solving = bothLanes(taken, notLane(settled));
+        if (!anyLane(solving))
+            break;
+    }
+    iterations = steps;
 
-    const double iGP = n.gGP * ((x[0] - x[1]) - vGP0) - iGP0;
-    const double iK = n.gK * (x[2] - vK0) - iK0;
-    const double iC = n.gC * ((x[1] - x[3]) - vC0) - iC0;
+    const Value newCurrents[3] = { n.gGP * ((x[0] - x[1]) - vGP0) - iGP0, n.gK * (x[2] - vK0) - iK0,
+                                   n.gC * ((x[1] - x[3]) - vC0) - iC0 };
+    for (int k = 0; k < numNodes; ++k)
+    {
+        state.previous[k] = present[k];
+        state.present[k] = x[k];
+    }
+    for (int k = 0; k < 3; ++k)
+        state.currents[k] = newCurrents[k];
+    return state.present[3] * n.outputScale;
+}
 
-    nodes.commit(x, { iGP, iK, iC });
-    return present[3] * outputScale;
+template <typename GridLaw, typename PlateLaw>
+__attribute__((always_inline)) inline void TriodeStageSolver::runBlock(const double* input, double* output,
+                                                                       int numSamples, const GridLaw& grid,
+                                                                       const PlateLaw& plate) noexcept
+{
+    TriodeStageSolver* const solvers[1] = { this };
+    const LaneCircuit<double> circuit = circuitOf<double>(solvers);
+    LaneNodes<double> state = nodesOf<double>(solvers);
+    double iterations = lastIterations;
+    for (int i = 0; i < numSamples; ++i)
+        output[i] = solveLanes(circuit, state, input[i], grid, plate, iterations);
+    storeNodes(solvers, state, iterations);
+}
+
+double TriodeStageSolver::processSample(double u) noexcept
+{
+    double y;
+    processBlock(&u, &y, 1);
+    return y;
+}
+
+VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlock(const double* input, double* output, int numSamples) noexcept
+{
+    if (quadraticGrid != nullptr && vantorPlate != nullptr)
+        runBlock(input, output, numSamples, *quadraticGrid, *vantorPlate);
+    else
+        runBlock(input, output, numSamples, *triode->gridCurrentModel, *triode->plateCurrentModel);
+}
+
+bool TriodeStageSolver::canSolveBesides(const TriodeStageSolver& other) const noexcept
+{
+    return quadraticGrid != nullptr && vantorPlate != nullptr && quadraticGrid == other.quadraticGrid &&
+           vantorPlate == other.vantorPlate;
+}
+
+VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlocksSideBySide(TriodeStageSolver& first, const double* firstInput,
+                                                                     double* firstOutput, TriodeStageSolver& second,
+                                                                     const double* secondInput, double* secondOutput,
+                                                                     int numSamples) noexcept
+{
+    if (!first.canSolveBesides(second))
+    {
+        first.processBlock(firstInput, firstOutput, numSamples);
+        second.processBlock(secondInput, secondOutput, numSamples);
+        return;
+    }
+    TriodeStageSolver* const solvers[2] = { &first, &second };
+    const LaneCircuit<SolverLanes> circuit = circuitOf<SolverLanes>(solvers);
+    LaneNodes<SolverLanes> state = nodesOf<SolverLanes>(solvers);
+    SolverLanes iterations{ (double)first.lastIterations, (double)second.lastIterations };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const SolverLanes y = solveLanes(circuit, state, SolverLanes{ firstInput[i], secondInput[i] },
+                                         *first.quadraticGrid, *first.vantorPlate, iterations);
+        firstOutput[i] = y[0];
+        secondOutput[i] = y[1];
+    }
+    storeNodes(solvers, state, iterations);
 }
 
 LoadedTriodeStageSolver::LoadedTriodeStageSolver(const TriodeModel* triodeModel, const double* circuit,
@@ -301,25 +456,9 @@ double LoadedTriodeStageSolver::setLoadCompensation(bool on)
     return outputScale;
 }
 
-double LoadedTriodeStageSolver::processSample(double u) noexcept
-{
-    if (quadraticGrid != nullptr && vantorPlate != nullptr)
-        return solveSample(u, *quadraticGrid, *vantorPlate);
-    return solveSample(u, *triode->gridCurrentModel, *triode->plateCurrentModel);
-}
-
-void LoadedTriodeStageSolver::processBlock(const double* input, double* output, int numSamples) noexcept
-{
-    if (quadraticGrid != nullptr && vantorPlate != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = solveSample(input[i], *quadraticGrid, *vantorPlate);
-    else
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = solveSample(input[i], *triode->gridCurrentModel, *triode->plateCurrentModel);
-}
-
 template <typename GridLaw, typename PlateLaw>
-double LoadedTriodeStageSolver::solveSample(double u, const GridLaw& grid, const PlateLaw& plate) noexcept
+__attribute__((always_inline)) inline double LoadedTriodeStageSolver::solveSample(double u, const GridLaw& grid,
+                                                                                  const PlateLaw& plate) noexcept
 {
     const auto& n = network;
     const auto& present = nodes.present;
@@ -549,6 +688,24 @@ double LoadedTriodeStageSolver::solveSample(double u, const GridLaw& grid, const
 
     nodes.commit(x, newCurrents);
     return present[3] * outputScale;
+}
+
+double LoadedTriodeStageSolver::processSample(double u) noexcept
+{
+    double y;
+    processBlock(&u, &y, 1);
+    return y;
+}
+
+VANTOR_ALSO_FOR_AVX2 void LoadedTriodeStageSolver::processBlock(const double* input, double* output,
+                                                                int numSamples) noexcept
+{
+    if (quadraticGrid != nullptr && vantorPlate != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = solveSample(input[i], *quadraticGrid, *vantorPlate);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            output[i] = solveSample(input[i], *triode->gridCurrentModel, *triode->plateCurrentModel);
 }
 
 } // namespace Vantor

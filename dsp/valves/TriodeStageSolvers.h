@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/valves/SolverLanes.h"
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeStageCircuit.h"
 #include "dsp/valves/StageCircuits.h"
@@ -86,14 +87,26 @@ public:
 
     // u is the source voltage in front of the grid resistor.
     double processSample(double u) noexcept;
-    // processSample on each sample in turn; input and output may be the same array.
+    // processSample on each sample in turn, the state held in registers across the block; input and output may be
+    // the same array.
     void processBlock(const double* input, double* output, int numSamples) noexcept;
+
+    // Whether this solver and another run the same inlined laws, so that they can solve side by side.
+    bool canSolveBesides(const TriodeStageSolver& other) const noexcept;
+    // processBlock of two solvers at once, their samples as the two lanes of one register where they can solve side
+    // by side (otherwise one after the other): each gets what its own processBlock gives, bit for bit, and its chain
+    // of dependent arithmetic overlaps the other's. Each input may be its own output array.
+    static void processBlocksSideBySide(TriodeStageSolver& first, const double* firstInput, double* firstOutput,
+                                        TriodeStageSolver& second, const double* secondInput, double* secondOutput,
+                                        int numSamples) noexcept;
 
     // Node voltages in the order grid, plate, cathode, output.
     const double* getVoltages() const noexcept { return nodes.present; }
     const double* getPreviousVoltages() const noexcept { return nodes.previous; }
     const double* getCapacitorCurrents() const noexcept { return nodes.currents; }
     int getLastIterationCount() const noexcept { return lastIterations; }
+
+    static constexpr int maxIterationsPerSample = 100;
 
 private:
     static constexpr int numNodes = 4;
@@ -108,9 +121,35 @@ private:
         double controlGain[2][2]; // (Vgk, Vpk) per unit plate and grid current
     };
 
-    void formLinearNetwork() noexcept;
+    // What a solve reads of one or (as lanes) two solvers: their circuits at the present rate and their node records.
+    template <typename Value>
+    struct LaneCircuit
+    {
+        Value supplyVoltage, inverseGridResistance, inversePlateResistance, inverseCathodeResistance;
+        Value inverseLoadResistance, gGP, gK, gC, outputScale;
+        Value response[numNodes][numNodes], currentGain[numNodes][2], controlGain[2][2];
+    };
+    template <typename Value>
+    struct LaneNodes
+    {
+        Value present[numNodes], previous[numNodes], currents[3];
+    };
+    template <typename Value>
+    static LaneCircuit<Value> circuitOf(const TriodeStageSolver* const* solvers) noexcept;
+    template <typename Value>
+    static LaneNodes<Value> nodesOf(const TriodeStageSolver* const* solvers) noexcept;
+    template <typename Value>
+    static void storeNodes(TriodeStageSolver* const* solvers, const LaneNodes<Value>& lanes, Value iterations) noexcept;
+
+    // One sample of each lane: the Newton solve and the commit; iterations becomes each lane's count of steps.
+    template <typename Value, typename GridLaw, typename PlateLaw>
+    static Value solveLanes(const LaneCircuit<Value>& circuit, LaneNodes<Value>& nodes, Value u, const GridLaw& grid,
+                            const PlateLaw& plate, Value& iterations) noexcept;
     template <typename GridLaw, typename PlateLaw>
-    double solveSample(double u, const GridLaw& grid, const PlateLaw& plate) noexcept;
+    void runBlock(const double* input, double* output, int numSamples, const GridLaw& grid,
+                  const PlateLaw& plate) noexcept;
+
+    void formLinearNetwork() noexcept;
 
     const TriodeModel* triode;
     // The laws as their final types when they are the usual pair, so that they inline.

@@ -296,6 +296,63 @@ TEST(TriodeStageSolvers, LoadedSolverStepsAsPlainDampedNewtonOnTheNodeEquations)
     }
 }
 
+// Two solvers side by side give each what its own block gives, bit for bit: different circuits and inputs, one lane
+// driven hard while the other idles, a non-number in one lane only, and a pair whose laws differ (solved in turn).
+TEST(TriodeStageSolvers, SideBySideEachSolverGetsItsOwnBlock)
+{
+    const double secondClean[] = { 410, 120000, 100000, 820, 440000, 1e12, 0, 4.7e-8, 0, 2.5e-5 };
+    struct Case
+    {
+        const char* name;
+        const TriodeModel& secondTriode;
+        double firstLevel, secondLevel;
+        int nanAt;
+    };
+    const Case cases[] = {
+        { "both driven", quadraticVantorTriodeModelNoCapacitance, 6.0, 40.0, -1 },
+        { "one lane quiet", quadraticVantorTriodeModelNoCapacitance, 0.0, 60.0, -1 },
+        { "a non-number in the first lane", quadraticVantorTriodeModelNoCapacitance, 6.0, 40.0, 700 },
+        { "laws that differ", zoelzerKorenTriodeModel, 6.0, 40.0, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        TriodeStageSolver first(&quadraticVantorTriodeModel, plexiBright, 176400.0),
+            second(&c.secondTriode, secondClean, 176400.0);
+        TriodeStageSolver firstAlone(&quadraticVantorTriodeModel, plexiBright, 176400.0),
+            secondAlone(&c.secondTriode, secondClean, 176400.0);
+        std::vector<double> a(2000), b(2000);
+        for (size_t n = 0; n < a.size(); ++n)
+        {
+            a[n] = (int)n == c.nanAt ? std::numeric_limits<double>::quiet_NaN()
+                                     : c.firstLevel * std::sin((double)n * 0.031) * std::sin((double)n * 0.0021);
+            b[n] = c.secondLevel * std::sin((double)n * 0.017) * (n % 500 < 250 ? 1.0 : 0.0);
+        }
+        std::vector<double> expectedA(a.size()), expectedB(b.size()), actualA(a.size()), actualB = b;
+        for (size_t start = 0; start < a.size(); start += 100)
+        {
+            firstAlone.processBlock(a.data() + start, expectedA.data() + start, 100);
+            secondAlone.processBlock(b.data() + start, expectedB.data() + start, 100);
+            TriodeStageSolver::processBlocksSideBySide(first, a.data() + start, actualA.data() + start, second,
+                                                       actualB.data() + start, actualB.data() + start, 100);
+            ASSERT_EQ(firstAlone.getLastIterationCount(), first.getLastIterationCount()) << c.name << " " << start;
+            ASSERT_EQ(secondAlone.getLastIterationCount(), second.getLastIterationCount()) << c.name << " " << start;
+        }
+        for (size_t n = 0; n < a.size(); ++n)
+        {
+            ASSERT_EQ(expectedA[n], actualA[n]) << c.name << ", first lane, sample " << n;
+            ASSERT_EQ(expectedB[n], actualB[n]) << c.name << ", second lane, sample " << n;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(firstAlone.getVoltages()[k], first.getVoltages()[k]) << c.name;
+            EXPECT_EQ(secondAlone.getPreviousVoltages()[k], second.getPreviousVoltages()[k]) << c.name;
+        }
+        EXPECT_EQ(c.secondTriode.plateCurrentModel == quadraticVantorTriodeModel.plateCurrentModel,
+                  first.canSolveBesides(second))
+            << c.name;
+    }
+}
+
 TEST(TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)
 {
     LoadedTriodeStageSolver loaded(&restlessTriode, bassmanLoaded, 176400.0);

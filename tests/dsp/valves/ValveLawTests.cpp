@@ -156,9 +156,9 @@ TEST(TriodeCurrentModels, NonConductionGivesZeroCurrentAndDerivatives)
     EXPECT_EQ(0.0, i + std::abs(dg) + std::abs(dk) + std::abs(dp));
 }
 
-// The two-lane call of the 3/2-power law is the fused call in each lane, bit for bit, through conduction, B <= 0, a
-// plate below its cathode (at the knee factor's pole and beyond it) and a negative perveance, whatever the other lane
-// holds.
+// The two-lane calls of the solvers' laws are the fused calls in each lane, bit for bit, whatever the other lane holds:
+// the 3/2-power law through conduction, B <= 0, a plate below its cathode (at the knee factor's pole and beyond it) and
+// a negative perveance.
 TEST(TriodeCurrentModels, TwoLaneCallIsTheFusedCallInEachLane)
 {
     const double gridCathode[] = { -400.0, -60.0, -20.0, -5.0, -1.0, 0.0, 0.7, 3.0 };
@@ -191,6 +191,25 @@ TEST(TriodeCurrentModels, TwoLaneCallIsTheFusedCallInEachLane)
         }
     }
     EXPECT_GT(conducting, 16);
+
+    // The quadratic-to-linear grid law's two-lane call, on each side of 0 V and of its knee.
+    const double knee = 5.0;
+    const double gridPoints[] = { -3.0, -0.0, 0.0, 1e-9, 2.5, std::nextafter(knee, 0.0), knee, 7.0, 40.0 };
+    const size_t numGridPoints = sizeof(gridPoints) / sizeof(gridPoints[0]);
+    for (size_t a = 0; a < numGridPoints; ++a)
+    {
+        const double pair[2] = { gridPoints[a], gridPoints[(a * 2 + 5) % numGridPoints] };
+        QuadraticToLinearTriodeGridCurrentModel::Lanes i, dg;
+        quadraticToLinearTriodeGrid.currentAndDerivatives(
+            QuadraticToLinearTriodeGridCurrentModel::Lanes{ pair[0], pair[1] }, i, dg);
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            double current, slopeG, slopeK, slopeP;
+            quadraticToLinearTriodeGrid.currentAndDerivatives(pair[lane], 0.0, 100.0, current, slopeG, slopeK, slopeP);
+            EXPECT_EQ(current, i[lane]) << "grid law at " << pair[lane];
+            EXPECT_EQ(slopeG, dg[lane]) << "grid law at " << pair[lane];
+        }
+    }
 }
 
 TEST(TriodeCurrentModels, KorenGuardMeetsTheExponentialAt400)
