@@ -103,8 +103,7 @@ void Jcm800::processChain(const double* input, double* output, int numSamples, i
 {
     if (path == highGainPath)
     {
-        for (int i = 0; i < numSamples; ++i)
-            output[i] = firstTriode.processSample(input[i]);
+        firstTriode.processBlock(input, output, numSamples);
         highGainNetwork.processBlock(output, output, numSamples);
     }
     else
