@@ -118,7 +118,7 @@ void Plexi1987::processChain(const double* input, double* output, int numSamples
         normalTriode.processBlock(input, output, numSamples);
         normalInput.processBlock(output, output, numSamples);
     }
-    runEachSample(output, output, numSamples, [this](double x) { return secondStage.processSampleSolved(x); });
+    secondStage.processBlockSolved(output, output, numSamples);
     tonestack.processBlockAsSamples(output, output, numSamples);
     powerAmp.processBlockAsSamples(output, output, numSamples);
     powerStage().processBlock(output, output, numSamples);

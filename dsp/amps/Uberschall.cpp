@@ -169,13 +169,13 @@ void Uberschall::storeSettledState()
 void Uberschall::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
     inputFilter.processBlock(input, output, numSamples);
-    runEachSample(output, output, numSamples, [this](double x) { return firstStage.processSampleSolved(x); });
+    firstStage.processBlockSolved(output, output, numSamples);
     if (path == leadPath)
     {
         leadInterstage12.processBlockAsSamples(output, output, numSamples);
-        runEachSample(output, output, numSamples, [this](double x) { return leadSecondStage.processSampleSolved(x); });
+        leadSecondStage.processBlockSolved(output, output, numSamples);
         leadInterstage23.processBlock(output, output, numSamples);
-        runEachSample(output, output, numSamples, [this](double x) { return leadThirdStage.processSampleSolved(x); });
+        leadThirdStage.processBlockSolved(output, output, numSamples);
         leadInterstage34.processBlock(output, output, numSamples);
         leadFollower.processBlockTabulated(output, output, numSamples);
         leadTonestack.processBlockAsSamples(output, output, numSamples);
@@ -185,7 +185,7 @@ void Uberschall::processChain(const double* input, double* output, int numSample
     else
     {
         cleanInterstage.processBlock(output, output, numSamples);
-        runEachSample(output, output, numSamples, [this](double x) { return cleanSecondStage.processSampleSolved(x); });
+        cleanSecondStage.processBlockSolved(output, output, numSamples);
         cleanTonestack.processBlockAsSamples(output, output, numSamples);
         phaseInverter.processBlockTabulated(output, output, numSamples);
         cleanPowerAmp.processBlockAsSamples(output, output, numSamples);

@@ -12,7 +12,8 @@ using C = TriodeStageCircuit;
 BaseBypassedCathodeTriodeStage::BaseBypassedCathodeTriodeStage(const TriodeModel* triodeModel, const double* circuit,
                                                                double newSampleRate)
     : BaseTriodeStage(triodeModel, circuit, newSampleRate),
-      inverseCathodeCapacitance(1.0 / circuit[C::cathodeCapacitance])
+      inverseCathodeCapacitance(1.0 / circuit[C::cathodeCapacitance]),
+      zoelzerGrid(dynamic_cast<const ZoelzerTriodeGridCurrentModel*>(triodeModel->gridCurrentModel))
 {
     lowerWalkState = operatingPoint;
     upperWalkState = operatingPoint;

@@ -52,8 +52,47 @@ protected:
         return finishSample(state.plateCurrent * inverseLoadLineSlope + cutoffPlateCathodeVoltage + vk);
     }
 
+    // A block of what solveGridAndPlateCurrents, the cathode step (vk, Ip + Ig) -> next vk and
+    // finishWithCathodeVoltage give sample by sample, with the grid law called as its final type where it
+    // is the softplus one and the state, the curve and the output filter held in locals; input and output
+    // may be the same array.
+    template <typename CathodeStep>
+    void runSolvedBlock(const double* input, double* output, int numSamples, CathodeStep cathodeStep) noexcept
+    {
+        if (zoelzerGrid != nullptr)
+            runSolvedBlock(*zoelzerGrid, input, output, numSamples, cathodeStep);
+        else
+            runSolvedBlock(*triode->gridCurrentModel, input, output, numSamples, cathodeStep);
+    }
+
     std::unique_ptr<TransferCurve> plateCurrentCurve;
     double inverseCathodeCapacitance;
+
+private:
+    template <typename GridLaw, typename CathodeStep>
+    void runSolvedBlock(const GridLaw& grid, const double* input, double* output, int numSamples,
+                        CathodeStep cathodeStep) noexcept
+    {
+        const TransferCurve::Reader plateCurrentAt = plateCurrentCurve->reader();
+        RCHighPassFilter::Run highPass = outputFilter.startRun();
+        TriodeStageState s = state;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double v = input[i];
+            const double ig = grid.solveGridNode(v, s.cathodeVoltage, gridResistance, inverseGridResistance);
+            const double ip = plateCurrentAt(v - s.cathodeVoltage);
+            s.gridVoltage = v;
+            s.plateCurrent = ip;
+            s.gridCurrent = ig;
+            s.cathodeVoltage = cathodeStep(s.cathodeVoltage, ip + ig);
+            output[i] =
+                highPass(ip * inverseLoadLineSlope + cutoffPlateCathodeVoltage + s.cathodeVoltage) * outputScale;
+        }
+        state = s;
+        outputFilter.endRun(highPass);
+    }
+
+    const ZoelzerTriodeGridCurrentModel* zoelzerGrid;
 };
 
 // Bypass capacitor across the whole cathode resistor.
@@ -70,15 +109,26 @@ public:
     double processSampleSolved(double x) noexcept
     {
         const double cathodeCurrent = solveGridAndPlateCurrents(x);
-        const double vk = state.cathodeVoltage;
-        return finishWithCathodeVoltage(vk + samplePeriod * (cathodeCurrent - vk * inverseCathodeResistance) *
-                                                 inverseCathodeCapacitance);
+        return finishWithCathodeVoltage(cathodeStep(state.cathodeVoltage, cathodeCurrent));
+    }
+    // processSampleSolved on each sample in turn; input and output may be the same array.
+    void processBlockSolved(const double* input, double* output, int numSamples) noexcept
+    {
+        runSolvedBlock(input, output, numSamples,
+                       [this](double vk, double cathodeCurrent) { return cathodeStep(vk, cathodeCurrent); });
     }
 
 protected:
     void computeGain() override;
     void computeInputCapacitance() override { computeMillerInputCapacitance(); }
     void computeOutputScale() override;
+
+private:
+    // One Euler step of the bypass capacitor from the cathode voltage and the current the cathode takes.
+    double cathodeStep(double vk, double cathodeCurrent) const noexcept
+    {
+        return vk + samplePeriod * (cathodeCurrent - vk * inverseCathodeResistance) * inverseCathodeCapacitance;
+    }
 };
 
 // Bypass capacitor across one part of the cathode resistor; the other part stays in
@@ -97,13 +147,13 @@ public:
     double processSampleSolved(double x) noexcept
     {
         const double cathodeCurrent = solveGridAndPlateCurrents(x);
-        const double vk = state.cathodeVoltage;
-        // Integrated as if Vk moved with the voltage across the bypassed part, Vk - Ru (Ip + Ig).
-        return finishWithCathodeVoltage(vk +
-                                        samplePeriod *
-                                            ((1.0 + unbypassedResistance * inverseBypassedResistance) * cathodeCurrent -
-                                             vk * inverseBypassedResistance) *
-                                            inverseCathodeCapacitance);
+        return finishWithCathodeVoltage(cathodeStep(state.cathodeVoltage, cathodeCurrent));
+    }
+    // processSampleSolved on each sample in turn; input and output may be the same array.
+    void processBlockSolved(const double* input, double* output, int numSamples) noexcept
+    {
+        runSolvedBlock(input, output, numSamples,
+                       [this](double vk, double cathodeCurrent) { return cathodeStep(vk, cathodeCurrent); });
     }
 
 protected:
@@ -112,6 +162,15 @@ protected:
     void computeOutputScale() override;
 
 private:
+    // Integrated as if Vk moved with the voltage across the bypassed part, Vk - Ru (Ip + Ig).
+    double cathodeStep(double vk, double cathodeCurrent) const noexcept
+    {
+        return vk + samplePeriod *
+                        ((1.0 + unbypassedResistance * inverseBypassedResistance) * cathodeCurrent -
+                         vk * inverseBypassedResistance) *
+                        inverseCathodeCapacitance;
+    }
+
     double inverseBypassedResistance;
     double unbypassedResistance;
 };

@@ -245,7 +245,8 @@ CathodeFollowerBypassedCathodeInputStage::CathodeFollowerBypassedCathodeInputSta
                                                                                    const double* circuit,
                                                                                    double newSampleRate)
     : BaseCathodeFollowerCoupledStage(triodeModel, circuit, newSampleRate),
-      inverseCathodeCapacitance(1.0 / circuit[C::cathodeCapacitance])
+      inverseCathodeCapacitance(1.0 / circuit[C::cathodeCapacitance]),
+      zoelzerGrid(dynamic_cast<const ZoelzerTriodeGridCurrentModel*>(triodeModel->gridCurrentModel))
 {
     computeGain();
     computeInputCapacitance();

@@ -177,9 +177,19 @@ public:
         const double ip = (*plateCurrentCurve)(v - vk);
         state.first.plateCurrent = ip;
         state.first.gridVoltage = v;
-        vk = vk + samplePeriod * (ig + ip - vk * inverseGainCathodeResistance) * inverseCathodeCapacitance;
+        vk = cathodeStep(vk, ig, ip);
         state.first.cathodeVoltage = vk;
         return finishSample((*outputCurve)(v - vk));
+    }
+    // processSampleSolved on each sample in turn, with the grid law called as its final type where it is the
+    // softplus one and the state, both curves and the output filter held in locals; input and output may be the
+    // same array.
+    void processBlockSolved(const double* input, double* output, int numSamples) noexcept
+    {
+        if (zoelzerGrid != nullptr)
+            runSolvedBlock(*zoelzerGrid, input, output, numSamples);
+        else
+            runSolvedBlock(*triode->gridCurrentModel, input, output, numSamples);
     }
 
     const TransferCurve& getOutputCurve() const noexcept { return *outputCurve; }
@@ -193,8 +203,36 @@ private:
     double sweep(CoupledStagesState& rec, double start, double step, bool continuation) const;
     void tabulate(double lower, double upper, double step);
 
+    // One Euler step of the gain stage's bypass capacitor.
+    double cathodeStep(double vk, double ig, double ip) const noexcept
+    {
+        return vk + samplePeriod * (ig + ip - vk * inverseGainCathodeResistance) * inverseCathodeCapacitance;
+    }
+
+    template <typename GridLaw>
+    void runSolvedBlock(const GridLaw& grid, const double* input, double* output, int numSamples) noexcept
+    {
+        const TransferCurve::Reader plateCurrentAt = plateCurrentCurve->reader(), outputAt = outputCurve->reader();
+        RCHighPassFilter::Run highPass = outputFilter.startRun();
+        TriodeStageState s = state.first;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double v = input[i];
+            const double ig = grid.solveGridNode(v, s.cathodeVoltage, gridResistance, inverseGridResistance);
+            const double ip = plateCurrentAt(v - s.cathodeVoltage);
+            s.gridCurrent = ig;
+            s.plateCurrent = ip;
+            s.gridVoltage = v;
+            s.cathodeVoltage = cathodeStep(s.cathodeVoltage, ig, ip);
+            output[i] = highPass(outputAt(v - s.cathodeVoltage)) * outputScale;
+        }
+        state.first = s;
+        outputFilter.endRun(highPass);
+    }
+
     std::unique_ptr<TransferCurve> outputCurve, plateCurrentCurve;
     double inverseCathodeCapacitance;
+    const ZoelzerTriodeGridCurrentModel* zoelzerGrid;
 };
 
 } // namespace Vantor

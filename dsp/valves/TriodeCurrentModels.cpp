@@ -33,14 +33,6 @@ struct Softplus
     double value, slope;
 };
 
-// Fixed quadratic fit of the grid current, Ig = alpha x^2 + beta x (alpha 7.693e-6,
-// beta 3.88e-4), shared by the softplus grid laws for their grid-node solve. Returns
-// the numerator of the grid voltage over 7693 R. Solved by hand from the fit; ValveLawTests.SolveGridNode checks it.
-double quadraticGridNodeNumerator(double v, double vk, double r) noexcept
-{
-    return 2000.0 * std::sqrt(6.25e10 + 4.85e7 * r + 9409.0 * r * r + 1923250.0 * r * (v - vk)) + 7693.0 * r * vk -
-           194000.0 * r - 5e8;
-}
 } // namespace
 
 double TriodePlateCurrentModel::dIdVk(double vg, double vk, double vp) const noexcept
@@ -264,15 +256,6 @@ void ZoelzerTriodeGridCurrentModel::currentAndDerivatives(double vg, double vk, 
     didVg = gg * xi * std::pow(cg, 1.0 - xi) * std::pow(sp.value, xi - 1.0) * sp.slope;
     didVk = -didVg;
     didVp = 0.0;
-}
-
-double ZoelzerTriodeGridCurrentModel::solveGridNode(double& v, double vk, double r, double g) const noexcept
-{
-    if (vk > v)
-        return 0.0;
-    const double vIn = v;
-    v = quadraticGridNodeNumerator(v, vk, r) * g * 0.0001299883010529052;
-    return g * (vIn - v);
 }
 
 double QuadraticToLinearTriodeGridCurrentModel::current(double vg, double vk, double) const noexcept

@@ -194,6 +194,15 @@ private:
     double cg, kpv, k, xi, vth;
 };
 
+// Fixed quadratic fit of the grid current, Ig = alpha x^2 + beta x (alpha 7.693e-6,
+// beta 3.88e-4), shared by the softplus grid laws for their grid-node solve. Returns
+// the numerator of the grid voltage over 7693 R. Solved by hand from the fit; ValveLawTests.SolveGridNode checks it.
+inline double quadraticGridNodeNumerator(double v, double vk, double r) noexcept
+{
+    return 2000.0 * std::sqrt(6.25e10 + 4.85e7 * r + 9409.0 * r * r + 1923250.0 * r * (v - vk)) + 7693.0 * r * vk -
+           194000.0 * r - 5e8;
+}
+
 // Softplus grid law independent of the plate; record {Xi, Gg, Cg, Ig0}.
 class ZoelzerTriodeGridCurrentModel final : public TriodeGridCurrentModel
 {
@@ -210,7 +219,15 @@ public:
     double dIdVk(double vg, double vk, double vp) const noexcept override;
     void currentAndDerivatives(double vg, double vk, double vp, double& i, double& didVg, double& didVk,
                                double& didVp) const noexcept override;
-    double solveGridNode(double& v, double vk, double r, double g) const noexcept override;
+    // Inline, so that a stage holding this final type solves its grid without a call per sample.
+    double solveGridNode(double& v, double vk, double r, double g) const noexcept override
+    {
+        if (vk > v)
+            return 0.0;
+        const double vIn = v;
+        v = quadraticGridNodeNumerator(v, vk, r) * g * 0.0001299883010529052;
+        return g * (vIn - v);
+    }
 
 private:
     double record[4];

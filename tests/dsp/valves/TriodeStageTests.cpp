@@ -293,6 +293,41 @@ TEST(TriodeStages, TabulatedBlocksGiveTheSampleBySampleOutput)
     }
 }
 
+// The bypassed stages' solved blocks against their samples, in place and over several blocks, driven into grid
+// current, with the softplus grid law (called as its final type) and with another.
+template <typename Stage>
+void expectSolvedBlocksGiveTheSampleBySampleOutput(const TriodeModel& model, const double* circuit)
+{
+    Stage samples(&model, circuit, fs), blocks(&model, circuit, fs);
+    int n = 0;
+    for (int length : { 1, 300, 0, 7, 1000 })
+    {
+        std::vector<double> expected, block;
+        for (int i = 0; i < length; ++i, ++n)
+        {
+            const double x = 12.0 * std::sin(n * 0.01);
+            expected.push_back(samples.processSampleSolved(x));
+            block.push_back(x);
+        }
+        blocks.processBlockSolved(block.data(), block.data(), length);
+        ASSERT_EQ(expected, block) << n;
+        const TriodeStageState &a = samples.getState(), &b = blocks.getState();
+        ASSERT_EQ(a.cathodeVoltage, b.cathodeVoltage) << n;
+        ASSERT_EQ(a.gridVoltage, b.gridVoltage) << n;
+        ASSERT_EQ(a.gridCurrent, b.gridCurrent) << n;
+        ASSERT_EQ(a.plateCurrent, b.plateCurrent) << n;
+    }
+}
+
+TEST(TriodeStages, SolvedBlocksGiveTheSampleBySampleOutput)
+{
+    for (const TriodeModel* model : { &zoelzerKorenTriodeModel, &quadraticVantorTriodeModel })
+    {
+        expectSolvedBlocksGiveTheSampleBySampleOutput<FullyBypassedCathodeTriodeStage>(*model, uberschallFirst);
+        expectSolvedBlocksGiveTheSampleBySampleOutput<HalfBypassedCathodeTriodeStage>(*model, uberschallHalf);
+    }
+}
+
 TEST(TriodeStages, ResetReturnsTheBypassedStateToTheOperatingPoint)
 {
     FullyBypassedCathodeTriodeStage stage(&triode, uberschallFirst, fs);
