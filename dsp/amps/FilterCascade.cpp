@@ -5,20 +5,28 @@ namespace Vantor
 
 namespace
 {
+// The coefficients and the histories sit in locals across the block, so that the stores to output do not make every
+// sample reload them.
 void runBand(VicanekFilter<double>& f, const double* input, double* output, int numSamples) noexcept
 {
     const double wet = (double)f.mix;
     const double dry = (double)(1.0f - f.mix);
+    const double b0 = f.b0, b1 = f.b1, b2 = f.b2, a1 = f.a1, a2 = f.a2;
+    double x1 = f.x1, x2 = f.x2, y1 = f.y1, y2 = f.y2;
     for (int i = 0; i < numSamples; ++i)
     {
         const double x = input[i];
-        const double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-        f.x2 = f.x1;
-        f.x1 = x;
-        f.y2 = f.y1;
-        f.y1 = y;
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         output[i] = wet * y + dry * x;
     }
+    f.x1 = x1;
+    f.x2 = x2;
+    f.y1 = y1;
+    f.y2 = y2;
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Vantor;
 
 TEST(FilterCascade, FlatBandPassesAtAnyRate)
@@ -48,4 +50,20 @@ TEST(FilterCascade, InPlaceMatchesSeparateBuffersAndMixZeroIsDry)
     std::vector<double> silence(64, 0.0);
     processFilterCascade(a, silence.data(), silence.data(), 64);
     EXPECT_EQ(silence, std::vector<double>(64, 0.0));
+}
+
+// A block leaves each band's histories where the next block takes them up: one long block and many short ones agree.
+TEST(FilterCascade, TheHistoriesCarryFromBlockToBlock)
+{
+    auto bands = [] { return EqualiserBands{ makePeakBand(44100.0f, 270.0f, 2.3f, 2.660725f, 1.4125376f) }; };
+    const auto input = sineWave(0.3, 250.0, 44100.0, 1000);
+    EqualiserBands whole = bands(), pieces = bands();
+    std::vector<double> expected(input.size()), actual(input.size());
+    processFilterCascade(whole, input.data(), expected.data(), (int)input.size());
+    for (size_t start = 0; start < input.size(); start += 7)
+    {
+        const int n = (int)std::min<size_t>(7, input.size() - start);
+        processFilterCascade(pieces, input.data() + start, actual.data() + start, n);
+    }
+    EXPECT_EQ(expected, actual);
 }
