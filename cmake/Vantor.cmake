@@ -3,6 +3,12 @@
 add_library(vantor_options INTERFACE)
 target_compile_options(vantor_options INTERFACE
   -Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  # The functions also built for AVX2 (foundation/CpuDispatch.h) keep to 128-bit vectors: a 256-bit move leaves the
+  # registers' upper halves in use, and the baseline code that runs after it (the rest of the chain) then runs slower
+  # until they are cleared.
+  target_compile_options(vantor_options INTERFACE -mprefer-vector-width=128)
+endif()
 target_include_directories(vantor_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(VANTOR_SANITIZE OR VANTOR_FUZZ)
