@@ -341,6 +341,45 @@ TEST(FilterFactorizerWrapper, BlocksAsSamplesGiveTheSampleBySampleOutput)
     }
 }
 
+// Cascades of every length a block holds in registers (first- and second-order sections mixed) and a longer one, over
+// blocks of several lengths: each gives what its samples give, with the sections' histories carried on.
+template <int N>
+void expectBlocksOfTheCascadeGiveItsSamples(const Polynomial& den, int sections)
+{
+    auto samples = makeWrapper<double, N>(176400.0f, unity, den);
+    auto blocks = makeWrapper<double, N>(176400.0f, unity, den);
+    ASSERT_EQ(sections, blocks->getSectionCount());
+    int n = 0;
+    for (const int length : { 1, 300, 0, 7, 1000 })
+    {
+        std::vector<double> expected, block;
+        for (int i = 0; i < length; ++i, ++n)
+        {
+            expected.push_back(samples->processSample(input(n)));
+            block.push_back(input(n));
+        }
+        blocks->processBlockAsSamples(block.data(), block.data(), length);
+        ASSERT_EQ(expected, block) << sections << " sections, sample " << n;
+    }
+}
+
+TEST(FilterFactorizerWrapper, CascadesOfEveryLengthGiveTheSampleBySampleOutputInBlocks)
+{
+    const Complex pair = std::polar(3000.0, 2.6), otherPair = std::polar(9000.0, 2.2);
+    expectBlocksOfTheCascadeGiveItsSamples<2>(expand({ -500.0 }, 1e-3), 1);
+    expectBlocksOfTheCascadeGiveItsSamples<3>(complexPair, 2);
+    expectBlocksOfTheCascadeGiveItsSamples<3>(threeRealPoles, 3);
+    const Complex thirdPair = std::polar(15000.0, 2.4);
+    expectBlocksOfTheCascadeGiveItsSamples<7>(
+        expand({ pair, std::conj(pair), otherPair, std::conj(otherPair), thirdPair, std::conj(thirdPair), -300.0 },
+               1e-25),
+        4);
+    expectBlocksOfTheCascadeGiveItsSamples<7>(
+        expand({ pair, std::conj(pair), otherPair, std::conj(otherPair), -300.0, -4000.0, -20000.0 }, 1e-20), 5);
+    expectBlocksOfTheCascadeGiveItsSamples<6>(expand({ -100.0, -300.0, -1000.0, -4000.0, -9000.0, -20000.0 }, 1e-20),
+                                              6);
+}
+
 TEST(FilterFactorizerWrapper, ConstantSetRunsTheGainSectionAlone)
 {
     auto wrapper = makeWrapper<double, 3>(44100.0f, { 3.0 }, { 4.0 });
