@@ -210,8 +210,7 @@ void BassAmp::processChain(const double* input, double* output, int numSamples, 
     scale(s.modeDrive);
     triodeStage.processBlockTabulated(output, output, numSamples);
     scale(s.modeDriveInverse);
-    tonestack.processBlockAsSamples(output, output, numSamples);
-    midControl.processBlockAsSamples(output, output, numSamples);
+    tonestack.processBlockAsSamplesThen(midControl, output, output, numSamples);
     scale(cathodyneDrive);
     cathodyneStage.processBlockTabulated(output, output, numSamples);
     runEachSample(output, output, numSamples, [&s](double v) { return s.limiter(v) * s.volume; });

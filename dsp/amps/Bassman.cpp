@@ -101,8 +101,7 @@ void Bassman::processChain(const double* input, double* output, int numSamples, 
     else
         normalInput.processBlock(output, output, numSamples);
     cathodeFollower.processBlockTabulated(output, output, numSamples);
-    tonestack.processBlockAsSamples(output, output, numSamples);
-    powerAmp.processBlockAsSamples(output, output, numSamples);
+    tonestack.processBlockAsSamplesThen(powerAmp, output, output, numSamples);
     powerStage().processBlock(output, output, numSamples);
 }
 

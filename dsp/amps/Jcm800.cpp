@@ -112,8 +112,7 @@ void Jcm800::processChain(const double* input, double* output, int numSamples, i
     secondTriode.processBlockTabulated(output, output, numSamples);
     couplingNetwork.processBlock(output, output, numSamples);
     cathodeFollower.processBlockTabulated(output, output, numSamples);
-    tonestack.processBlockAsSamples(output, output, numSamples);
-    powerAmp.processBlockAsSamples(output, output, numSamples);
+    tonestack.processBlockAsSamplesThen(powerAmp, output, output, numSamples);
     powerStage().processBlock(output, output, numSamples);
 }
 

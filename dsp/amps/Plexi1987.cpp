@@ -119,8 +119,7 @@ void Plexi1987::processChain(const double* input, double* output, int numSamples
         normalInput.processBlock(output, output, numSamples);
     }
     secondStage.processBlockSolved(output, output, numSamples);
-    tonestack.processBlockAsSamples(output, output, numSamples);
-    powerAmp.processBlockAsSamples(output, output, numSamples);
+    tonestack.processBlockAsSamplesThen(powerAmp, output, output, numSamples);
     powerStage().processBlock(output, output, numSamples);
 }
 

@@ -50,6 +50,10 @@ class FilterFactorizerWrapper : private SectionFactorisation<T, N>
 {
     static_assert(F::order == N, "the wrapped filter has the wrapper's order");
 
+    // processBlockAsSamplesThen runs another wrapper's sections with its own.
+    template <typename, typename, int>
+    friend class FilterFactorizerWrapper;
+
 public:
     using Settings = FilterFactorizerSettings;
     using CoefficientSet = std::array<T, 2 * (N + 1)>;
@@ -174,6 +178,27 @@ public:
             if (crossfadePosition >= T(1))
                 endCrossfade();
         }
+    }
+
+    // processBlockAsSamples of this cascade and then of next over the same block (input and output may be the same
+    // array), in one pass where both can run together in registers (neither crossfading, six sections or fewer), so
+    // that the two cascades' recursions overlap too.
+    template <typename Next>
+    void processBlockAsSamplesThen(Next& next, const T* input, T* output, int count)
+    {
+        takeWaitingSet();
+        next.takeWaitingSet();
+        const int first = this->currentSectionCount, total = first + next.currentSectionCount;
+        if (crossfadeActive || next.crossfadeActive || total > maxHeldSections)
+        {
+            processBlockAsSamples(input, output, count);
+            next.processBlockAsSamples(output, output, count);
+            return;
+        }
+        TBaseFilter<T>* sections[maxHeldSections];
+        for (int s = 0; s < total; ++s)
+            sections[s] = s < first ? this->currentSections[(size_t)s] : next.currentSections[(size_t)(s - first)];
+        runHeldSections(sections, total, input, output, count);
     }
 
     //==============================================================================
@@ -309,19 +334,8 @@ private:
 
     void runCascadeBlock(const T* input, T* output, int count)
     {
-        switch (this->currentSectionCount)
-        {
-            case 1:
-                return runHeldCascade<1>(input, output, count);
-            case 2:
-                return runHeldCascade<2>(input, output, count);
-            case 3:
-                return runHeldCascade<3>(input, output, count);
-            case 4:
-                return runHeldCascade<4>(input, output, count);
-            default:
-                break;
-        }
+        if (this->currentSectionCount <= maxHeldSections)
+            return runHeldSections(this->currentSections.data(), this->currentSectionCount, input, output, count);
         this->currentSections[0]->processBlock(input, output, count);
         for (int s = 1; s < this->currentSectionCount; ++s)
             this->currentSections[(size_t)s]->processBlock(output, output, count);
@@ -330,18 +344,41 @@ private:
     // A cascade short enough to hold in registers runs each sample through every section before the next: a
     // section's recursion waits on its own last output, so the sections of successive samples overlap instead of each
     // section's loop waiting out its chain sample by sample. Each section's arithmetic is its own processSample's.
-    template <int sections>
-    void runHeldCascade(const T* input, T* output, int count)
+    static constexpr int maxHeldSections = 6;
+
+    static void runHeldSections(TBaseFilter<T>* const* sections, int numSections, const T* input, T* output, int count)
+    {
+        switch (numSections)
+        {
+            case 1:
+                return runHeldSections<1>(sections, input, output, count);
+            case 2:
+                return runHeldSections<2>(sections, input, output, count);
+            case 3:
+                return runHeldSections<3>(sections, input, output, count);
+            case 4:
+                return runHeldSections<4>(sections, input, output, count);
+            case 5:
+                return runHeldSections<5>(sections, input, output, count);
+            case 6:
+                return runHeldSections<6>(sections, input, output, count);
+            default:
+                break;
+        }
+    }
+
+    template <int numSections>
+    static void runHeldSections(TBaseFilter<T>* const* sections, const T* input, T* output, int count)
     {
         struct Held
         {
             int order;
             T b0, b1, b2, a1, a2, x1, x2, y1, y2;
         };
-        Held held[sections] = {};
-        for (int s = 0; s < sections; ++s)
+        Held held[numSections] = {};
+        for (int s = 0; s < numSections; ++s)
         {
-            const TBaseFilter<T>& f = *this->currentSections[(size_t)s];
+            const TBaseFilter<T>& f = *sections[s];
             Held& h = held[s];
             h = Held{ f.order, f.digitalNumerator[0], T(0), T(0), T(0), T(0), T(0), T(0), T(0), T(0) };
             if (f.order >= 1)
@@ -362,8 +399,8 @@ private:
         for (int i = 0; i < count; ++i)
         {
             T x = input[i];
-#pragma GCC unroll 4
-            for (int s = 0; s < sections; ++s)
+#pragma GCC unroll 6
+            for (int s = 0; s < numSections; ++s)
             {
                 Held& h = held[s];
                 if (h.order == 0)
@@ -381,9 +418,9 @@ private:
             }
             output[i] = x;
         }
-        for (int s = 0; s < sections; ++s)
+        for (int s = 0; s < numSections; ++s)
         {
-            TBaseFilter<T>& f = *this->currentSections[(size_t)s];
+            TBaseFilter<T>& f = *sections[s];
             if (f.order >= 1)
             {
                 f.inputHistory[1] = held[s].x1;

@@ -378,6 +378,8 @@ TEST(FilterFactorizerWrapper, CascadesOfEveryLengthGiveTheSampleBySampleOutputIn
         expand({ pair, std::conj(pair), otherPair, std::conj(otherPair), -300.0, -4000.0, -20000.0 }, 1e-20), 5);
     expectBlocksOfTheCascadeGiveItsSamples<6>(expand({ -100.0, -300.0, -1000.0, -4000.0, -9000.0, -20000.0 }, 1e-20),
                                               6);
+    expectBlocksOfTheCascadeGiveItsSamples<7>(
+        expand({ -100.0, -300.0, -1000.0, -4000.0, -9000.0, -20000.0, -50000.0 }, 1e-25), 7);
 }
 
 TEST(FilterFactorizerWrapper, ConstantSetRunsTheGainSectionAlone)
