@@ -382,6 +382,57 @@ TEST(FilterFactorizerWrapper, CascadesOfEveryLengthGiveTheSampleBySampleOutputIn
         expand({ -100.0, -300.0, -1000.0, -4000.0, -9000.0, -20000.0, -50000.0 }, 1e-25), 7);
 }
 
+// Two cascades in one pass give what each gives sample by sample in turn: held together, with a set taken and a
+// crossfade running in the first (the pass then runs them one after the other), and with more sections than a pass
+// holds.
+TEST(FilterFactorizerWrapper, TwoCascadesInOnePassGiveTheirSamples)
+{
+    const Complex pair = std::polar(3000.0, 2.6), otherPair = std::polar(9000.0, 2.2);
+    const Polynomial sevenPoles =
+        expand({ pair, std::conj(pair), otherPair, std::conj(otherPair), -300.0, -4000.0, -20000.0 }, 1e-20);
+    auto firstSamples = makeWrapper<double, 7>(176400.0f, unity, sevenPoles);
+    auto firstBlocks = makeWrapper<double, 7>(176400.0f, unity, sevenPoles);
+    auto secondSamples = makeWrapper<double, 3>(176400.0f, unity, complexPair);
+    auto secondBlocks = makeWrapper<double, 3>(176400.0f, unity, complexPair);
+    const Polynomial threePoles = expand({ -700.0, -5000.0, -30000.0 }, 1e-11);
+    const Polynomial otherPairs = expand({ std::polar(3100.0, 2.6), std::polar(3100.0, -2.6), -21000.0 }, 1e-11);
+    struct Step
+    {
+        int length;
+        const Polynomial* firstQueuedBefore;
+        const Polynomial* secondQueuedBefore;
+    };
+    // Five and two sections run one after the other; three and two, once the crossfade is over, together, also after
+    // the second takes a set of the same structure.
+    const Step steps[] = { { 300, nullptr, nullptr },    { 7, &threePoles, nullptr }, { 1000, nullptr, nullptr },
+                           { 2000, nullptr, nullptr },   { 0, nullptr, nullptr },     { 3000, nullptr, nullptr },
+                           { 64, nullptr, &otherPairs }, { 3000, nullptr, nullptr },  { 5, &sevenPoles, nullptr },
+                           { 3000, nullptr, nullptr } };
+    int n = 0;
+    for (const auto& step : steps)
+    {
+        if (step.firstQueuedBefore != nullptr)
+        {
+            queue(*firstSamples, unity, *step.firstQueuedBefore);
+            queue(*firstBlocks, unity, *step.firstQueuedBefore);
+        }
+        if (step.secondQueuedBefore != nullptr)
+        {
+            queue(*secondSamples, unity, *step.secondQueuedBefore);
+            queue(*secondBlocks, unity, *step.secondQueuedBefore);
+        }
+        std::vector<double> expected, block;
+        for (int i = 0; i < step.length; ++i, ++n)
+        {
+            expected.push_back(secondSamples->processSample(firstSamples->processSample(input(n))));
+            block.push_back(input(n));
+        }
+        firstBlocks->processBlockAsSamplesThen(*secondBlocks, block.data(), block.data(), step.length);
+        ASSERT_EQ(expected, block) << n;
+        ASSERT_EQ(firstSamples->isCrossfading(), firstBlocks->isCrossfading()) << n;
+    }
+}
+
 TEST(FilterFactorizerWrapper, ConstantSetRunsTheGainSectionAlone)
 {
     auto wrapper = makeWrapper<double, 3>(44100.0f, { 3.0 }, { 4.0 });
