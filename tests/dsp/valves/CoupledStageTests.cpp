@@ -1,5 +1,6 @@
 #include "dsp/valves/CathodeFollowerInputStages.h"
 #include "dsp/valves/ValveConstants.h"
+#include "tests/dsp/valves/SolvedStageBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -160,31 +161,15 @@ TEST(CathodeFollowerInputStages, SilenceFromAFreshAndAResetStage)
 
 } // namespace
 
-// The bypassed pair's solved blocks against its samples, in place and over several blocks, driven into grid current,
-// with the softplus grid law (called as its final type) and with another.
+// The bypassed pair's solved blocks, with the softplus grid law (called as its final type) and with another.
 TEST(CathodeFollowerInputStages, SolvedBlocksGiveTheSampleBySampleOutput)
 {
+    using Stage = CathodeFollowerBypassedCathodeInputStage;
     for (const TriodeModel* model : { &zoelzerKorenTriodeModel, &quadraticVantorTriodeModel })
     {
-        CathodeFollowerBypassedCathodeInputStage samples(model, plexiFollower, fs), blocks(model, plexiFollower, fs);
-        int n = 0;
-        for (int length : { 1, 300, 0, 7, 1000 })
-        {
-            std::vector<double> expected, block;
-            for (int i = 0; i < length; ++i, ++n)
-            {
-                const double x = 12.0 * std::sin(n * 0.01);
-                expected.push_back(samples.processSampleSolved(x));
-                block.push_back(x);
-            }
-            blocks.processBlockSolved(block.data(), block.data(), length);
-            ASSERT_EQ(expected, block) << n;
-            const TriodeStageState &a = samples.getState().first, &b = blocks.getState().first;
-            ASSERT_EQ(a.cathodeVoltage, b.cathodeVoltage) << n;
-            ASSERT_EQ(a.gridVoltage, b.gridVoltage) << n;
-            ASSERT_EQ(a.gridCurrent, b.gridCurrent) << n;
-            ASSERT_EQ(a.plateCurrent, b.plateCurrent) << n;
-        }
+        Stage samples(model, plexiFollower, fs), blocks(model, plexiFollower, fs);
+        expectSolvedBlocksGiveTheSampleBySampleOutput(
+            samples, blocks, [](const Stage& s) -> const TriodeStageState& { return s.getState().first; });
     }
 }
 

@@ -2,6 +2,7 @@
 #include "dsp/valves/CathodyneStage.h"
 #include "dsp/valves/UnbypassedCathodeTriodeStage.h"
 #include "dsp/valves/ValveConstants.h"
+#include "tests/dsp/valves/SolvedStageBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -293,38 +294,21 @@ TEST(TriodeStages, TabulatedBlocksGiveTheSampleBySampleOutput)
     }
 }
 
-// The bypassed stages' solved blocks against their samples, in place and over several blocks, driven into grid
-// current, with the softplus grid law (called as its final type) and with another.
+// The bypassed stages' solved blocks, with the softplus grid law (called as its final type) and with another.
 template <typename Stage>
-void expectSolvedBlocksGiveTheSampleBySampleOutput(const TriodeModel& model, const double* circuit)
+void expectSolvedBlocksOfTheStage(const TriodeModel& model, const double* circuit)
 {
     Stage samples(&model, circuit, fs), blocks(&model, circuit, fs);
-    int n = 0;
-    for (int length : { 1, 300, 0, 7, 1000 })
-    {
-        std::vector<double> expected, block;
-        for (int i = 0; i < length; ++i, ++n)
-        {
-            const double x = 12.0 * std::sin(n * 0.01);
-            expected.push_back(samples.processSampleSolved(x));
-            block.push_back(x);
-        }
-        blocks.processBlockSolved(block.data(), block.data(), length);
-        ASSERT_EQ(expected, block) << n;
-        const TriodeStageState &a = samples.getState(), &b = blocks.getState();
-        ASSERT_EQ(a.cathodeVoltage, b.cathodeVoltage) << n;
-        ASSERT_EQ(a.gridVoltage, b.gridVoltage) << n;
-        ASSERT_EQ(a.gridCurrent, b.gridCurrent) << n;
-        ASSERT_EQ(a.plateCurrent, b.plateCurrent) << n;
-    }
+    expectSolvedBlocksGiveTheSampleBySampleOutput(
+        samples, blocks, [](const Stage& s) -> const TriodeStageState& { return s.getState(); });
 }
 
 TEST(TriodeStages, SolvedBlocksGiveTheSampleBySampleOutput)
 {
     for (const TriodeModel* model : { &zoelzerKorenTriodeModel, &quadraticVantorTriodeModel })
     {
-        expectSolvedBlocksGiveTheSampleBySampleOutput<FullyBypassedCathodeTriodeStage>(*model, uberschallFirst);
-        expectSolvedBlocksGiveTheSampleBySampleOutput<HalfBypassedCathodeTriodeStage>(*model, uberschallHalf);
+        expectSolvedBlocksOfTheStage<FullyBypassedCathodeTriodeStage>(*model, uberschallFirst);
+        expectSolvedBlocksOfTheStage<HalfBypassedCathodeTriodeStage>(*model, uberschallHalf);
     }
 }
 
