@@ -6,30 +6,40 @@
 namespace Vantor
 {
 
-// The last `size` samples of a stream, oldest at index 0 and newest at size - 1. Pushing moves
-// the contents towards index 0 (a memory move, not a wrapping index), so the window is always
-// one plain array.
+// The last `size` samples of a stream, oldest at index 0 and newest at size - 1, as one plain array. Each sample
+// is stored twice, `size` apart, so that the window is always a contiguous stretch of the storage: a push writes
+// its samples and moves the stretch's start, instead of moving the whole window in memory every block.
 template <typename T>
 class SlidingWindow
 {
 public:
-    explicit SlidingWindow(int size) : data(static_cast<size_t>(size), T(0)) {}
+    explicit SlidingWindow(int size) : data(2 * static_cast<size_t>(size), T(0)), size(size) {}
 
     // k <= size.
     void pushSamples(const T* samples, int k)
     {
-        std::move(data.begin() + k, data.end(), data.begin());
-        std::copy(samples, samples + k, data.end() - k);
+        for (int i = 0; i < k; ++i)
+        {
+            data[static_cast<size_t>(start)] = samples[i];
+            data[static_cast<size_t>(start + size)] = samples[i];
+            start = start + 1 == size ? 0 : start + 1;
+        }
     }
 
     void push(T x) { pushSamples(&x, 1); }
-    void clear() { std::fill(data.begin(), data.end(), T(0)); }
+    void clear()
+    {
+        std::fill(data.begin(), data.end(), T(0));
+        start = 0;
+    }
 
-    const T* getData() const { return data.data(); }
-    int getSize() const { return static_cast<int>(data.size()); }
+    const T* getData() const { return data.data() + start; }
+    int getSize() const { return size; }
 
 private:
     std::vector<T> data;
+    int size;
+    int start = 0; // where the oldest sample sits, and where the next one goes
 };
 
 } // namespace Vantor

@@ -115,13 +115,25 @@ TEST(BufferedAccumulator, AnalysesTheFirstWindowAfterNSamplesThenEveryHop)
     EXPECT_EQ(accumulator.getWindowCount(), 0);
 }
 
-TEST(SlidingWindow, PushMovesTheContentsTowardsTheStart)
+// Oldest first, whatever the pushes' sizes and however often the storage wraps; a clear empties it.
+TEST(SlidingWindow, HoldsTheLastSamplesOldestFirst)
 {
     Vantor::SlidingWindow<double> window(4);
+    const auto contents = [&window] { return std::vector<double>(window.getData(), window.getData() + 4); };
     const double start[] = { 1, 2, 3, 4 };
     window.pushSamples(start, 4);
     window.push(5);
-    EXPECT_EQ(std::vector<double>(window.getData(), window.getData() + 4), (std::vector<double>{ 2, 3, 4, 5 }));
+    EXPECT_EQ(contents(), (std::vector<double>{ 2, 3, 4, 5 }));
+    const double more[] = { 6, 7, 8 };
+    window.pushSamples(more, 3);
+    EXPECT_EQ(contents(), (std::vector<double>{ 5, 6, 7, 8 }));
+    for (int i = 9; i <= 19; ++i)
+        window.push(i);
+    EXPECT_EQ(contents(), (std::vector<double>{ 16, 17, 18, 19 }));
+    window.clear();
+    EXPECT_EQ(contents(), (std::vector<double>(4, 0.0)));
+    window.pushSamples(start, 2);
+    EXPECT_EQ(contents(), (std::vector<double>{ 0, 0, 1, 2 }));
 }
 
 TEST(PitchDetector, SilenceGivesHalfTheWindowAndNoConfidence)
