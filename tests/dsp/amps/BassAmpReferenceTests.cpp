@@ -104,8 +104,7 @@ void expectInputNetwork(const BassAmpInputFilter& filter, double Rs, float mode,
     for (double hz : { 20.0, 300.0, 1600.0, 6000.0, 20000.0, 80000.0 })
     {
         const std::complex<double> expected = inputNetwork(Rs, mode, hz);
-        EXPECT_LT(std::abs(analogResponse(filter.analogNumerator, filter.analogDenominator, hz) / expected - 1.0),
-                  1e-9)
+        EXPECT_LT(std::abs(analogResponse(filter.analogNumerator, filter.analogDenominator, hz) / expected - 1.0), 1e-9)
             << what << ", " << hz << " Hz";
     }
 }
@@ -256,7 +255,7 @@ Coefficients<5> midControl(float mids, float midRange)
     static constexpr double inductances[] = { 0.8, 0.3, 0.1 }, capacitances[] = { 1e-6, 1.5e-7, 3.3e-8 };
     const int k = position(midRange, 3);
     const double x = linearTaper(mids), L = inductances[k], C = capacitances[k];
-    const auto compose = [&](const double (&open)[3], const double (&branch)[3][3])
+    const auto compose = [&](const double(&open)[3], const double(&branch)[3][3])
     {
         std::array<double, 5> p{};
         for (size_t i = 0; i < 3; ++i)
@@ -368,8 +367,8 @@ const double triodeOutputResistance = parallel(47e3, rp + (mu + 1.0) * 1500.0);
 
 // The input stage: the gain triode (supply, grid resistor, plate resistor, cathode resistor, plate load, cathode
 // load), then its cathode follower (supply, grid resistor, -, cathode resistor, -, output load).
-const double inputStageCircuit[] = { 367.0, 50e3, 220e3, 3.3e3, 10e6, 1e12, 0.0, 0.0, 0.0, 0.0,
-                                     367.0, 220e3, 0.0, 47e3, 1e12, 100e3, 0.0, 0.0, 0.0, 0.0 };
+const double inputStageCircuit[] = { 367.0, 50e3,  220e3, 3.3e3, 10e6, 1e12,  0.0, 0.0, 0.0, 0.0,
+                                     367.0, 220e3, 0.0,   47e3,  1e12, 100e3, 0.0, 0.0, 0.0, 0.0 };
 } // namespace
 
 TEST(BassAmpReferenceNetworks, InputNetworkIsItsCircuit)
@@ -405,9 +404,9 @@ TEST(BassAmpReferenceNetworks, InterstageFollowsItsTables)
                     filter.setParameter(0, gain, false);
                     filter.setParameter(1, ultraLow, false);
                     filter.setParameter(2, ultraHigh, true);
-                    expectCoefficients(filter, interstage(Rs, gain, ultraLow, ultraHigh),
-                                       knobs("interstage, gain, ultra low, ultra high", { gain, ultraLow, ultraHigh },
-                                             Rs));
+                    expectCoefficients(
+                        filter, interstage(Rs, gain, ultraLow, ultraHigh),
+                        knobs("interstage, gain, ultra low, ultra high", { gain, ultraLow, ultraHigh }, Rs));
                 }
 }
 
@@ -419,14 +418,16 @@ TEST(BassAmpReferenceNetworks, MidControlFollowsItsTable)
             BassAmpMidControl filter(rate);
             filter.setParameter(0, mids, false);
             filter.setParameter(1, midRange, true);
-            expectCoefficients(filter, midControl(mids, midRange), knobs("mid control, mids, midrange", { mids, midRange }, 0.0));
+            expectCoefficients(filter, midControl(mids, midRange),
+                               knobs("mid control, mids, midrange", { mids, midRange }, 0.0));
         }
 }
 
 TEST(BassAmpReferenceNetworks, TonestackFollowsItsTables)
 {
-    const std::pair<float, float> settings[] = { { 0.5f, 0.5f }, { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 0.2f, 0.8f },
-                                                 { 0.9f, 0.35f } };
+    const std::pair<float, float> settings[] = {
+        { 0.5f, 0.5f }, { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 0.2f, 0.8f }, { 0.9f, 0.35f }
+    };
     for (double Rs : { 0.0, triodeOutputResistance, 100000.0 })
         for (const auto& [bass, treble] : settings)
         {
@@ -475,4 +476,133 @@ TEST_F(BassAmpReference, ParametersSetTheirNetworksBehindTheirStages)
         expectCoefficients(amp().getTonestack().getFilter(), tonestack(triodeOutputResistance, s.bass, s.treble),
                            "amp's tone stack, " + setting);
     }
+}
+
+namespace
+{
+const TriodeModel& triode = zoelzerKorenTriodeModel;
+
+// The second triode at input x (supply, grid resistor, plate resistor, cathode resistor, plate output load): grid,
+// cathode and plate from their node equations, with the load coupled at the resting plate voltage loadedAt (left
+// off when that is not a number).
+struct TriodePoint
+{
+    double grid, cathode, plate;
+};
+
+TriodePoint secondTriode(double x, TriodePoint start, double loadedAt)
+{
+    constexpr double B = 367.0, R1 = 300e3, Ra = 47e3, Rk = 1.5e3, RL = 500e3;
+    double v[3] = { start.grid, start.cathode, start.plate };
+    solveByNewton(v,
+                  [&](const double(&u)[3], double(&f)[3])
+                  {
+                      const double ig = lawCurrent(*triode.gridCurrentModel, u[0], u[1], u[2]);
+                      const double ip = lawCurrent(*triode.plateCurrentModel, u[0], u[1], u[2]);
+                      f[0] = (x - u[0]) / R1 - ig;
+                      f[1] = u[1] / Rk - ip - ig;
+                      f[2] = (B - u[2]) / Ra - ip - (std::isnan(loadedAt) ? 0.0 : (u[2] - loadedAt) / RL);
+                  });
+    return { v[0], v[1], v[2] };
+}
+
+// The cathodyne at input x (267 V supply, 100 kOhm grid resistor, 1 MOhm grid leak to the junction, 100 Ohm plate
+// resistor, 1 kOhm bias resistor to the junction, 47 kOhm from it to ground; loads of 100 kOhm at the cathode, 10 MOhm
+// at the junction and at the plate, coupled at their resting voltages when loaded).
+struct CathodynePoint
+{
+    double grid, cathode, junction, plate;
+};
+
+CathodynePoint cathodyne(double x, CathodynePoint start, const CathodynePoint* loadedAt)
+{
+    constexpr double B = 267.0, R1 = 100e3, Rleak = 1e6, Rp = 100.0, Rbias = 1e3, Rk = 47e3;
+    const auto load = [&](double v, double rest, double ohms) { return loadedAt ? (v - rest) / ohms : 0.0; };
+    double v[4] = { start.grid, start.cathode, start.junction, start.plate };
+    solveByNewton(v,
+                  [&](const double(&u)[4], double(&f)[4])
+                  {
+                      const double ig = lawCurrent(*triode.gridCurrentModel, u[0], u[1], u[3]);
+                      const double ip = lawCurrent(*triode.plateCurrentModel, u[0], u[1], u[3]);
+                      const double leak = (u[0] - u[2]) / Rleak, bias = (u[1] - u[2]) / Rbias;
+                      f[0] = (x - u[0]) / R1 - leak - ig;
+                      f[1] = ip + ig - bias - load(u[1], loadedAt ? loadedAt->cathode : 0.0, 100e3);
+                      f[2] = bias + leak - u[2] / Rk - load(u[2], loadedAt ? loadedAt->junction : 0.0, 10e6);
+                      f[3] = (B - u[3]) / Rp - ip - load(u[3], loadedAt ? loadedAt->plate : 0.0, 10e6);
+                  });
+    return { v[0], v[1], v[2], v[3] };
+}
+
+// A tabulated stage's slope at input 0 times its output scale against the loaded circuit's gain times the output
+// scale its output resistance and load give.
+template <typename Curve>
+void expectGainAtRest(const Curve& curve, double outputScale, double loadedGain, double outputResistance, double load,
+                      const char* stage)
+{
+    const double h = 1e-3;
+    const double expected = loadedGain * (outputResistance + load) / load;
+    EXPECT_NEAR((curve(h) - curve(-h)) / (2.0 * h) * outputScale, expected, 1e-4 * std::abs(expected))
+        << stage << "'s gain at rest";
+}
+
+constexpr size_t settle = 26460, window = 17640;
+} // namespace
+
+TEST_F(BassAmpReference, InputStageIsItsCircuitAtRest)
+{
+    CoupledStageReference::expectStageIsItsCircuitAtRest(amp().getInputStage(), triode, inputStageCircuit);
+    EXPECT_NEAR(amp().getInputStage().getFollowerOutputResistance(), followerOutputResistance, 1e-6);
+}
+
+TEST_F(BassAmpReference, SecondTriodeIsItsCircuitAtRest)
+{
+    const TriodePoint rest = secondTriode(0.0, { 0.0, 1.5, 0.6 * 367.0 }, NAN);
+    const auto& stage = amp().getTriodeStage();
+    const TriodeStageState& op = stage.getOperatingPoint();
+    EXPECT_NEAR(op.gridVoltage, rest.grid, 1e-6) << "second triode's grid";
+    EXPECT_NEAR(op.cathodeVoltage, rest.cathode, 1e-6) << "second triode's cathode";
+    EXPECT_NEAR(op.plateVoltage, rest.plate, 1e-4) << "second triode's plate";
+    EXPECT_NEAR(stage.getOutputResistance(), triodeOutputResistance, 1e-6);
+
+    const double h = 1e-3;
+    const double gain = (secondTriode(h, rest, rest.plate).plate - secondTriode(-h, rest, rest.plate).plate) / (2 * h);
+    expectGainAtRest(stage.getTransferCurve(), stage.getOutputScale(), gain, triodeOutputResistance, 500e3,
+                     "second triode");
+}
+
+TEST_F(BassAmpReference, CathodyneIsItsCircuitAtRest)
+{
+    const CathodynePoint rest = cathodyne(0.0, { 0.3, 3.9, 3.8, 266.0 }, nullptr);
+    const auto& stage = amp().getCathodyneStage();
+    const CathodyneStageState& op = stage.getOperatingPoint();
+    EXPECT_NEAR(op.gridVoltage, rest.grid, 1e-6) << "cathodyne's grid";
+    EXPECT_NEAR(op.cathodeVoltage, rest.cathode, 1e-6) << "cathodyne's cathode";
+    EXPECT_NEAR(op.junctionVoltage, rest.junction, 1e-6) << "cathodyne's junction";
+    EXPECT_NEAR(op.plateVoltage, rest.plate, 1e-4) << "cathodyne's plate";
+    // The cathode's output resistance: 48 kOhm beside (rp + 100 Ohm) / (mu + 1).
+    const double outputResistance = parallel(48e3, (rp + 100.0) / (mu + 1.0));
+    EXPECT_NEAR(stage.getCathodeOutputResistance(), outputResistance, 1e-6);
+
+    const double h = 1e-3;
+    const double gain = (cathodyne(h, rest, &rest).cathode - cathodyne(-h, rest, &rest).cathode) / (2 * h);
+    expectGainAtRest(stage.getTransferCurve(), stage.getOutputScale(), gain, outputResistance, 100e3, "cathodyne");
+}
+
+// "Bias Main" and "Pentodes Type" move only the power stage's slope: the responses to quiet tones at two settings
+// are in the ratio of the stage's slopes at the grid voltages the circuit gives them (bias plus the type's offset).
+TEST_F(BassAmpReference, PowerStageRestsAtItsBias)
+{
+    const std::vector<double> input = PowerStageReference::biasTestTones(1e-4, rate, settle + window);
+    PowerStageReference::expectResponsesFollowTheBias(
+        amp().getPowerStage(),
+        [&](float biasMain, float pentodesType)
+        {
+            SetUp();
+            amp().setParameterValue(BassAmp::biasMain, biasMain);
+            amp().setParameterValue(BassAmp::pentodesType, pentodesType);
+            amp().reset();
+            return run(input);
+        },
+        { 0.5f, 0.5f }, { { 0.3f, 0.5f }, { 0.8f, 0.5f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f } }, rate,
+        settle, window);
 }
