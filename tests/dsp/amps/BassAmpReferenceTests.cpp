@@ -4,11 +4,12 @@
 // tone stack's treble end against nodal analysis of the resistive network it reduces to; the amp's own networks at
 // the knobs its parameters set and the source resistances its stages give; its three triode stages at rest where
 // their DC node equations put them, with their curves' slopes the loaded circuits' gains; and its power stage's
-// resting point. A coefficient off by a part in a million fails, naming its network.
+// resting point and its slope there. A network coefficient off by a part in a million fails, naming its network.
 #include "dsp/amps/BassAmp.h"
 #include "dsp/valves/ValveConstants.h"
 #include "tests/AnalogResponse.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
+#include "tests/dsp/amps/CoefficientReference.h"
 #include "tests/dsp/amps/CoupledStageReference.h"
 #include "tests/dsp/amps/DcNewton.h"
 #include "tests/dsp/amps/NodalNetwork.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace Vantor;
+using namespace CoefficientReference;
 
 namespace
 {
@@ -34,40 +36,13 @@ constexpr float rate = 176400.0f;
 // The triode law's amplification factor and plate resistance, which set the stages' output resistances.
 constexpr double mu = 94.08, rp = 62500.0;
 
-float linearTaper(float v)
-{
-    return std::clamp(v, 0.005f, 0.995f);
-}
-
-float logTaper(float v)
-{
-    return std::clamp(v / (5.5f - 4.5f * v), 0.005f, 0.995f);
-}
-
 // trunc(n v), n counting as n - 1: the switches' positions.
 int position(float v, int n)
 {
     return std::min((int)((float)n * v), n - 1);
 }
 
-template <size_t n>
-struct Coefficients
-{
-    std::array<double, n> den{}, num{};
-};
-
-template <typename Filter, size_t n>
-void expectCoefficients(const Filter& filter, const Coefficients<n>& expected, const std::string& what)
-{
-    for (size_t k = 0; k < n; ++k)
-    {
-        EXPECT_NEAR(filter.analogDenominator[k], expected.den[k], 1e-9 * std::abs(expected.den[k]))
-            << what << ", a" << k;
-        EXPECT_NEAR(filter.analogNumerator[k], expected.num[k], 1e-9 * std::abs(expected.num[k])) << what << ", b" << k;
-    }
-}
-
-std::string knobs(const char* network, std::initializer_list<float> values, double Rs)
+std::string settingName(const char* network, std::initializer_list<float> values, double Rs)
 {
     std::string text = network;
     for (float v : values)
@@ -378,7 +353,7 @@ TEST(BassAmpReferenceNetworks, InputNetworkIsItsCircuit)
         {
             BassAmpInputFilter filter(Rs, rate);
             filter.setParameter(0, mode, true);
-            expectInputNetwork(filter, Rs, mode, knobs("input network, mode", { mode }, Rs));
+            expectInputNetwork(filter, Rs, mode, settingName("input network, mode", { mode }, Rs));
         }
 }
 
@@ -389,7 +364,7 @@ TEST(BassAmpReferenceNetworks, PowerAmpFollowsItsFormulas)
     {
         BassAmpLinearizedPowerAmp filter(rate);
         filter.setParameter(0, balance, true);
-        expectCoefficients(filter, powerAmp(balance), knobs("power amp, balance", { balance }, 0.0));
+        expectCoefficients(filter, powerAmp(balance), settingName("power amp, balance", { balance }, 0.0));
     }
 }
 
@@ -406,7 +381,7 @@ TEST(BassAmpReferenceNetworks, InterstageFollowsItsTables)
                     filter.setParameter(2, ultraHigh, true);
                     expectCoefficients(
                         filter, interstage(Rs, gain, ultraLow, ultraHigh),
-                        knobs("interstage, gain, ultra low, ultra high", { gain, ultraLow, ultraHigh }, Rs));
+                        settingName("interstage, gain, ultra low, ultra high", { gain, ultraLow, ultraHigh }, Rs));
                 }
 }
 
@@ -419,7 +394,7 @@ TEST(BassAmpReferenceNetworks, MidControlFollowsItsTable)
             filter.setParameter(0, mids, false);
             filter.setParameter(1, midRange, true);
             expectCoefficients(filter, midControl(mids, midRange),
-                               knobs("mid control, mids, midrange", { mids, midRange }, 0.0));
+                               settingName("mid control, mids, midrange", { mids, midRange }, 0.0));
         }
 }
 
@@ -434,7 +409,7 @@ TEST(BassAmpReferenceNetworks, TonestackFollowsItsTables)
             BassAmpTonestack filter(Rs, rate);
             filter.setParameter(0, bass, false);
             filter.setParameter(1, treble, true);
-            const std::string what = knobs("tone stack, bass, treble", { bass, treble }, Rs);
+            const std::string what = settingName("tone stack, bass, treble", { bass, treble }, Rs);
             expectCoefficients(filter, tonestack(Rs, bass, treble), what);
             if (Rs > 0.0)
             {
@@ -533,16 +508,15 @@ CathodynePoint cathodyne(double x, CathodynePoint start, const CathodynePoint* l
     return { v[0], v[1], v[2], v[3] };
 }
 
-// A tabulated stage's slope at input 0 times its output scale against the loaded circuit's gain times the output
-// scale its output resistance and load give.
+// A tabulated stage's curve: its slope at input 0 the loaded circuit's gain, its output scale what its output
+// resistance and load give.
 template <typename Curve>
-void expectGainAtRest(const Curve& curve, double outputScale, double loadedGain, double outputResistance, double load,
-                      const char* stage)
+void expectLoadedAtRest(const Curve& curve, double outputScale, double loadedGain, double outputResistance, double load,
+                        const char* stage)
 {
     const double h = 1e-3;
-    const double expected = loadedGain * (outputResistance + load) / load;
-    EXPECT_NEAR((curve(h) - curve(-h)) / (2.0 * h) * outputScale, expected, 1e-4 * std::abs(expected))
-        << stage << "'s gain at rest";
+    EXPECT_NEAR((curve(h) - curve(-h)) / (2.0 * h), loadedGain, 1e-4 * std::abs(loadedGain)) << stage << "'s gain";
+    EXPECT_NEAR(outputScale, (outputResistance + load) / load, 1e-9) << stage << "'s output scale";
 }
 
 constexpr size_t settle = 26460, window = 17640;
@@ -566,8 +540,8 @@ TEST_F(BassAmpReference, SecondTriodeIsItsCircuitAtRest)
 
     const double h = 1e-3;
     const double gain = (secondTriode(h, rest, rest.plate).plate - secondTriode(-h, rest, rest.plate).plate) / (2 * h);
-    expectGainAtRest(stage.getTransferCurve(), stage.getOutputScale(), gain, triodeOutputResistance, 500e3,
-                     "second triode");
+    expectLoadedAtRest(stage.getTransferCurve(), stage.getOutputScale(), gain, triodeOutputResistance, 500e3,
+                       "second triode");
 }
 
 TEST_F(BassAmpReference, CathodyneIsItsCircuitAtRest)
@@ -585,7 +559,7 @@ TEST_F(BassAmpReference, CathodyneIsItsCircuitAtRest)
 
     const double h = 1e-3;
     const double gain = (cathodyne(h, rest, &rest).cathode - cathodyne(-h, rest, &rest).cathode) / (2 * h);
-    expectGainAtRest(stage.getTransferCurve(), stage.getOutputScale(), gain, outputResistance, 100e3, "cathodyne");
+    expectLoadedAtRest(stage.getTransferCurve(), stage.getOutputScale(), gain, outputResistance, 100e3, "cathodyne");
 }
 
 // "Bias Main" and "Pentodes Type" move only the power stage's slope: the responses to quiet tones at two settings
@@ -605,4 +579,15 @@ TEST_F(BassAmpReference, PowerStageRestsAtItsBias)
         },
         { 0.5f, 0.5f }, { { 0.3f, 0.5f }, { 0.8f, 0.5f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, { 0.7f, 1.0f } }, rate,
         settle, window);
+}
+
+// The power stage alone at the default bias, for each valve type: its slope there through its output high-pass.
+TEST_F(BassAmpReference, PowerStageIsLinearAtRest)
+{
+    for (float pentodesType : { 0.0f, 0.5f, 1.0f })
+    {
+        amp().setParameterValue(BassAmp::pentodesType, pentodesType);
+        PowerStageReference::expectLinearAtRest(amp().getPowerStage(), PowerStageReference::gridBias(0.5f), rate,
+                                                settle, window);
+    }
 }

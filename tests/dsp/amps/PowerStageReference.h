@@ -2,6 +2,7 @@
 
 #include "dsp/valves/PushPullPentodeStages.h"
 #include "tests/SignalHelpers.h"
+#include "tests/dsp/amps/SmallSignalReference.h"
 
 #include <gtest/gtest.h>
 
@@ -80,5 +81,29 @@ inline std::vector<double> biasTestTones(double level, double rate, size_t lengt
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
     return x;
+}
+
+// The stage alone at its selected type, driven from its primed rest at the grid bias bias with quiet tones, passes them
+// at its resting slope through its 10 Hz output high-pass: a second drive off fails here, where the ratios above hide
+// it. The stage is left at rest.
+inline void expectLinearAtRest(Vantor::ParametricPushPullPentodeCoupledStages& power, double bias, double rate,
+                               size_t settle, size_t window)
+{
+    const std::vector<double> x = biasTestTones(0.01, rate, settle + window);
+    std::vector<double> y(x.size());
+    power.reset();
+    for (size_t i = 0; i < x.size(); ++i)
+        y[i] = power.processSample(x[i]);
+    power.reset();
+    const double slope = restingSlope(power, power.getTubeType(), bias);
+    for (double hz : { 110.0, 1230.0 })
+    {
+        const std::complex<double> measured =
+            tonePhasor(y, hz, rate, settle, window) / tonePhasor(x, hz, rate, settle, window);
+        const std::complex<double> expected = slope * SmallSignalReference::couplingHighPass(hz, rate);
+        EXPECT_LT(std::abs(measured / expected - 1.0), 1e-3)
+            << "power stage, type " << power.getTubeType() << ", " << hz << " Hz: measured " << std::abs(measured)
+            << ", expected " << std::abs(expected);
+    }
 }
 } // namespace PowerStageReference

@@ -6,6 +6,7 @@
 #include "dsp/amps/UberschallStageFilters.h"
 #include "tests/AnalogResponse.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
+#include "tests/dsp/amps/CoefficientReference.h"
 #include "tests/dsp/amps/NodalNetwork.h"
 #include "tests/dsp/amps/PowerStageReference.h"
 
@@ -19,37 +20,11 @@
 #include <vector>
 
 using namespace Vantor;
+using namespace CoefficientReference;
 
 namespace
 {
 constexpr float rate = 176400.0f;
-
-float logTaper(float v)
-{
-    return std::clamp(v / (5.5f - 4.5f * v), 0.005f, 0.995f);
-}
-
-float linearTaper(float v)
-{
-    return std::clamp(v, 0.005f, 0.995f);
-}
-
-template <size_t n>
-struct Coefficients
-{
-    std::array<double, n> den{}, num{};
-};
-
-template <typename Filter, size_t n>
-void expectCoefficients(const Filter& filter, const Coefficients<n>& expected, const std::string& what)
-{
-    for (size_t k = 0; k < n; ++k)
-    {
-        EXPECT_NEAR(filter.analogDenominator[k], expected.den[k], 1e-9 * std::abs(expected.den[k]))
-            << what << ", D" << k;
-        EXPECT_NEAR(filter.analogNumerator[k], expected.num[k], 1e-9 * std::abs(expected.num[k])) << what << ", N" << k;
-    }
-}
 
 Coefficients<4> inputNetwork(double R)
 {
