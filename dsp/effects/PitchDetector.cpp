@@ -26,7 +26,7 @@ PitchDetector<T>::PitchDetector(int windowLength)
     // by step with the rest of the chain between the calls, so that equal shares of the work take
     // about equal time. The later butterfly stages, their pairs 1 KB apart and more, miss the cache
     // more often. The window's energies come first, while the work array still holds it.
-    const auto butterflyCost = [](int stage) { return stage < 6 ? 26 : 40; };
+    const auto butterflyCost = [](int stage) { return stage < 6 ? 20 : 26; };
     addStep({ Operation::zeroPadding, 0, n, 1 });
     addStep({ Operation::energyTotal, 0, n, 9 });
     addStep({ Operation::energies, 0, half + 2, 43 });

@@ -1,5 +1,7 @@
 #include "dsp/filters/OouraFFTProcessor.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -69,25 +71,30 @@ void OouraRealDFT::reorder(double* z, std::size_t first, std::size_t last) const
 
 namespace
 {
-// One butterfly of a radix-2 stage: u = z[i], v = z[i + half], twiddle w.
+// One butterfly of a radix-2 stage: u = z[i], v = z[i + half], twiddle w. Each complex value sits in one
+// register; the products and sums are those of the scalar form (re = v.re wr - v.im wi, im = v.im wr + v.re wi,
+// the subtraction as the addition of a negated product), so the result is the same bit for bit.
 inline void butterfly(double* z, std::size_t i, std::size_t half, double wr, double wi) noexcept
 {
     double* u = z + 2 * i;
     double* v = z + 2 * (i + half);
-    const double vr = v[0] * wr - v[1] * wi;
-    const double vi = v[0] * wi + v[1] * wr;
-    v[0] = u[0] - vr;
-    v[1] = u[1] - vi;
-    u[0] += vr;
-    u[1] += vi;
+    const __m128d vv = _mm_loadu_pd(v);
+    const __m128d swapped = _mm_shuffle_pd(vv, vv, 1);
+    const __m128d negateReal = _mm_set_pd(0.0, -0.0);
+    const __m128d product =
+        _mm_add_pd(_mm_mul_pd(vv, _mm_set1_pd(wr)), _mm_xor_pd(_mm_mul_pd(swapped, _mm_set1_pd(wi)), negateReal));
+    const __m128d uu = _mm_loadu_pd(u);
+    _mm_storeu_pd(v, _mm_sub_pd(uu, product));
+    _mm_storeu_pd(u, _mm_add_pd(uu, product));
 }
 } // namespace
 
 // One radix-2 decimation-in-time stage over m = n/2 complex values: groups of 2 half values,
 // butterfly j of each group with twiddle j. The butterflies are counted twiddle by twiddle while
-// one twiddle serves four groups or more and its groups lie less than 4 KB apart, then group by
+// one twiddle serves four groups or more and its groups lie less than 2 KB apart, then group by
 // group: the last stages then pay no twiddle's set-up for one or two butterflies, and no stage
-// walks memory in steps of 4 KB, which fall into one set of a usual level-1 cache. The inverse
+// walks memory in steps of 2 or 4 KB (steps of 2 KB ran three to four times slower with the
+// butterfly's paired loads and stores, steps of 4 KB fall into one set of a usual level-1 cache). The inverse
 // uses conjugate twiddles and is not scaled.
 template <bool Inverse>
 void OouraRealDFT::stageButterflies(double* z, int stage, std::size_t first, std::size_t last) const noexcept
@@ -100,7 +107,7 @@ void OouraRealDFT::stageButterflies(double* z, int stage, std::size_t first, std
         wr = twiddles[2 * j * groups];
         wi = Inverse ? -twiddles[2 * j * groups + 1] : twiddles[2 * j * groups + 1];
     };
-    if (groups >= 4 && half < 128)
+    if (groups >= 4 && half < 64)
     {
         for (std::size_t b = first; b < last;)
         {
