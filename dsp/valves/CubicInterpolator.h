@@ -1,30 +1,41 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace Vantor
 {
 
+// Inputs a spline reads from a table that other curves may share: the table's values from first on.
+template <typename FloatType>
+struct SharedInputs
+{
+    std::shared_ptr<const std::vector<FloatType>> table;
+    size_t first = 0;
+
+    const FloatType* data() const noexcept { return table->data() + first; }
+};
+
 // Cubic spline through points of uniform input spacing. ZeroEndDerivative names the
 // derivative that vanishes at both ends; 2 gives the natural spline. Every interval
 // keeps its cubic in the normalised position t = (x - x[k]) / h, and the index of an
 // input is found from the first spacing alone.
+//
+// The inputs are a table that other curves over the same inputs may share; the values
+// are held once, as each interval's constant coefficient, and the last value beside them.
 template <typename FloatType, int ZeroEndDerivative>
 class CubicInterpolator
 {
     static_assert(ZeroEndDerivative == 2, "only natural end conditions are implemented");
 
 public:
-    // Takes both arrays over; they must have the same length of at least two.
-    CubicInterpolator(std::vector<FloatType>&& xValues, std::vector<FloatType>&& yValues)
-        : x(std::move(xValues)), y(std::move(yValues))
-    {
-        const int n = getNumPoints();
-        inverseSpacing = FloatType(1) / (x[1] - x[0]);
-        coefficients.resize(4 * static_cast<size_t>(n - 1));
+    using Inputs = SharedInputs<FloatType>;
 
+    // The spline's second derivative at every point of (x, y), n >= 2 points.
+    static std::vector<FloatType> secondDerivatives(const FloatType* x, const FloatType* y, int n)
+    {
         std::vector<FloatType> m(static_cast<size_t>(n), FloatType(0)), u(static_cast<size_t>(n), FloatType(0));
 
         for (int i = 1; i < n - 1; ++i)
@@ -38,22 +49,62 @@ public:
 
         for (int i = n - 2; i >= 0; --i)
             m[i] = m[i] * m[i + 1] + u[i];
-
-        for (int k = 0; k < n - 1; ++k)
-        {
-            const FloatType h = x[k + 1] - x[k];
-            const FloatType h2 = h * h;
-            FloatType* c = &coefficients[4 * static_cast<size_t>(k)];
-            c[0] = y[k];
-            c[1] = -h2 * m[k] / FloatType(3) - y[k] + y[k + 1] - h2 * m[k + 1] / FloatType(6);
-            c[2] = h2 * m[k] / FloatType(2);
-            c[3] = h2 * (m[k + 1] - m[k]) / FloatType(6);
-        }
+        return m;
     }
 
-    int getNumPoints() const noexcept { return static_cast<int>(x.size()); }
-    FloatType getX(int i) const noexcept { return x[static_cast<size_t>(i)]; }
-    FloatType getY(int i) const noexcept { return y[static_cast<size_t>(i)]; }
+    // The cubic of the interval from point k to point k + 1, given both points and their
+    // second derivatives m: c[0] + c[1] t + c[2] t^2 + c[3] t^3.
+    static void intervalCoefficients(FloatType xk, FloatType xk1, FloatType yk, FloatType yk1, FloatType mk,
+                                     FloatType mk1, FloatType* c) noexcept
+    {
+        const FloatType h = xk1 - xk;
+        const FloatType h2 = h * h;
+        c[0] = yk;
+        c[1] = -h2 * mk / FloatType(3) - yk + yk1 - h2 * mk1 / FloatType(6);
+        c[2] = h2 * mk / FloatType(2);
+        c[3] = h2 * (mk1 - mk) / FloatType(6);
+    }
+
+    // The interval of a normalised position (v - x[0]) / h: clamped to 0 .. lastInterval, and 0
+    // for a position that is not a number.
+    static int intervalAt(FloatType position, int lastInterval) noexcept
+    {
+        int k = 0;
+        if (position >= FloatType(lastInterval))
+            k = lastInterval;
+        else if (position > FloatType(0))
+            k = static_cast<int>(position);
+        return k;
+    }
+
+    static FloatType cubicAt(const FloatType* c, FloatType t) noexcept
+    {
+        return ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
+    }
+
+    // Reads as many inputs as there are values (at least two).
+    CubicInterpolator(Inputs xValues, const std::vector<FloatType>& yValues) : x(std::move(xValues))
+    {
+        const int n = static_cast<int>(yValues.size());
+        const FloatType* xs = x.data();
+        const FloatType* ys = yValues.data();
+        inverseSpacing = FloatType(1) / (xs[1] - xs[0]);
+        lastY = ys[n - 1];
+        coefficients.resize(4 * static_cast<size_t>(n - 1));
+
+        const std::vector<FloatType> m = secondDerivatives(xs, ys, n);
+        for (int k = 0; k < n - 1; ++k)
+            intervalCoefficients(xs[k], xs[k + 1], ys[k], ys[k + 1], m[k], m[k + 1],
+                                 &coefficients[4 * static_cast<size_t>(k)]);
+    }
+
+    int getNumPoints() const noexcept { return static_cast<int>(coefficients.size() / 4) + 1; }
+    FloatType getX(int i) const noexcept { return x.data()[i]; }
+    FloatType getY(int i) const noexcept
+    {
+        return i < getNumPoints() - 1 ? coefficients[4 * static_cast<size_t>(i)] : lastY;
+    }
+    const Inputs& getInputs() const noexcept { return x; }
 
     // What evaluating reads, copied out so that a block loop holds it in locals (the spline must
     // outlive it).
@@ -66,23 +117,15 @@ public:
 
         FloatType evaluateInside(FloatType v) const noexcept
         {
-            const FloatType position = (v - firstX) * inverseSpacing;
-
-            int k = 0;
-            if (position >= FloatType(lastInterval))
-                k = lastInterval;
-            else if (position > FloatType(0))
-                k = static_cast<int>(position);
-
+            const int k = intervalAt((v - firstX) * inverseSpacing, lastInterval);
             const FloatType t = (v - x[k]) * inverseSpacing;
-            const FloatType* c = coefficients + 4 * static_cast<size_t>(k);
-            return ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
+            return cubicAt(coefficients + 4 * static_cast<size_t>(k), t);
         }
     };
 
     Reader reader() const noexcept
     {
-        return { x.data(), coefficients.data(), x[0], inverseSpacing, getNumPoints() - 2 };
+        return { x.data(), coefficients.data(), x.data()[0], inverseSpacing, getNumPoints() - 2 };
     }
 
     // The spline at v for x[0] < v < x[n-1]; the interval index is clamped to the table,
@@ -90,9 +133,9 @@ public:
     FloatType evaluateInside(FloatType v) const noexcept { return reader().evaluateInside(v); }
 
 private:
-    std::vector<FloatType> x, y;
+    Inputs x;
     std::vector<FloatType> coefficients;
-    FloatType inverseSpacing;
+    FloatType inverseSpacing, lastY;
 };
 
 } // namespace Vantor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/valves/CompactCubicInterpolator.h"
 #include "dsp/valves/CubicInterpolator.h"
 
 #include <cmath>
@@ -12,21 +13,28 @@ namespace Vantor
 
 // A static curve tabulated at uniformly spaced inputs: a natural cubic spline inside
 // the table, continued below and above it by the lines through its two end points on
-// each side. Stages build one once and then only read it.
-class TransferCurve
+// each side. Stages build one once and then only read it. Spline is the form the
+// spline is kept in (TransferCurve and HeldTransferCurve below).
+template <typename Spline>
+class BasicTransferCurve
 {
 public:
+    using Inputs = SharedInputs<double>;
+
     // Takes the arrays over. Fewer than two points give a constant curve.
-    TransferCurve(std::vector<double>&& xValues, std::vector<double>&& yValues);
+    BasicTransferCurve(std::vector<double>&& xValues, std::vector<double>&& yValues);
 
     // Copies n points.
-    TransferCurve(const double* xValues, const double* yValues, int n);
+    BasicTransferCurve(const double* xValues, const double* yValues, int n);
+
+    // Reads as many inputs of a shared table as there are values, and shares the table.
+    BasicTransferCurve(Inputs xValues, std::vector<double>&& yValues);
 
     // Tabulates sampleAt (x) at x = lower, lower + step, ... over the whole steps that
     // span lower..upper. The inputs are accumulated step by step, in order, so a
     // sampler may carry its solver state from one point to the next.
     template <typename Sampler>
-    static std::unique_ptr<TransferCurve> tabulate(double lower, double upper, double step, Sampler&& sampleAt)
+    static std::unique_ptr<BasicTransferCurve> tabulate(double lower, double upper, double step, Sampler&& sampleAt)
     {
         const int intervals = static_cast<int>(std::nearbyint(std::abs(upper - lower) / step));
         std::vector<double> xs, ys;
@@ -40,7 +48,7 @@ public:
             ys.push_back(sampleAt(x));
         }
 
-        return std::make_unique<TransferCurve>(std::move(xs), std::move(ys));
+        return std::make_unique<BasicTransferCurve>(std::move(xs), std::move(ys));
     }
 
     // What evaluating reads, copied out so that a block loop holds it in locals (the curve must
@@ -48,7 +56,7 @@ public:
     struct Reader
     {
         double lowSlope, lowIntercept, highSlope, highIntercept, firstX, lastX;
-        CubicInterpolator<double, 2>::Reader spline;
+        typename Spline::Reader spline;
 
         double operator()(double v) const noexcept { return evaluate(*this, v); }
     };
@@ -65,6 +73,8 @@ public:
     double getY(int i) const noexcept { return spline.getY(i); }
     double getLowSlope() const noexcept { return lowSlope; }
     double getHighSlope() const noexcept { return highSlope; }
+    // The table the inputs are read from, for curves over the same inputs to share.
+    const Inputs& getInputs() const noexcept { return spline.getInputs(); }
 
 private:
     // The curve at v from a curve or a reader, which name their fields alike; the spline's fields are
@@ -79,11 +89,21 @@ private:
         return f.spline.evaluateInside(v);
     }
 
-    static CubicInterpolator<double, 2> makeSpline(std::vector<double>&& xValues, std::vector<double>&& yValues);
+    static Spline makeSpline(std::vector<double>&& xValues, std::vector<double>&& yValues);
+    static Spline makeSpline(Inputs xValues, std::vector<double>&& yValues);
+    void setEndLines();
 
     double lowSlope, lowIntercept, highSlope, highIntercept;
-    CubicInterpolator<double, 2> spline;
+    Spline spline;
     double firstX, lastX;
 };
+
+// The curve the stages read per sample.
+using TransferCurve = BasicTransferCurve<CubicInterpolator<double, 2>>;
+
+// The same curve at half the memory of its spline, for curves that are held but not read per
+// sample: it gives what a TransferCurve through the same points gives, bit for bit, at the cost
+// of rebuilding an interval's cubic at every evaluation.
+using HeldTransferCurve = BasicTransferCurve<CompactCubicInterpolator<double, 2>>;
 
 } // namespace Vantor

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
 {
+using Vantor::HeldTransferCurve;
 using Vantor::TransferCurve;
 
 // Inputs as the stages make them: repeated addition of 0.1 from a start value.
@@ -70,6 +73,50 @@ TEST(TransferCurve, LinearDataAndShortTablesAreStraightLines)
     }
 }
 
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
+}
+
+// The held form, on its own inputs or on the tail of a shared table, keeps the points and gives the
+// evaluated form's value bit for bit everywhere.
+TEST(TransferCurve, TheHeldFormGivesTheSameValuesBitForBit)
+{
+    const auto table = std::make_shared<const std::vector<double>>(accumulatedInputs(-7.0, 141));
+    const size_t first = 40;
+    const std::vector<double> x(table->begin() + first, table->end());
+    std::vector<double> y;
+    for (double v : x)
+        y.push_back(400.0 * std::exp(-0.3 * v) / (1.0 + std::exp(-2.0 * v)));
+
+    const TransferCurve evaluated{ std::vector<double>(x), std::vector<double>(y) };
+    const HeldTransferCurve held{ std::vector<double>(x), std::vector<double>(y) };
+    const HeldTransferCurve shared(TransferCurve::Inputs{ table, first }, std::vector<double>(y));
+    const TransferCurve sharedEvaluated(TransferCurve::Inputs{ table, first }, std::vector<double>(y));
+
+    std::vector<double> inputs = { x.front() - 3.0, x.front(), std::nextafter(x.back(), 0.0), x.back(),
+                                   x.back() + 2.0 };
+    for (size_t i = 0; i + 1 < x.size(); ++i)
+        for (double t : { 0.0, 0.013, 0.5, 0.999 })
+            inputs.push_back(x[i] + t * (x[i + 1] - x[i]));
+
+    for (const auto* curve : { &held, &shared })
+    {
+        ASSERT_EQ(curve->getNumPoints(), (int)x.size());
+        EXPECT_TRUE(sameBits(curve->getLowSlope(), evaluated.getLowSlope()));
+        EXPECT_TRUE(sameBits(curve->getHighSlope(), evaluated.getHighSlope()));
+        for (double v : inputs)
+            ASSERT_TRUE(sameBits((*curve)(v), evaluated(v))) << v;
+        EXPECT_TRUE(std::isnan((*curve)(std::numeric_limits<double>::quiet_NaN())));
+    }
+    for (double v : inputs)
+        ASSERT_TRUE(sameBits(sharedEvaluated(v), evaluated(v))) << v;
+
+    for (int i = 0; i < (int)x.size(); ++i)
+        for (const double point : { evaluated.getY(i), held.getY(i), shared.getY(i), sharedEvaluated.getY(i) })
+            ASSERT_TRUE(sameBits(point, y[(size_t)i]) && sameBits(shared.getX(i), x[(size_t)i])) << i;
+}
+
 TEST(TransferCurve, DegenerateInputsStayFinite)
 {
     const double x[] = { 1.0, 1.1 }, y[] = { 5.0, 6.0 };
@@ -82,6 +129,11 @@ TEST(TransferCurve, DegenerateInputsStayFinite)
 
     const TransferCurve line(x, y, 2);
     EXPECT_TRUE(std::isnan(line(std::numeric_limits<double>::quiet_NaN())));
+
+    const auto table = std::make_shared<const std::vector<double>>(std::vector<double>{ 0.5, 1.0 });
+    const HeldTransferCurve lone(TransferCurve::Inputs{ table, 1 }, std::vector<double>{ 6.0 });
+    EXPECT_EQ(6.0, lone(-4.0));
+    EXPECT_EQ(6.0, lone(40.0));
 }
 
 } // namespace
