@@ -206,11 +206,21 @@ void BaseUnbypassedCathodePentodeStage::tabulate(double lower, double upper, dou
         }
     }
 
-    std::vector<double> screenXs(xs);
+    // The three curves read one table of inputs; the grid current's are its last ones where they are
+    // the same values (its zero point one step before the first conducting one lands on the table).
     curves.outputVoltage = std::make_shared<const TransferCurve>(std::move(xs), std::move(outputs));
-    curves.screenCurrent = std::make_shared<const TransferCurve>(std::move(screenXs), std::move(screens));
-    curves.gridCurrent =
-        gridXs.empty() ? nullptr : std::make_shared<const TransferCurve>(std::move(gridXs), std::move(gridCurrents));
+    const TransferCurve::Inputs& inputs = curves.outputVoltage->getInputs();
+    curves.screenCurrent = std::make_shared<const HeldTransferCurve>(inputs, std::move(screens));
+    curves.gridCurrent = nullptr;
+    if (gridXs.empty())
+        return;
+
+    const std::vector<double>& table = *inputs.table;
+    if (gridXs.size() <= table.size() && std::equal(gridXs.rbegin(), gridXs.rend(), table.rbegin()))
+        curves.gridCurrent = std::make_shared<const HeldTransferCurve>(
+            TransferCurve::Inputs{ inputs.table, table.size() - gridXs.size() }, std::move(gridCurrents));
+    else
+        curves.gridCurrent = std::make_shared<const HeldTransferCurve>(std::move(gridXs), std::move(gridCurrents));
 }
 
 void BaseUnbypassedCathodePentodeStage::setOutputVoltageTable(const double* x, const double* y, int n)
@@ -220,12 +230,12 @@ void BaseUnbypassedCathodePentodeStage::setOutputVoltageTable(const double* x, c
 
 void BaseUnbypassedCathodePentodeStage::setScreenCurrentTable(const double* x, const double* y, int n)
 {
-    curves.screenCurrent = std::make_shared<const TransferCurve>(x, y, n);
+    curves.screenCurrent = std::make_shared<const HeldTransferCurve>(x, y, n);
 }
 
 void BaseUnbypassedCathodePentodeStage::setGridCurrentTable(const double* x, const double* y, int n)
 {
-    curves.gridCurrent = std::make_shared<const TransferCurve>(x, y, n);
+    curves.gridCurrent = std::make_shared<const HeldTransferCurve>(x, y, n);
 }
 
 PushPullPentodeStage::PushPullPentodeStage(const PentodeModel* pentodeModel, const double* circuit,

@@ -42,10 +42,12 @@ struct PentodeStageState
 };
 
 // The three static curves of a pentode stage against its drive voltage. Curves are
-// immutable, so stages built for the same circuit can share them.
+// immutable, so stages built for the same circuit can share them. Only the output voltage
+// is read per sample; the currents are held in the compact form.
 struct PentodeStageCurves
 {
-    std::shared_ptr<const TransferCurve> outputVoltage, screenCurrent, gridCurrent;
+    std::shared_ptr<const TransferCurve> outputVoltage;
+    std::shared_ptr<const HeldTransferCurve> screenCurrent, gridCurrent;
 };
 
 // A power pentode with its grid, screen, plate and cathode resistors. The DC operating

@@ -64,17 +64,20 @@ TYPED_TEST(AmpModelScaffold, PowerStageCurvesSpanTheirRanges)
             SCOPED_TRACE("type " + std::to_string(type) + (second ? ", second side" : ", first side"));
             const auto& pair = *power.getStages(type);
             const PentodeStageCurves& curves = (second ? pair.getSecondSide() : pair.getFirstSide()).getCurves();
-            const TransferCurve& grid = *curves.gridCurrent;
-            const TransferCurve& screen = *curves.screenCurrent;
+            const HeldTransferCurve& grid = *curves.gridCurrent;
+            const HeldTransferCurve& screen = *curves.screenCurrent;
             const TransferCurve& output = *curves.outputVoltage;
             const double top = grid.getX(grid.getNumPoints() - 1);
-            for (const TransferCurve* curve : { &grid, &screen, &output })
+            const auto spansStepsToTop = [top](const auto& curve)
             {
-                const int n = curve->getNumPoints();
-                EXPECT_NEAR(curve->getX(1) - curve->getX(0), 0.1, 1e-9);
-                EXPECT_EQ(n, (int)std::lround((curve->getX(n - 1) - curve->getX(0)) / 0.1) + 1);
-                EXPECT_NEAR(curve->getX(n - 1), top, 1e-6);
-            }
+                const int n = curve.getNumPoints();
+                EXPECT_NEAR(curve.getX(1) - curve.getX(0), 0.1, 1e-9);
+                EXPECT_EQ(n, (int)std::lround((curve.getX(n - 1) - curve.getX(0)) / 0.1) + 1);
+                EXPECT_NEAR(curve.getX(n - 1), top, 1e-6);
+            };
+            spansStepsToTop(grid);
+            spansStepsToTop(screen);
+            spansStepsToTop(output);
             EXPECT_EQ(grid.getY(0), 0.0);
             EXPECT_GT(grid.getY(1), 0.0);
             EXPECT_EQ(screen.getX(0), output.getX(0));

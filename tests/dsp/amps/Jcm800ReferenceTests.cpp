@@ -178,8 +178,8 @@ TEST_F(Jcm800Reference, PowerStageCurvesSpanTheirTables)
         const auto& pair = *amp().getPowerStage().getStages(side.type);
         const auto& curves = (side.second ? pair.getSecondSide() : pair.getFirstSide()).getCurves();
         SCOPED_TRACE("type " + std::to_string(side.type) + (side.second ? ", second tube" : ", first tube"));
-        const TransferCurve& grid = *curves.gridCurrent;
-        const TransferCurve& screen = *curves.screenCurrent;
+        const HeldTransferCurve& grid = *curves.gridCurrent;
+        const HeldTransferCurve& screen = *curves.screenCurrent;
         const TransferCurve& output = *curves.outputVoltage;
 
         const double to = grid.getX(grid.getNumPoints() - 1);
@@ -189,12 +189,14 @@ TEST_F(Jcm800Reference, PowerStageCurvesSpanTheirTables)
         EXPECT_NEAR(grid.getX(0), side.gridFrom, 1e-9);
         EXPECT_EQ(grid.getY(0), 0.0);
         EXPECT_NEAR(grid.getY(grid.getNumPoints() - 1), side.topGrid, 0.0015);
-        for (const TransferCurve* curve : { &screen, &output })
+        const auto spansTheWalk = [&](const auto& curve)
         {
-            EXPECT_EQ(curve->getNumPoints(), side.points + (int)std::lround(10.0 * (to - side.to)));
-            EXPECT_EQ(curve->getX(0), side.from);
-            EXPECT_NEAR(curve->getX(curve->getNumPoints() - 1), to, 1e-6);
-        }
+            EXPECT_EQ(curve.getNumPoints(), side.points + (int)std::lround(10.0 * (to - side.to)));
+            EXPECT_EQ(curve.getX(0), side.from);
+            EXPECT_NEAR(curve.getX(curve.getNumPoints() - 1), to, 1e-6);
+        };
+        spansTheWalk(screen);
+        spansTheWalk(output);
         EXPECT_EQ(screen.getY(0), 0.0);
         EXPECT_GE(screen.getY(screen.getNumPoints() - 1), side.topScreenLow - 0.0005);
         EXPECT_LE(screen.getY(screen.getNumPoints() - 1), side.topScreenHigh + 0.0005);

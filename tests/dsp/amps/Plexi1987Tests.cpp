@@ -136,18 +136,20 @@ TEST_F(Plexi1987Test, PowerStageCurvesSpanTheirTables)
         const auto& pair = *amp().getPowerStage().getStages(side.type);
         const auto& curves = (side.second ? pair.getSecondSide() : pair.getFirstSide()).getCurves();
         const std::string where = "type " + std::to_string(side.type) + (side.second ? " second" : " first");
-        const TransferCurve& grid = *curves.gridCurrent;
-        const TransferCurve& screen = *curves.screenCurrent;
+        const HeldTransferCurve& grid = *curves.gridCurrent;
+        const HeldTransferCurve& screen = *curves.screenCurrent;
         const TransferCurve& output = *curves.outputVoltage;
         EXPECT_NEAR(grid.getX(0), side.gridFrom, 1e-9) << where;
         EXPECT_NEAR(grid.getNumPoints(), side.gridPoints, 10) << where;
         EXPECT_EQ(grid.getY(0), 0.0) << where;
-        for (const TransferCurve* curve : { &screen, &output })
+        const auto spansTheWalk = [&](const auto& curve)
         {
-            EXPECT_EQ(curve->getX(0), side.from) << where;
-            EXPECT_NEAR(curve->getNumPoints(), side.points, 10) << where;
-            EXPECT_NEAR(curve->getX(1) - curve->getX(0), 0.1, 1e-9) << where;
-        }
+            EXPECT_EQ(curve.getX(0), side.from) << where;
+            EXPECT_NEAR(curve.getNumPoints(), side.points, 10) << where;
+            EXPECT_NEAR(curve.getX(1) - curve.getX(0), 0.1, 1e-9) << where;
+        };
+        spansTheWalk(screen);
+        spansTheWalk(output);
         EXPECT_EQ(screen.getY(0), 0.0) << where;
         EXPECT_NEAR(output.getY(0), 450.0, 1e-6) << where;
         EXPECT_LT(output.getY(output.getNumPoints() - 1), 5.0) << where;

@@ -51,7 +51,7 @@ TEST_F(UberschallTest, PowerStageCurvesSpanTheirReferenceRanges)
         { 1, false, 2152, -2.1, 213.0, 5231, -310.0, 213.0 }, { 1, true, 2510, -1.9, 249.0, 5331, -284.0, 249.0 },
         { 2, false, 2152, -2.1, 213.0, 6571, -444.0, 213.0 }, { 2, true, 2510, -1.9, 249.0, 6561, -407.0, 249.0 },
     };
-    const auto expectSpan = [](const TransferCurve& curve, int points, double first, double last, const Case& c)
+    const auto expectSpan = [](const auto& curve, int points, double first, double last, const Case& c)
     {
         const int n = curve.getNumPoints();
         const double upper = curve.getX(n - 1);

@@ -176,8 +176,8 @@ TEST(PentodeStage, TabulatedCurvesSpanTheRangeInWhichThePlateMoves)
 
     ASSERT_TRUE(curves.outputVoltage && curves.screenCurrent && curves.gridCurrent);
     const TransferCurve& out = *curves.outputVoltage;
-    const TransferCurve& screen = *curves.screenCurrent;
-    const TransferCurve& grid = *curves.gridCurrent;
+    const HeldTransferCurve& screen = *curves.screenCurrent;
+    const HeldTransferCurve& grid = *curves.gridCurrent;
 
     EXPECT_EQ(out.getNumPoints(), 4651);
     EXPECT_EQ(screen.getNumPoints(), 4651);
