@@ -83,10 +83,10 @@ public:
     }
 
     // Reads as many inputs as there are values (at least two).
-    CubicInterpolator(Inputs xValues, const std::vector<FloatType>& yValues) : x(std::move(xValues))
+    CubicInterpolator(Inputs xValues, const std::vector<FloatType>& yValues)
+        : x(std::move(xValues)), xs(x.data()), lastInterval(static_cast<int>(yValues.size()) - 2)
     {
         const int n = static_cast<int>(yValues.size());
-        const FloatType* xs = x.data();
         const FloatType* ys = yValues.data();
         inverseSpacing = FloatType(1) / (xs[1] - xs[0]);
         lastY = ys[n - 1];
@@ -98,8 +98,8 @@ public:
                                  &coefficients[4 * static_cast<size_t>(k)]);
     }
 
-    int getNumPoints() const noexcept { return static_cast<int>(coefficients.size() / 4) + 1; }
-    FloatType getX(int i) const noexcept { return x.data()[i]; }
+    int getNumPoints() const noexcept { return lastInterval + 2; }
+    FloatType getX(int i) const noexcept { return xs[i]; }
     FloatType getY(int i) const noexcept
     {
         return i < getNumPoints() - 1 ? coefficients[4 * static_cast<size_t>(i)] : lastY;
@@ -123,17 +123,18 @@ public:
         }
     };
 
-    Reader reader() const noexcept
-    {
-        return { x.data(), coefficients.data(), x.data()[0], inverseSpacing, getNumPoints() - 2 };
-    }
+    Reader reader() const noexcept { return { xs, coefficients.data(), xs[0], inverseSpacing, lastInterval }; }
 
     // The spline at v for x[0] < v < x[n-1]; the interval index is clamped to the table,
     // and an input that is not a number reads the first interval.
     FloatType evaluateInside(FloatType v) const noexcept { return reader().evaluateInside(v); }
 
 private:
+    // x.data() kept at hand for the per-sample path: the table is shared and never changes, so a
+    // copy of the spline may keep it too.
     Inputs x;
+    const FloatType* xs;
+    int lastInterval;
     std::vector<FloatType> coefficients;
     FloatType inverseSpacing, lastY;
 };
