@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/filters/HeldSectionCascade.h"
 #include "dsp/filters/SectionFactorisation.h"
 #include "framework/ConcurrentObject.h"
 
@@ -198,7 +199,10 @@ public:
         TBaseFilter<T>* sections[maxHeldSections];
         for (int s = 0; s < total; ++s)
             sections[s] = s < first ? this->currentSections[(size_t)s] : next.currentSections[(size_t)(s - first)];
-        runHeldSections(sections, total, input, output, count);
+        if (runHeldSectionCascade(sections, total, input, output, count))
+            return;
+        runCascadeBlock(input, output, count);
+        next.runCascadeBlock(output, output, count);
     }
 
     //==============================================================================
@@ -334,101 +338,11 @@ private:
 
     void runCascadeBlock(const T* input, T* output, int count)
     {
-        if (this->currentSectionCount <= maxHeldSections)
-            return runHeldSections(this->currentSections.data(), this->currentSectionCount, input, output, count);
+        if (runHeldSectionCascade(this->currentSections.data(), this->currentSectionCount, input, output, count))
+            return;
         this->currentSections[0]->processBlock(input, output, count);
         for (int s = 1; s < this->currentSectionCount; ++s)
             this->currentSections[(size_t)s]->processBlock(output, output, count);
-    }
-
-    // A cascade short enough to hold in registers runs each sample through every section before the next: a
-    // section's recursion waits on its own last output, so the sections of successive samples overlap instead of each
-    // section's loop waiting out its chain sample by sample. Each section's arithmetic is its own processSample's.
-    static constexpr int maxHeldSections = 6;
-
-    static void runHeldSections(TBaseFilter<T>* const* sections, int numSections, const T* input, T* output, int count)
-    {
-        switch (numSections)
-        {
-            case 1:
-                return runHeldSections<1>(sections, input, output, count);
-            case 2:
-                return runHeldSections<2>(sections, input, output, count);
-            case 3:
-                return runHeldSections<3>(sections, input, output, count);
-            case 4:
-                return runHeldSections<4>(sections, input, output, count);
-            case 5:
-                return runHeldSections<5>(sections, input, output, count);
-            case 6:
-                return runHeldSections<6>(sections, input, output, count);
-            default:
-                break;
-        }
-    }
-
-    template <int numSections>
-    static void runHeldSections(TBaseFilter<T>* const* sections, const T* input, T* output, int count)
-    {
-        struct Held
-        {
-            int order;
-            T b0, b1, b2, a1, a2, x1, x2, y1, y2;
-        };
-        Held held[numSections] = {};
-        for (int s = 0; s < numSections; ++s)
-        {
-            const TBaseFilter<T>& f = *sections[s];
-            Held& h = held[s];
-            h = Held{ f.order, f.digitalNumerator[0], T(0), T(0), T(0), T(0), T(0), T(0), T(0), T(0) };
-            if (f.order >= 1)
-            {
-                h.b1 = f.digitalNumerator[1];
-                h.a1 = f.digitalDenominator[1];
-                h.x1 = f.inputHistory[1];
-                h.x2 = f.inputHistory[2];
-                h.y1 = f.outputHistory[1];
-                h.y2 = f.outputHistory[2];
-            }
-            if (f.order == 2)
-            {
-                h.b2 = f.digitalNumerator[2];
-                h.a2 = f.digitalDenominator[2];
-            }
-        }
-        for (int i = 0; i < count; ++i)
-        {
-            T x = input[i];
-#pragma GCC unroll 6
-            for (int s = 0; s < numSections; ++s)
-            {
-                Held& h = held[s];
-                if (h.order == 0)
-                {
-                    x = x * h.b0;
-                    continue;
-                }
-                const T y = h.order == 2 ? h.b0 * x + h.b1 * h.x1 + h.b2 * h.x2 - h.a1 * h.y1 - h.a2 * h.y2
-                                         : h.b0 * x + h.b1 * h.x1 - h.a1 * h.y1;
-                h.x2 = h.x1;
-                h.x1 = x;
-                h.y2 = h.y1;
-                h.y1 = y;
-                x = y;
-            }
-            output[i] = x;
-        }
-        for (int s = 0; s < numSections; ++s)
-        {
-            TBaseFilter<T>& f = *sections[s];
-            if (f.order >= 1)
-            {
-                f.inputHistory[1] = held[s].x1;
-                f.inputHistory[2] = held[s].x2;
-                f.outputHistory[1] = held[s].y1;
-                f.outputHistory[2] = held[s].y2;
-            }
-        }
     }
 
     static T runCascade(const std::array<TBaseFilter<T>*, N>& sections, int count, T x)
