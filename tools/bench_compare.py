@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs a benchmark program of this build and the same program of another build (a baseline) in turn, round after
-round, and prints each row's least CPU time per second of audio in both, with their ratio. The machine's load moves
-both alike within a round; the least of several rounds is the steadiest time. With --instructions it also counts the
+round, and prints each row's least CPU time per second of audio in both, with their ratio. A round runs the rows group
+by group (the rows of one slot and mode, or of the oversampler or the pedal alone), both programs in turn on each
+group, the first of the two taking turns from round to round, so that the machine's load moves both alike; the least of
+several rounds is the steadiest time. With --instructions it also counts the
 instructions a block takes under callgrind (steady on a busy machine): the difference between runs of 2N and N blocks
 of the amp slot's oversampler, divided by N, so that set-up and warm-up do not count.
 
@@ -25,6 +27,16 @@ def timings(program, pattern):
     out = subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_format=json"], check=True,
                          capture_output=True, text=True).stdout
     return {run["name"]: 1e3 * run["CPU/audio"] for run in json.loads(out)["benchmarks"] if "CPU/audio" in run}
+
+
+def row_groups(program, pattern):
+    # The rows of one slot and mode share the first part of their names.
+    rows = subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_list_tests"], check=True,
+                          capture_output=True, text=True).stdout.split()
+    groups = {}
+    for row in rows:
+        groups.setdefault(row.split("/")[0], []).append(row)
+    return ["^(" + "|".join(re.escape(row) for row in group) + ")$" for group in groups.values()]
 
 
 def instructions(program, row, blocks):
@@ -55,11 +67,14 @@ def main():
     args = parser.parse_args()
 
     least = {}
-    for _ in range(args.rounds):
-        for which, program in (("baseline", args.baseline), ("this", args.program)):
-            for row, value in timings(program, args.filter).items():
-                entry = least.setdefault(row, {})
-                entry[which] = min(entry.get(which, value), value)
+    programs = [("baseline", args.baseline), ("this", args.program)]
+    groups = row_groups(args.program, args.filter)
+    for n in range(args.rounds):
+        for group in groups:
+            for which, program in programs if n % 2 == 0 else reversed(programs):
+                for row, value in timings(program, group).items():
+                    entry = least.setdefault(row, {})
+                    entry[which] = min(entry.get(which, value), value)
 
     width = max(len(row) for row in least)
     heading = f"{'row':<{width}}  {'baseline':>9}  {'this':>9}  {'ratio':>5}"
