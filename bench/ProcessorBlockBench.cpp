@@ -5,8 +5,10 @@
 //   change/*:  a change applied once a second, there and back (a program, the amp slot, the cabinet, the reverb's
 //              time), against the program changed to (the dearer of the two) left as it is; the values are applied
 //              between blocks, as from the message thread, and in "change/programInBlock" (the values that differ)
-//              inside the block, as a host's automation arrives on the audio thread. The work the processor defers
-//              to the message thread runs between blocks.
+//              inside the block, as a host's automation arrives on the audio thread; "allValuesInBlock" applies
+//              every value of the program there. The work the processor defers to the message thread runs between
+//              blocks. "trebleEveryBlock" and "cleanTrebleEveryBlock" move the playing slot's "Treble" inside every
+//              block, as a host automating it does, against the same program left as it is.
 // A row plays its case and, where it has one, its base case in turn, --runs times each (5), --seconds of audio a
 // run (5), and reports the least of the runs' figures: "dearest" and "average" in % of a block's duration,
 // "base dearest" and "base average" for the base case, "dearest/base" the ratio of the two dearest. Times are the
@@ -19,6 +21,7 @@
 
 #include "bench/AudioBench.h"
 #include "bench/StrummedChords.h"
+#include "dsp/amps/AmpSlotTable.h"
 #include "foundation/JSON.h"
 #include "plugin/core/FactoryBankTexts.h"
 #include "plugin/core/ImpulseResponseCabinetMap.h"
@@ -133,6 +136,9 @@ public:
         applier.applyParameter(index, program.getParameterValue(index), program);
     }
 
+    // A value that no program holds, as a host's automation sends it.
+    void set(const Vantor::Program& program, int index, float value) { applier.applyParameter(index, value, program); }
+
     // The message thread's part: loading the cabinet the amp asks for, rendering a microphone position.
     void runDeferredWork()
     {
@@ -224,6 +230,18 @@ BetweenBlocks alternate(Vantor::Program first, Vantor::Program second, Change ch
                 chain.change(next, index);
                 break;
         }
+    };
+}
+
+// Every block a new value of one knob, as a host automating it sends them: up and down between 0.2 and 0.8 over two
+// seconds.
+BetweenBlocks automate(Vantor::Program program, int index)
+{
+    return [=](Chain& chain, int block)
+    {
+        const int every = chain.blocksIn(2.0);
+        const float phase = (float)(block % every) / (float)every;
+        chain.set(program, index, 0.2f + 1.2f * std::min(phase, 1.0f - phase));
     };
 }
 
@@ -336,6 +354,16 @@ std::vector<Row> makeRows()
     const Vantor::Program lead = *productBank().getProgram(6);
     changing("program", start, lead, alternate(start, lead, Change::program));
     changing("programInBlock", start, lead, alternate(start, lead, Change::differingValues), true);
+    changing("allValuesInBlock", start, lead, alternate(start, lead, Change::program), true);
+    // The playing slot's "Treble" automated, against the program as it is: the starting program, and the same on
+    // "Clean 1", whose tone stack is the dearest to work out.
+    const auto automating = [&](const char* name, const Vantor::Program& program)
+    {
+        const int treble = ampControl(AmpSlotTable::slotFor(program.getParameterValue(ampModel)) + 1, ampTreble);
+        changing(name, program, program, automate(program, treble), true);
+    };
+    automating("trebleEveryBlock", start);
+    automating("cleanTrebleEveryBlock", with(start, ampModel, 0.6f));
     // The starting program's slot is the dearer; the cabinet stays.
     Vantor::Program unlocked = start;
     unlocked.setMetadata(ProcessorMetadataKeys::ampCabinetLocked(), Vantor::Variant(false));

@@ -1,0 +1,126 @@
+// What the amp slot plays while a host automates its knobs, bit for bit: every slot in turn, at 48 kHz in blocks of
+// 32, takes a new value of one of its controls before every block, and one of the next slot's controls now and then
+// while that slot is not heard; halfway the next slot is selected, so that it plays with the values it took while
+// idle; then one value before every single sample. The hashes are those of the output before the knob handlers and
+// the refactorisation were made cheaper: speed work there must not change a bit of what is heard.
+
+#include "bench/StrummedChords.h"
+#include "dsp/amps/AmpSlotTable.h"
+#include "tests/dsp/amps/OversampledAmpSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using A = AmpSimulator;
+
+constexpr float rate = 48000.0f;
+constexpr int blockSize = 32;
+constexpr int numBlocks = 96;
+constexpr int perSampleChanges = 48;
+
+struct FloatingPointModes
+{
+    FloatingPointModes() : saved(_mm_getcsr())
+    {
+        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+    }
+    ~FloatingPointModes() { _mm_setcsr(saved); }
+    unsigned saved;
+};
+
+// FNV-1a over the samples' bit patterns.
+struct Hash
+{
+    void add(double x)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        for (int b = 0; b < 8; ++b)
+        {
+            value ^= (bits >> (8 * b)) & 0xffu;
+            value *= 0x100000001b3u;
+        }
+    }
+    std::uint64_t value = 0xcbf29ce484222325u;
+};
+
+// A knob's path from one value to the next: steps of every size, the same sequence on every run.
+struct Moves
+{
+    float next()
+    {
+        state = state * 1103515245u + 12345u;
+        return (float)((state >> 8) % 1001u) / 1000.0f;
+    }
+    std::uint32_t state = 7;
+};
+
+float selectionOf(int slot)
+{
+    return ((float)slot + 0.5f) / (float)A::numAmplifiers;
+}
+
+// One of the slot's controls, in turn, to the next value.
+void moveAControl(A& amp, int slot, int turn, Moves& moves)
+{
+    const int size = AmpSlotTable::slots[(size_t)slot].controls.size;
+    amp.setParameterValue(AmpSlotTable::firstParameterOf(slot) + turn % size, moves.next());
+}
+
+std::uint64_t automatedRender(int slot)
+{
+    const FloatingPointModes modes;
+    OversampledAmpSimulator rig(rate, blockSize);
+    A& amp = *rig.amp;
+    amp.setParameterValue(A::ampModel, selectionOf(slot));
+    const int next = (slot + 1) % A::numAmplifiers;
+    const std::vector<float> guitar = Vantor::Bench::strumChords(rate, numBlocks * blockSize + perSampleChanges);
+    Moves moves;
+    Hash hash;
+    double out[blockSize];
+    int position = 0;
+    auto play = [&](int count)
+    {
+        double in[blockSize];
+        for (int i = 0; i < count; ++i)
+            in[i] = (double)guitar[(size_t)(position + i)];
+        rig.oversampler.processMono(in, out, count);
+        for (int i = 0; i < count; ++i)
+            hash.add(out[i]);
+        position += count;
+    };
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const int playing = b < numBlocks / 2 ? slot : next;
+        if (b == numBlocks / 2)
+            amp.setParameterValue(A::ampModel, selectionOf(next));
+        moveAControl(amp, playing, b, moves);
+        if (b % 4 == 0 && b < numBlocks / 2)
+            moveAControl(amp, next, b / 4, moves);
+        play(blockSize);
+    }
+    for (int i = 0; i < perSampleChanges; ++i)
+    {
+        moveAControl(amp, next, i, moves);
+        play(1);
+    }
+    return hash.value;
+}
+} // namespace
+
+TEST(AmpSlotAutomation, KnobChangesEveryBlockAndEverySamplePlayWhatTheyPlayedBefore)
+{
+    const std::uint64_t before[A::numAmplifiers] = { 0x4a21f70667193509u, 0x34ed8df5db5b9252u, 0x9fd1956fd48ff5e2u,
+                                                     0x0269f03239ae44b4u, 0xcdfd473f7b635d40u, 0xf0ab162469985c3cu };
+    for (int slot = 0; slot < A::numAmplifiers; ++slot)
+        EXPECT_EQ(automatedRender(slot), before[slot]) << AmpSlotTable::slots[(size_t)slot].name;
+}
