@@ -52,14 +52,14 @@ struct Row
     int control;
     bool playing;
     std::string name;
+    // The dumps' names, which must outlive the client request that reads them.
+    std::string changeDump = name + ":change", baseDump = name + ":base";
 };
 
 // The processor's oversampler with one amp simulator, built once and prepared once.
 struct Rig
 {
-    Rig()
-        : oversampler(getOversamplerPrototypes(), rate), amp(*new A(rate)),
-          output((size_t)blockSize)
+    Rig() : oversampler(getOversamplerPrototypes(), rate), amp(*new A(rate)), output((size_t)blockSize)
     {
         const std::vector<float> strummed = Vantor::Bench::strumChords(rate, 4 * (int)rate);
         chords.assign(strummed.begin(), strummed.end());
@@ -129,7 +129,7 @@ void runRow(benchmark::State& state, const Row* row)
             if (dumpSteps > 0)
             {
                 CALLGRIND_TOGGLE_COLLECT;
-                CALLGRIND_DUMP_STATS_AT((row->name + ":change").c_str());
+                CALLGRIND_DUMP_STATS_AT(row->changeDump.c_str());
             }
             for (int b = 1; b < settleBlocks; ++b)
                 r.processBlock();
@@ -141,7 +141,7 @@ void runRow(benchmark::State& state, const Row* row)
             if (dumpSteps > 0)
             {
                 CALLGRIND_TOGGLE_COLLECT;
-                CALLGRIND_DUMP_STATS_AT((row->name + ":base").c_str());
+                CALLGRIND_DUMP_STATS_AT(row->baseDump.c_str());
             }
             leastChange = std::min(leastChange, changed - start);
             leastBase = std::min(leastBase, baseEnd - baseStart);
