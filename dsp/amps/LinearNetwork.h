@@ -147,6 +147,8 @@ private:
         }
     }
 
+    static bool isZero(std::complex<double> z) { return z.real() == 0.0 && z.imag() == 0.0; }
+
     // Solves Y(s) v = i by elimination with partial pivoting; returns v[node] and det Y(s).
     std::complex<double> solveAt(std::complex<double> s, int node, std::complex<double>& determinant) const
     {
@@ -159,13 +161,20 @@ private:
             a[(size_t)r][numNodes] = injection[(size_t)r];
         }
 
+        // A nodal matrix is mostly exact zeros: an entry that is 0 can neither win the pivot search (every magnitude is
+        // 0 or more) nor change a nonzero entry when it is eliminated or multiplied in, so each such step is left out.
         determinant = 1.0;
         for (int p = 0; p < numNodes; ++p)
         {
             int best = p;
+            double bestMagnitude = std::abs(a[(size_t)p][(size_t)p]);
             for (int r = p + 1; r < numNodes; ++r)
-                if (std::abs(a[(size_t)r][(size_t)p]) > std::abs(a[(size_t)best][(size_t)p]))
-                    best = r;
+                if (!isZero(a[(size_t)r][(size_t)p]))
+                    if (const double magnitude = std::abs(a[(size_t)r][(size_t)p]); magnitude > bestMagnitude)
+                    {
+                        best = r;
+                        bestMagnitude = magnitude;
+                    }
             if (best != p)
             {
                 std::swap(a[(size_t)best], a[(size_t)p]);
@@ -173,11 +182,19 @@ private:
             }
             const Complex pivot = a[(size_t)p][(size_t)p];
             determinant *= pivot;
+
+            int columns[numNodes + 1];
+            int numColumns = 0;
+            for (int c = p; c <= numNodes; ++c)
+                if (!isZero(a[(size_t)p][(size_t)c]))
+                    columns[numColumns++] = c;
             for (int r = p + 1; r < numNodes; ++r)
             {
+                if (isZero(a[(size_t)r][(size_t)p]))
+                    continue;
                 const Complex f = a[(size_t)r][(size_t)p] / pivot;
-                for (int c = p; c <= numNodes; ++c)
-                    a[(size_t)r][(size_t)c] -= f * a[(size_t)p][(size_t)c];
+                for (int k = 0; k < numColumns; ++k)
+                    a[(size_t)r][(size_t)columns[k]] -= f * a[(size_t)p][(size_t)columns[k]];
             }
         }
 
@@ -186,7 +203,8 @@ private:
         {
             Complex sum = a[(size_t)r][numNodes];
             for (int c = r + 1; c < numNodes; ++c)
-                sum -= a[(size_t)r][(size_t)c] * v[(size_t)c];
+                if (!isZero(a[(size_t)r][(size_t)c]))
+                    sum -= a[(size_t)r][(size_t)c] * v[(size_t)c];
             v[(size_t)r] = sum / a[(size_t)r][(size_t)r];
         }
         return v[(size_t)node];
