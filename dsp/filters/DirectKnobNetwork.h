@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/filters/KnobPosition.h"
 #include "framework/ConcurrentObject.h"
 
 #include <array>
@@ -41,11 +42,15 @@ public:
     bool hasWaitingSet() const { return sets.hasFresh(); }
 
     // Producer side (one thread at a time): a NaN counts as 0. Returns whether a new set was handed
-    // over (not when every coefficient stayed bit-identical).
+    // over (not when every coefficient stayed bit-identical; a knob already at the value recomputes
+    // nothing).
     bool setKnob(int knob, float value)
     {
+        const float position = std::isnan(value) ? 0.0f : value;
+        if (isKnobAt(designer->getParameter(knob), position))
+            return false;
         const CoefficientSet before = setOf(*designer);
-        designer->setParameter(knob, std::isnan(value) ? 0.0f : value, true);
+        designer->setParameter(knob, position, true);
         const CoefficientSet after = setOf(*designer);
         if (before.analogDenominator == after.analogDenominator && before.analogNumerator == after.analogNumerator &&
             before.digitalDenominator == after.digitalDenominator && before.digitalNumerator == after.digitalNumerator)

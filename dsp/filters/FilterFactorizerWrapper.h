@@ -2,6 +2,7 @@
 
 #include "dsp/filters/HeldSectionCascade.h"
 #include "dsp/filters/SectionFactorisation.h"
+#include "dsp/filters/KnobPosition.h"
 #include "framework/ConcurrentObject.h"
 
 #include <algorithm>
@@ -91,14 +92,18 @@ public:
 
     // Producer side: sets the wrapped filter's knob (a NaN counts as 0), which recomputes its
     // coefficients, and queues the new analog set unless every coefficient stayed bit-identical.
-    // Returns whether a set was queued. Only for knob networks (ParametricIIRFilter).
+    // A knob already at the value recomputes nothing. Returns whether a set was queued. Only for
+    // knob networks (ParametricIIRFilter).
     template <typename KnobNetwork = F>
     bool setKnob(int knob, float value)
     {
         KnobNetwork& network = *filter;
+        const float position = std::isnan(value) ? 0.0f : value;
+        if (isKnobAt(network.getParameter(knob), position))
+            return false;
         const auto numerator = filter->analogNumerator;
         const auto denominator = filter->analogDenominator;
-        network.setParameter(knob, std::isnan(value) ? 0.0f : value, true);
+        network.setParameter(knob, position, true);
         if (numerator == filter->analogNumerator && denominator == filter->analogDenominator)
             return false;
         queueCoefficients(filter->analogNumerator.data(), filter->analogDenominator.data());
