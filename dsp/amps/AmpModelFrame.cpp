@@ -13,7 +13,8 @@ const char* const powerStageParameterNames[] = { "Bias Main", "Bias Push", "Bias
 AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sampleRate, const ModelSpec& spec)
     : ProgrammableSpecializedAudioProcessor<double>(name, numParameters, 1, 1, sampleRate),
       channel(spec.initialChannel), channelParameter(spec.channelParameter), numPaths(spec.numPaths),
-      outputGain(spec.outputGain), firstPowerStageParameter(numParameters - 4)
+      outputGain(spec.outputGain), firstPowerStageParameter(numParameters - 4), heldValues((size_t)numParameters),
+      heldMoved((size_t)numParameters)
 {
     const PowerStageSpec& p = spec.powerStage;
     const PushPullCircuit pair{ p.tube, p.tube };
@@ -54,8 +55,28 @@ void AmpModelFrame::parameterChanged(int index, float value)
         power->setParameter(powerStageParameter, ParameterValue::numberOrZero(value));
     else if (powerStageParameter == 3)
         power->setTubeType(ParameterValue::selection(value, numSelectableTubeTypes));
+    else if (knobsHeld)
+    {
+        heldValues[(size_t)index] = value;
+        heldMoved[(size_t)index] = true;
+    }
     else
         knobChanged(index, value);
+}
+
+void AmpModelFrame::holdKnobs(bool hold)
+{
+    if (hold == knobsHeld)
+        return;
+    knobsHeld = hold;
+    if (hold)
+        return;
+    for (size_t index = 0; index < heldMoved.size(); ++index)
+        if (heldMoved[index])
+        {
+            heldMoved[index] = false;
+            knobChanged((int)index, heldValues[index]);
+        }
 }
 
 void AmpModelFrame::settleToSteadyState(std::initializer_list<int> paths)

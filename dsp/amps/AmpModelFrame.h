@@ -103,6 +103,12 @@ public:
     // The power-stage valve types a model installs curves for and can select.
     static constexpr int numSelectableTubeTypes = 3;
 
+    // While the model is not heard its knobs can wait: held, a knob's value is stored at once but its handler runs
+    // only when the hold is let go, once for each knob moved, with its newest value. Every handler only hands values
+    // over to the next block, so the model plays after the hold what it would have played without it. On the
+    // thread that sets the parameters.
+    void holdKnobs(bool hold);
+
     // Every smoothed network glides by this factor toward its target until within the threshold.
     static constexpr float smootherThreshold = 0.001f, smootherFactor = 0.01f;
 
@@ -321,6 +327,9 @@ private:
     const int firstPowerStageParameter; // "Bias Main"; then "Bias Push", "Bias Pull", "Pentodes Type"
 
     int settlePasses = 0;
+    bool knobsHeld = false;
+    std::vector<float> heldValues;
+    std::vector<bool> heldMoved;
     std::unique_ptr<ParametricPushPullPentodeCoupledStages> power;
     std::vector<std::unique_ptr<ChainStage>> stages;
 };

@@ -115,7 +115,12 @@ void AmpSimulator::parameterChanged(int index, float value)
     else if (index == ampStatus)
         amplifierState.store(ParameterValue::processingState(value));
     else if (index == ampModel)
-        selectedAmplifier.store(AmpSlotTable::slotFor(value));
+    {
+        const int slot = AmpSlotTable::slotFor(value);
+        // Its held knobs reach the slot before the audio thread can see it selected.
+        amplifiers[(size_t)slot]->holdKnobs(false);
+        selectedAmplifier.store(slot);
+    }
     else if (index >= firstOverdriveParameter && index < firstAmpParameter)
     {
         const int o = (index - firstOverdriveParameter) / 3;
@@ -127,8 +132,23 @@ void AmpSimulator::parameterChanged(int index, float value)
         int slot = 0;
         while (index >= firstParameterOf(slot + 1))
             ++slot;
+        amplifiers[(size_t)slot]->holdKnobs(!isPlayedOrSelected(slot));
         amplifiers[(size_t)slot]->setParameterValue(amplifierBinders[(size_t)slot].getUnitIndex(index), value);
     }
+}
+
+bool AmpSimulator::isPlayedOrSelected(int slot) const noexcept
+{
+    return slot == selectedAmplifier.load() || ((playedAmplifiers.load(std::memory_order_acquire) >> slot) & 1u) != 0;
+}
+
+// After the last block a slot was played in, so that a slot seen as not played no longer runs.
+void AmpSimulator::publishPlayedAmplifiers() noexcept
+{
+    unsigned played = 1u << playingAmplifier;
+    if (incomingAmplifier >= 0)
+        played |= 1u << incomingAmplifier;
+    playedAmplifiers.store(played, std::memory_order_release);
 }
 
 void AmpSimulator::applySwitches()
@@ -158,6 +178,7 @@ void AmpSimulator::resetState()
     applySwitches();
     playingAmplifier = selectedAmplifier.load();
     incomingAmplifier = -1;
+    publishPlayedAmplifiers();
     for (auto& amplifier : amplifiers)
         amplifier->reset();
     for (auto& overdrive : overdrives)
@@ -181,6 +202,7 @@ void AmpSimulator::runAmplifiers(double* samples, int numSamples)
         // From rest, so that the state it had when last heard does not replay.
         amplifiers[(size_t)selected]->reset();
         incomingAmplifier = selected;
+        publishPlayedAmplifiers();
         incomingFade.jumpTo(0.0);
         incomingFade.setTarget(1.0);
     }
@@ -203,6 +225,7 @@ void AmpSimulator::runAmplifiers(double* samples, int numSamples)
         {
             playingAmplifier = incomingAmplifier;
             incomingAmplifier = -1;
+            publishPlayedAmplifiers();
         }
         start += count;
     }

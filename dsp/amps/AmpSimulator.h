@@ -28,7 +28,7 @@ class TS999;
 // processing. Selections and switches cross through atomics and take effect at the next block;
 // model parameters cross as each model hands them over (atomics, glide targets or queued
 // coefficient sets). Units not selected do not process but follow every parameter, rate change
-// and reset.
+// and reset; a slot that is neither selected nor heard holds its knobs' work until it is selected.
 class AmpSimulator : public Vantor::ProgrammableSpecializedAudioProcessor<double>
 {
 public:
@@ -112,6 +112,12 @@ private:
     std::atomic<int> overdriveState{ Active };
     std::atomic<int> amplifierState{ Active };
     std::atomic<bool> overdrivesEnabled{ true };
+
+    // For the thread that sets parameters: the slots the audio thread plays, the one heard and the one fading in, a
+    // bit each. A slot neither selected nor played holds its knobs until it is selected.
+    std::atomic<unsigned> playedAmplifiers{ 1u };
+    bool isPlayedOrSelected(int slot) const noexcept;
+    void publishPlayedAmplifiers() noexcept;
 
     // Audio thread.
     int playingAmplifier = 0;

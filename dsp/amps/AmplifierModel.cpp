@@ -1,10 +1,19 @@
 #include "dsp/amps/AmplifierModel.h"
 
+#include "dsp/amps/AmpModelFrame.h"
+
 AmpSimulator::AmplifierModel::AmplifierModel(std::unique_ptr<Model> ampModel, Vantor::EqualiserBands pre,
                                              Vantor::EqualiserBands post, double gain, float sampleRate)
     : Model(ampModel->getName(), ampModel->getNumParameters(), 1, 1, sampleRate), model(std::move(ampModel)),
-      preEQ(std::move(pre)), postEQ(std::move(post)), outputGain(gain)
+      knobHolder(dynamic_cast<Vantor::AmpModelFrame*>(model.get())), preEQ(std::move(pre)), postEQ(std::move(post)),
+      outputGain(gain)
 {
+}
+
+void AmpSimulator::AmplifierModel::holdKnobs(bool hold)
+{
+    if (knobHolder != nullptr)
+        knobHolder->holdKnobs(hold);
 }
 
 void AmpSimulator::AmplifierModel::parameterChanged(int index, float value)

@@ -5,6 +5,11 @@
 
 #include <memory>
 
+namespace Vantor
+{
+class AmpModelFrame;
+}
+
 // One selectable amplifier of the amp simulator: its model between a fixed pre-EQ and post-EQ,
 // then a fixed output gain. It carries the model's name and parameter count; its own parameters
 // only pass values on to the model, unchanged.
@@ -18,6 +23,8 @@ public:
                    double outputGain, float sampleRate);
 
     Model& getModel() noexcept { return *model; }
+    // Holds the model's knobs while the slot is not heard (AmpModelFrame::holdKnobs); other models take every value.
+    void holdKnobs(bool hold);
     Vantor::EqualiserBands& getPreEQ() noexcept { return preEQ; }
     Vantor::EqualiserBands& getPostEQ() noexcept { return postEQ; }
     double getOutputGain() const noexcept { return outputGain; }
@@ -31,6 +38,7 @@ protected:
 
 private:
     std::unique_ptr<Model> model;
+    Vantor::AmpModelFrame* knobHolder;
     Vantor::EqualiserBands preEQ, postEQ;
     double outputGain;
 };

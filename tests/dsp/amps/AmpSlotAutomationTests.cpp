@@ -6,6 +6,8 @@
 
 #include "bench/StrummedChords.h"
 #include "dsp/amps/AmpSlotTable.h"
+#include "dsp/amps/AmplifierModel.h"
+#include "dsp/amps/Plexi1987.h"
 #include "tests/dsp/amps/OversampledAmpSimulator.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +125,41 @@ TEST(AmpSlotAutomation, KnobChangesEveryBlockAndEverySamplePlayWhatTheyPlayedBef
                                                      0x0269f03239ae44b4u, 0xcdfd473f7b635d40u, 0xf0ab162469985c3cu };
     for (int slot = 0; slot < A::numAmplifiers; ++slot)
         EXPECT_EQ(automatedRender(slot), before[slot]) << AmpSlotTable::slots[(size_t)slot].name;
+}
+
+// A slot that is neither selected nor still heard works none of its knobs out: it stores each value and works the
+// newest out when it is selected. A slot fading out after another was selected still works its knobs out at once.
+TEST(AmpSlotAutomation, ASlotNotPlayedHoldsItsKnobsUntilItIsSelected)
+{
+    constexpr int lead = 2;
+    AmpSimulator amp(rate);
+    amp.setBlockSize(blockSize);
+    auto& model = static_cast<Vantor::Plexi1987&>(amp.getAmplifier(lead).getModel());
+    const int bass = A::ampControl(lead + 1, AmpSlotControls::ampBass);
+    auto workedOut = [&] { return model.getTonestack().getFilter().getParameter(0); };
+    std::vector<double> block((size_t)blockSize, 0.0);
+    auto playPastTheFade = [&]
+    {
+        for (int b = 0; b < 40; ++b)
+            amp.processMono(block.data(), block.data(), blockSize);
+    };
+    playPastTheFade();
+
+    amp.setParameterValue(bass, 0.9f);
+    amp.setParameterValue(bass, 0.2f);
+    EXPECT_EQ(model.getParameterValue(Vantor::Plexi1987::bass), 0.2f);
+    EXPECT_EQ(workedOut(), 0.5f);
+    amp.setParameterValue(A::ampModel, selectionOf(lead));
+    EXPECT_EQ(workedOut(), 0.2f);
+    playPastTheFade();
+
+    amp.setParameterValue(A::ampModel, selectionOf(0));
+    amp.processMono(block.data(), block.data(), blockSize);
+    ASSERT_EQ(amp.getIncomingAmplifier(), 0);
+    amp.setParameterValue(bass, 0.6f);
+    EXPECT_EQ(workedOut(), 0.6f);
+    playPastTheFade();
+    ASSERT_EQ(amp.getPlayingAmplifier(), 0);
+    amp.setParameterValue(bass, 0.3f);
+    EXPECT_EQ(workedOut(), 0.6f);
 }

@@ -38,8 +38,8 @@ void expectOnlyMovesWorkedOut(Network& network, const CountingBandPass& filter)
     {
         float value;
         bool worksOut, handsOver;
-    } steps[] = { { 0.5f, false, false }, { 0.0f, true, true },  { 0.0f, false, false },
-                  { -0.0f, true, false }, { NAN, true, false },  { 0.0f, false, false } };
+    } steps[] = { { 0.5f, false, false }, { 0.0f, true, true }, { 0.0f, false, false },
+                  { -0.0f, true, false }, { NAN, true, false }, { 0.0f, false, false } };
     for (const auto& step : steps)
     {
         const int before = filter.computed;
