@@ -149,6 +149,15 @@ private:
 
     static bool isZero(std::complex<double> z) { return z.real() == 0.0 && z.imag() == 0.0; }
 
+    // target -= x * y with the product's own arithmetic, without its check for an infinite part (every entry here is
+    // finite, where that check never changes a bit).
+    static void subtractProduct(std::complex<double>& target, std::complex<double> x, std::complex<double> y)
+    {
+        const double re = x.real() * y.real() - x.imag() * y.imag();
+        const double im = x.real() * y.imag() + x.imag() * y.real();
+        target = { target.real() - re, target.imag() - im };
+    }
+
     // Solves Y(s) v = i by elimination with partial pivoting; returns v[node] and det Y(s).
     std::complex<double> solveAt(std::complex<double> s, int node, std::complex<double>& determinant) const
     {
@@ -194,7 +203,7 @@ private:
                     continue;
                 const Complex f = a[(size_t)r][(size_t)p] / pivot;
                 for (int k = 0; k < numColumns; ++k)
-                    a[(size_t)r][(size_t)columns[k]] -= f * a[(size_t)p][(size_t)columns[k]];
+                    subtractProduct(a[(size_t)r][(size_t)columns[k]], f, a[(size_t)p][(size_t)columns[k]]);
             }
         }
 
@@ -204,7 +213,7 @@ private:
             Complex sum = a[(size_t)r][numNodes];
             for (int c = r + 1; c < numNodes; ++c)
                 if (!isZero(a[(size_t)r][(size_t)c]))
-                    sum -= a[(size_t)r][(size_t)c] * v[(size_t)c];
+                    subtractProduct(sum, a[(size_t)r][(size_t)c], v[(size_t)c]);
             v[(size_t)r] = sum / a[(size_t)r][(size_t)r];
         }
         return v[(size_t)node];
