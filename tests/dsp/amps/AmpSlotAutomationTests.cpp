@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,17 +24,6 @@ constexpr float rate = 48000.0f;
 constexpr int blockSize = 32;
 constexpr int numBlocks = 96;
 constexpr int perSampleChanges = 48;
-
-struct FloatingPointModes
-{
-    FloatingPointModes() : saved(_mm_getcsr())
-    {
-        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-    }
-    ~FloatingPointModes() { _mm_setcsr(saved); }
-    unsigned saved;
-};
 
 // FNV-1a over the samples' bit patterns.
 struct Hash
@@ -80,7 +66,7 @@ void moveAControl(A& amp, int slot, int turn, Moves& moves)
 
 std::uint64_t automatedRender(int slot)
 {
-    const FloatingPointModes modes;
+    const ProcessorFloatingPointModes modes;
     OversampledAmpSimulator rig(rate, blockSize);
     A& amp = *rig.amp;
     amp.setParameterValue(A::ampModel, selectionOf(slot));

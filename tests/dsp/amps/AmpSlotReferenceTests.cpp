@@ -14,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -90,18 +87,6 @@ const ReferenceCase cases[] = {
         { A::ampControl(1, AmpSlotControls::ampGain), 0.8f } } },
 };
 constexpr int numCases = (int)(sizeof(cases) / sizeof(cases[0]));
-
-// Flush-to-zero and denormals-are-zero, as the processor runs every block; the caller's modes come back after.
-struct ProcessorFloatingPointModes
-{
-    ProcessorFloatingPointModes() : saved(_mm_getcsr())
-    {
-        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-    }
-    ~ProcessorFloatingPointModes() { _mm_setcsr(saved); }
-    unsigned saved;
-};
 
 // The case's parameters, a second of silence so that every glide and crossfade they start is over, a reset, then the
 // strummed chords.

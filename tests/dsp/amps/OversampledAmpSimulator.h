@@ -3,6 +3,9 @@
 #include "dsp/amps/AmpSimulator.h"
 #include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
 
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
 #include <vector>
 
 // The amp simulator as the processor runs it: inside the oversampler, built at 44.1 kHz, four
@@ -34,4 +37,16 @@ struct OversampledAmpSimulator
     Vantor::PolyphaseIIROversamplerWrapper<double, 1> oversampler;
     AmpSimulator* amp;
     int block;
+};
+
+// Flush-to-zero and denormals-are-zero, as the processor runs every block; the caller's modes come back after.
+struct ProcessorFloatingPointModes
+{
+    ProcessorFloatingPointModes() : saved(_mm_getcsr())
+    {
+        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+    }
+    ~ProcessorFloatingPointModes() { _mm_setcsr(saved); }
+    unsigned saved;
 };
