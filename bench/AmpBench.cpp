@@ -100,8 +100,7 @@ std::unique_ptr<Unit> oversampledSlot(std::initializer_list<std::pair<int, float
         amp->setParameterValue(index, value);
     oversampler->getProcessors().add(amp);
     oversampler->setOversamplingFactor(factor);
-    oversampler->setBlockSize(hostBlock);
-    oversampler->setSampleRate(hostRate);
+    oversampler->prepare(hostRate, hostBlock);
     oversampler->reset();
     return oversampler;
 }

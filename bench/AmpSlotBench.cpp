@@ -5,7 +5,7 @@
 // dual-mono routing's two chains), in blocks of 32, 128 and 1024 at 44.1, 48 and 96 kHz.
 //
 // Each row runs for 0.05 s unless --benchmark_min_time says otherwise, or for a fixed number of blocks with
-// --iterations=N (instruction counts under callgrind: divide the oversampler's processMonoImpl or processStereo1Impl
+// --iterations=N (instruction counts under callgrind: divide the oversampler's processMonoImpl or processStereoImpl
 // by its calls).
 
 #include "bench/AudioBench.h"
@@ -88,8 +88,7 @@ void runRow(benchmark::State& state, Row row)
     for (int k = 0; k < 2; ++k)
         configure(static_cast<A&>(*oversampler.getProcessors()[k]), row);
     oversampler.setOversamplingFactor(oversamplingFactorForRate(row.rate, oversampler.getMaximumOversamplingFactor()));
-    oversampler.setBlockSize(row.blockSize);
-    oversampler.setSampleRate(row.rate);
+    oversampler.prepare(row.rate, row.blockSize);
     oversampler.reset();
 
     const std::vector<double>& chords = chordsAt(row.rate);
@@ -105,7 +104,7 @@ void runRow(benchmark::State& state, Row row)
         const double* l = left.next();
         const double* r = rightInput.next();
         if (row.dual)
-            oversampler.processStereo1(l, r, outL.data(), outR.data(), row.blockSize);
+            oversampler.processStereo(l, r, outL.data(), outR.data(), row.blockSize);
         else
             oversampler.processMono(l, outL.data(), row.blockSize);
         benchmark::DoNotOptimize(outL.data());

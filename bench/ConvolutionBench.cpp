@@ -88,8 +88,7 @@ void builtInCabinet(benchmark::State& state)
     const int blockSize = (int)state.range(0);
     const CabSimulator::CabinetHandler& library = CabSimulator::CabinetHandler::getInstance();
     Vantor::Azimut4 engine(library.getGrid(), (float)sampleRate);
-    engine.setBlockSize(blockSize);
-    engine.setSampleRate((float)sampleRate);
+    engine.prepare((float)sampleRate, blockSize);
     engine.setImpulseResponse(library.getCorrectionFilter("Cab 1"), library.getCorrectionFilterLength());
     engine.setParameterValue(Vantor::Azimut4::X, 0.3f);
     engine.setParameterValue(Vantor::Azimut4::LateReflections, state.range(1) != 0 ? 0.5f : 0.0f);

@@ -25,8 +25,7 @@ void flushDenormals()
 
 void prepare(Vantor::AudioProcessor& unit)
 {
-    unit.setBlockSize(blockSize);
-    unit.setSampleRate((float)sampleRate);
+    unit.prepare((float)sampleRate, blockSize);
     unit.reset();
 }
 
@@ -68,7 +67,7 @@ void pingPongDelay(benchmark::State& state)
     delay.setParameterValue(1, 0.375f);
     prepare(delay);
     run(state,
-        [&](const double* in, double* left, double* right) { delay.processMonoToStereo2(in, left, right, blockSize); });
+        [&](const double* in, double* left, double* right) { delay.processMonoToStereo(in, left, right, blockSize); });
 }
 
 // The processor's settings (bandwidth 0.75, dry 1.5 at the top of its range), stereo.
@@ -78,7 +77,7 @@ void plateReverb(benchmark::State& state)
     reverb.setParameterValue(Vantor::LongPlateReverb::bandwidth, 0.75f);
     prepare(reverb);
     run(state,
-        [&](const double* in, double* left, double* right) { reverb.processStereo1(in, in, left, right, blockSize); });
+        [&](const double* in, double* left, double* right) { reverb.processStereo(in, in, left, right, blockSize); });
 }
 
 // The same while "Time" keeps changing: two networks run during each 500 ms fade.
@@ -92,7 +91,7 @@ void plateReverbFading(benchmark::State& state)
         {
             if (++block % 188 == 0) // every 500 ms
                 reverb.setParameterValue(Vantor::LongPlateReverb::time, (block / 188) % 2 == 0 ? 0.4f : 0.9f);
-            reverb.processStereo1(in, in, left, right, blockSize);
+            reverb.processStereo(in, in, left, right, blockSize);
         });
 }
 
@@ -104,7 +103,7 @@ void plateReverbReset(benchmark::State& state)
     prepare(reverb);
     std::vector<double> input(blockSize, 0.1), left(blockSize), right(blockSize);
     for (int i = 0; i < 2000; ++i)
-        reverb.processStereo1(input.data(), input.data(), left.data(), right.data(), blockSize);
+        reverb.processStereo(input.data(), input.data(), left.data(), right.data(), blockSize);
     for (auto _ : state)
         reverb.reset();
 }

@@ -16,15 +16,11 @@ constexpr int framesPerBlock = 512;
 class Gain : public Vantor::SpecializedAudioProcessor<double>
 {
 public:
-    Gain() : Vantor::SpecializedAudioProcessor<double>(2, 2, rate)
-    {
-        setBlockSize(framesPerBlock);
-        setSampleRate(rate);
-    }
+    Gain() : Vantor::SpecializedAudioProcessor<double>(2, 2, rate) { prepare(rate, framesPerBlock); }
 
 protected:
-    using Vantor::AudioProcessor::processStereo1Impl;
-    void processStereo1Impl(const double* inL, const double* inR, double* outL, double* outR, int n) override
+    using Vantor::AudioProcessor::processStereoImpl;
+    void processStereoImpl(const double* inL, const double* inR, double* outL, double* outR, int n) override
     {
         for (int i = 0; i < n; ++i)
         {
@@ -42,8 +38,8 @@ void runStereo(benchmark::State& state, Gain& unit)
     Vantor::Bench::runAudio(state, rate, framesPerBlock,
                             [&]
                             {
-                                unit.processStereo1(left.data(), right.data(), left.data(), right.data(),
-                                                    framesPerBlock);
+                                unit.processStereo(left.data(), right.data(), left.data(), right.data(),
+                                                   framesPerBlock);
                                 benchmark::DoNotOptimize(left.data());
                             });
 }

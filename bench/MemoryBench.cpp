@@ -28,12 +28,6 @@ double heapInUse()
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-void prepare(Vantor::AudioProcessor& unit, float rate)
-{
-    unit.setBlockSize(blockSize);
-    unit.setSampleRate(rate);
-}
-
 template <typename T>
 using Built = std::vector<std::unique_ptr<T>>;
 
@@ -68,7 +62,7 @@ std::shared_ptr<void> delays(float rate)
     {
         built->units.push_back(std::make_unique<Vantor::PingPongDelayEffect<double>>(
             "Ping Pong Delay", 8, 0.01f, 1000.0f, ProcessorUnits::initialSampleRate, &built->storage));
-        prepare(*built->units.back(), rate);
+        built->units.back()->prepare(rate, blockSize);
     }
     return built;
 }
@@ -80,7 +74,7 @@ std::shared_ptr<void> reverbs(float rate)
     {
         built->units.push_back(std::make_unique<Vantor::LongPlateReverb>(
             "Long Plate Reverb", ProcessorUnits::initialSampleRate, &built->storage));
-        prepare(*built->units.back(), rate);
+        built->units.back()->prepare(rate, blockSize);
     }
     return built;
 }
@@ -91,7 +85,7 @@ std::shared_ptr<void> cabinets(float rate)
     for (int i = 0; i < 2; ++i)
     {
         built->push_back(std::make_unique<CabSimulator>(ProcessorUnits::initialSampleRate));
-        prepare(*built->back(), rate);
+        built->back()->prepare(rate, blockSize);
     }
     return built;
 }
@@ -103,7 +97,7 @@ std::shared_ptr<void> ampSlot(float rate)
     for (int i = 0; i < 2; ++i)
         oversampler->getProcessors().add(new AmpSimulator(ProcessorUnits::initialSampleRate));
     oversampler->setOversamplingFactor(oversamplingFactorForRate(rate, oversampler->getMaximumOversamplingFactor()));
-    prepare(*oversampler, rate);
+    oversampler->prepare(rate, blockSize);
     return oversampler;
 }
 

@@ -31,8 +31,7 @@ void oversampledStereo(benchmark::State& state)
     wrapper.getProcessors().add(new PassThrough());
     wrapper.getProcessors().add(new PassThrough());
     wrapper.setOversamplingFactor((int)state.range(0));
-    wrapper.setBlockSize(blockSize);
-    wrapper.setSampleRate(rate);
+    wrapper.prepare(rate, blockSize);
 
     Vantor::Bench::BlockCycle<double> left(Vantor::Bench::twoTones(rate), blockSize);
     Vantor::Bench::BlockCycle<double> right(Vantor::Bench::twoTones(rate), blockSize);
@@ -40,7 +39,7 @@ void oversampledStereo(benchmark::State& state)
     Vantor::Bench::runAudio(state, rate, blockSize,
                             [&]
                             {
-                                wrapper.processStereo1(left.next(), right.next(), outL.data(), outR.data(), blockSize);
+                                wrapper.processStereo(left.next(), right.next(), outL.data(), outR.data(), blockSize);
                                 benchmark::DoNotOptimize(outL.data());
                                 benchmark::DoNotOptimize(outR.data());
                             });

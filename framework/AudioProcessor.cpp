@@ -104,6 +104,12 @@ AudioProcessor::AudioProcessor(int numInputs_, int numOutputs_, float sampleRate
 // ---------------------------------------------------------------------------
 // Preparation
 
+void AudioProcessor::prepare(float rate, int maxBlock)
+{
+    setBlockSize(maxBlock);
+    setSampleRate(rate);
+}
+
 void AudioProcessor::setSampleRate(float rate)
 {
     // The transition keeps its duration in milliseconds at the new rate.
@@ -271,38 +277,28 @@ void AudioProcessor::selectShapeEntries(int state)
     {
         case Active:
             e.mono = &AudioProcessor::processMonoImpl;
-            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1Impl;
-            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2Impl;
-            e.stereo1 = &AudioProcessor::processStereo1Impl;
-            e.stereo2 = &AudioProcessor::processStereo2Impl;
+            e.monoToStereo = &AudioProcessor::processMonoToStereoImpl;
+            e.stereo = &AudioProcessor::processStereoImpl;
             break;
         case Bypassed:
             e.mono = &AudioProcessor::processMonoBypassed;
-            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1Bypassed;
-            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2Bypassed;
-            e.stereo1 = &AudioProcessor::processStereo1Bypassed;
-            e.stereo2 = &AudioProcessor::processStereo2Bypassed;
+            e.monoToStereo = &AudioProcessor::processMonoToStereoBypassed;
+            e.stereo = &AudioProcessor::processStereoBypassed;
             break;
         case Muted:
             e.mono = &AudioProcessor::processMonoMuted;
-            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1Muted;
-            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2Muted;
-            e.stereo1 = &AudioProcessor::processStereo1Muted;
-            e.stereo2 = &AudioProcessor::processStereo2Muted;
+            e.monoToStereo = &AudioProcessor::processMonoToStereoMuted;
+            e.stereo = &AudioProcessor::processStereoMuted;
             break;
         case WarmUp:
             e.mono = &AudioProcessor::processMonoWarmUp;
-            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1WarmUp;
-            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2WarmUp;
-            e.stereo1 = &AudioProcessor::processStereo1WarmUp;
-            e.stereo2 = &AudioProcessor::processStereo2WarmUp;
+            e.monoToStereo = &AudioProcessor::processMonoToStereoWarmUp;
+            e.stereo = &AudioProcessor::processStereoWarmUp;
             break;
         case Tail:
             e.mono = &AudioProcessor::processMonoTail;
-            e.monoToStereo1 = &AudioProcessor::processMonoToStereo1Tail;
-            e.monoToStereo2 = &AudioProcessor::processMonoToStereo2Tail;
-            e.stereo1 = &AudioProcessor::processStereo1Tail;
-            e.stereo2 = &AudioProcessor::processStereo2Tail;
+            e.monoToStereo = &AudioProcessor::processMonoToStereoTail;
+            e.stereo = &AudioProcessor::processStereoTail;
             break;
         default:
             break;
@@ -318,17 +314,11 @@ void AudioProcessor::pointGenericEntriesAtLayout()
         case Mono:
             entry = &AudioProcessor::genericMono<T>;
             break;
-        case MonoToStereo1:
-            entry = &AudioProcessor::genericMonoToStereo1<T>;
+        case MonoToStereo:
+            entry = &AudioProcessor::genericMonoToStereo<T>;
             break;
-        case MonoToStereo2:
-            entry = &AudioProcessor::genericMonoToStereo2<T>;
-            break;
-        case Stereo1:
-            entry = &AudioProcessor::genericStereo1<T>;
-            break;
-        case Stereo2:
-            entry = &AudioProcessor::genericStereo2<T>;
+        case Stereo:
+            entry = &AudioProcessor::genericStereo<T>;
             break;
         default:
             entry = &AudioProcessor::genericMuted<T>;
@@ -387,10 +377,8 @@ void AudioProcessor::selectSwitchFadeEntries()
 {
     ProcessEntries<T>& e = processEntries<T>();
     e.mono = &AudioProcessor::monoSwitchFade<T>;
-    e.monoToStereo1 = &AudioProcessor::monoToStereoSwitchFade<T, false>;
-    e.monoToStereo2 = &AudioProcessor::monoToStereoSwitchFade<T, true>;
-    e.stereo1 = &AudioProcessor::stereoSwitchFade<T, false>;
-    e.stereo2 = &AudioProcessor::stereoSwitchFade<T, true>;
+    e.monoToStereo = &AudioProcessor::monoToStereoSwitchFade<T>;
+    e.stereo = &AudioProcessor::stereoSwitchFade<T>;
 }
 
 bool AudioProcessor::continueSwitchFade()
@@ -441,47 +429,35 @@ void AudioProcessor::monoSwitchFade(const T* in, T* out, int n)
     }
 }
 
-template <typename T, bool second>
+template <typename T>
 void AudioProcessor::monoToStereoSwitchFade(const T* in, T* l, T* r, int n)
 {
     for (int start = 0; start < n;)
     {
         if (!continueSwitchFade())
-        {
-            auto entry = second ? processEntries<T>().monoToStereo2 : processEntries<T>().monoToStereo1;
-            return (this->*entry)(in + start, l + start, r + start, n - start);
-        }
+            return (this->*processEntries<T>().monoToStereo)(in + start, l + start, r + start, n - start);
         const int count = std::min(n - start, switchFadePieceLength);
         T dry[switchFadePieceLength];
         copySamples(in + start, dry, count);
-        if (second)
-            processMonoToStereo2Impl(in + start, l + start, r + start, count);
-        else
-            processMonoToStereo1Impl(in + start, l + start, r + start, count);
+        processMonoToStereoImpl(in + start, l + start, r + start, count);
         mixSwitchFade<T>(dry, l + start, dry, r + start, count);
         start += count;
     }
 }
 
-template <typename T, bool second>
+template <typename T>
 void AudioProcessor::stereoSwitchFade(const T* il, const T* ir, T* ol, T* or_, int n)
 {
     for (int start = 0; start < n;)
     {
         if (!continueSwitchFade())
-        {
-            auto entry = second ? processEntries<T>().stereo2 : processEntries<T>().stereo1;
-            return (this->*entry)(il + start, ir + start, ol + start, or_ + start, n - start);
-        }
+            return (this->*processEntries<T>().stereo)(il + start, ir + start, ol + start, or_ + start, n - start);
         const int count = std::min(n - start, switchFadePieceLength);
         T dryLeft[switchFadePieceLength];
         T dryRight[switchFadePieceLength];
         copySamples(il + start, dryLeft, count);
         copySamples(ir + start, dryRight, count);
-        if (second)
-            processStereo2Impl(il + start, ir + start, ol + start, or_ + start, count);
-        else
-            processStereo1Impl(il + start, ir + start, ol + start, or_ + start, count);
+        processStereoImpl(il + start, ir + start, ol + start, or_ + start, count);
         mixSwitchFade<T>(dryLeft, ol + start, dryRight, or_ + start, count);
         start += count;
     }
@@ -514,11 +490,9 @@ bool AudioProcessor::supportsChannelLayout(int layout)
     {
         case Mono:
             return true;
-        case MonoToStereo1:
-        case MonoToStereo2:
+        case MonoToStereo:
             return numOutputs >= 2;
-        case Stereo1:
-        case Stereo2:
+        case Stereo:
             return numInputs >= 2 && numOutputs >= 2;
         default:
             return false;
@@ -544,37 +518,21 @@ void AudioProcessor::processMono(const float* in, float* out, int n)
 {
     (this->*floatEntries.mono)(in, out, n);
 }
-void AudioProcessor::processMonoToStereo1(const double* in, double* l, double* r, int n)
+void AudioProcessor::processMonoToStereo(const double* in, double* l, double* r, int n)
 {
-    (this->*doubleEntries.monoToStereo1)(in, l, r, n);
+    (this->*doubleEntries.monoToStereo)(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo1(const float* in, float* l, float* r, int n)
+void AudioProcessor::processMonoToStereo(const float* in, float* l, float* r, int n)
 {
-    (this->*floatEntries.monoToStereo1)(in, l, r, n);
+    (this->*floatEntries.monoToStereo)(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo2(const double* in, double* l, double* r, int n)
+void AudioProcessor::processStereo(const double* il, const double* ir, double* ol, double* or_, int n)
 {
-    (this->*doubleEntries.monoToStereo2)(in, l, r, n);
+    (this->*doubleEntries.stereo)(il, ir, ol, or_, n);
 }
-void AudioProcessor::processMonoToStereo2(const float* in, float* l, float* r, int n)
+void AudioProcessor::processStereo(const float* il, const float* ir, float* ol, float* or_, int n)
 {
-    (this->*floatEntries.monoToStereo2)(in, l, r, n);
-}
-void AudioProcessor::processStereo1(const double* il, const double* ir, double* ol, double* or_, int n)
-{
-    (this->*doubleEntries.stereo1)(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo1(const float* il, const float* ir, float* ol, float* or_, int n)
-{
-    (this->*floatEntries.stereo1)(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo2(const double* il, const double* ir, double* ol, double* or_, int n)
-{
-    (this->*doubleEntries.stereo2)(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo2(const float* il, const float* ir, float* ol, float* or_, int n)
-{
-    (this->*floatEntries.stereo2)(il, ir, ol, or_, n);
+    (this->*floatEntries.stereo)(il, ir, ol, or_, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -586,24 +544,14 @@ void AudioProcessor::genericMono(T** in, T** out, int, int, int n)
     processMono(in[inputChannelIndex], out[outputChannelIndex], n);
 }
 template <typename T>
-void AudioProcessor::genericMonoToStereo1(T** in, T** out, int, int, int n)
+void AudioProcessor::genericMonoToStereo(T** in, T** out, int, int, int n)
 {
-    processMonoToStereo1(in[inputChannelIndex], out[0], out[1], n);
+    processMonoToStereo(in[inputChannelIndex], out[0], out[1], n);
 }
 template <typename T>
-void AudioProcessor::genericMonoToStereo2(T** in, T** out, int, int, int n)
+void AudioProcessor::genericStereo(T** in, T** out, int, int, int n)
 {
-    processMonoToStereo2(in[inputChannelIndex], out[0], out[1], n);
-}
-template <typename T>
-void AudioProcessor::genericStereo1(T** in, T** out, int, int, int n)
-{
-    processStereo1(in[0], in[1], out[0], out[1], n);
-}
-template <typename T>
-void AudioProcessor::genericStereo2(T** in, T** out, int, int, int n)
-{
-    processStereo2(in[0], in[1], out[0], out[1], n);
+    processStereo(in[0], in[1], out[0], out[1], n);
 }
 template <typename T>
 void AudioProcessor::genericBypassed(T** in, T** out, int numIn, int numOut, int n)
@@ -631,26 +579,16 @@ void AudioProcessor::monoToStereoDefault(const T* in, T* l, T* r, int n)
     copySamples(l, r, n);
 }
 
-void AudioProcessor::processMonoToStereo2Impl(const double* in, double* l, double* r, int n)
+void AudioProcessor::processMonoToStereoImpl(const double* in, double* l, double* r, int n)
 {
     monoToStereoDefault(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo2Impl(const float* in, float* l, float* r, int n)
+void AudioProcessor::processMonoToStereoImpl(const float* in, float* l, float* r, int n)
 {
     monoToStereoDefault(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo1Impl(const double* in, double* l, double* r, int n)
-{
-    monoToStereoDefault(in, l, r, n);
-}
-void AudioProcessor::processMonoToStereo1Impl(const float* in, float* l, float* r, int n)
-{
-    monoToStereoDefault(in, l, r, n);
-}
-void AudioProcessor::processStereo1Impl(const double*, const double*, double*, double*, int) {}
-void AudioProcessor::processStereo1Impl(const float*, const float*, float*, float*, int) {}
-void AudioProcessor::processStereo2Impl(const double*, const double*, double*, double*, int) {}
-void AudioProcessor::processStereo2Impl(const float*, const float*, float*, float*, int) {}
+void AudioProcessor::processStereoImpl(const double*, const double*, double*, double*, int) {}
+void AudioProcessor::processStereoImpl(const float*, const float*, float*, float*, int) {}
 
 // ---------------------------------------------------------------------------
 // Muted
@@ -663,35 +601,19 @@ void AudioProcessor::processMonoMuted(const float*, float* out, int n)
 {
     clearSamples(out, n);
 }
-void AudioProcessor::processMonoToStereo1Muted(const double*, double* l, double* r, int n)
+void AudioProcessor::processMonoToStereoMuted(const double*, double* l, double* r, int n)
 {
     clearPair(l, r, n);
 }
-void AudioProcessor::processMonoToStereo1Muted(const float*, float* l, float* r, int n)
+void AudioProcessor::processMonoToStereoMuted(const float*, float* l, float* r, int n)
 {
     clearPair(l, r, n);
 }
-void AudioProcessor::processMonoToStereo2Muted(const double*, double* l, double* r, int n)
+void AudioProcessor::processStereoMuted(const double*, const double*, double* l, double* r, int n)
 {
     clearPair(l, r, n);
 }
-void AudioProcessor::processMonoToStereo2Muted(const float*, float* l, float* r, int n)
-{
-    clearPair(l, r, n);
-}
-void AudioProcessor::processStereo1Muted(const double*, const double*, double* l, double* r, int n)
-{
-    clearPair(l, r, n);
-}
-void AudioProcessor::processStereo1Muted(const float*, const float*, float* l, float* r, int n)
-{
-    clearPair(l, r, n);
-}
-void AudioProcessor::processStereo2Muted(const double*, const double*, double* l, double* r, int n)
-{
-    clearPair(l, r, n);
-}
-void AudioProcessor::processStereo2Muted(const float*, const float*, float* l, float* r, int n)
+void AudioProcessor::processStereoMuted(const float*, const float*, float* l, float* r, int n)
 {
     clearPair(l, r, n);
 }
@@ -707,24 +629,18 @@ void AudioProcessor::monoWarmUp(const T* in, T* out, int n)
     advanceTransition(n);
 }
 
-template <typename T, bool second>
+template <typename T>
 void AudioProcessor::monoToStereoWarmUp(const T* in, T* l, T* r, int n)
 {
-    if (second)
-        processMonoToStereo2Impl(in, l, r, n);
-    else
-        processMonoToStereo1Impl(in, l, r, n);
+    processMonoToStereoImpl(in, l, r, n);
     clearPair(l, r, n);
     advanceTransition(n);
 }
 
-template <typename T, bool second>
+template <typename T>
 void AudioProcessor::stereoWarmUp(const T* il, const T* ir, T* ol, T* or_, int n)
 {
-    if (second)
-        processStereo2Impl(il, ir, ol, or_, n);
-    else
-        processStereo1Impl(il, ir, ol, or_, n);
+    processStereoImpl(il, ir, ol, or_, n);
     clearPair(ol, or_, n);
     advanceTransition(n);
 }
@@ -737,37 +653,21 @@ void AudioProcessor::processMonoWarmUp(const float* in, float* out, int n)
 {
     monoWarmUp(in, out, n);
 }
-void AudioProcessor::processMonoToStereo1WarmUp(const double* in, double* l, double* r, int n)
+void AudioProcessor::processMonoToStereoWarmUp(const double* in, double* l, double* r, int n)
 {
-    monoToStereoWarmUp<double, false>(in, l, r, n);
+    monoToStereoWarmUp<double>(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo1WarmUp(const float* in, float* l, float* r, int n)
+void AudioProcessor::processMonoToStereoWarmUp(const float* in, float* l, float* r, int n)
 {
-    monoToStereoWarmUp<float, false>(in, l, r, n);
+    monoToStereoWarmUp<float>(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo2WarmUp(const double* in, double* l, double* r, int n)
+void AudioProcessor::processStereoWarmUp(const double* il, const double* ir, double* ol, double* or_, int n)
 {
-    monoToStereoWarmUp<double, true>(in, l, r, n);
+    stereoWarmUp<double>(il, ir, ol, or_, n);
 }
-void AudioProcessor::processMonoToStereo2WarmUp(const float* in, float* l, float* r, int n)
+void AudioProcessor::processStereoWarmUp(const float* il, const float* ir, float* ol, float* or_, int n)
 {
-    monoToStereoWarmUp<float, true>(in, l, r, n);
-}
-void AudioProcessor::processStereo1WarmUp(const double* il, const double* ir, double* ol, double* or_, int n)
-{
-    stereoWarmUp<double, false>(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo1WarmUp(const float* il, const float* ir, float* ol, float* or_, int n)
-{
-    stereoWarmUp<float, false>(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo2WarmUp(const double* il, const double* ir, double* ol, double* or_, int n)
-{
-    stereoWarmUp<double, true>(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo2WarmUp(const float* il, const float* ir, float* ol, float* or_, int n)
-{
-    stereoWarmUp<float, true>(il, ir, ol, or_, n);
+    stereoWarmUp<float>(il, ir, ol, or_, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -781,33 +681,21 @@ void AudioProcessor::monoTail(const T* in, T* out, int n)
     advanceTransition(n);
 }
 
-template <typename T, bool second>
+template <typename T>
 void AudioProcessor::monoToStereoTail(const T* in, T* l, T* r, int n)
 {
     copyToPair(in, l, r, n);
-    addResponseToSilence<T>(l, r, n,
-                            [this](T* left, T* right, int length)
-                            {
-                                if (second)
-                                    processMonoToStereo2Impl(left, left, right, length);
-                                else
-                                    processMonoToStereo1Impl(left, left, right, length);
-                            });
+    addResponseToSilence<T>(
+        l, r, n, [this](T* left, T* right, int length) { processMonoToStereoImpl(left, left, right, length); });
     advanceTransition(n);
 }
 
-template <typename T, bool second>
+template <typename T>
 void AudioProcessor::stereoTail(const T* il, const T* ir, T* ol, T* or_, int n)
 {
     copyPair(il, ir, ol, or_, n);
-    addResponseToSilence<T>(ol, or_, n,
-                            [this](T* left, T* right, int length)
-                            {
-                                if (second)
-                                    processStereo2Impl(left, right, left, right, length);
-                                else
-                                    processStereo1Impl(left, right, left, right, length);
-                            });
+    addResponseToSilence<T>(
+        ol, or_, n, [this](T* left, T* right, int length) { processStereoImpl(left, right, left, right, length); });
     advanceTransition(n);
 }
 
@@ -819,37 +707,21 @@ void AudioProcessor::processMonoTail(const float* in, float* out, int n)
 {
     monoTail(in, out, n);
 }
-void AudioProcessor::processMonoToStereo1Tail(const double* in, double* l, double* r, int n)
+void AudioProcessor::processMonoToStereoTail(const double* in, double* l, double* r, int n)
 {
-    monoToStereoTail<double, false>(in, l, r, n);
+    monoToStereoTail<double>(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo1Tail(const float* in, float* l, float* r, int n)
+void AudioProcessor::processMonoToStereoTail(const float* in, float* l, float* r, int n)
 {
-    monoToStereoTail<float, false>(in, l, r, n);
+    monoToStereoTail<float>(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo2Tail(const double* in, double* l, double* r, int n)
+void AudioProcessor::processStereoTail(const double* il, const double* ir, double* ol, double* or_, int n)
 {
-    monoToStereoTail<double, true>(in, l, r, n);
+    stereoTail<double>(il, ir, ol, or_, n);
 }
-void AudioProcessor::processMonoToStereo2Tail(const float* in, float* l, float* r, int n)
+void AudioProcessor::processStereoTail(const float* il, const float* ir, float* ol, float* or_, int n)
 {
-    monoToStereoTail<float, true>(in, l, r, n);
-}
-void AudioProcessor::processStereo1Tail(const double* il, const double* ir, double* ol, double* or_, int n)
-{
-    stereoTail<double, false>(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo1Tail(const float* il, const float* ir, float* ol, float* or_, int n)
-{
-    stereoTail<float, false>(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo2Tail(const double* il, const double* ir, double* ol, double* or_, int n)
-{
-    stereoTail<double, true>(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo2Tail(const float* il, const float* ir, float* ol, float* or_, int n)
-{
-    stereoTail<float, true>(il, ir, ol, or_, n);
+    stereoTail<float>(il, ir, ol, or_, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -863,35 +735,19 @@ void AudioProcessor::processMonoBypassed(const float* in, float* out, int n)
 {
     copySamples(in, out, n);
 }
-void AudioProcessor::processMonoToStereo1Bypassed(const double* in, double* l, double* r, int n)
+void AudioProcessor::processMonoToStereoBypassed(const double* in, double* l, double* r, int n)
 {
     copyToPair(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo1Bypassed(const float* in, float* l, float* r, int n)
+void AudioProcessor::processMonoToStereoBypassed(const float* in, float* l, float* r, int n)
 {
     copyToPair(in, l, r, n);
 }
-void AudioProcessor::processMonoToStereo2Bypassed(const double* in, double* l, double* r, int n)
-{
-    copyToPair(in, l, r, n);
-}
-void AudioProcessor::processMonoToStereo2Bypassed(const float* in, float* l, float* r, int n)
-{
-    copyToPair(in, l, r, n);
-}
-void AudioProcessor::processStereo1Bypassed(const double* il, const double* ir, double* ol, double* or_, int n)
+void AudioProcessor::processStereoBypassed(const double* il, const double* ir, double* ol, double* or_, int n)
 {
     copyPair(il, ir, ol, or_, n);
 }
-void AudioProcessor::processStereo1Bypassed(const float* il, const float* ir, float* ol, float* or_, int n)
-{
-    copyPair(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo2Bypassed(const double* il, const double* ir, double* ol, double* or_, int n)
-{
-    copyPair(il, ir, ol, or_, n);
-}
-void AudioProcessor::processStereo2Bypassed(const float* il, const float* ir, float* ol, float* or_, int n)
+void AudioProcessor::processStereoBypassed(const float* il, const float* ir, float* ol, float* or_, int n)
 {
     copyPair(il, ir, ol, or_, n);
 }

@@ -16,16 +16,15 @@ namespace Vantor
 // per-state variants (muted, warm-up, tail, bypassed).
 //
 // Threads: a unit takes no lock and uses no atomic. All of its operations -
-// prepare (setBlockSize, setSampleRate), reset, the state, layout, tempo and
-// transition setters and every process call - must not overlap: rebuilding the
+// prepare, reset, the state, layout, tempo and transition setters and every
+// process call - must not overlap: rebuilding the
 // table while another thread processes through it is not allowed. An owner that
 // changes states from another thread than the audio thread hands the change
 // across itself. State hooks run synchronously, from the setter or from the
 // process call that ends a warm-up or tail. Process calls never allocate.
 //
-// Calling order: construct; setBlockSize; setSampleRate; then process calls of
-// at most the prepared block size each. Inputs and outputs of the same channel
-// may be the same buffer.
+// Calling order: construct; prepare; then process calls of at most the prepared
+// block size each. Inputs and outputs of the same channel may be the same buffer.
 class AudioProcessor : public AudioComponent
 {
 public:
@@ -41,10 +40,8 @@ public:
     enum ChannelLayout
     {
         Mono = 0,
-        MonoToStereo1 = 1,
-        MonoToStereo2 = 2,
-        Stereo1 = 3,
-        Stereo2 = 4
+        MonoToStereo = 1,
+        Stereo = 2
     };
 
     // One sample type's half of the process-entry table.
@@ -60,16 +57,19 @@ public:
 
         Generic generic = nullptr;
         Mono mono = nullptr;
-        MonoToStereo monoToStereo1 = nullptr;
-        MonoToStereo monoToStereo2 = nullptr;
-        Stereo stereo1 = nullptr;
-        Stereo stereo2 = nullptr;
+        MonoToStereo monoToStereo = nullptr;
+        Stereo stereo = nullptr;
     };
 
     AudioProcessor(int numInputs, int numOutputs, float sampleRate);
     ~AudioProcessor() override = default;
 
-    // Preparation. An unchanged value, or one the validator refuses, runs no hook.
+    // Readies the unit for process calls at rate of at most maxBlock samples each. The block
+    // size comes first, so that the rate's hooks find the buffers sized.
+    void prepare(float rate, int maxBlock);
+
+    // The two halves of prepare, for an owner that passes one change on to its inner units.
+    // An unchanged value, or one the validator refuses, runs no hook.
     virtual void setSampleRate(float rate);
     virtual void setBlockSize(int blockSize);
 
@@ -85,18 +85,12 @@ public:
     // Shape entries: each jumps through the table to the effective state's behaviour.
     virtual void processMono(const double* input, double* output, int numSamples);
     virtual void processMono(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo1(const double* input, double* outputLeft, double* outputRight, int numSamples);
-    virtual void processMonoToStereo1(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processMonoToStereo2(const double* input, double* outputLeft, double* outputRight, int numSamples);
-    virtual void processMonoToStereo2(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processStereo1(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                double* outputRight, int numSamples);
-    virtual void processStereo1(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
-                                int numSamples);
-    virtual void processStereo2(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                double* outputRight, int numSamples);
-    virtual void processStereo2(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
-                                int numSamples);
+    virtual void processMonoToStereo(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereo(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processStereo(const double* inputLeft, const double* inputRight, double* outputLeft,
+                               double* outputRight, int numSamples);
+    virtual void processStereo(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
+                               int numSamples);
 
     virtual bool supportsChannelLayout(int layout);
 
@@ -164,96 +158,60 @@ protected:
     virtual void processEntriesChanged(int layout, ProcessEntries<double>::Generic doubleEntry,
                                        ProcessEntries<float>::Generic floatEntry);
 
-    // The unit's processing (state Active). Mono-to-stereo defaults run the mono
-    // implementation into the left output and copy it to the right; the stereo
-    // defaults do nothing.
+    // The unit's processing (state Active). The mono-to-stereo default runs the mono
+    // implementation into the left output and copies it to the right; the stereo
+    // default does nothing.
     virtual void processMonoImpl(const double* input, double* output, int numSamples);
     virtual void processMonoImpl(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo2Impl(const double* input, double* outputLeft, double* outputRight, int numSamples);
-    virtual void processMonoToStereo2Impl(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processMonoToStereo1Impl(const double* input, double* outputLeft, double* outputRight, int numSamples);
-    virtual void processMonoToStereo1Impl(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processStereo1Impl(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                    double* outputRight, int numSamples);
-    virtual void processStereo1Impl(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                    float* outputRight, int numSamples);
-    virtual void processStereo2Impl(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                    double* outputRight, int numSamples);
-    virtual void processStereo2Impl(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                    float* outputRight, int numSamples);
+    virtual void processMonoToStereoImpl(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereoImpl(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processStereoImpl(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                   double* outputRight, int numSamples);
+    virtual void processStereoImpl(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                   float* outputRight, int numSamples);
 
     // State Muted: outputs cleared.
     virtual void processMonoMuted(const double* input, double* output, int numSamples);
     virtual void processMonoMuted(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo1Muted(const double* input, double* outputLeft, double* outputRight,
-                                           int numSamples);
-    virtual void processMonoToStereo1Muted(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processMonoToStereo2Muted(const double* input, double* outputLeft, double* outputRight,
-                                           int numSamples);
-    virtual void processMonoToStereo2Muted(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processStereo1Muted(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                     double* outputRight, int numSamples);
-    virtual void processStereo1Muted(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                     float* outputRight, int numSamples);
-    virtual void processStereo2Muted(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                     double* outputRight, int numSamples);
-    virtual void processStereo2Muted(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                     float* outputRight, int numSamples);
+    virtual void processMonoToStereoMuted(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereoMuted(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processStereoMuted(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                    double* outputRight, int numSamples);
+    virtual void processStereoMuted(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                    float* outputRight, int numSamples);
 
     // State WarmUp: the implementation runs but the outputs are cleared.
     virtual void processMonoWarmUp(const double* input, double* output, int numSamples);
     virtual void processMonoWarmUp(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo1WarmUp(const double* input, double* outputLeft, double* outputRight,
-                                            int numSamples);
-    virtual void processMonoToStereo1WarmUp(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processMonoToStereo2WarmUp(const double* input, double* outputLeft, double* outputRight,
-                                            int numSamples);
-    virtual void processMonoToStereo2WarmUp(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processStereo1WarmUp(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                      double* outputRight, int numSamples);
-    virtual void processStereo1WarmUp(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                      float* outputRight, int numSamples);
-    virtual void processStereo2WarmUp(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                      double* outputRight, int numSamples);
-    virtual void processStereo2WarmUp(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                      float* outputRight, int numSamples);
+    virtual void processMonoToStereoWarmUp(const double* input, double* outputLeft, double* outputRight,
+                                           int numSamples);
+    virtual void processMonoToStereoWarmUp(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processStereoWarmUp(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                     double* outputRight, int numSamples);
+    virtual void processStereoWarmUp(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                     float* outputRight, int numSamples);
 
     // State Tail: the dry input passes and the implementation's response to
     // silence, run in 32-sample pieces, is added.
     virtual void processMonoTail(const double* input, double* output, int numSamples);
     virtual void processMonoTail(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo1Tail(const double* input, double* outputLeft, double* outputRight, int numSamples);
-    virtual void processMonoToStereo1Tail(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processMonoToStereo2Tail(const double* input, double* outputLeft, double* outputRight, int numSamples);
-    virtual void processMonoToStereo2Tail(const float* input, float* outputLeft, float* outputRight, int numSamples);
-    virtual void processStereo1Tail(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                    double* outputRight, int numSamples);
-    virtual void processStereo1Tail(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                    float* outputRight, int numSamples);
-    virtual void processStereo2Tail(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                    double* outputRight, int numSamples);
-    virtual void processStereo2Tail(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                    float* outputRight, int numSamples);
+    virtual void processMonoToStereoTail(const double* input, double* outputLeft, double* outputRight, int numSamples);
+    virtual void processMonoToStereoTail(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processStereoTail(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                   double* outputRight, int numSamples);
+    virtual void processStereoTail(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                   float* outputRight, int numSamples);
 
     // State Bypassed: inputs copied to their outputs.
     virtual void processMonoBypassed(const double* input, double* output, int numSamples);
     virtual void processMonoBypassed(const float* input, float* output, int numSamples);
-    virtual void processMonoToStereo1Bypassed(const double* input, double* outputLeft, double* outputRight,
-                                              int numSamples);
-    virtual void processMonoToStereo1Bypassed(const float* input, float* outputLeft, float* outputRight,
-                                              int numSamples);
-    virtual void processMonoToStereo2Bypassed(const double* input, double* outputLeft, double* outputRight,
-                                              int numSamples);
-    virtual void processMonoToStereo2Bypassed(const float* input, float* outputLeft, float* outputRight,
-                                              int numSamples);
-    virtual void processStereo1Bypassed(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                        double* outputRight, int numSamples);
-    virtual void processStereo1Bypassed(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                        float* outputRight, int numSamples);
-    virtual void processStereo2Bypassed(const double* inputLeft, const double* inputRight, double* outputLeft,
-                                        double* outputRight, int numSamples);
-    virtual void processStereo2Bypassed(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                        float* outputRight, int numSamples);
+    virtual void processMonoToStereoBypassed(const double* input, double* outputLeft, double* outputRight,
+                                             int numSamples);
+    virtual void processMonoToStereoBypassed(const float* input, float* outputLeft, float* outputRight, int numSamples);
+    virtual void processStereoBypassed(const double* inputLeft, const double* inputRight, double* outputLeft,
+                                       double* outputRight, int numSamples);
+    virtual void processStereoBypassed(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                       float* outputRight, int numSamples);
 
     template <typename T>
     ProcessEntries<T>& processEntries();
@@ -268,13 +226,9 @@ private:
     template <typename T>
     void genericMono(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
     template <typename T>
-    void genericMonoToStereo1(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
+    void genericMonoToStereo(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
     template <typename T>
-    void genericMonoToStereo2(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
-    template <typename T>
-    void genericStereo1(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
-    template <typename T>
-    void genericStereo2(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
+    void genericStereo(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
     template <typename T>
     void genericBypassed(T** inputs, T** outputs, int numInputChannels, int numOutputChannels, int numSamples);
     template <typename T>
@@ -284,15 +238,15 @@ private:
     void monoToStereoDefault(const T* input, T* outputLeft, T* outputRight, int numSamples);
     template <typename T>
     void monoWarmUp(const T* input, T* output, int numSamples);
-    template <typename T, bool second>
+    template <typename T>
     void monoToStereoWarmUp(const T* input, T* outputLeft, T* outputRight, int numSamples);
-    template <typename T, bool second>
+    template <typename T>
     void stereoWarmUp(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples);
     template <typename T>
     void monoTail(const T* input, T* output, int numSamples);
-    template <typename T, bool second>
+    template <typename T>
     void monoToStereoTail(const T* input, T* outputLeft, T* outputRight, int numSamples);
-    template <typename T, bool second>
+    template <typename T>
     void stereoTail(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples);
 
     // Counts samples of a warm-up or tail and enters the target state at its end.
@@ -309,9 +263,9 @@ private:
     void mixSwitchFade(const T* dryLeft, T* wetLeft, const T* dryRight, T* wetRight, int numSamples);
     template <typename T>
     void monoSwitchFade(const T* input, T* output, int numSamples);
-    template <typename T, bool second>
+    template <typename T>
     void monoToStereoSwitchFade(const T* input, T* outputLeft, T* outputRight, int numSamples);
-    template <typename T, bool second>
+    template <typename T>
     void stereoSwitchFade(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples);
 
     float sampleRate;

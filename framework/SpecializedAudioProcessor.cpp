@@ -54,52 +54,26 @@ void SpecializedAudioProcessor<T>::processMono(const Other* input, Other* output
 }
 
 template <typename T>
-void SpecializedAudioProcessor<T>::processMonoToStereo1(const Other* input, Other* outputLeft, Other* outputRight,
-                                                        int numSamples)
+void SpecializedAudioProcessor<T>::processMonoToStereo(const Other* input, Other* outputLeft, Other* outputRight,
+                                                       int numSamples)
 {
     convertInPieces<1, 2>({ input }, { outputLeft, outputRight }, numSamples,
                           [this](int length)
                           {
-                              (this->*this->template processEntries<T>().monoToStereo1)(
+                              (this->*this->template processEntries<T>().monoToStereo)(
                                   this->getInputScratchBuffer(0), this->getOutputScratchBuffer(0),
                                   this->getOutputScratchBuffer(1), length);
                           });
 }
 
 template <typename T>
-void SpecializedAudioProcessor<T>::processMonoToStereo2(const Other* input, Other* outputLeft, Other* outputRight,
-                                                        int numSamples)
-{
-    convertInPieces<1, 2>({ input }, { outputLeft, outputRight }, numSamples,
-                          [this](int length)
-                          {
-                              (this->*this->template processEntries<T>().monoToStereo2)(
-                                  this->getInputScratchBuffer(0), this->getOutputScratchBuffer(0),
-                                  this->getOutputScratchBuffer(1), length);
-                          });
-}
-
-template <typename T>
-void SpecializedAudioProcessor<T>::processStereo1(const Other* inputLeft, const Other* inputRight, Other* outputLeft,
-                                                  Other* outputRight, int numSamples)
+void SpecializedAudioProcessor<T>::processStereo(const Other* inputLeft, const Other* inputRight, Other* outputLeft,
+                                                 Other* outputRight, int numSamples)
 {
     convertInPieces<2, 2>({ inputLeft, inputRight }, { outputLeft, outputRight }, numSamples,
                           [this](int length)
                           {
-                              (this->*this->template processEntries<T>().stereo1)(
-                                  this->getInputScratchBuffer(0), this->getInputScratchBuffer(1),
-                                  this->getOutputScratchBuffer(0), this->getOutputScratchBuffer(1), length);
-                          });
-}
-
-template <typename T>
-void SpecializedAudioProcessor<T>::processStereo2(const Other* inputLeft, const Other* inputRight, Other* outputLeft,
-                                                  Other* outputRight, int numSamples)
-{
-    convertInPieces<2, 2>({ inputLeft, inputRight }, { outputLeft, outputRight }, numSamples,
-                          [this](int length)
-                          {
-                              (this->*this->template processEntries<T>().stereo2)(
+                              (this->*this->template processEntries<T>().stereo)(
                                   this->getInputScratchBuffer(0), this->getInputScratchBuffer(1),
                                   this->getOutputScratchBuffer(0), this->getOutputScratchBuffer(1), length);
                           });

@@ -24,18 +24,13 @@ public:
     SpecializedAudioProcessor(int numInputs, int numOutputs, float sampleRate);
 
     using AudioProcessor::processMono;
-    using AudioProcessor::processMonoToStereo1;
-    using AudioProcessor::processMonoToStereo2;
-    using AudioProcessor::processStereo1;
-    using AudioProcessor::processStereo2;
+    using AudioProcessor::processMonoToStereo;
+    using AudioProcessor::processStereo;
 
     void processMono(const Other* input, Other* output, int numSamples) override;
-    void processMonoToStereo1(const Other* input, Other* outputLeft, Other* outputRight, int numSamples) override;
-    void processMonoToStereo2(const Other* input, Other* outputLeft, Other* outputRight, int numSamples) override;
-    void processStereo1(const Other* inputLeft, const Other* inputRight, Other* outputLeft, Other* outputRight,
-                        int numSamples) override;
-    void processStereo2(const Other* inputLeft, const Other* inputRight, Other* outputLeft, Other* outputRight,
-                        int numSamples) override;
+    void processMonoToStereo(const Other* input, Other* outputLeft, Other* outputRight, int numSamples) override;
+    void processStereo(const Other* inputLeft, const Other* inputRight, Other* outputLeft, Other* outputRight,
+                       int numSamples) override;
 
 private:
     // Converts the inputs into the scratch buffers piece by piece, calls

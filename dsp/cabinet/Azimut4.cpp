@@ -157,7 +157,7 @@ void Azimut4::processMonoImpl(const float* input, float* output, int numSamples)
     peaksRan = peaksOn;
 }
 
-void Azimut4::processMonoToStereo2Impl(const float* input, float* outputLeft, float* outputRight, int numSamples)
+void Azimut4::processMonoToStereoImpl(const float* input, float* outputLeft, float* outputRight, int numSamples)
 {
     processMonoImpl(input, outputLeft, numSamples);
     const float right = pan;

@@ -81,9 +81,9 @@ protected:
     void updateBlockSize(int blockSize) override;
     void resetState() override;
     void processMonoImpl(const float* input, float* output, int numSamples) override;
-    void processMonoToStereo2Impl(const float* input, float* outputLeft, float* outputRight, int numSamples) override;
+    void processMonoToStereoImpl(const float* input, float* outputLeft, float* outputRight, int numSamples) override;
     using AudioProcessor::processMonoImpl;
-    using AudioProcessor::processMonoToStereo2Impl;
+    using AudioProcessor::processMonoToStereoImpl;
     void parameterChanged(int index, float value) override;
 
 private:

@@ -82,10 +82,10 @@ protected:
         mix(dry, output, numSamples);
     }
 
-    void processMonoToStereo2Impl(const T* input, T* outputLeft, T* outputRight, int numSamples) final
+    void processMonoToStereoImpl(const T* input, T* outputLeft, T* outputRight, int numSamples) final
     {
         if (!ready(2))
-            return AudioProcessor::processMonoToStereo2Bypassed(input, outputLeft, outputRight, numSamples);
+            return AudioProcessor::processMonoToStereoBypassed(input, outputLeft, outputRight, numSamples);
         if (!follow(T(1)))
             return renderMonoToStereo(input, outputLeft, outputRight, numSamples);
         T* dry = scratch[0].data();
@@ -94,11 +94,10 @@ protected:
         mix(dry, dry, outputLeft, outputRight, numSamples);
     }
 
-    void processStereo1Impl(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
-                            int numSamples) final
+    void processStereoImpl(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight, int numSamples) final
     {
         if (!ready(2))
-            return AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
+            return AudioProcessor::processStereoBypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         if (!follow(T(1)))
             return renderStereo(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         T* dryLeft = scratch[0].data();
@@ -121,29 +120,29 @@ protected:
         endFadeOut();
     }
 
-    void processMonoToStereo2Bypassed(const T* input, T* outputLeft, T* outputRight, int numSamples) override
+    void processMonoToStereoBypassed(const T* input, T* outputLeft, T* outputRight, int numSamples) override
     {
         if (!follow(T(0)) || !ready(2))
-            return AudioProcessor::processMonoToStereo2Bypassed(input, outputLeft, outputRight, numSamples);
+            return AudioProcessor::processMonoToStereoBypassed(input, outputLeft, outputRight, numSamples);
         T* wetLeft = scratch[0].data();
         T* wetRight = scratch[1].data();
         renderMonoToStereo(input, wetLeft, wetRight, numSamples);
-        AudioProcessor::processMonoToStereo2Bypassed(input, outputLeft, outputRight, numSamples);
+        AudioProcessor::processMonoToStereoBypassed(input, outputLeft, outputRight, numSamples);
         mix(outputLeft, outputRight, wetLeft, wetRight, numSamples);
         std::copy(wetLeft, wetLeft + numSamples, outputLeft);
         std::copy(wetRight, wetRight + numSamples, outputRight);
         endFadeOut();
     }
 
-    void processStereo1Bypassed(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
-                                int numSamples) override
+    void processStereoBypassed(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
+                               int numSamples) override
     {
         if (!follow(T(0)) || !ready(2))
-            return AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
+            return AudioProcessor::processStereoBypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         T* wetLeft = scratch[0].data();
         T* wetRight = scratch[1].data();
         renderStereo(inputLeft, inputRight, wetLeft, wetRight, numSamples);
-        AudioProcessor::processStereo1Bypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
+        AudioProcessor::processStereoBypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         mix(outputLeft, outputRight, wetLeft, wetRight, numSamples);
         std::copy(wetLeft, wetLeft + numSamples, outputLeft);
         std::copy(wetRight, wetRight + numSamples, outputRight);
@@ -152,10 +151,10 @@ protected:
 
     using AudioProcessor::processMonoBypassed;
     using AudioProcessor::processMonoImpl;
-    using AudioProcessor::processMonoToStereo2Bypassed;
-    using AudioProcessor::processMonoToStereo2Impl;
-    using AudioProcessor::processStereo1Bypassed;
-    using AudioProcessor::processStereo1Impl;
+    using AudioProcessor::processMonoToStereoBypassed;
+    using AudioProcessor::processMonoToStereoImpl;
+    using AudioProcessor::processStereoBypassed;
+    using AudioProcessor::processStereoImpl;
 
 private:
     // A unit that cannot render this block is not heard in it: a fade in starts from nothing when

@@ -89,8 +89,8 @@ void GuitarTuner::processMonoMuted(const double* input, double* output, int numS
     std::fill(output, output + numSamples, 0.0);
 }
 
-void GuitarTuner::processStereo1Muted(const double* inputLeft, const double*, double* outputLeft, double* outputRight,
-                                      int numSamples)
+void GuitarTuner::processStereoMuted(const double* inputLeft, const double*, double* outputLeft, double* outputRight,
+                                     int numSamples)
 {
     tuner.process(inputLeft, numSamples);
     std::fill(outputLeft, outputLeft + numSamples, 0.0);

@@ -43,10 +43,10 @@ protected:
     void renderStereo(const double* inputLeft, const double* inputRight, double* outputLeft, double* outputRight,
                       int numSamples) override;
     void processMonoMuted(const double* input, double* output, int numSamples) override;
-    void processStereo1Muted(const double* inputLeft, const double* inputRight, double* outputLeft, double* outputRight,
-                             int numSamples) override;
+    void processStereoMuted(const double* inputLeft, const double* inputRight, double* outputLeft, double* outputRight,
+                            int numSamples) override;
     using EffectUnit<double>::processMonoMuted;
-    using EffectUnit<double>::processStereo1Muted;
+    using EffectUnit<double>::processStereoMuted;
 
 private:
     Tuner<double> tuner;

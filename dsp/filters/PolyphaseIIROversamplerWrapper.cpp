@@ -152,11 +152,11 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processMonoImpl
 }
 
 template <typename SampleType, int Implementation>
-void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processStereo1Impl(const SampleType* inputLeft,
-                                                                                    const SampleType* inputRight,
-                                                                                    SampleType* outputLeft,
-                                                                                    SampleType* outputRight,
-                                                                                    int numSamples)
+void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processStereoImpl(const SampleType* inputLeft,
+                                                                                   const SampleType* inputRight,
+                                                                                   SampleType* outputLeft,
+                                                                                   SampleType* outputRight,
+                                                                                   int numSamples)
 {
     const int piece = getPieceLength(numSamples);
     if (piece <= 0)

@@ -51,11 +51,11 @@ protected:
     float getProcessingLatency() override;
     void tempoChanged(float bpm) override;
     void processMonoImpl(const SampleType* input, SampleType* output, int numSamples) override;
-    void processStereo1Impl(const SampleType* inputLeft, const SampleType* inputRight, SampleType* outputLeft,
-                            SampleType* outputRight, int numSamples) override;
+    void processStereoImpl(const SampleType* inputLeft, const SampleType* inputRight, SampleType* outputLeft,
+                           SampleType* outputRight, int numSamples) override;
 
     using AudioProcessor::processMonoImpl;
-    using AudioProcessor::processStereo1Impl;
+    using AudioProcessor::processStereoImpl;
 
 private:
     using Upsampler = PolyphaseIIR2XUpsampler<SampleType, Implementation>;

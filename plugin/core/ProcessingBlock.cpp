@@ -15,24 +15,18 @@ int ProcessingBlock::prepare(double sampleRate, int maximumBlockSize)
 {
     auto& oversampler = *units.oversampler;
     const float rate = static_cast<float>(sampleRate);
-    const auto prepareUnit = [&](AudioProcessor* unit)
-    {
-        unit->setBlockSize(maximumBlockSize);
-        unit->setSampleRate(rate);
-    };
-
     for (AudioProcessor* unit :
          { units.tuner, units.noiseGates[0], units.noiseGates[1], units.delays[0], units.delays[1], units.delays[2],
            units.reverbs[0], units.reverbs[1], units.reverbs[2] })
-        prepareUnit(unit);
+        unit->prepare(rate, maximumBlockSize);
 
     // The factor first, so that the amp simulators get their block size and rate once.
     oversampler.setOversamplingFactor(
         oversamplingFactorForRate(sampleRate, oversampler.getMaximumOversamplingFactor()));
-    prepareUnit(&oversampler);
+    oversampler.prepare(rate, maximumBlockSize);
 
-    prepareUnit(units.cabinets[0]);
-    prepareUnit(units.cabinets[1]);
+    units.cabinets[0]->prepare(rate, maximumBlockSize);
+    units.cabinets[1]->prepare(rate, maximumBlockSize);
 
     // The meters keep their fall time at every rate.
     for (Vantor::PeakDetector<float>* meter :
@@ -215,8 +209,8 @@ void ProcessingBlock::processMonoIntoStereo(float* left, float* right, int numSa
     // A bypassed delay copies the mono chain to both sides, which the stereo reverb then hears
     // as the mono reverb would; running it always lets a switched-off delay fade out and ring
     // out its tail.
-    units.delays[2]->processMonoToStereo2(left, left, right, numSamples);
-    units.reverbs[2]->processStereo1(left, right, left, right, numSamples);
+    units.delays[2]->processMonoToStereo(left, left, right, numSamples);
+    units.reverbs[2]->processStereo(left, right, left, right, numSamples);
 
     applyOutputGainAndMeters(left, right, numSamples, controls.outputGain);
     guard(left, right, numSamples);
@@ -236,13 +230,13 @@ void ProcessingBlock::processDual(float* left, float* right, int numSamples, con
         pair[1]->processMono(right, right, numSamples);
     }
 
-    units.oversampler->processStereo1(left, right, left, right, numSamples);
+    units.oversampler->processStereo(left, right, left, right, numSamples);
     units.cabinets[0]->processMono(left, left, numSamples);
     units.cabinets[1]->processMono(right, right, numSamples);
     // Into or out of the dual routing, the post effects hear the right chain faded against the left.
     fadeRight(left, right, numSamples, routingFade.rightChain);
-    units.delays[2]->processStereo1(left, right, left, right, numSamples);
-    units.reverbs[2]->processStereo1(left, right, left, right, numSamples);
+    units.delays[2]->processStereo(left, right, left, right, numSamples);
+    units.reverbs[2]->processStereo(left, right, left, right, numSamples);
 
     applyOutputGainAndMeters(left, right, numSamples, controls.outputGain);
     guard(left, right, numSamples);

@@ -13,16 +13,16 @@ using Vantor::AudioProcessor;
 namespace
 {
 
+// The three shapes, and the mono-to-stereo one again as a unit that keeps the base's default.
 enum class Shape
 {
     Mono,
-    MonoToStereo1,
-    MonoToStereo2,
-    Stereo1,
-    Stereo2
+    MonoToStereo,
+    DefaultMonoToStereo,
+    Stereo
 };
 
-const Shape allShapes[] = { Shape::Mono, Shape::MonoToStereo1, Shape::MonoToStereo2, Shape::Stereo1, Shape::Stereo2 };
+const Shape allShapes[] = { Shape::Mono, Shape::MonoToStereo, Shape::DefaultMonoToStereo, Shape::Stereo };
 const int allStates[] = { AudioProcessor::Active, AudioProcessor::Bypassed, AudioProcessor::Muted,
                           AudioProcessor::WarmUp, AudioProcessor::Tail };
 
@@ -32,14 +32,12 @@ const char* shapeName(Shape shape)
     {
         case Shape::Mono:
             return "mono";
-        case Shape::MonoToStereo1:
-            return "monoToStereo1";
-        case Shape::MonoToStereo2:
-            return "monoToStereo2";
-        case Shape::Stereo1:
-            return "stereo1";
-        case Shape::Stereo2:
-            return "stereo2";
+        case Shape::MonoToStereo:
+            return "monoToStereo";
+        case Shape::DefaultMonoToStereo:
+            return "default monoToStereo";
+        case Shape::Stereo:
+            return "stereo";
     }
     return "";
 }
@@ -52,21 +50,19 @@ std::pair<T, T> activeTransfer(Shape shape, T left, T right)
     {
         case Shape::Mono:
             return { T(2) * left + T(1), T(0) };
-        case Shape::MonoToStereo1:
-            return { T(2) * left + T(1), T(2) * left + T(1) };
-        case Shape::MonoToStereo2:
+        case Shape::MonoToStereo:
             return { T(2) * left + T(1), -(T(2) * left + T(1)) };
-        case Shape::Stereo1:
+        case Shape::DefaultMonoToStereo:
+            return { T(2) * left + T(1), T(2) * left + T(1) };
+        case Shape::Stereo:
             return { T(2) * left + T(1), T(3) * right + T(1) };
-        case Shape::Stereo2:
-            return { left + T(10), right + T(20) };
     }
     return {};
 }
 
 bool isMonoInput(Shape shape)
 {
-    return shape != Shape::Stereo1 && shape != Shape::Stereo2;
+    return shape != Shape::Stereo;
 }
 
 // What a unit of type T in `state` gives for one sample pair, before conversion to the caller's type.
@@ -90,25 +86,21 @@ std::pair<T, T> expectedTransfer(int state, Shape shape, T left, T right)
     }
 }
 
-template <typename U, typename Unit>
-void runShape(Unit& unit, Shape shape, const U* left, const U* right, U* outLeft, U* outRight, int n)
+template <typename U, typename T>
+void runShape(RecordingUnit<T>& unit, Shape shape, const U* left, const U* right, U* outLeft, U* outRight, int n)
 {
+    unit.keepsDefaultMonoToStereo = shape == Shape::DefaultMonoToStereo;
     switch (shape)
     {
         case Shape::Mono:
             unit.processMono(left, outLeft, n);
             break;
-        case Shape::MonoToStereo1:
-            unit.processMonoToStereo1(left, outLeft, outRight, n);
+        case Shape::MonoToStereo:
+        case Shape::DefaultMonoToStereo:
+            unit.processMonoToStereo(left, outLeft, outRight, n);
             break;
-        case Shape::MonoToStereo2:
-            unit.processMonoToStereo2(left, outLeft, outRight, n);
-            break;
-        case Shape::Stereo1:
-            unit.processStereo1(left, right, outLeft, outRight, n);
-            break;
-        case Shape::Stereo2:
-            unit.processStereo2(left, right, outLeft, outRight, n);
+        case Shape::Stereo:
+            unit.processStereo(left, right, outLeft, outRight, n);
             break;
     }
 }
@@ -158,7 +150,7 @@ TEST(AudioProcessor, EveryStateThroughEveryShapeEntryOfBothTypes)
 TEST(AudioProcessor, ShapeEntriesWorkInPlace)
 {
     for (int state : allStates)
-        for (Shape shape : { Shape::Mono, Shape::MonoToStereo2, Shape::Stereo1 })
+        for (Shape shape : { Shape::Mono, Shape::MonoToStereo, Shape::Stereo })
         {
             SCOPED_TRACE(std::string(shapeName(shape)) + " in state " + std::to_string(state));
             RecordingUnit<double> unit;
@@ -170,7 +162,7 @@ TEST(AudioProcessor, ShapeEntriesWorkInPlace)
                 left[i] = 0.25 * i;
                 right[i] = 1.0 - 0.5 * i;
             }
-            const double* inRight = shape == Shape::Stereo1 ? right : nullptr;
+            const double* inRight = shape == Shape::Stereo ? right : nullptr;
             runShape(unit, shape, left, inRight, left, right, blockLength);
             for (int i = 0; i < blockLength; ++i)
             {
@@ -224,10 +216,9 @@ TEST(AudioProcessor, GenericEntryFollowsTheChannelLayout)
     };
     const Case cases[] = {
         { AudioProcessor::Mono, 3.0, 99.0 },
-        { AudioProcessor::MonoToStereo1, 3.0, 3.0 },
-        { AudioProcessor::MonoToStereo2, 3.0, -3.0 },
-        { AudioProcessor::Stereo1, 3.0, 7.0 },
-        { AudioProcessor::Stereo2, 11.0, 22.0 },
+        { AudioProcessor::MonoToStereo, 3.0, -3.0 },
+        { AudioProcessor::Stereo, 3.0, 7.0 },
+        { 3, 0.0, 0.0 },
         { 5, 0.0, 0.0 },
         { -1, 0.0, 0.0 },
     };
@@ -278,7 +269,7 @@ TEST(AudioProcessor, GenericEntryCopiesOrClearsChannelsWhenBypassedOrMuted)
     for (const Case& c : cases)
     {
         RecordingUnit<double> unit;
-        unit.setChannelLayout(AudioProcessor::Stereo1);
+        unit.setChannelLayout(AudioProcessor::Stereo);
         unit.setProcessingState(c.state);
         double in[3] = { 1, 2, 3 }, out[3] = { 99, 99, 99 };
         double* ins[] = { &in[0], &in[1], &in[2] };
@@ -294,8 +285,8 @@ TEST(AudioProcessor, LayoutSetWhileBypassedTakesEffectWhenActiveAgain)
     RecordingUnit<double> unit;
     unit.setProcessingState(AudioProcessor::Bypassed);
     unit.takeEvents();
-    unit.setChannelLayout(AudioProcessor::Stereo1);
-    EXPECT_EQ(unit.getChannelLayout(), AudioProcessor::Stereo1);
+    unit.setChannelLayout(AudioProcessor::Stereo);
+    EXPECT_EQ(unit.getChannelLayout(), AudioProcessor::Stereo);
     EXPECT_TRUE(unit.takeEvents().empty());
 
     double inL = 1, inR = 2, outL = 0, outR = 0;
@@ -307,7 +298,7 @@ TEST(AudioProcessor, LayoutSetWhileBypassedTakesEffectWhenActiveAgain)
 
     unit.setProcessingState(AudioProcessor::Active);
     EXPECT_EQ(unit.takeEvents(),
-              (std::vector<std::string>{ "stateAboutToChange 10", "entriesChanged 3", "stateChanged 10" }));
+              (std::vector<std::string>{ "stateAboutToChange 10", "entriesChanged 2", "stateChanged 10" }));
     unit.process(ins, outs, 2, 2, 1);
     EXPECT_EQ(outL, 3.0);
     EXPECT_EQ(outR, 7.0);
@@ -323,6 +314,17 @@ TEST(AudioProcessor, SettingTheLayoutRepointsAndNotifiesEveryTime)
 
 // ---------------------------------------------------------------------------
 // Preparation
+
+TEST(AudioProcessor, PrepareSizesTheBlockBeforeTheRate)
+{
+    RecordingUnit<double> unit;
+    unit.prepare(48000.0f, 512);
+    EXPECT_EQ(unit.getBlockSize(), 512);
+    EXPECT_EQ(unit.getSampleRate(), 48000.0f);
+    EXPECT_EQ(unit.takeEvents(),
+              (std::vector<std::string>{ "updateBlockSize 512", "blockSizeChanged 0 512", "updateSampleRate 48000",
+                                         "sampleRateChanged 44100 48000" }));
+}
 
 TEST(AudioProcessor, SampleRateRescalesTheTransitionAndRunsHooksOnlyOnChange)
 {
@@ -354,8 +356,7 @@ TEST(AudioProcessor, RefusedSampleRateKeepsTheRateButRescalesTheTransition)
 TEST(AudioProcessor, SetTransitionUsesTheTransitionRateAndKeepsThePosition)
 {
     RecordingUnit<double> unit;
-    unit.setBlockSize(512);
-    unit.setSampleRate(48000.0f);
+    unit.prepare(48000.0f, 512);
     unit.setProcessingState(AudioProcessor::Tail);
     double buffer[100] = {};
     unit.processMono(buffer, buffer, 100);
@@ -585,20 +586,17 @@ TEST(AudioProcessor, SupportedLayoutsFollowTheChannelCounts)
     struct Case
     {
         int numIn, numOut;
-        bool supported[7]; // layouts -1, 0 .. 5
+        bool supported[5]; // layouts -1, 0 .. 3
     };
     const Case cases[] = {
-        { 1, 1, { false, true, false, false, false, false, false } },
-        { 1, 2, { false, true, true, true, false, false, false } },
-        { 2, 2, { false, true, true, true, true, true, false } },
-        { 2, 1, { false, true, false, false, false, false, false } },
-        { 0, 2, { false, false, false, false, false, false, false } },
-        { 2, 0, { false, false, false, false, false, false, false } },
+        { 1, 1, { false, true, false, false, false } },  { 1, 2, { false, true, true, false, false } },
+        { 2, 2, { false, true, true, true, false } },    { 2, 1, { false, true, false, false, false } },
+        { 0, 2, { false, false, false, false, false } }, { 2, 0, { false, false, false, false, false } },
     };
     for (const Case& c : cases)
     {
         RecordingUnit<float> unit(c.numIn, c.numOut);
-        for (int layout = -1; layout <= 5; ++layout)
+        for (int layout = -1; layout <= 3; ++layout)
             EXPECT_EQ(unit.supportsChannelLayout(layout), c.supported[layout + 1])
                 << c.numIn << " in, " << c.numOut << " out, layout " << layout;
     }

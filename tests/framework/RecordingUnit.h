@@ -9,10 +9,9 @@
 // Each shape has its own recognisable transfer, and a non-zero response to
 // silence so tails can be seen:
 //   mono            y = 2x + 1
-//   mono-to-stereo1 the default: mono into left, copied to right
-//   mono-to-stereo2 left 2x + 1, right -(2x + 1)
-//   stereo1         left 2l + 1, right 3r + 1
-//   stereo2         left l + 10, right r + 20
+//   mono-to-stereo  left 2x + 1, right -(2x + 1); with keepsDefaultMonoToStereo
+//                   the base's default: mono into left, copied to right
+//   stereo          left 2l + 1, right 3r + 1
 template <typename T>
 class RecordingUnit : public Vantor::SpecializedAudioProcessor<T>
 {
@@ -26,6 +25,7 @@ public:
 
     std::vector<std::string> events;
     bool refuseRates = false;
+    bool keepsDefaultMonoToStereo = false;
     float processingLatency = 5.0f;
     float bypassedLatency = 2.0f;
 
@@ -66,9 +66,8 @@ protected:
     }
 
     using Base::processMonoImpl;
-    using Base::processMonoToStereo2Impl;
-    using Base::processStereo1Impl;
-    using Base::processStereo2Impl;
+    using Base::processMonoToStereoImpl;
+    using Base::processStereoImpl;
 
     void processMonoImpl(const T* in, T* out, int n) override
     {
@@ -77,9 +76,11 @@ protected:
             out[i] = T(2) * in[i] + T(1);
     }
 
-    void processMonoToStereo2Impl(const T* in, T* left, T* right, int n) override
+    void processMonoToStereoImpl(const T* in, T* left, T* right, int n) override
     {
-        record("monoToStereo2", n);
+        if (keepsDefaultMonoToStereo)
+            return Base::processMonoToStereoImpl(in, left, right, n);
+        record("monoToStereo", n);
         for (int i = 0; i < n; ++i)
         {
             const T y = T(2) * in[i] + T(1);
@@ -88,25 +89,13 @@ protected:
         }
     }
 
-    void processStereo1Impl(const T* inLeft, const T* inRight, T* left, T* right, int n) override
+    void processStereoImpl(const T* inLeft, const T* inRight, T* left, T* right, int n) override
     {
-        record("stereo1", n);
+        record("stereo", n);
         for (int i = 0; i < n; ++i)
         {
             const T l = T(2) * inLeft[i] + T(1);
             const T r = T(3) * inRight[i] + T(1);
-            left[i] = l;
-            right[i] = r;
-        }
-    }
-
-    void processStereo2Impl(const T* inLeft, const T* inRight, T* left, T* right, int n) override
-    {
-        record("stereo2", n);
-        for (int i = 0; i < n; ++i)
-        {
-            const T l = inLeft[i] + T(10);
-            const T r = inRight[i] + T(20);
             left[i] = l;
             right[i] = r;
         }

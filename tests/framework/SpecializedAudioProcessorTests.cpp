@@ -111,8 +111,8 @@ TEST(SpecializedAudioProcessor, ConversionOfABlockLongerThanTheScratchWorksInPie
         left[i] = 0.01f * static_cast<float>(i);
         right[i] = -0.02f * static_cast<float>(i);
     }
-    unit.processStereo1(left.data(), right.data(), outLeft.data(), outRight.data(), n);
-    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "stereo1 64", "stereo1 64", "stereo1 64", "stereo1 8" }));
+    unit.processStereo(left.data(), right.data(), outLeft.data(), outRight.data(), n);
+    EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "stereo 64", "stereo 64", "stereo 64", "stereo 8" }));
     for (int i = 0; i < n; ++i)
     {
         ASSERT_EQ(outLeft[i], static_cast<float>(2.0 * static_cast<double>(left[i]) + 1.0)) << i;
@@ -136,7 +136,7 @@ TEST(SpecializedAudioProcessor, ConversionWithoutScratchGivesSilence)
         double left[16], right[16], outLeft[16], outRight[16];
         for (int i = 0; i < 16; ++i)
             left[i] = right[i] = outLeft[i] = outRight[i] = 1.0;
-        unit.processStereo1(left, right, outLeft, outRight, 16);
+        unit.processStereo(left, right, outLeft, outRight, 16);
         EXPECT_TRUE(unit.takeEvents().empty());
         for (int i = 0; i < 16; ++i)
         {
@@ -160,7 +160,7 @@ TEST(SpecializedAudioProcessor, ConversionReachesTheEffectiveStatesEntries)
     unit.setBlockSize(8);
     unit.setOverrideProcessingState(Vantor::AudioProcessor::Muted, true);
     double in[2] = { 1, 2 }, out[2] = { 5, 5 };
-    unit.processMonoToStereo2(in, out, out + 1, 1);
+    unit.processMonoToStereo(in, out, out + 1, 1);
     EXPECT_EQ(out[0], 0.0);
     EXPECT_EQ(out[1], 0.0);
 }

@@ -29,8 +29,7 @@ TEST(AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
     }
 
     AmpSimulator amp(44100.0f);
-    amp.setSampleRate(192000.0f);
-    amp.setBlockSize(512);
+    amp.prepare(192000.0f, 512);
     amp.reset();
 
     // Parameter-thread changes between blocks: pedal, slot selection and switches, every knob of the

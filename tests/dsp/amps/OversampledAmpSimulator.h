@@ -18,8 +18,7 @@ struct OversampledAmpSimulator
         amp = new AmpSimulator(44100.0f);
         oversampler.getProcessors().add(amp);
         oversampler.setOversamplingFactor(hostRate > 50000.0f ? 2 : 4);
-        oversampler.setBlockSize(blockSize);
-        oversampler.setSampleRate(hostRate);
+        oversampler.prepare(hostRate, blockSize);
         oversampler.reset();
     }
 

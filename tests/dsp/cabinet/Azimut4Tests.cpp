@@ -27,8 +27,7 @@ struct Engine
 {
     explicit Engine(const Azimut4::Grid* grid = shippedGrid(), float rate = 44100.0f) : engine(grid, rate)
     {
-        engine.setBlockSize(blockSize);
-        engine.setSampleRate(rate);
+        engine.prepare(rate, blockSize);
     }
 
     // The newest settings in use, without a fade, and the history cleared.
@@ -212,7 +211,7 @@ TEST(Azimut4, StagesAndLevelsShapeTheSignal)
     impulse[0] = 1.0f;
     engine.reset();
     for (int done = 0; done < 8192; done += blockSize)
-        engine.processMonoToStereo2(impulse.data() + done, left.data() + done, right.data() + done, blockSize);
+        engine.processMonoToStereo(impulse.data() + done, left.data() + done, right.data() + done, blockSize);
     expectScaled(left, plain, 0.75f, "left");
     expectScaled(right, plain, 0.25f, "right");
 }
@@ -351,7 +350,7 @@ TEST(Azimut4, PhaseAndPositionsChangeWhileAudioRuns)
     std::vector<float> left(blockSize), right(blockSize);
     while (running)
     {
-        engine.processMonoToStereo2(block.data(), left.data(), right.data(), blockSize);
+        engine.processMonoToStereo(block.data(), left.data(), right.data(), blockSize);
         for (int i = 0; i < blockSize; ++i)
             ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]) && std::isfinite(right[static_cast<size_t>(i)]));
     }

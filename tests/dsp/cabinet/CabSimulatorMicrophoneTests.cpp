@@ -18,11 +18,7 @@ constexpr double rate = 44100.0;
 // A cabinet unit playing a 220 Hz tone, block after block.
 struct Playing
 {
-    Playing()
-    {
-        cabinet.setBlockSize(blockSize);
-        cabinet.setSampleRate(static_cast<float>(rate));
-    }
+    Playing() { cabinet.prepare(static_cast<float>(rate), blockSize); }
 
     // The next count samples of the output.
     std::vector<double> play(int count)
@@ -160,8 +156,7 @@ TEST(CabSimulatorChanges, PreparingOnAHostThreadWhileTheMessageThreadRendersIsSa
     const float rates[] = { 44100.0f, 48000.0f, 96000.0f };
     for (int i = 0; i < 12; ++i)
     {
-        cabinet.setBlockSize(64 << (i % 3));
-        cabinet.setSampleRate(rates[i % 3]);
+        cabinet.prepare(rates[i % 3], 64 << (i % 3));
     }
     preparing = false;
     messages.join();

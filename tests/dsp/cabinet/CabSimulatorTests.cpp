@@ -20,8 +20,7 @@ protected:
     void SetUp() override
     {
         FileTestFolder::SetUp();
-        cabinet.setBlockSize(blockSize);
-        cabinet.setSampleRate(44100.0f);
+        cabinet.prepare(44100.0f, blockSize);
     }
 
     // A short response of the given shape at the given rate.
@@ -200,8 +199,7 @@ TEST_F(CabSimulatorTest, ChangingTheFileWhileAudioRunsAllocatesNothingOnTheAudio
 TEST_F(CabSimulatorTest, ARequestedCabinetLoadsWithThePendingChangesAndTheLatestChoiceWins)
 {
     CabSimulator chosen{ 44100.0f };
-    chosen.setBlockSize(blockSize);
-    chosen.setSampleRate(44100.0f);
+    chosen.prepare(44100.0f, blockSize);
     ASSERT_TRUE(chosen.setMetadata("InternalCabinet", Vantor::String("Cab 6")).wasOk());
     std::vector<float> reference(4096, 0.0f);
     reference[0] = 1.0f;
@@ -260,8 +258,7 @@ TEST_F(CabSimulatorTest, BothUnitsChoosingAFileOpenItOnceAndARewrittenFileIsRead
     CabSimulator other{ 44100.0f };
     for (CabSimulator* unit : { &cabinet, &other })
     {
-        unit->setBlockSize(blockSize);
-        unit->setSampleRate(48000.0f);
+        unit->prepare(48000.0f, blockSize);
         unit->setParameterValue(CabSimulator::Model, 1.0f);
     }
     const int watcher = inotify_init1(IN_NONBLOCK);
@@ -310,8 +307,7 @@ TEST_F(CabSimulatorTest, BothUnitsChoosingAFileOpenItOnceAndARewrittenFileIsRead
 TEST_F(CabSimulatorTest, ABlockOfNoSamplesLeavesTheChoiceOfChainToTheFirstBlock)
 {
     CabSimulator chosenFirst{ 44100.0f };
-    chosenFirst.setBlockSize(blockSize);
-    chosenFirst.setSampleRate(44100.0f);
+    chosenFirst.prepare(44100.0f, blockSize);
     chosenFirst.setParameterValue(CabSimulator::Model, 1.0f);
     std::vector<float> expected(blockSize, 0.0f);
     expected[0] = 1.0f;

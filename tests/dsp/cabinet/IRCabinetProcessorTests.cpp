@@ -17,11 +17,7 @@ constexpr int blockSize = 256;
 
 struct PreparedProcessor
 {
-    explicit PreparedProcessor(float rate = 44100.0f) : processor(rate)
-    {
-        processor.setBlockSize(blockSize);
-        processor.setSampleRate(rate);
-    }
+    explicit PreparedProcessor(float rate = 44100.0f) : processor(rate) { processor.prepare(rate, blockSize); }
 
     std::vector<float> process(std::vector<float> samples)
     {

@@ -19,8 +19,7 @@ namespace
 // the allocations counted while processing.
 long countWhileAutomating(Vantor::ProgrammableSpecializedAudioProcessor<double>& unit)
 {
-    unit.setBlockSize(512);
-    unit.setSampleRate(48000.0f);
+    unit.prepare(48000.0f, 512);
     unit.reset();
     std::vector<double> left(512), right(512);
     std::vector<float> floats(512);
@@ -39,8 +38,8 @@ long countWhileAutomating(Vantor::ProgrammableSpecializedAudioProcessor<double>&
             unit.processMono(left.data(), left.data(), 512);
             if (unit.getNumInputs() == 2)
             {
-                unit.processMonoToStereo2(left.data(), left.data(), right.data(), 512);
-                unit.processStereo1(left.data(), right.data(), left.data(), right.data(), 512);
+                unit.processMonoToStereo(left.data(), left.data(), right.data(), 512);
+                unit.processStereo(left.data(), right.data(), left.data(), right.data(), 512);
             }
             unit.processMono(floats.data(), floats.data(), 512);
             total += counter.count();

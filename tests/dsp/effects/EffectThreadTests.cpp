@@ -63,10 +63,10 @@ TEST(EffectThreads, AutomatingEveryEffectAndReadingTheTunerWhileAudioRuns)
             left[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
         if (block % 50 == 0)
             delay.setTempo(block % 100 == 0 ? 90.0f : 150.0f);
-        tuner.processStereo1(left.data(), left.data(), left.data(), right.data(), 256);
+        tuner.processStereo(left.data(), left.data(), left.data(), right.data(), 256);
         gate.processMono(left.data(), left.data(), 256);
-        delay.processMonoToStereo2(left.data(), left.data(), right.data(), 256);
-        reverb.processStereo1(left.data(), right.data(), left.data(), right.data(), 256);
+        delay.processMonoToStereo(left.data(), left.data(), right.data(), 256);
+        reverb.processStereo(left.data(), right.data(), left.data(), right.data(), 256);
         for (size_t i = 0; i < left.size(); ++i)
             finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
     }

@@ -23,8 +23,7 @@ struct DelayRig
         time.min = 1.0f;
         time.max = 2000.0f;
         delay.setParameterRange(Delay::delayTime, time);
-        delay.setBlockSize(256);
-        delay.setSampleRate(rate);
+        delay.prepare(rate, 256);
         delay.reset();
     }
 
@@ -37,8 +36,8 @@ struct DelayRig
         for (size_t start = 0; start < left.size(); start += 256)
         {
             const int n = (int)std::min<size_t>(256, left.size() - start);
-            delay.processStereo1(left.data() + start, right.data() + start, left.data() + start, right.data() + start,
-                                 n);
+            delay.processStereo(left.data() + start, right.data() + start, left.data() + start, right.data() + start,
+                                n);
         }
     }
 
@@ -174,7 +173,7 @@ TEST(PingPongDelay, MonoFormsAndTheirLines)
 
     // Mono into stereo without feedback: one echo on the left, none on the right.
     std::vector<double> x = impulse(1500), left(1500), right(1500);
-    rig.delay.processMonoToStereo2(x.data(), left.data(), right.data(), 1500);
+    rig.delay.processMonoToStereo(x.data(), left.data(), right.data(), 1500);
     EXPECT_EQ(left[441], 1.0);
     EXPECT_EQ(peak(right), 0.0);
     EXPECT_EQ(peak(std::vector<double>(left.begin() + 442, left.end())), 0.0);
@@ -184,7 +183,7 @@ TEST(PingPongDelay, MonoFormsAndTheirLines)
     rig.set(Delay::dryLevel, 0.5f);
     rig.delay.reset();
     x = impulse(2000), left.assign(2000, 0.0), right.assign(2000, 0.0);
-    rig.delay.processMonoToStereo2(x.data(), left.data(), right.data(), 2000);
+    rig.delay.processMonoToStereo(x.data(), left.data(), right.data(), 2000);
     const struct
     {
         size_t at;

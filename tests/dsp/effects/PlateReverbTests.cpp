@@ -30,8 +30,7 @@ struct ReverbRig
         reverb.setParameterRange(LongPlateReverb::dryLevel, range);
         reverb.setParameterValue(LongPlateReverb::bandwidth, 0.75f);
         reverb.setParameterValue(LongPlateReverb::dryLevel, 1.0f);
-        reverb.setBlockSize(512);
-        reverb.setSampleRate(rate);
+        reverb.prepare(rate, 512);
         reverb.reset();
     }
 
@@ -47,8 +46,8 @@ struct ReverbRig
         for (size_t start = 0; start < left.size(); start += 512)
         {
             const int n = (int)std::min<size_t>(512, left.size() - start);
-            reverb.processStereo1(left.data() + start, right.data() + start, left.data() + start, right.data() + start,
-                                  n);
+            reverb.processStereo(left.data() + start, right.data() + start, left.data() + start, right.data() + start,
+                                 n);
         }
     }
 

@@ -31,8 +31,7 @@ struct TunerRig
 {
     explicit TunerRig(float rate) : tuner("Guitar Tuner", 44100.0f)
     {
-        tuner.setBlockSize(512);
-        tuner.setSampleRate(rate);
+        tuner.prepare(rate, 512);
         tuner.reset();
     }
 
@@ -218,8 +217,7 @@ TEST(GuitarTuner, ReadsEachWindowsDetectionAtMostOneHopLateAtEveryRate)
                 analysisRate);
 
         GuitarTuner tuner("Guitar Tuner", 44100.0f);
-        tuner.setBlockSize(8192);
-        tuner.setSampleRate(rate);
+        tuner.prepare(rate, 8192);
         std::vector<double> out(8192);
         size_t done = 0, reached = 0;
         for (int b = 0; done < sweep.size(); ++b)
@@ -297,7 +295,7 @@ TEST(GuitarTuner, TheStereoFormListensToTheLeftInputOnly)
     {
         for (size_t i = 0; i < 512; ++i)
             tone[i] = 0.3 * std::sin(2.0 * pi * 220.0 * (double)(block * 512 + (int)i) / 44100.0);
-        tuner.processStereo1(silence.data(), tone.data(), left.data(), right.data(), 512);
+        tuner.processStereo(silence.data(), tone.data(), left.data(), right.data(), 512);
         EXPECT_EQ(right, tone);
     }
     GuitarTuner::Reading reading;

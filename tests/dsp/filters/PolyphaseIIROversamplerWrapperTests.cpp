@@ -63,8 +63,7 @@ struct Fixture
             wrapper.getProcessors().add(*probe);
         }
         wrapper.setOversamplingFactor(factor);
-        wrapper.setBlockSize(blockSize);
-        wrapper.setSampleRate(48000.0f);
+        wrapper.prepare(48000.0f, blockSize);
     }
 
     std::vector<double> mono(const std::vector<double>& in, int piece)
@@ -169,8 +168,8 @@ TEST(PolyphaseIIROversamplerWrapper, ConstantInGivesConstantOut)
         Fixture f(factor, 128);
         std::vector<double> left(4096, 0.4), right(4096, -0.9), outL(4096), outR(4096);
         for (int start = 0; start < 4096; start += 128)
-            f.wrapper.processStereo1(left.data() + start, right.data() + start, outL.data() + start,
-                                     outR.data() + start, 128);
+            f.wrapper.processStereo(left.data() + start, right.data() + start, outL.data() + start, outR.data() + start,
+                                    128);
         for (size_t t = 3000; t < left.size(); ++t)
         {
             ASSERT_NEAR(outL[t], 0.4, 1e-12) << factor << " at " << t;
@@ -199,7 +198,7 @@ TEST(PolyphaseIIROversamplerWrapper, StereoRunsOneUnitPerChannel)
     const auto in = testSignal(256);
     std::vector<double> outL(256), outR(256);
     for (int start = 0; start < 256; start += 64)
-        f.wrapper.processStereo1(in.data() + start, in.data() + start, outL.data() + start, outR.data() + start, 64);
+        f.wrapper.processStereo(in.data() + start, in.data() + start, outL.data() + start, outR.data() + start, 64);
     EXPECT_EQ(outL, outR);
     EXPECT_EQ(f.left->received, f.right->received);
     EXPECT_EQ(f.left->received.size(), 256u * 8u);

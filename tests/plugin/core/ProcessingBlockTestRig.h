@@ -28,23 +28,23 @@ public:
 protected:
     using Vantor::AudioProcessor::processMonoBypassed;
     using Vantor::AudioProcessor::processMonoImpl;
-    using Vantor::AudioProcessor::processMonoToStereo2Bypassed;
-    using Vantor::AudioProcessor::processMonoToStereo2Impl;
-    using Vantor::AudioProcessor::processStereo1Bypassed;
-    using Vantor::AudioProcessor::processStereo1Impl;
+    using Vantor::AudioProcessor::processMonoToStereoBypassed;
+    using Vantor::AudioProcessor::processMonoToStereoImpl;
+    using Vantor::AudioProcessor::processStereoBypassed;
+    using Vantor::AudioProcessor::processStereoImpl;
 
     void processMonoImpl(const T* in, T* out, int n) override
     {
         note("mono", n);
         scale(in, out, n, gain);
     }
-    void processMonoToStereo2Impl(const T* in, T* outLeft, T* outRight, int n) override
+    void processMonoToStereoImpl(const T* in, T* outLeft, T* outRight, int n) override
     {
         note("m2s", n);
         scale(in, outRight, n, gain / 2);
         scale(in, outLeft, n, gain);
     }
-    void processStereo1Impl(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n) override
+    void processStereoImpl(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n) override
     {
         note("stereo", n);
         scale(inLeft, outLeft, n, gain);
@@ -55,15 +55,15 @@ protected:
         note("bypassed mono", n);
         Vantor::AudioProcessor::processMonoBypassed(in, out, n);
     }
-    void processMonoToStereo2Bypassed(const T* in, T* outLeft, T* outRight, int n) override
+    void processMonoToStereoBypassed(const T* in, T* outLeft, T* outRight, int n) override
     {
         note("bypassed m2s", n);
-        Vantor::AudioProcessor::processMonoToStereo2Bypassed(in, outLeft, outRight, n);
+        Vantor::AudioProcessor::processMonoToStereoBypassed(in, outLeft, outRight, n);
     }
-    void processStereo1Bypassed(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n) override
+    void processStereoBypassed(const T* inLeft, const T* inRight, T* outLeft, T* outRight, int n) override
     {
         note("bypassed stereo", n);
-        Vantor::AudioProcessor::processStereo1Bypassed(inLeft, inRight, outLeft, outRight, n);
+        Vantor::AudioProcessor::processStereoBypassed(inLeft, inRight, outLeft, outRight, n);
     }
 
     void resetState() override { log.push_back(tag + " reset"); }
