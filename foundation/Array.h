@@ -106,7 +106,6 @@ public:
 
     virtual ~Array() { destroyRange(0, numUsed); }
 
-    //==============================================================================
     // Same size and equal elements at every index.
     virtual bool equals(const Array& other) const
     {
@@ -332,7 +331,6 @@ public:
         return found;
     }
 
-    //==============================================================================
     int size() const noexcept { return numUsed; }
     int capacity() const noexcept { return static_cast<int>(block.getSize()); }
     bool isEmpty() const noexcept { return numUsed == 0; }

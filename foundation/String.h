@@ -64,7 +64,6 @@ public:
     String& operator=(String&& other) noexcept;
     ~String();
 
-    //==============================================================================
     bool isNull() const noexcept { return buffer == nullptr; }
     bool isEmpty() const noexcept { return numCodePoints <= 0; }
     bool isNullOrEmpty() const noexcept { return isNull() || isEmpty(); }
@@ -82,7 +81,6 @@ public:
     // h * 31 + byte over the UTF-8 bytes taken as signed, wrapping in 32 bits.
     int32_t hashCode() const noexcept;
 
-    //==============================================================================
     // Byte equality; false when either side is null.
     bool operator==(const String& other) const noexcept;
     bool operator!=(const String& other) const noexcept { return !operator==(other); }
@@ -90,7 +88,6 @@ public:
     // Equality of the lower-case forms; false when either side is null.
     bool equalsIgnoreCase(const String& other) const;
 
-    //==============================================================================
     // First code-point index at or after from where other occurs, or -1; the empty String
     // is never found.
     int64_t indexOf(const String& other, int64_t from = 0) const noexcept;
@@ -106,7 +103,6 @@ public:
     bool endsWith(uint32_t codePoint) const;
     bool startsWith(uint32_t codePoint) const;
 
-    //==============================================================================
     // Code points start up to, not including, end; never null.
     String substring(int64_t start, int64_t end) const;
     String substring(int64_t start) const;
@@ -137,7 +133,6 @@ public:
     // As operator+, but a null right operand is written "<null>".
     String concat(const String& right) const;
 
-    //==============================================================================
     // The leading decimal integer (white space, sign, digits), as a stream reads it; 0 when
     // the text does not begin with one, clamped to the 32-bit range.
     int getIntValue() const noexcept;
@@ -148,7 +143,6 @@ public:
 
     std::string toStdString() const { return buffer != nullptr ? std::string(buffer->getText()) : std::string(); }
 
-    //==============================================================================
     static std::u32string decodeUTF8(const char* text);
     static std::string encodeUTF8(const std::u32string& codePoints);
     static std::u16string encodeUTF16(const std::u32string& codePoints);

@@ -57,7 +57,6 @@ public:
     Variant& operator=(const Vantor::Array<NamedVariant>& members);
     Variant& operator=(const Vantor::Array<Variant>& elements);
 
-    //==============================================================================
     Type getType() const noexcept { return type; }
     bool isVoid() const noexcept { return type == Type::Void; }
     bool isBool() const noexcept { return type == Type::Bool; }
@@ -81,7 +80,6 @@ public:
     Vantor::Array<Variant>& getArrayRef() noexcept { return *payload.arrayValue; }
     const Vantor::Array<Variant>& getArrayRef() const noexcept { return *payload.arrayValue; }
 
-    //==============================================================================
     // Equal tags other than void and equal payloads: doubles numerically, Strings as
     // String equality, Objects member by member in order, Arrays element by element.
     bool operator==(const Variant& other) const;

@@ -101,7 +101,6 @@ AudioProcessor::AudioProcessor(int numInputs_, int numOutputs_, float sampleRate
     selectShapeEntries<double>(Active);
 }
 
-// ---------------------------------------------------------------------------
 // Preparation
 
 void AudioProcessor::prepare(float rate, int maxBlock)
@@ -168,7 +167,6 @@ void AudioProcessor::flushState() {}
 void AudioProcessor::reserveInputBuffers(int) {}
 void AudioProcessor::reserveOutputBuffers(int) {}
 
-// ---------------------------------------------------------------------------
 // States, layout, tempo
 
 void AudioProcessor::setProcessingState(int state)
@@ -346,7 +344,6 @@ void AudioProcessor::advanceTransition(int numSamples)
     processingStateChanged(target);
 }
 
-// ---------------------------------------------------------------------------
 // Switch fade
 
 void AudioProcessor::setSwitchFade(float milliseconds)
@@ -463,7 +460,6 @@ void AudioProcessor::stereoSwitchFade(const T* il, const T* ir, T* ol, T* or_, i
     }
 }
 
-// ---------------------------------------------------------------------------
 // Latency and layouts
 
 float AudioProcessor::getLatency()
@@ -499,7 +495,6 @@ bool AudioProcessor::supportsChannelLayout(int layout)
     }
 }
 
-// ---------------------------------------------------------------------------
 // Public entries: one jump through the table each
 
 void AudioProcessor::process(double** in, double** out, int numIn, int numOut, int n)
@@ -535,7 +530,6 @@ void AudioProcessor::processStereo(const float* il, const float* ir, float* ol, 
     (this->*floatEntries.stereo)(il, ir, ol, or_, n);
 }
 
-// ---------------------------------------------------------------------------
 // Generic entries
 
 template <typename T>
@@ -566,7 +560,6 @@ void AudioProcessor::genericMuted(T**, T** out, int, int numOut, int n)
         clearSamples(out[channel], n);
 }
 
-// ---------------------------------------------------------------------------
 // Implementations (Active)
 
 void AudioProcessor::processMonoImpl(const double*, double*, int) {}
@@ -590,7 +583,6 @@ void AudioProcessor::processMonoToStereoImpl(const float* in, float* l, float* r
 void AudioProcessor::processStereoImpl(const double*, const double*, double*, double*, int) {}
 void AudioProcessor::processStereoImpl(const float*, const float*, float*, float*, int) {}
 
-// ---------------------------------------------------------------------------
 // Muted
 
 void AudioProcessor::processMonoMuted(const double*, double* out, int n)
@@ -618,7 +610,6 @@ void AudioProcessor::processStereoMuted(const float*, const float*, float* l, fl
     clearPair(l, r, n);
 }
 
-// ---------------------------------------------------------------------------
 // Warm-up
 
 template <typename T>
@@ -670,7 +661,6 @@ void AudioProcessor::processStereoWarmUp(const float* il, const float* ir, float
     stereoWarmUp<float>(il, ir, ol, or_, n);
 }
 
-// ---------------------------------------------------------------------------
 // Tail
 
 template <typename T>
@@ -724,7 +714,6 @@ void AudioProcessor::processStereoTail(const float* il, const float* ir, float* 
     stereoTail<float>(il, ir, ol, or_, n);
 }
 
-// ---------------------------------------------------------------------------
 // Bypassed
 
 void AudioProcessor::processMonoBypassed(const double* in, double* out, int n)

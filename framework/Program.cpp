@@ -76,7 +76,6 @@ Program& Program::operator=(const Program& other)
 
 Program::~Program() = default;
 
-// ---------------------------------------------------------------------------
 // Values
 
 void Program::setParameterValue(const String& parameterName, float value)
@@ -167,7 +166,6 @@ void Program::copyValuesFrom(const Program& other)
             setMetadata(entry.key, entry.value.value);
 }
 
-// ---------------------------------------------------------------------------
 // Attributes
 
 void Program::setName(const String& newName)
@@ -182,7 +180,6 @@ void Program::setBank(const String& bankName, int32_t bankVersion)
     version = bankVersion;
 }
 
-// ---------------------------------------------------------------------------
 // JSON form
 
 void Program::toVariant(Variant& out) const

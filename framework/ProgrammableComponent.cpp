@@ -11,7 +11,6 @@ ProgrammableComponent::ProgrammableComponent(const String& name_, int numParamet
 
 ProgrammableComponent::~ProgrammableComponent() = default;
 
-// ---------------------------------------------------------------------------
 // Changes
 
 bool ProgrammableComponent::setParameterValue(int index, float value)
@@ -94,7 +93,6 @@ void ProgrammableComponent::notifyMetadataChanged(const String& key, const Varia
         listener->metadataChanged(*this, key, value);
 }
 
-// ---------------------------------------------------------------------------
 // Programs
 
 void ProgrammableComponent::markAsSaved()
@@ -155,7 +153,6 @@ void ProgrammableComponent::defineMetadata(const String& key, const Variant& def
     savedProgram.defineMetadata(key, defaultValue);
 }
 
-// ---------------------------------------------------------------------------
 // Queries
 
 float ProgrammableComponent::getParameterPlainValue(int index) const
@@ -180,7 +177,6 @@ void ProgrammableComponent::removeParameterChangeListener(ParameterChangeListene
     listeners.removeFirst(listener);
 }
 
-// ---------------------------------------------------------------------------
 // Hooks
 
 bool ProgrammableComponent::acceptParameterChange(int, float)

@@ -138,7 +138,6 @@ protected:
     // "Bias Pull" their offsets (-10 to 10). Their handlers still take the normalised value.
     void showBiasInVolts();
 
-    //==============================================================================
     // The model's stages. Each is built here in place, owned by the frame and given a rate change and
     // a reset whenever the model gets one; the model keeps the reference for its chain.
 
@@ -178,7 +177,6 @@ protected:
 
     ParametricPushPullPentodeCoupledStages& powerStage() noexcept { return *power; }
 
-    //==============================================================================
     // Knob handlers.
     // A knob of a smoothed network: only the glide target moves here.
     template <typename Smoother>

@@ -28,7 +28,6 @@ double logPot(float v) noexcept
 }
 } // namespace
 
-//==============================================================================
 BassAmpInputFilter::BassAmpInputFilter(double rs, float sampleRate)
     : BassAmpInputFilterBase(sampleRate), sourceResistance(rs)
 {
@@ -64,7 +63,6 @@ void BassAmpInputFilter::computeCoefficients()
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 BassAmpLinearizedPowerAmp::BassAmpLinearizedPowerAmp(float sampleRate) : BassAmpPowerAmpBase(sampleRate)
 {
     announceParameters();
@@ -92,7 +90,6 @@ void BassAmpLinearizedPowerAmp::computeCoefficients()
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 BassAmpInterstage::BassAmpInterstage(double rs, float sampleRate)
     : BassAmpInterstageBase(sampleRate), sourceResistance(rs)
 {
@@ -129,7 +126,6 @@ void BassAmpInterstage::computeCoefficients()
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 BassAmpMidControl::BassAmpMidControl(float sampleRate) : BassAmpMidControlBase(sampleRate)
 {
     announceParameters();
@@ -155,7 +151,6 @@ void BassAmpMidControl::computeCoefficients()
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 BassAmpTonestack::BassAmpTonestack(double rs, float sampleRate) : BassAmpTonestackBase(sampleRate), sourceResistance(rs)
 {
     announceParameters();

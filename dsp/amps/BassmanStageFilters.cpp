@@ -59,7 +59,6 @@ void BassmanInterstage12Bright::computeCoefficients()
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 BassmanTonestack::BassmanTonestack(double rs, float sampleRate) : BassmanTonestackBase(sampleRate), sourceResistance(rs)
 {
     announceParameters();
@@ -105,7 +104,6 @@ void BassmanTonestack::computeCoefficients()
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 BassmanLinearizedPowerAmp::BassmanLinearizedPowerAmp(double rs, float sampleRate)
     : BassmanPowerAmpBase(sampleRate), sourceResistance(rs)
 {
@@ -143,7 +141,6 @@ void BassmanLinearizedPowerAmp::computeCoefficients()
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 BassmanInputFilter::BassmanInputFilter(double sourceResistance, float sampleRate)
     : IIRFilter<double, 2, TDFII, 0>(sampleRate), seriesResistance(sourceResistance + 68000.0)
 {

@@ -23,7 +23,6 @@ SuperReverbInputFilter::SuperReverbInputFilter(double sourceResistance, float sa
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 SuperReverbTonestackNormal::SuperReverbTonestackNormal(double rs, float sampleRate)
     : SuperReverbTonestackBase(sampleRate), sourceResistance(rs)
 {
@@ -88,7 +87,6 @@ void SuperReverbTonestackNormal::computeCoefficients()
     updateDigitalCoefficients();
 }
 
-//==============================================================================
 SuperReverbLinearizedPowerAmpWithPresence::SuperReverbLinearizedPowerAmpWithPresence(double rs, float sampleRate)
     : SuperReverbPowerAmpBase(sampleRate), sourceResistance(rs)
 {

@@ -210,7 +210,6 @@ public:
         next.runCascadeBlock(output, output, count);
     }
 
-    //==============================================================================
     // Splits the state of an old second-order section over two new first-order sections so that both
     // difference equations hold for the old section's last two inputs and outputs. When the second
     // section's zero sits on the first one's pole there is no such split and both stay at rest.

@@ -66,7 +66,6 @@ public:
     SectionFactorisation(const SectionFactorisation&) = delete;
     SectionFactorisation& operator=(const SectionFactorisation&) = delete;
 
-    //==============================================================================
     // The factorisation sequence, in calling order. numerator and denominator must hold the set first.
 
     // Degrees, roots (the polynomials are the root finder's work area; their leading coefficients
@@ -120,7 +119,6 @@ public:
         std::swap(currentSectionCount, nextSectionCount);
     }
 
-    //==============================================================================
     // The steps themselves.
 
     void orderRoots(T* roots, int count) const
@@ -412,7 +410,6 @@ public:
         }
     }
 
-    //==============================================================================
     TZeroOrderFilter<T> gainSection;
     std::array<TBilinearFilterExtended<T>, firstOrderPoolSize> firstOrderPool;
     std::array<TBiquadraticFilter<T>, secondOrderPoolSize> secondOrderPool;

@@ -204,7 +204,6 @@ TEST(AudioProcessor, DoubleUnitDrivenInFloatGivesTheRoundingOfItsDoubleResult)
     }
 }
 
-// ---------------------------------------------------------------------------
 // Generic entries
 
 TEST(AudioProcessor, GenericEntryFollowsTheChannelLayout)
@@ -312,7 +311,6 @@ TEST(AudioProcessor, SettingTheLayoutRepointsAndNotifiesEveryTime)
     EXPECT_EQ(unit.takeEvents(), (std::vector<std::string>{ "entriesChanged 0", "entriesChanged 0" }));
 }
 
-// ---------------------------------------------------------------------------
 // Preparation
 
 TEST(AudioProcessor, PrepareSizesTheBlockBeforeTheRate)
@@ -405,7 +403,6 @@ TEST(AudioProcessor, ResetClearsStateWithoutTouchingStates)
     EXPECT_EQ(unit.getProcessingState(), AudioProcessor::Tail);
 }
 
-// ---------------------------------------------------------------------------
 // States and transitions
 
 TEST(AudioProcessor, StateChangesRunTheirHooksAroundTheRebuild)
@@ -602,7 +599,6 @@ TEST(AudioProcessor, SupportedLayoutsFollowTheChannelCounts)
     }
 }
 
-// ---------------------------------------------------------------------------
 // Switch fade: at 1000 Hz a 10 ms fade is ten samples.
 
 // One block of n samples of constant input through the shape, in place.

@@ -107,7 +107,6 @@ TEST(ParameterRange, PlainAndNormalisedValues)
     EXPECT_EQ(point.toNormalised(1.0f), 0.0f);
 }
 
-// ---------------------------------------------------------------------------
 // Text
 
 TEST(ParameterText, MapperShowsValuesWithItsDecimals)

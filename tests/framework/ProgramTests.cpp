@@ -66,7 +66,6 @@ const char* const ampProgramText =
     "0.750000 }, { \"Bass\" : 0 }, { \"Volume\" : 0.125000 } ], \"Metadata\" : { \"InternalCabinet\" : \"Cab 4\", "
     "\"AmpCabinetLocked\" : true, \"IRPath\" : \"${documents}/a.wav\" } }";
 
-// ---------------------------------------------------------------------------
 // Components and records
 
 TEST(ParametricComponent, PlaceholdersAreNamedByIndexWithTheDefault)
@@ -117,7 +116,6 @@ TEST(ParametricComponent, PlainValuesGoThroughTheRange)
     }
 }
 
-// ---------------------------------------------------------------------------
 // Values and flags of a program
 
 TEST(Program, ValueChangesMarkItModified)
@@ -255,7 +253,6 @@ TEST(Program, CopiesAreDeepAndNotModified)
     EXPECT_EQ(assigned.getNumParameters(), 3);
 }
 
-// ---------------------------------------------------------------------------
 // JSON form
 
 TEST(ProgramJson, NewProgramWritesItsExactText)

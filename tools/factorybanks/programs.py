@@ -104,7 +104,6 @@ def first_program(values):
     return dict(zip(PARAMETERS, values))
 
 
-# ---------------------------------------------------------------------------------------------
 # "Tavish Orrin": the artist's bank. Programs 1-10, 14 and 16-19 lock the cabinet to the amp.
 
 ARTIST_FIRST = first_program([
@@ -191,7 +190,6 @@ ARTIST = {
     ],
 }
 
-# ---------------------------------------------------------------------------------------------
 # "Rowan Kestell": the second artist's bank; no program locks the cabinet.
 
 SECOND_FIRST = first_program([
@@ -233,7 +231,6 @@ SECOND = {
     ],
 }
 
-# ---------------------------------------------------------------------------------------------
 # "Orvo Duvaz": the maker's bank; every program plays through an impulse response.
 
 VENDOR_FIRST = first_program([

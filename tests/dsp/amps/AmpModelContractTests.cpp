@@ -283,7 +283,6 @@ TYPED_TEST(AmpModelContract, EveryStageFollowsTheRateAndCrossfadesKeepTenMillise
     }
 }
 
-//==============================================================================
 // The settle step itself, on a probe whose chain reports what the test decides.
 namespace
 {

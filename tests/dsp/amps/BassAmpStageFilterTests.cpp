@@ -54,7 +54,6 @@ void expectMagnitudes(const Filter& f, std::vector<Magnitude> points, double tol
 }
 } // namespace
 
-//==============================================================================
 TEST(BassAmpStageFilters, InputFilterPositionsGiveTheReferenceCoefficientsAndGains)
 {
     struct Case
@@ -115,7 +114,6 @@ TEST(BassAmpStageFilters, InputFilterSwitchesAtHalfAndReadsANonNumberAsOff)
     }
 }
 
-//==============================================================================
 TEST(BassAmpStageFilters, PowerAmpGivesTheReferenceResponse)
 {
     BassAmpLinearizedPowerAmp amp(44100.0f);
@@ -178,7 +176,6 @@ TEST(BassAmpStageFilters, PowerAmpStaysStableOverTheWholeBalanceRange)
     }
 }
 
-//==============================================================================
 TEST(BassAmpStageFilters, InterstageSwitchCombinationsGiveTheReferenceMagnitudes)
 {
     struct Case
@@ -266,7 +263,6 @@ TEST(BassAmpStageFilters, InterstageBlocksDcAndItsNumeratorIgnoresTheSource)
             }
 }
 
-//==============================================================================
 TEST(BassAmpStageFilters, MidControlGivesTheReferenceCoefficients)
 {
     struct Case
@@ -362,7 +358,6 @@ TEST(BassAmpStageFilters, MidControlPositionsStayInTheirTables)
     EXPECT_NE(reference.analogDenominator[4], probe.analogDenominator[4]);
 }
 
-//==============================================================================
 TEST(BassAmpStageFilters, TonestackGivesTheReferenceCoefficientsAtTheDefaultKnobs)
 {
     BassAmpTonestack stack(40000.0, 176400.0f);
@@ -439,7 +434,6 @@ TEST(BassAmpStageFilters, TonestackPotEndsAndTheSourceLeaveTheNumeratorAlone)
     }
 }
 
-//==============================================================================
 TEST(BassAmpStageFilters, ARateChangeRetransformsTheSameAnalogSet)
 {
     auto check = [](auto& filter, const char* what)
