@@ -2,6 +2,8 @@
 
 // The signals the audio benchmarks play, without the benchmark library, so that tests can measure on them too.
 
+#include "foundation/MathConstants.h"
+
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -16,7 +18,8 @@ inline std::vector<double> twoTones(double rate)
     for (size_t i = 0; i < x.size(); ++i)
     {
         const double t = (double)i / rate;
-        x[i] = 0.3 * std::sin(2.0 * M_PI * 110.0 * t) + 0.2 * std::sin(2.0 * M_PI * 165.0 * t);
+        x[i] =
+            0.3 * std::sin(2.0 * Vantor::pi<double> * 110.0 * t) + 0.2 * std::sin(2.0 * Vantor::pi<double> * 165.0 * t);
     }
     return x;
 }
@@ -29,7 +32,8 @@ inline std::vector<double> pluck(double rate, double level, double seconds)
     {
         const double t = (double)i / rate;
         x[i] = level * std::exp(-1.5 * t) *
-               (0.7 * std::sin(2.0 * M_PI * 110.0 * t) + 0.3 * std::sin(2.0 * M_PI * 331.0 * t));
+               (0.7 * std::sin(2.0 * Vantor::pi<double> * 110.0 * t) +
+                0.3 * std::sin(2.0 * Vantor::pi<double> * 331.0 * t));
     }
     return x;
 }

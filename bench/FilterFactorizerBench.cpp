@@ -4,6 +4,7 @@
 #include "bench/AudioBench.h"
 #include "dsp/filters/FilterFactorizerWrapper.h"
 #include "dsp/filters/IIRFilter.h"
+#include "foundation/MathConstants.h"
 
 #include <cmath>
 #include <complex>
@@ -41,7 +42,7 @@ private:
             p[0] = -r * p[0];
             ++degree;
         };
-        double f = 2 * M_PI * 20.0 * factor * (zeros ? 0.5 : 1.0);
+        double f = 2 * Vantor::pi<double> * 20.0 * factor * (zeros ? 0.5 : 1.0);
         while (degree < N)
         {
             if (degree + 2 <= N && degree % 3 == 1)

@@ -1,4 +1,5 @@
 #include "editor/MicrophonePad.h"
+#include "foundation/MathConstants.h"
 
 namespace MicrophonePad
 {
@@ -27,7 +28,7 @@ juce::Point<float> projectOntoDisc(juce::Point<float> position)
     const juce::Point<float> d = fromCentre(position);
     float angle = std::atan2(d.y, d.x);
     if (angle < 0.0f)
-        angle += juce::MathConstants<float>::twoPi;
+        angle += Vantor::twoPi<float>;
     return { (std::cos(angle) + 1.0f) / 2.0f, (std::sin(angle) + 1.0f) / 2.0f };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/MathConstants.h"
+
 #include <cmath>
 #include <complex>
 
@@ -7,7 +9,7 @@
 template <typename Array>
 std::complex<double> analogResponse(const Array& numerator, const Array& denominator, double frequency)
 {
-    const std::complex<double> s(0.0, 2.0 * 3.141592653589793 * frequency);
+    const std::complex<double> s(0.0, 2.0 * Vantor::pi<double> * frequency);
     std::complex<double> num = 0.0, den = 0.0, power = 1.0;
     for (size_t k = 0; k < numerator.size(); ++k)
     {

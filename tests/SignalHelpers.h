@@ -3,6 +3,8 @@
 // Test signals and the measures the DSP tests take of what comes out: sine waves, plucked strings, a tone's amplitude,
 // phase and delay, the largest step, peak and RMS levels, decibels, and a windowed spectrum.
 
+#include "foundation/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -12,7 +14,7 @@ inline std::vector<double> sineWave(double amplitude, double frequency, double s
 {
     std::vector<double> x((size_t)count);
     for (int i = 0; i < count; ++i)
-        x[(size_t)i] = amplitude * std::sin(2.0 * M_PI * frequency * (double)i / sampleRate);
+        x[(size_t)i] = amplitude * std::sin(2.0 * Vantor::pi<double> * frequency * (double)i / sampleRate);
     return x;
 }
 
@@ -31,7 +33,7 @@ inline std::complex<double> tonePhasor(const std::vector<double>& x, double freq
 {
     std::complex<double> sum = 0.0;
     for (size_t i = from; i < from + length; ++i)
-        sum += x[i] * std::polar(1.0, -2.0 * M_PI * frequency * (double)i / sampleRate);
+        sum += x[i] * std::polar(1.0, -2.0 * Vantor::pi<double> * frequency * (double)i / sampleRate);
     return 2.0 * sum / (double)length;
 }
 
@@ -46,7 +48,7 @@ inline double toneDelay(const std::vector<double>& x, double frequency, double s
 {
     const std::complex<double> phasor =
         tonePhasor(x, frequency, sampleRate, from, wholePeriods(x, frequency, sampleRate, from));
-    return -std::arg(std::complex<double>(0.0, 1.0) * phasor) / (2.0 * M_PI * frequency / sampleRate);
+    return -std::arg(std::complex<double>(0.0, 1.0) * phasor) / (2.0 * Vantor::pi<double> * frequency / sampleRate);
 }
 
 // Seconds of a plucked string at frequency: its first eight harmonics at 1/k, each decaying faster than the one
@@ -59,7 +61,7 @@ inline std::vector<double> pluckedString(double frequency, double sampleRate, do
         const double t = (double)i / sampleRate;
         double sum = 0.0;
         for (int k = 1; k <= 8; ++k)
-            sum += std::exp(-t * (1.0 + k)) / k * std::sin(2.0 * M_PI * k * frequency * t + 0.7 * k);
+            sum += std::exp(-t * (1.0 + k)) / k * std::sin(2.0 * Vantor::pi<double> * k * frequency * t + 0.7 * k);
         x[i] = level * sum;
     }
     return x;
@@ -105,7 +107,7 @@ inline std::vector<double> windowedSpectrum(const double* x, size_t n)
     std::vector<std::complex<double>> a(n);
     for (size_t i = 0; i < n; ++i)
     {
-        const double t = 2.0 * M_PI * (double)i / (double)n;
+        const double t = 2.0 * Vantor::pi<double> * (double)i / (double)n;
         const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         a[i] = x[i] * w;
     }
@@ -120,7 +122,7 @@ inline std::vector<double> windowedSpectrum(const double* x, size_t n)
     }
     for (size_t len = 2; len <= n; len <<= 1)
     {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / (double)len);
+        const std::complex<double> step = std::polar(1.0, -2.0 * Vantor::pi<double> / (double)len);
         for (size_t i = 0; i < n; i += len)
         {
             std::complex<double> w = 1.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/MathConstants.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -121,7 +123,7 @@ private:
 
         for (int m = 0; m < points; ++m)
         {
-            const double angle = 2.0 * 3.141592653589793 * m / points;
+            const double angle = 2.0 * pi<double> * m / points;
             const Complex unit(std::cos(angle), std::sin(angle));
             Complex determinant;
             const Complex value = solveAt(radius * unit, node, determinant) * determinant;

@@ -1,4 +1,5 @@
 #include "dsp/cabinet/RadialIR4DCabinetProcessor.h"
+#include "foundation/MathConstants.h"
 
 #include "dsp/cabinet/DefaultImpulseResponse.h"
 #include "dsp/cabinet/ImpulseResponseFile.h"
@@ -102,12 +103,11 @@ RadialIR4DCabinetProcessor::Blend RadialIR4DCabinetProcessor::blendAt(const IRHa
     const float py = std::isnan(y) ? 0.0f : std::clamp(y, -1.0f, 1.0f);
     Blend blend;
     blend.radius = std::min(std::hypot(px, py), 1.0f);
-    constexpr float twoPi = 6.2831853f;
     float angle = std::atan2(py, px);
     if (angle < 0.0f)
-        angle += twoPi;
+        angle += twoPi<float>;
     // Rounding can bring an angle just below a whole turn up to it.
-    blend.angle = std::min(angle / twoPi, std::nextafter(1.0f, 0.0f));
+    blend.angle = std::min(angle / twoPi<float>, std::nextafter(1.0f, 0.0f));
 
     const Neighbours axes[4] = { openAxis(grid.getNumRadial(), blend.radius),
                                  wrappingAxis(grid.getNumAngular(), blend.angle),

@@ -1,4 +1,5 @@
 #include "dsp/effects/DattorroReverb.h"
+#include "foundation/MathConstants.h"
 
 #include "dsp/effects/SampleCount.h"
 
@@ -10,7 +11,6 @@ namespace Vantor
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr float constructionRate = 44100.0f;
 constexpr double outputGain = 0.6;
 
@@ -71,7 +71,7 @@ constexpr OutputTap outputTaps[14] = {
 // The one-pole coefficient of a cutoff frequency: w / (w + 1), w = 2 pi fc / rate.
 double coefficientFor(double cutoff, double rate)
 {
-    const double w = twoPi * cutoff / rate;
+    const double w = twoPi<double> * cutoff / rate;
     return w / (w + 1.0);
 }
 
@@ -79,7 +79,7 @@ double coefficientFor(double cutoff, double rate)
 float cutoffOf(double g, double rate)
 {
     g = std::min(g, 0.999999);
-    return static_cast<float>(g / ((1.0 - g) * twoPi / rate));
+    return static_cast<float>(g / ((1.0 - g) * twoPi<double> / rate));
 }
 
 int samples(double ms, double rate)
@@ -290,7 +290,7 @@ void DattorroReverb<T, Stored>::reset()
 template <typename T, typename Stored>
 T DattorroReverb<T, Stored>::modulationStep()
 {
-    const T s = std::sin(T(twoPi) * phase);
+    const T s = std::sin(T(twoPi<double>) * phase);
     phase += phaseIncrement;
     if (phase >= T(1))
         phase -= std::floor(phase);

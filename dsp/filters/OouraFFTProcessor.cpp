@@ -1,4 +1,5 @@
 #include "dsp/filters/OouraFFTProcessor.h"
+#include "foundation/MathConstants.h"
 
 #include <emmintrin.h>
 
@@ -11,7 +12,6 @@ namespace Vantor
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
 } // namespace
 
 void OouraRealDFT::setSize(std::size_t n)
@@ -27,7 +27,7 @@ void OouraRealDFT::setSize(std::size_t n)
     twiddles.assign(m, 0.0);
     for (std::size_t k = 0; k < m / 2; ++k)
     {
-        const double angle = twoPi * (double)k / (double)m;
+        const double angle = twoPi<double> * (double)k / (double)m;
         twiddles[2 * k] = std::cos(angle);
         twiddles[2 * k + 1] = -std::sin(angle);
     }
@@ -35,7 +35,7 @@ void OouraRealDFT::setSize(std::size_t n)
     splitFactors.assign(2 * (n / 4 + 1), 0.0);
     for (std::size_t k = 0; k <= n / 4; ++k)
     {
-        const double angle = twoPi * (double)k / (double)n;
+        const double angle = twoPi<double> * (double)k / (double)n;
         splitFactors[2 * k] = std::cos(angle);
         splitFactors[2 * k + 1] = -std::sin(angle);
     }

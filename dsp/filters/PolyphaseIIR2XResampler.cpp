@@ -1,4 +1,5 @@
 #include "dsp/filters/PolyphaseIIR2XResampler.h"
+#include "foundation/MathConstants.h"
 
 #include "dsp/filters/PolyphaseIIRDesign.h"
 #include "dsp/filters/PolyphaseIIRPolynomial.h"
@@ -53,7 +54,7 @@ void BasePolyphaseIIR2XResampler<SampleType>::computeGroupDelay(float& groupDela
 
     constexpr double frequency = 0.0001;
     const auto h = evaluateFrequencyResponse(denominator.data(), numerator.data(), size - 1, frequency, 1.0);
-    groupDelay = (float)(-std::arg(h) / (2.0 * 3.141592653589793 * frequency));
+    groupDelay = (float)(-std::arg(h) / (2.0 * pi<double> * frequency));
 }
 
 template class BasePolyphaseIIR2XResampler<double>;

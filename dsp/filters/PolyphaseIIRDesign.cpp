@@ -1,4 +1,5 @@
 #include "dsp/filters/PolyphaseIIRDesign.h"
+#include "foundation/MathConstants.h"
 
 #include <cmath>
 
@@ -7,7 +8,6 @@ namespace Vantor
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 
 struct EllipticParameters
 {
@@ -18,7 +18,7 @@ struct EllipticParameters
 // of the series are plenty for the band widths in use).
 EllipticParameters computeEllipticParameters(double transitionBand)
 {
-    const double t = std::tan((1.0 - 2.0 * transitionBand) * pi / 4.0);
+    const double t = std::tan((1.0 - 2.0 * transitionBand) * pi<double> / 4.0);
     const double k = t * t;
     const double r = std::pow(1.0 - k * k, 0.25);
     const double e = 0.5 * (1.0 - r) / (1.0 + r);
@@ -47,7 +47,7 @@ double computeHalfBandCoefficient(int index, double k, double q, int order)
     double numerator = 0.0;
     for (int j = 0;; ++j)
     {
-        const double term = integerPower(q, j * (j + 1)) * std::sin((2 * j + 1) * m * pi / order);
+        const double term = integerPower(q, j * (j + 1)) * std::sin((2 * j + 1) * m * pi<double> / order);
         numerator += (j & 1) ? -term : term;
         if (std::abs(term) <= 1e-100)
             break;
@@ -56,7 +56,7 @@ double computeHalfBandCoefficient(int index, double k, double q, int order)
     double denominator = 0.0;
     for (int j = 1;; ++j)
     {
-        const double term = integerPower(q, j * j) * std::cos(2 * j * m * pi / order);
+        const double term = integerPower(q, j * j) * std::cos(2 * j * m * pi<double> / order);
         denominator += (j & 1) ? -term : term;
         if (std::abs(term) <= 1e-100)
             break;
@@ -104,7 +104,7 @@ int getCoefficientsPerPath(const PolyphaseIIRPrototype<double>& prototype)
 std::complex<double> evaluateFrequencyResponse(const double* denominator, const double* numerator, int order,
                                                double frequency, double sampleRate)
 {
-    const std::complex<double> zInverse = std::polar(1.0, -2.0 * pi * frequency / sampleRate);
+    const std::complex<double> zInverse = std::polar(1.0, -2.0 * pi<double> * frequency / sampleRate);
     std::complex<double> power(1.0, 0.0);
     std::complex<double> num = numerator[0];
     std::complex<double> den(1.0, 0.0);

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/MathConstants.h"
 
 namespace Vantor
 {
@@ -88,7 +89,7 @@ public:
 private:
     void updateCoefficient() noexcept
     {
-        const double timeConstantInSamples = (1.0 / (cutoffFrequency * 6.283185307179586)) * sampleRate;
+        const double timeConstantInSamples = (1.0 / (cutoffFrequency * twoPi<double>)) * sampleRate;
         coefficient = timeConstantInSamples / (1.0 + timeConstantInSamples);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,9 +45,8 @@ struct VicanekFilter
     // Designs the coefficients from the float fields; the histories are left alone.
     void update() noexcept
     {
-        constexpr double twoPi = 6.283185307179586;
         const float ratio = std::min(frequency / sampleRate, 0.7f);
-        const double w = twoPi * (double)ratio;
+        const double w = twoPi<double> * (double)ratio;
 
         float qPrime = q;
         if (type == peakWithGainDependentQ)

@@ -1,4 +1,5 @@
 #include "dsp/resampler/FractionalDelayFilterBank.h"
+#include "foundation/MathConstants.h"
 
 #include "dsp/resampler/BesselI0.h"
 #include "dsp/resampler/ConverterState.h"
@@ -12,7 +13,6 @@ namespace Vantor::r8b
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr int maxCachedDynamicBanks = 12;
 
 struct BankRow
@@ -57,7 +57,7 @@ void build(FractionalDelayFilterBank& bank, const BankRow& row)
     {
         double* r = t + (std::size_t)(j - 1 + q / 2) * e * l;
         const double d = (double)(f - j) / f;
-        const double sinPiD = std::sin(pi * d);
+        const double sinPiD = std::sin(pi<double> * d);
         double sum = 0.0;
         for (int tap = -h; tap < h; ++tap)
         {
@@ -72,7 +72,7 @@ void build(FractionalDelayFilterBank& bank, const BankRow& row)
                 if (std::fabs(y) < 1e-13)
                     value = window;
                 else
-                    value = ((tap & 1) != 0 ? -sinPiD : sinPiD) / (pi * y) * window;
+                    value = ((tap & 1) != 0 ? -sinPiD : sinPiD) / (pi<double> * y) * window;
             }
             r[(tap + h) * e] = value;
             sum += value;

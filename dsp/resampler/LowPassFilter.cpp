@@ -1,4 +1,5 @@
 #include "dsp/resampler/LowPassFilter.h"
+#include "foundation/MathConstants.h"
 
 #include "dsp/resampler/BesselI0.h"
 #include "dsp/resampler/ConverterState.h"
@@ -16,7 +17,6 @@ namespace Vantor::r8b
 namespace
 {
 constexpr int maxCachedFilters = 96;
-constexpr double pi = 3.14159265358979323846;
 constexpr double kaiserAlpha = 125.0;
 constexpr double besselI0OfAlpha = 6.91355057666251e52;
 
@@ -130,7 +130,7 @@ void design(LowPassFilter& filter)
     const auto shape = shapeFor(filter.transitionBand, filter.attenuation);
     const double f = filter.normalisedFrequency;
     const double l2 = 0.25 * shape.halfLength / f;
-    const double omega = pi * (1.0 - shape.cutoffShift) * f;
+    const double omega = pi<double> * (1.0 - shape.cutoffShift) * f;
     const int h = (int)std::floor(l2);
     const double power = std::fabs(shape.windowPower);
 
@@ -148,13 +148,13 @@ void design(LowPassFilter& filter)
         const double window = y * y > 1.0 ? 0.0 : besselI0(kaiserAlpha * std::sqrt(1.0 - y * y)) / besselI0OfAlpha;
         const double windowed = std::pow(window, power);
         if (k == 0)
-            half[0] = omega / pi * windowed;
+            half[0] = omega / pi<double> * windowed;
         else
         {
             const double s = twoCos * sinCurrent - sinPrevious;
             sinPrevious = sinCurrent;
             sinCurrent = s;
-            half[(std::size_t)k] = s / (pi * k) * windowed;
+            half[(std::size_t)k] = s / (pi<double> * k) * windowed;
         }
     }
 
@@ -221,11 +221,11 @@ double groupDelay(const double* kernel, int length, double theta)
     };
 
     const double theta1 = std::max(theta - 1e-9, 0.0);
-    const double theta2 = std::min(theta + 1e-9, pi);
+    const double theta2 = std::min(theta + 1e-9, pi<double>);
     const double a1 = angleAt(theta1);
     double a2 = angleAt(theta2);
-    if (std::fabs(a2 - a1) > pi)
-        a2 += a2 > a1 ? -2.0 * pi : 2.0 * pi;
+    if (std::fabs(a2 - a1) > pi<double>)
+        a2 += a2 > a1 ? -2.0 * pi<double> : 2.0 * pi<double>;
     return (a2 - a1) / (theta2 - theta1);
 }
 

@@ -3,6 +3,7 @@
 // The editor on the real processor, prepared at 48 kHz, for the tests under a virtual display:
 // snapshots drawn off screen, saved to the test artefacts folder, and the frame stamps they show.
 #include "editor/PluginEditor.h"
+#include "foundation/MathConstants.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/editor/TestArtefacts.h"
 #include "tools/editorimages/FrameStamp.h"
@@ -61,7 +62,7 @@ protected:
     {
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
-        const double step = 2.0 * juce::MathConstants<double>::pi * frequency / 48000.0;
+        const double step = 2.0 * Vantor::pi<double> * frequency / 48000.0;
         for (int block = 0; block < blocks; ++block)
         {
             for (int ch = 0; ch < 2; ++ch)

@@ -1,3 +1,4 @@
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/plugin/ProcessorTestSupport.h"
 
@@ -230,7 +231,7 @@ TEST_F(ProcessorEffects, ChangingTheDelayTimeOrReverbSizeOrSwitchingThemMakesNoC
     render(std::vector<double>(4800, 0.0));
     const double frequency = 220.0;
     const std::vector<double> tone = sineWave(0.3, frequency, 48000.0, 48000 * 4);
-    const double sineStep = 2.0 * std::sin(M_PI * frequency / 48000.0);
+    const double sineStep = 2.0 * std::sin(Vantor::pi<double> * frequency / 48000.0);
     const struct
     {
         int index;

@@ -1,3 +1,4 @@
+#include "foundation/MathConstants.h"
 #include "tools/cabinets/Responses.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ void fadeOut(std::vector<double>& response, int length, int fadeLength)
     for (int i = length - fadeLength; i < length; ++i)
     {
         const double t = static_cast<double>(i - (length - fadeLength) + 1) / static_cast<double>(fadeLength);
-        response[static_cast<size_t>(i)] *= 0.5 + 0.5 * std::cos(M_PI * t);
+        response[static_cast<size_t>(i)] *= 0.5 + 0.5 * std::cos(Vantor::pi<double> * t);
     }
 }
 } // namespace

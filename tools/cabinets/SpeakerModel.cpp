@@ -1,3 +1,4 @@
+#include "foundation/MathConstants.h"
 #include "tools/cabinets/SpeakerModel.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ double gainOf(double db)
 
 Complex peaking(const Peak& peak, Complex s)
 {
-    const double w0 = 2.0 * M_PI * peak.hz;
+    const double w0 = 2.0 * Vantor::pi<double> * peak.hz;
     const double a = std::pow(10.0, peak.db / 40.0);
     return (s * s + s * (a / peak.q) * w0 + w0 * w0) / (s * s + s / (a * peak.q) * w0 + w0 * w0);
 }
@@ -22,31 +23,31 @@ Complex peaking(const Peak& peak, Complex s)
 // First-order shelves: gain g below (low) or above (high) the corner.
 Complex lowShelf(double hz, double g, Complex s)
 {
-    const double w0 = 2.0 * M_PI * hz;
+    const double w0 = 2.0 * Vantor::pi<double> * hz;
     return (s + g * w0) / (s + w0);
 }
 
 Complex highShelf(double hz, double g, Complex s)
 {
-    const double w0 = 2.0 * M_PI * hz;
+    const double w0 = 2.0 * Vantor::pi<double> * hz;
     return (g * s + w0) / (s + w0);
 }
 
 // The speaker's own acoustic: the resonant high-pass with the box's leakage below it.
 Complex coneResonance(double hz, double q, double leak, Complex s)
 {
-    const double w0 = 2.0 * M_PI * hz;
+    const double w0 = 2.0 * Vantor::pi<double> * hz;
     return (s * s + leak * w0 * w0) / (s * s + s * w0 / q + w0 * w0);
 }
 
 // Butterworth roll-off of the given order.
 Complex rollOff(double hz, int order, Complex s)
 {
-    const double w0 = 2.0 * M_PI * hz;
+    const double w0 = 2.0 * Vantor::pi<double> * hz;
     Complex h = 1.0;
     for (int k = 0; k < order / 2; ++k)
     {
-        const double theta = M_PI * (2.0 * k + 1.0) / (2.0 * order);
+        const double theta = Vantor::pi<double> * (2.0 * k + 1.0) / (2.0 * order);
         h *= w0 * w0 / (s * s + 2.0 * std::sin(theta) * w0 * s + w0 * w0);
     }
     if (order % 2 == 1)
@@ -57,7 +58,7 @@ Complex rollOff(double hz, int order, Complex s)
 
 Complex responseAt(const Voicing& voicing, double hz)
 {
-    const Complex s(0.0, 2.0 * M_PI * hz);
+    const Complex s(0.0, 2.0 * Vantor::pi<double> * hz);
     Complex h = coneResonance(voicing.resonanceHz, voicing.resonanceQ, gainOf(voicing.leakDb), s);
     h *= lowShelf(voicing.bodyHz, gainOf(voicing.bodyDb), s);
     for (const Peak& peak : voicing.peaks)
@@ -128,9 +129,9 @@ Complex gridResponseAt(const MicPosition& position, double hz)
     const double path = std::sqrt(distance * distance + 4.0 * heightAboveFloor * heightAboveFloor);
     const double delay = (path - distance) / speedOfSound;
     const double strength = 0.7 * distance / path;
-    const Complex s(0.0, 2.0 * M_PI * hz);
-    const double lowsOnly = 2.0 * M_PI * 800.0;
-    h *= 1.0 + strength * lowsOnly / (s + lowsOnly) * std::polar(1.0, -2.0 * M_PI * hz * delay);
+    const Complex s(0.0, 2.0 * Vantor::pi<double> * hz);
+    const double lowsOnly = 2.0 * Vantor::pi<double> * 800.0;
+    h *= 1.0 + strength * lowsOnly / (s + lowsOnly) * std::polar(1.0, -2.0 * Vantor::pi<double> * hz * delay);
     return h;
 }
 

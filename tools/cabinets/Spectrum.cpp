@@ -1,3 +1,4 @@
+#include "foundation/MathConstants.h"
 #include "tools/cabinets/Spectrum.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@ void fft(std::vector<Complex>& data, bool inverse)
     }
     // Each twiddle from its own angle, so that rounding does not accumulate.
     std::vector<Complex> twiddles(n / 2);
-    const double angle = (inverse ? 2.0 : -2.0) * M_PI / static_cast<double>(n);
+    const double angle = (inverse ? 2.0 : -2.0) * Vantor::pi<double> / static_cast<double>(n);
     for (size_t k = 0; k < n / 2; ++k)
         twiddles[k] = std::polar(1.0, angle * static_cast<double>(k));
     for (size_t length = 2; length <= n; length <<= 1)
@@ -89,7 +90,7 @@ std::vector<double> dispersedResponse(const std::vector<Complex>& minimumPhase, 
     for (int k = 1; k < size / 2; ++k)
     {
         const double kk = static_cast<double>(k);
-        const Complex turn = std::polar(1.0, -2.0 * M_PI * spread * kk * kk / (bins * bins));
+        const Complex turn = std::polar(1.0, -2.0 * Vantor::pi<double> * spread * kk * kk / (bins * bins));
         spectrum[static_cast<size_t>(k)] *= turn;
         spectrum[static_cast<size_t>(size - k)] = std::conj(spectrum[static_cast<size_t>(k)]);
     }

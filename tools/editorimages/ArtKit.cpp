@@ -1,3 +1,4 @@
+#include "foundation/MathConstants.h"
 #include "tools/editorimages/ArtKit.h"
 
 #include "EditorFontData.h"
@@ -154,9 +155,9 @@ void knurledRim(juce::Graphics& g, juce::Point<float> centre, float radius, int 
     g.fillEllipse(disc);
     for (int i = 0; i < ridges; ++i)
     {
-        const float a = angle + juce::MathConstants<float>::twoPi * float(i) / float(ridges);
+        const float a = angle + Vantor::twoPi<float> * float(i) / float(ridges);
         // Ridges facing the light (upper left) are brighter.
-        const float light = 0.5f + 0.5f * std::cos(a + juce::MathConstants<float>::pi * 0.25f);
+        const float light = 0.5f + 0.5f * std::cos(a + Vantor::pi<float> * 0.25f);
         pointerLine(g, centre, radius * 0.86f, radius * 0.99f, a, radius * 0.045f,
                     juce::Colours::black.withAlpha(0.35f + 0.25f * (1.0f - light)));
     }

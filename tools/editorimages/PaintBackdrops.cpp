@@ -1,5 +1,6 @@
 // The editor's frame, the footer's panel and the pictures of the pedals and cabinet pages. The
 // positions below are those of the controls each picture sits under.
+#include "foundation/MathConstants.h"
 #include "tools/editorimages/EditorImages.h"
 
 #include "tools/editorimages/PageStamps.h"
@@ -177,7 +178,7 @@ void speakerFront(juce::Graphics& g, juce::Point<float> c, float r)
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.drawEllipse(disc(46.0f), 2.0f);
     for (int i = 0; i < 8; ++i)
-        screw(g, polar(c, r + 14.0f, juce::MathConstants<float>::twoPi * (float(i) + 0.5f) / 8.0f), 4.0f, 0.4f);
+        screw(g, polar(c, r + 14.0f, Vantor::twoPi<float> * (float(i) + 0.5f) / 8.0f), 4.0f, 0.4f);
 }
 
 // The same speaker seen from above behind its baffle, with the microphone's travel under it.

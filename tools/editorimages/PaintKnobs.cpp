@@ -1,5 +1,6 @@
 // The knob film strips: each frame turns the knob one step further over its 270-degree sweep.
 // The scales are printed on the pictures behind the knobs, so one strip serves several panels.
+#include "foundation/MathConstants.h"
 #include "tools/editorimages/EditorImages.h"
 
 using namespace ArtKit;
@@ -48,7 +49,7 @@ void paintHeptagon(juce::Graphics& g, const Frame& f)
     juce::Path body;
     for (int i = 0; i < 7; ++i)
     {
-        const auto p = polar(c, r, angle + juce::MathConstants<float>::twoPi * float(i) / 7.0f);
+        const auto p = polar(c, r, angle + Vantor::twoPi<float> * float(i) / 7.0f);
         i == 0 ? body.startNewSubPath(p) : body.lineTo(p);
     }
     body.closeSubPath();
@@ -138,7 +139,7 @@ void paintBass(juce::Graphics& g, const Frame& f)
                                            body.getRight(), body.getBottom(), false));
     g.fillEllipse(body);
     for (int i = 0; i < 18; ++i)
-        pointerLine(g, c, r * 0.93f, r * 0.99f, angle + juce::MathConstants<float>::twoPi * float(i) / 18.0f, r * 0.05f,
+        pointerLine(g, c, r * 0.93f, r * 0.99f, angle + Vantor::twoPi<float> * float(i) / 18.0f, r * 0.05f,
                     juce::Colours::white.withAlpha(0.08f));
     metalCap(g, c, r * 0.5f, juce::Colour(0xffb4b8bf));
     pointerLine(g, c, r * 0.56f, r * 0.95f, angle, r * 0.14f, Colours::amber);

@@ -1,5 +1,6 @@
 // The cabinet page's microphone seen from the side (tilted by its angle, 0 to 45 degrees, the
 // last frame upright) and the pointer that marks its place on the speaker.
+#include "foundation/MathConstants.h"
 #include "tools/editorimages/EditorImages.h"
 
 using namespace ArtKit;
@@ -50,7 +51,7 @@ void paintPointer(juce::Graphics& g, const Frame& f)
     g.drawEllipse(juce::Rectangle<float>(r * 2.0f, r * 2.0f).withCentre(c), 6.0f);
     for (int i = 0; i < 4; ++i)
     {
-        const float a = juce::MathConstants<float>::halfPi * float(i);
+        const float a = Vantor::halfPi<float> * float(i);
         pointerLine(g, c, r * 0.45f, r * 1.25f, a, 5.0f, Colours::amber.withAlpha(0.9f));
     }
     g.setColour(Colours::amber);

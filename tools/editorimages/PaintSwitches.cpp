@@ -1,5 +1,6 @@
 // Two-frame switches and buttons (the frame showing "on" is given per image, as its control reads
 // it), the bass amp's lever switches and its mode lamp.
+#include "foundation/MathConstants.h"
 #include "tools/editorimages/EditorImages.h"
 
 using namespace ArtKit;
@@ -87,8 +88,8 @@ void paintLock(juce::Graphics& g, const Frame& f, bool on)
     const juce::Colour colour = on ? Colours::amber : Colours::legendDim.withMultipliedBrightness(0.7f);
     juce::Path shackle;
     const float lift = on ? 0.0f : 6.0f;
-    shackle.addCentredArc(c.x, c.y - 4.0f - lift, 8.0f, 9.0f, 0.0f, -juce::MathConstants<float>::halfPi,
-                          juce::MathConstants<float>::halfPi, true);
+    shackle.addCentredArc(c.x, c.y - 4.0f - lift, 8.0f, 9.0f, 0.0f, -Vantor::halfPi<float>, Vantor::halfPi<float>,
+                          true);
     shackle.lineTo(c.x + 8.0f, c.y + 2.0f - (on ? 0.0f : lift));
     g.setColour(colour);
     g.strokePath(shackle, juce::PathStrokeType(4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -134,7 +135,7 @@ void paintFootswitch(juce::Graphics& g, const Frame& f, bool on)
     juce::Path nut;
     for (int i = 0; i < 6; ++i)
     {
-        const auto p = polar(c, 34.0f, juce::MathConstants<float>::twoPi * float(i) / 6.0f);
+        const auto p = polar(c, 34.0f, Vantor::twoPi<float> * float(i) / 6.0f);
         i == 0 ? nut.startNewSubPath(p) : nut.lineTo(p);
     }
     nut.closeSubPath();
@@ -174,7 +175,7 @@ void batToggle(juce::Graphics& g, const Frame& f, float lean)
     juce::Path nut;
     for (int i = 0; i < 6; ++i)
     {
-        const auto p = polar(c, 13.0f, juce::MathConstants<float>::twoPi * float(i) / 6.0f + 0.5f);
+        const auto p = polar(c, 13.0f, Vantor::twoPi<float> * float(i) / 6.0f + 0.5f);
         i == 0 ? nut.startNewSubPath(p) : nut.lineTo(p);
     }
     nut.closeSubPath();

@@ -1,3 +1,4 @@
+#include "foundation/MathConstants.h"
 #include "tools/factorybanks/FactoryPhrases.h"
 
 #include "bench/StrummedChords.h"
@@ -13,7 +14,6 @@ namespace
 
 using Vantor::Bench::PluckedString;
 
-constexpr double pi = 3.141592653589793;
 constexpr double strumGapSeconds = 0.012;
 
 // Strings 0 (the lowest) to 5 of a guitar chord, in hertz.
@@ -103,7 +103,7 @@ void scaleToPeak(std::vector<float>& signal)
 // A one-pole low-pass.
 void lowPass(std::vector<float>& signal, double sampleRate, double cornerHz)
 {
-    const auto a = static_cast<float>(std::exp(-2.0 * pi * cornerHz / sampleRate));
+    const auto a = static_cast<float>(std::exp(-2.0 * Vantor::pi<double> * cornerHz / sampleRate));
     float state = 0.0f;
     for (float& x : signal)
         x = state = (1.0f - a) * x + a * state;
@@ -124,7 +124,8 @@ std::vector<float> throughPickup(std::vector<float> signal, double sampleRate)
 {
     lowPass(signal, sampleRate, 300.0);
     constexpr double resonanceHz = 4000.0, q = 1.5;
-    const double w = 2.0 * pi * resonanceHz / sampleRate, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+    const double w = 2.0 * Vantor::pi<double> * resonanceHz / sampleRate, alpha = std::sin(w) / (2.0 * q),
+                 c = std::cos(w);
     const double a0 = 1.0 + alpha, b0 = (1.0 - c) / 2.0 / a0, b1 = (1.0 - c) / a0, a1 = -2.0 * c / a0,
                  a2 = (1.0 - alpha) / a0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;

@@ -15,6 +15,8 @@
 // of that length can beat; the tool checks (exit status 1 otherwise) that every kernel comes
 // within thresholdTolerance of its threshold. Four kernels are fixed by their published values.
 
+#include "foundation/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -30,7 +32,6 @@
 namespace
 {
 using Real = long double;
-const Real pi = 3.141592653589793238462643383279502884L;
 
 struct Group
 {
@@ -167,7 +168,7 @@ std::vector<Real> design(int pairs, Real edge)
 {
     std::vector<Real> points(pairs + 1);
     for (int i = 0; i <= pairs; ++i)
-        points[i] = edge * (1 - std::cos(pi * i / pairs)) / 2;
+        points[i] = edge * (1 - std::cos(Vantor::pi<Real> * i / pairs)) / 2;
 
     std::vector<Real> c(pairs);
     for (int iteration = 0; iteration < 100; ++iteration)
@@ -268,7 +269,7 @@ int main(int argc, char** argv)
 
     for (const auto& group : groups)
     {
-        const Real edge = 2 * pi / group.passbandDivisor;
+        const Real edge = 2 * Vantor::pi<Real> / group.passbandDivisor;
         for (std::size_t i = 0; i < group.attenuations.size(); ++i)
         {
             const int pairs = group.firstPairs + (int)i;

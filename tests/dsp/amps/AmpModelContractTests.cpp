@@ -4,6 +4,7 @@
 // kept in milliseconds. Every model of the slot table runs it.
 
 #include "dsp/amps/AmpSlotTable.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 
@@ -104,8 +105,8 @@ TYPED_TEST(AmpModelContract, SweepingEveryParameterNeverRunsAway)
         model.setSampleRate(rate);
         model.reset();
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] = 2.0 * std::sin(2.0 * M_PI * 330.0 * (double)i / rate) +
-                       std::sin(2.0 * M_PI * 2900.0 * (double)i / rate);
+            input[i] = 2.0 * std::sin(2.0 * Vantor::pi<double> * 330.0 * (double)i / rate) +
+                       std::sin(2.0 * Vantor::pi<double> * 2900.0 * (double)i / rate);
         for (int p = 1; p < model.getNumParameters(); ++p)
         {
             for (float value : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })

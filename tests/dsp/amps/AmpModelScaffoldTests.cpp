@@ -4,6 +4,7 @@
 // response. Each model's own tests hold its reference figures.
 
 #include "dsp/amps/AmpSlotTable.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 
@@ -131,7 +132,7 @@ struct QuietTones
         std::vector<double> x(settle + window, 0.0);
         for (double hz : tones)
             for (size_t i = 0; i < x.size(); ++i)
-                x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
+                x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
         return x;
     }
 

@@ -8,6 +8,7 @@
 // cancel in the linear region, as does the limiter's slope of 1).
 
 #include "dsp/amps/BassAmp.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
 
@@ -28,7 +29,7 @@ constexpr float rate = 44100.0f;
 // A peaking band's digital response at hz.
 Complex bandResponse(const VicanekFilter<double>& f, double hz)
 {
-    const Complex zInverse = std::polar(1.0, -2.0 * M_PI * hz / (double)rate);
+    const Complex zInverse = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / (double)rate);
     return (f.b0 + zInverse * (f.b1 + zInverse * f.b2)) / (1.0 + zInverse * (f.a1 + zInverse * f.a2));
 }
 

@@ -1,4 +1,5 @@
 #include "dsp/amps/BassAmpStageFilters.h"
+#include "foundation/MathConstants.h"
 #include "tests/AnalogResponse.h"
 
 #include <gtest/gtest.h>
@@ -141,8 +142,8 @@ TEST(BassAmpStageFilters, PowerAmpGivesTheReferenceResponse)
     const auto& a = amp.analogDenominator;
     const double re = -a[1] / (2.0 * a[2]);
     const double im = std::sqrt(4.0 * a[2] * a[0] - a[1] * a[1]) / (2.0 * std::abs(a[2]));
-    EXPECT_NEAR(re / (2.0 * M_PI), -144.9e3, 100.0);
-    EXPECT_NEAR(im / (2.0 * M_PI), 234.0e3, 100.0);
+    EXPECT_NEAR(re / (2.0 * Vantor::pi<double>), -144.9e3, 100.0);
+    EXPECT_NEAR(im / (2.0 * Vantor::pi<double>), 234.0e3, 100.0);
 }
 
 TEST(BassAmpStageFilters, PowerAmpStaysStableOverTheWholeBalanceRange)
@@ -380,7 +381,8 @@ TEST(BassAmpStageFilters, TonestackGivesTheReferenceCoefficientsAtTheDefaultKnob
     }
     EXPECT_NEAR(numeratorAtOne, 0.0, 1e-15);
     EXPECT_NEAR(slopeAtOne, 0.0, 1e-14);
-    EXPECT_NEAR(std::abs(digitalResponse(stack.digitalNumerator, stack.digitalDenominator, M_PI)), 0.01112336184, 1e-8);
+    EXPECT_NEAR(std::abs(digitalResponse(stack.digitalNumerator, stack.digitalDenominator, Vantor::pi<double>)),
+                0.01112336184, 1e-8);
 }
 
 TEST(BassAmpStageFilters, TonestackKnobsGiveTheReferenceMagnitudes)

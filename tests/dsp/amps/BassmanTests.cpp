@@ -1,5 +1,6 @@
 #include "dsp/amps/Bassman.h"
 #include "dsp/valves/ValveConstants.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
@@ -88,7 +89,7 @@ TEST_F(BassmanTest, SmallSignalResponseIsTheCascadeOfItsStages)
     std::vector<double> input(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] += 1e-4 * std::sin(2.0 * M_PI * hz * (double)i / rate);
+            input[i] += 1e-4 * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
 
     struct Setting
     {

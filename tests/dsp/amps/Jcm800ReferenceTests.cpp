@@ -1,5 +1,6 @@
 #include "dsp/amps/Jcm800.h"
 #include "dsp/valves/ValveConstants.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/CoupledStageReference.h"
@@ -46,7 +47,7 @@ Complex firstTriode(double hz)
 Complex gainNetwork(double Rs, float gain, double hz)
 {
     const double x = std::clamp(gain / (5.5f - 4.5f * gain), 0.005f, 0.995f);
-    const double warped = rate / M_PI * std::tan(M_PI * hz / rate);
+    const double warped = rate / Vantor::pi<double> * std::tan(Vantor::pi<double> * hz / rate);
     // Nodes: 0 source, 1 behind Rs, 2 N, 3 T, 4 W (output), 5 Q.
     NodalNetwork net(6, warped);
     net.resistor(0, 1, Rs);
@@ -69,7 +70,7 @@ std::vector<double> quietTones(double level)
     std::vector<double> x(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
+            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
     return x;
 }
 } // namespace

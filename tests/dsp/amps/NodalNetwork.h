@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/MathConstants.h"
+
 #include <complex>
 #include <utility>
 #include <vector>
@@ -12,7 +14,7 @@ public:
     using Complex = std::complex<double>;
 
     NodalNetwork(int numNodes, double frequency)
-        : n(numNodes), s(0.0, 2.0 * 3.141592653589793 * frequency), y((size_t)(n * n), 0.0)
+        : n(numNodes), s(0.0, 2.0 * Vantor::pi<double> * frequency), y((size_t)(n * n), 0.0)
     {
     }
 

@@ -1,5 +1,6 @@
 #include "dsp/amps/Plexi1987.h"
 #include "dsp/valves/ValveConstants.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
@@ -246,7 +247,7 @@ TEST_F(Plexi1987Test, SmallSignalResponseIsTheCascadeOfItsStages)
     std::vector<double> input(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] += 1e-5 * std::sin(2.0 * M_PI * hz * (double)i / rate);
+            input[i] += 1e-5 * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
 
     struct Setting
     {

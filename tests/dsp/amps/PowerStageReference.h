@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/valves/PushPullPentodeStages.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
 
@@ -79,7 +80,7 @@ inline std::vector<double> biasTestTones(double level, double rate, size_t lengt
     std::vector<double> x(length, 0.0);
     for (double hz : { 110.0, 1230.0 })
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
+            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
     return x;
 }
 

@@ -6,6 +6,7 @@
 #include "dsp/valves/PushPullPentodeStages.h"
 #include "dsp/valves/StageCircuits.h"
 #include "dsp/valves/TriodeStageSolvers.h"
+#include "foundation/MathConstants.h"
 #include "tests/AnalogResponse.h"
 #include "tests/dsp/amps/NodalNetwork.h"
 
@@ -30,7 +31,7 @@ using Complex = std::complex<double>;
 
 inline double warped(double hz, double sampleRate)
 {
-    return sampleRate / M_PI * std::tan(M_PI * hz / sampleRate);
+    return sampleRate / Vantor::pi<double> * std::tan(Vantor::pi<double> * hz / sampleRate);
 }
 
 // A stage filter's digital response at hz, from its analog coefficients.
@@ -45,7 +46,7 @@ inline Complex couplingHighPass(double hz, double sampleRate)
 {
     const Vantor::RCHighPassFilter reference(10.0, sampleRate);
     const double a = reference.getCoefficient();
-    const Complex zInverse = std::polar(1.0, -2.0 * M_PI * hz / sampleRate);
+    const Complex zInverse = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / sampleRate);
     return a * (1.0 - zInverse) / (1.0 - a * zInverse);
 }
 
@@ -112,7 +113,7 @@ inline Complex bypassedFollowerResponse(const Vantor::CathodeFollowerBypassedCat
     const double a = slope(stage.getOutputCurve(), restingDrive);
     const double c = 1.0 / (sampleRate * circuit.gainStage.cathodeCapacitance);
     const double p = 1.0 - c * (gm + 1.0 / circuit.gainStage.cathodeResistance);
-    const Complex zInverse = std::polar(1.0, -2.0 * M_PI * hz / sampleRate);
+    const Complex zInverse = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / sampleRate);
     const Complex cathode = c * gm / (1.0 - p * zInverse);
     return a * (1.0 - cathode) * stage.getOutputScale() * couplingHighPass(hz, sampleRate);
 }
@@ -130,7 +131,7 @@ inline Complex bypassedStageResponse(const Vantor::BaseBypassedCathodeTriodeStag
     const double k = 1.0 + unbypassed / bypassed;
     const double c = 1.0 / (sampleRate * capacitance);
     const double p = 1.0 - c * (k * gm + 1.0 / bypassed);
-    const Complex zInverse = std::polar(1.0, -2.0 * M_PI * hz / sampleRate);
+    const Complex zInverse = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / sampleRate);
     const Complex cathode = c * k * gm * zInverse / (1.0 - p * zInverse); // vk per unit v
     const Complex plate = gm * (1.0 - cathode) / stage.getLoadLineSlope() + (p * cathode + c * k * gm);
     return plate * stage.getOutputScale() * couplingHighPass(hz, sampleRate);

@@ -2,6 +2,7 @@
 
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeStageCircuit.h"
+#include "foundation/MathConstants.h"
 #include "tests/dsp/amps/NodalNetwork.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ inline Complex response(const Vantor::TriodeModel& triode, const double* circuit
                         double outputScale, double hz, double sampleRate)
 {
     using C = TriodeStageCircuit;
-    const double warped = sampleRate / M_PI * std::tan(M_PI * hz / sampleRate);
+    const double warped = sampleRate / Vantor::pi<double> * std::tan(Vantor::pi<double> * hz / sampleRate);
     // Nodes: 0 source, 1 grid, 2 plate, 3 cathode, 4 output, 5 idle plate, 6 idle output.
     NodalNetwork net(idle ? 7 : 5, warped);
     net.resistor(0, 1, circuit[C::gridResistance]);

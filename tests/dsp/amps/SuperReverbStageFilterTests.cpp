@@ -1,5 +1,6 @@
 #include "dsp/amps/Potentiometer.h"
 #include "dsp/amps/SuperReverbStageFilters.h"
+#include "foundation/MathConstants.h"
 #include "tests/AnalogResponse.h"
 #include "tests/dsp/amps/NodalNetwork.h"
 
@@ -12,7 +13,6 @@ using namespace Vantor;
 namespace
 {
 constexpr double stageOutputResistance = 38461.538;
-constexpr double pi = 3.141592653589793;
 
 // Six significant digits, as the reference figures are given.
 void expectReference(double actual, double reference, const char* what, double hz)
@@ -160,7 +160,8 @@ TEST(SuperReverbStageFilters, PowerAmpGivesTheReferenceMagnitudesAndInverts)
         for (double hz : { 100.0, 300.0, 1000.0, 3000.0, 10000.0, 20000.0 })
         {
             const double phase = std::arg(analogResponse(amp.analogNumerator, amp.analogDenominator, hz));
-            EXPECT_GT(std::abs(phase), pi - c.phaseSpread * pi / 180.0) << c.what << " at " << hz;
+            EXPECT_GT(std::abs(phase), Vantor::pi<double> - c.phaseSpread * Vantor::pi<double> / 180.0)
+                << c.what << " at " << hz;
         }
     }
 }

@@ -4,6 +4,7 @@
 // capacitors of the per-sample stages are the bilinear transform's, so a stage's digital response is its circuit's
 // analog response at the warped frequency 2 fs tan(pi f / fs) / 2 pi.
 #include "dsp/amps/TS999.h"
+#include "foundation/MathConstants.h"
 #include "tests/AnalogResponse.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/NodalNetwork.h"
@@ -31,7 +32,7 @@ constexpr double bias = 4.5;
 
 double warped(double hz)
 {
-    return rate / M_PI * std::tan(M_PI * hz / rate);
+    return rate / Vantor::pi<double> * std::tan(Vantor::pi<double> * hz / rate);
 }
 
 // The emitter at rest with the base at the bias and emitterResistance to ground (the capacitors carry no current).
@@ -87,8 +88,9 @@ Complex outputStage(double hz)
 // a (1 - 1/z) / (1 - a / z) with a = A / (1 + A), A = fs / (2 pi fc).
 Complex couplingHighPass(double hz)
 {
-    const double a = (rate / (2.0 * M_PI * 15.915494309189533)) / (1.0 + rate / (2.0 * M_PI * 15.915494309189533));
-    const Complex zInverse = std::polar(1.0, -2.0 * M_PI * hz / rate);
+    const double a = (rate / (2.0 * Vantor::pi<double> * 15.915494309189533)) /
+                     (1.0 + rate / (2.0 * Vantor::pi<double> * 15.915494309189533));
+    const Complex zInverse = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / rate);
     return a * (1.0 - zInverse) / (1.0 - a * zInverse);
 }
 
@@ -97,7 +99,7 @@ Complex couplingHighPass(double hz)
 Complex clipper(double feedbackResistance, double hz)
 {
     const double diodeSlope = 2.0 * (2.228224e-8 * 17.691988579516337 + 1.92e-7);
-    const Complex s(0.0, 2.0 * M_PI * warped(hz));
+    const Complex s(0.0, 2.0 * Vantor::pi<double> * warped(hz));
     const Complex z1 = 1.0 / (1.0 / feedbackResistance + diodeSlope + s * 5.1e-11);
     const Complex z2 = 4700.0 + 1.0 / (s * 4.7e-8);
     return 1.0 + z1 / z2;
@@ -155,7 +157,7 @@ std::vector<double> quietTones(double level)
     std::vector<double> x((size_t)(1.1 * rate), 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
+            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
     return x;
 }
 

@@ -1,4 +1,5 @@
 #include "dsp/amps/TS999.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(TS999, DriveClipsHarder)
         pedal.setParameterValue(TS999::levelSlot, 1.0f);
         std::vector<double> in(44100);
         for (size_t i = 0; i < in.size(); ++i)
-            in[i] = 0.02 * std::sin(2.0 * M_PI * 1000.0 * (double)i / 44100.0);
+            in[i] = 0.02 * std::sin(2.0 * Vantor::pi<double> * 1000.0 * (double)i / 44100.0);
         const auto out = run(pedal, in);
         double peak = 0.0, power = 0.0;
         for (size_t i = 22050; i < out.size(); ++i)
@@ -117,7 +118,7 @@ TEST(TS999, RateChangeAndBackBetweenBlocksKeepsTheCircuitsState)
 {
     std::vector<double> input(1000);
     for (size_t i = 0; i < input.size(); ++i)
-        input[i] = 0.5 * std::sin(2.0 * 3.141592653589793 * 440.0 * (double)i / 48000.0);
+        input[i] = 0.5 * std::sin(2.0 * Vantor::pi<double> * 440.0 * (double)i / 48000.0);
     const std::vector<double> first(input.begin(), input.begin() + 500), second(input.begin() + 500, input.end());
     TS999 steady("Overdrive", 48000.0f), changed("Overdrive", 48000.0f);
     run(steady, first);
@@ -135,7 +136,7 @@ TEST(TS999, OutputIsTheSameWhateverTheBlocks)
     // side by side. Both must give the same output bit for bit, including where a follower takes a second step.
     std::vector<double> input(3000);
     for (size_t i = 0; i < input.size(); ++i)
-        input[i] = (i / 300) % 2 != 0 ? 0.0 : 1.5 * std::sin(2.0 * 3.141592653589793 * 3000.0 * (double)i / 44100.0);
+        input[i] = (i / 300) % 2 != 0 ? 0.0 : 1.5 * std::sin(2.0 * Vantor::pi<double> * 3000.0 * (double)i / 44100.0);
     TS999 whole("Overdrive", 44100.0f);
     whole.setParameterValue(TS999::driveSlot, 0.7f);
     const auto expected = run(whole, input);

@@ -1,4 +1,5 @@
 #include "dsp/amps/Uberschall.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/dsp/amps/AmpModelFixture.h"
 #include "tests/dsp/amps/SmallSignalReference.h"
@@ -191,7 +192,7 @@ TEST_F(UberschallTest, SmallSignalResponseIsTheCascadeOfItsStages)
         std::vector<double> signal(settle + window, 0.0);
         for (double hz : tones)
             for (size_t i = 0; i < signal.size(); ++i)
-                signal[i] += level * std::sin(2.0 * M_PI * hz * (double)i / rate);
+                signal[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
 
         SetUp();
         amp().setParameterValue(U::channel, (float)setting.channel);

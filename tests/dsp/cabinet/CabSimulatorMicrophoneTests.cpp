@@ -1,4 +1,5 @@
 #include "dsp/cabinet/CabSimulator.h"
+#include "foundation/MathConstants.h"
 #include "tests/AllocationCounter.h"
 #include "tests/SignalHelpers.h"
 
@@ -29,7 +30,7 @@ struct Playing
         {
             for (int i = 0; i < blockSize; ++i)
                 block[static_cast<size_t>(i)] =
-                    0.5f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * (position + i) / rate));
+                    0.5f * static_cast<float>(std::sin(2.0 * Vantor::pi<double> * 220.0 * (position + i) / rate));
             cabinet.processMono(block.data(), block.data(), blockSize);
             output.insert(output.end(), block.begin(), block.end());
         }

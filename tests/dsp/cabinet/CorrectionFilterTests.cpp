@@ -2,6 +2,7 @@
 #include "dsp/cabinet/CabinetHandler.h"
 #include "dsp/cabinet/CorrectionFilter.h"
 #include "dsp/filters/OouraFFTProcessor.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ std::vector<float> correctionOf(const float* samples, int length)
 // Magnitude in dB of x at a frequency.
 double decibelsAt(const std::vector<float>& x, double frequency)
 {
-    const std::complex<double> rotation = std::polar(1.0, -2.0 * M_PI * frequency / 44100.0);
+    const std::complex<double> rotation = std::polar(1.0, -2.0 * Vantor::pi<double> * frequency / 44100.0);
     std::complex<double> sum = 0.0, phasor = 1.0;
     for (float sample : x)
     {

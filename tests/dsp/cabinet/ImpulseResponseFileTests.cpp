@@ -1,5 +1,6 @@
 #include "dsp/cabinet/ImpulseResponseFile.h"
 #include "foundation/File.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 #include "tests/WaveFileBytes.h"
 #include "tests/foundation/FileTestFolder.h"
@@ -20,7 +21,7 @@ protected:
         std::vector<float> samples(static_cast<size_t>(frames));
         for (int i = 0; i < frames; ++i)
             samples[static_cast<size_t>(i)] =
-                static_cast<float>(0.5 * std::exp(-i / 300.0) * std::cos(2.0 * M_PI * 1000.0 * i / rate));
+                static_cast<float>(0.5 * std::exp(-i / 300.0) * std::cos(2.0 * Vantor::pi<double> * 1000.0 * i / rate));
         return samples;
     }
 
@@ -187,7 +188,8 @@ TEST_F(ImpulseResponseFileTest, ConversionKeepsAToneInPlaceAndInLevel)
     const int frames = 4800;
     std::vector<float> source(frames);
     for (int i = 0; i < frames; ++i)
-        source[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+        source[static_cast<size_t>(i)] =
+            static_cast<float>(0.5 * std::sin(2.0 * Vantor::pi<double> * 1000.0 * i / 48000.0));
     const int length = 4410;
     std::vector<float> converted(length);
     Vantor::resampleImpulseResponse(source.data(), frames, converted.data(), length, 48000.0f, 44100.0f);

@@ -1,5 +1,6 @@
 #include "dsp/cabinet/CabinetHandler.h"
 #include "dsp/cabinet/RadialIR4DCabinetProcessor.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::vector<double> magnitudes(const std::vector<float>& response, double rate, 
     for (int k = 0; k < 48; ++k)
     {
         const double frequency = 80.0 * std::pow(top / 80.0, k / 47.0);
-        const std::complex<double> rotation = std::polar(1.0, -2.0 * M_PI * frequency / rate);
+        const std::complex<double> rotation = std::polar(1.0, -2.0 * Vantor::pi<double> * frequency / rate);
         std::complex<double> sum = 0.0, phasor = 1.0;
         for (float sample : response)
         {
@@ -178,8 +179,8 @@ TEST(RadialIR4DCabinetProcessor, MovingTheMicrophoneChangesTheToneContinuously)
           [](float) { return 0.0f; } },
         { "X to the left edge", [](float t) { return -t; }, [](float) { return 0.1f; }, [](float) { return 0.3f; },
           [](float) { return 0.6f; } },
-        { "round the cone", [](float t) { return 0.6f * std::cos(6.2831853f * t); },
-          [](float t) { return 0.6f * std::sin(6.2831853f * t); }, [](float) { return 0.5f; },
+        { "round the cone", [](float t) { return 0.6f * std::cos(Vantor::twoPi<float> * t); },
+          [](float t) { return 0.6f * std::sin(Vantor::twoPi<float> * t); }, [](float) { return 0.5f; },
           [](float) { return 0.2f; } },
         { "Z", [](float) { return -0.4f; }, [](float) { return 0.0f; }, [](float t) { return t; },
           [](float) { return 0.0f; } },

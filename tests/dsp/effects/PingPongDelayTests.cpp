@@ -1,4 +1,5 @@
 #include "dsp/effects/PingPongDelayEffect.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -300,7 +301,7 @@ TEST(PingPongDelay, ANewTimeFadesBetweenTheEchoesWithoutAClick)
         const auto piece = rig.mono(std::vector<double>(tone.begin() + (long)start, tone.begin() + (long)start + 4410));
         out.insert(out.end(), piece.begin(), piece.end());
     }
-    const double sineStep = 2.0 * std::sin(M_PI * frequency / 44100.0);
+    const double sineStep = 2.0 * std::sin(Vantor::pi<double> * frequency / 44100.0);
     EXPECT_LE(largestStep(out, 44100, out.size()), 1.2 * sineStep * peak(out, 44100));
     EXPECT_EQ(rig.delay.getDelayInSamples(), 16626); // 377 ms
     EXPECT_EQ(rig.delay.getLine(0).getDelay(), 16626);

@@ -1,4 +1,5 @@
 #include "dsp/effects/PitchAccumulator.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,12 @@ using Vantor::PitchDetector;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 std::vector<double> sine(double period, int n, double phase = 0.3)
 {
     std::vector<double> x((size_t)n);
     for (int i = 0; i < n; ++i)
-        x[(size_t)i] = std::sin(2.0 * pi * i / period + phase);
+        x[(size_t)i] = std::sin(2.0 * Vantor::pi<double> * i / period + phase);
     return x;
 }
 
@@ -178,8 +178,9 @@ TEST(PitchDetector, TheTunersMethodPrefersTheFundamentalToItsMultiples)
     PitchDetector<double> detector(4096);
     std::vector<double> x(4096);
     for (int i = 0; i < 4096; ++i)
-        x[(size_t)i] = 0.35 * std::sin(2.0 * pi * i / 500.0) + std::sin(2.0 * pi * i / 250.0 + 1.0) +
-                       0.3 * std::sin(2.0 * pi * i / (500.0 / 3.0) + 2.0);
+        x[(size_t)i] = 0.35 * std::sin(2.0 * Vantor::pi<double> * i / 500.0) +
+                       std::sin(2.0 * Vantor::pi<double> * i / 250.0 + 1.0) +
+                       0.3 * std::sin(2.0 * Vantor::pi<double> * i / (500.0 / 3.0) + 2.0);
     const auto result = detector.detect(x.data(), 2);
     EXPECT_NEAR(1.0 / result.frequency, 500.0, 0.5);
 }

@@ -1,4 +1,5 @@
 #include "dsp/effects/GuitarTuner.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@ using Tuner = Vantor::Tuner<double>;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 enum
 {
@@ -294,7 +294,7 @@ TEST(GuitarTuner, TheStereoFormListensToTheLeftInputOnly)
     for (int block = 0; block < 16; ++block)
     {
         for (size_t i = 0; i < 512; ++i)
-            tone[i] = 0.3 * std::sin(2.0 * pi * 220.0 * (double)(block * 512 + (int)i) / 44100.0);
+            tone[i] = 0.3 * std::sin(2.0 * Vantor::pi<double> * 220.0 * (double)(block * 512 + (int)i) / 44100.0);
         tuner.processStereo(silence.data(), tone.data(), left.data(), right.data(), 512);
         EXPECT_EQ(right, tone);
     }

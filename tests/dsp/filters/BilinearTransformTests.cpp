@@ -1,4 +1,5 @@
 #include "dsp/filters/BilinearTransform.h"
+#include "foundation/MathConstants.h"
 #include "tests/dsp/filters/PolynomialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,7 @@ TEST(BilinearTransform, DigitalResponseIsAnalogResponseAtWarpedFrequency)
 
         for (double f : { 10.0, 1000.0, 20000.0, 80000.0 })
         {
-            const double omega = 2 * M_PI * f / fs;
+            const double omega = 2 * Vantor::pi<double> * f / fs;
             const auto zInverse = std::polar(1.0, -omega);
             const auto digital = evaluate(n.data(), order, zInverse) / evaluate(d.data(), order, zInverse);
             const std::complex<double> s(0.0, 2.0 * fs * std::tan(omega / 2));
@@ -188,11 +189,11 @@ TEST(BilinearTransform, AnalogCornerLandsAtTheWarpedFrequency)
     // 1 / (1 + s / wc): half power at the analog corner, found digitally at (fs / pi) atan(pi fc / fs).
     for (double fc : { 100.0, 5000.0, 15000.0 })
     {
-        const double a[] = { 1.0, 1.0 / (2 * M_PI * fc) }, b[] = { 1.0, 0.0 };
+        const double a[] = { 1.0, 1.0 / (2 * Vantor::pi<double> * fc) }, b[] = { 1.0, 0.0 };
         double d[2], n[2];
         bilinearTransform1<double>(rate, a, b, d, n, 1);
-        const double corner = (rate / M_PI) * std::atan(M_PI * fc / rate);
-        const auto zInverse = std::polar(1.0, -2 * M_PI * corner / rate);
+        const double corner = (rate / Vantor::pi<double>)*std::atan(Vantor::pi<double> * fc / rate);
+        const auto zInverse = std::polar(1.0, -2 * Vantor::pi<double> * corner / rate);
         const double magnitude = std::abs((n[0] + n[1] * zInverse) / (d[0] + d[1] * zInverse));
         EXPECT_NEAR(std::sqrt(0.5), magnitude, 1e-12) << fc;
     }

@@ -1,5 +1,6 @@
 #include "dsp/filters/DirectKnobNetwork.h"
 #include "dsp/filters/ParametricIIRFilter.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ public:
 
     void computeCoefficients() override
     {
-        const double w = 2.0 * M_PI * 100.0 * std::pow(10.0, (double)parameters[0]);
+        const double w = 2.0 * Vantor::pi<double> * 100.0 * std::pow(10.0, (double)parameters[0]);
         analogDenominator = { w * w, w / 0.7, 1.0 };
         analogNumerator = { 0.0, (1.0 + parameters[0]) * w, 0.0 };
         updateDigitalCoefficients();

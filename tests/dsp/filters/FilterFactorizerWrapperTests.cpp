@@ -1,4 +1,5 @@
 #include "dsp/filters/FilterFactorizerWrapper.h"
+#include "foundation/MathConstants.h"
 
 #include "dsp/filters/IIRFilter.h"
 #include "dsp/filters/ParametricIIRFilter.h"
@@ -167,7 +168,7 @@ TEST(FilterFactorizerWrapper, CascadeGainEqualsTheFiltersForLowerNumeratorDegree
     auto wrapper = makeWrapper<double, 5>(192000.0f, { 7.5 }, den);
     for (double hz : { 0.0, 100.0, 5000.0 })
     {
-        const double omega = 2 * M_PI * hz / 192000.0;
+        const double omega = 2 * Vantor::pi<double> * hz / 192000.0;
         const Complex z1 = std::polar(1.0, -omega);
         Complex h = 1.0;
         for (int s = 0; s < wrapper->getSectionCount(); ++s)

@@ -1,4 +1,5 @@
 #include "dsp/filters/FilterParameterChangeSmoother.h"
+#include "foundation/MathConstants.h"
 
 #include "dsp/filters/ParametricIIRFilter.h"
 
@@ -30,7 +31,7 @@ public:
     void computeCoefficients() override
     {
         ++computations;
-        const double w = 6.283185307179586 * (200.0 + 2000.0 * this->getParameter(0));
+        const double w = Vantor::twoPi<double> * (200.0 + 2000.0 * this->getParameter(0));
         const double q = P > 1 ? 0.5 + this->getParameter(P - 1) : 0.7;
         this->analogDenominator = { 1.0, 1.0 / (q * w), 1.0 / (w * w) };
         this->analogNumerator = { 1.0, 0.0, 0.0 };

@@ -1,4 +1,5 @@
 #include "dsp/filters/ParametricIIRFilter.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@ using namespace Vantor;
 namespace
 {
 
-constexpr double twoPi = 6.283185307179586;
-
 // A knob-tuned second-order low-pass: corner 100 Hz + 1000 Hz x knob, Q 0.7.
 template <template <typename> class R>
 class TunedLowPass : public ParametricIIRFilter<double, 2, 1, R>
@@ -22,7 +21,7 @@ public:
     void computeCoefficients() override
     {
         ++computations;
-        const double w = twoPi * (100.0 + 1000.0 * this->getParameter(0));
+        const double w = Vantor::twoPi<double> * (100.0 + 1000.0 * this->getParameter(0));
         this->analogDenominator = { 1.0, 1.0 / (0.7 * w), 1.0 / (w * w) };
         this->analogNumerator = { 1.0, 0.0, 0.0 };
         this->updateDigitalCoefficients();
@@ -216,7 +215,7 @@ TEST(ParametricIIRFilter, ConstructionAndParameterChanges)
     EXPECT_EQ(0.5f, filter.hookCalls[0].value);
 
     // Coefficients of the construction are those of the knob at 0.5: corner 600 Hz.
-    const double w = twoPi * 600.0;
+    const double w = Vantor::twoPi<double> * 600.0;
     const double K = 88200.0;
     const double d0 = 1.0 + K / (0.7 * w) + K * K / (w * w);
     EXPECT_NEAR(1.0 / d0, filter.digitalNumerator[0], 1e-15);

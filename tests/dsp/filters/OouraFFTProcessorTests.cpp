@@ -1,4 +1,5 @@
 #include "dsp/filters/OouraFFTProcessor.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 namespace
 {
 using Vantor::OouraFFTProcessor;
-
-const double pi = 3.14159265358979323846;
 
 struct Spectrum
 {
@@ -28,7 +27,8 @@ Spectrum directDFT(const std::vector<double>& x)
         long double r = 0, i = 0;
         for (std::size_t j = 0; j < n; ++j)
         {
-            const long double angle = 2.0L * (long double)pi * (long double)((j * k) % n) / (long double)n;
+            const long double angle =
+                2.0L * (long double)Vantor::pi<double> * (long double)((j * k) % n) / (long double)n;
             r += (long double)x[j] * std::cos(angle);
             i += (long double)x[j] * std::sin(angle);
         }
@@ -139,7 +139,7 @@ TEST(OouraFFTProcessor, SineShowsOppositeImaginarySignsInPackedAndSplitLayouts)
     const std::size_t n = 64;
     std::vector<double> x(n), packed(n + 2), re(n / 2 + 1), im(n / 2 + 1);
     for (std::size_t j = 0; j < n; ++j)
-        x[j] = std::sin(2.0 * pi * (double)j / (double)n);
+        x[j] = std::sin(2.0 * Vantor::pi<double> * (double)j / (double)n);
     OouraFFTProcessor fft(n);
     fft.performRealForward(x.data(), packed.data());
     fft.performRealForwardSplit(x.data(), re.data(), im.data());
@@ -251,13 +251,12 @@ Spectrum longDoubleTransform(const std::vector<double>& x)
         if (i < j)
             std::swap(re[i], re[j]);
     }
-    const long double twoPi = 6.283185307179586476925286766559L;
     for (std::size_t length = 2; length <= n; length <<= 1)
         for (std::size_t k = 0; k < length / 2; ++k)
         {
             // e^(+i 2 pi k / length): R[k] sums x cos, I[k] sums x sin.
-            const long double c = cosl(twoPi * (long double)k / (long double)length);
-            const long double s = sinl(twoPi * (long double)k / (long double)length);
+            const long double c = cosl(Vantor::twoPi<long double> * (long double)k / (long double)length);
+            const long double s = sinl(Vantor::twoPi<long double> * (long double)k / (long double)length);
             for (std::size_t start = 0; start < n; start += length)
             {
                 const std::size_t a = start + k, b = a + length / 2;

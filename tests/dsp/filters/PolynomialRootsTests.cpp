@@ -1,4 +1,5 @@
 #include "dsp/filters/PolynomialRoots.h"
+#include "foundation/MathConstants.h"
 #include "tests/dsp/filters/PolynomialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ Roots randomRoots(std::mt19937& random, int degree)
         const double magnitude = std::exp(logMagnitude(random));
         if ((int)roots.size() + 2 <= degree && random() % 2 == 0)
         {
-            const auto r = std::polar(magnitude, M_PI - angle(random));
+            const auto r = std::polar(magnitude, Vantor::pi<double> - angle(random));
             roots.push_back(r);
             roots.push_back(std::conj(r));
         }

@@ -1,4 +1,5 @@
 #include "dsp/filters/PolyphaseIIROversamplerWrapper.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +288,7 @@ TEST(PolyphaseIIROversamplerWrapper, RemovesWhatUnitsProduceAboveHostBand)
     for (const double cycles : { 0.2551, 0.3, 0.37, 0.45 })
     {
         int n = 0;
-        Fixture f(2, 512, [&n, cycles](double) { return std::sin(2.0 * M_PI * cycles * n++); });
+        Fixture f(2, 512, [&n, cycles](double) { return std::sin(2.0 * Vantor::pi<double> * cycles * n++); });
         const auto out = f.mono(std::vector<double>(16384, 0.0), 512);
         EXPECT_LT(decibels(std::sqrt(2.0) * rms(out, 8192, out.size())), -limitDb + 0.2) << cycles;
     }

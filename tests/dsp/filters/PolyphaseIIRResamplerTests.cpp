@@ -1,5 +1,6 @@
 #include "dsp/filters/PolyphaseIIR2XResampler.h"
 #include "dsp/filters/PolyphaseIIRDesign.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ const std::vector<Design>& stageDesigns()
 // Stop-band attenuation that elliptic theory promises for n coefficients per path.
 double theoreticalAttenuation(double transitionBand, int n)
 {
-    const double t = std::tan((1.0 - 2.0 * transitionBand) * M_PI / 4.0);
+    const double t = std::tan((1.0 - 2.0 * transitionBand) * Vantor::pi<double> / 4.0);
     const double k = t * t;
     const double kPrime = std::sqrt(1.0 - k * k);
     const double r = std::sqrt(kPrime);
@@ -112,7 +113,7 @@ TEST(PolyphaseIIRDesign, DerivedCoefficientCount)
 // (A0(z^2) + z^-1 A1(z^2)) / 2 evaluated from its all-pass factors.
 std::complex<double> halfBandResponse(const Design& d, double f)
 {
-    const auto z1 = std::polar(1.0, -2.0 * M_PI * f);
+    const auto z1 = std::polar(1.0, -2.0 * Vantor::pi<double> * f);
     const auto z2 = z1 * z1;
     std::complex<double> a0 = 1.0, a1 = z1;
     for (int i = 0; i < d.perPath; ++i)

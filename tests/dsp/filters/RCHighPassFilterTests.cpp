@@ -1,4 +1,5 @@
 #include "dsp/filters/RCHighPassFilter.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ TEST(RCHighPassFilter, CoefficientFollowsTimeConstant)
     };
     const Case cases[] = {
         { 10.0, 176400.0, 2807.5 / 2808.5 },
-        { 10.0, 44100.0, (44100.0 / (20.0 * M_PI)) / (1.0 + 44100.0 / (20.0 * M_PI)) },
-        { 100.0 / (2.0 * M_PI), 48000.0, 480.0 / 481.0 },
+        { 10.0, 44100.0, (44100.0 / (20.0 * Vantor::pi<double>)) / (1.0 + 44100.0 / (20.0 * Vantor::pi<double>)) },
+        { 100.0 / (2.0 * Vantor::pi<double>), 48000.0, 480.0 / 481.0 },
         { 1.0, 0.0, 0.0 },
     };
     for (const auto& c : cases)

@@ -1,4 +1,5 @@
 #include "dsp/filters/SectionFactorisation.h"
+#include "foundation/MathConstants.h"
 #include "tests/dsp/filters/PolynomialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -244,7 +245,8 @@ TEST(SectionFactorisation, DescendingOrderKeepsConjugatesAdjacent)
 TEST(SectionFactorisation, ProductOfSectionsIsTheTransferFunctionForRandomStableFilters)
 {
     std::mt19937 random(99);
-    std::uniform_real_distribution<double> logMagnitude(std::log(2 * M_PI * 1.0), std::log(2 * M_PI * 50000.0));
+    std::uniform_real_distribution<double> logMagnitude(std::log(2 * Vantor::pi<double> * 1.0),
+                                                        std::log(2 * Vantor::pi<double> * 50000.0));
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
 
     auto randomRoots = [&](int count, bool stable)
@@ -255,8 +257,8 @@ TEST(SectionFactorisation, ProductOfSectionsIsTheTransferFunctionForRandomStable
             const double m = std::exp(logMagnitude(random));
             if ((int)roots.size() + 2 <= count && uniform(random) < 0.5)
             {
-                const double angle =
-                    stable ? M_PI * (0.51 + 0.48 * uniform(random)) : M_PI * (0.02 + 0.96 * uniform(random));
+                const double angle = stable ? Vantor::pi<double> * (0.51 + 0.48 * uniform(random))
+                                            : Vantor::pi<double> * (0.02 + 0.96 * uniform(random));
                 roots.push_back(std::polar(m, angle));
                 roots.push_back(std::conj(roots.back()));
             }
@@ -297,7 +299,7 @@ TEST(SectionFactorisation, ProductOfSectionsIsTheTransferFunctionForRandomStable
 
         for (double hz = 1.0; hz < 0.45 * rate; hz *= 1.7)
         {
-            const double omegaDigital = 2 * M_PI * hz / rate;
+            const double omegaDigital = 2 * Vantor::pi<double> * hz / rate;
             const Complex s(0.0, 2.0 * rate * std::tan(omegaDigital / 2));
             const Complex expected = evaluate(num, zeroCount, s) / evaluate(den, order, s);
             const double scale = std::abs(expected);
@@ -342,8 +344,8 @@ TEST(SectionFactorisation, MoreZerosThanPolesNeverLoadsASectionWithoutAPole)
 TEST(SectionFactorisation, FloatSectionsFollowTheTransferFunction)
 {
     // The cabinet's order-4 resonance shape in float: a low resonance and a high roll-off.
-    const Roots poles{ std::polar(2 * M_PI * 90.0, 2.9), std::polar(2 * M_PI * 90.0, -2.9), -2 * M_PI * 6000.0,
-                       -2 * M_PI * 15000.0 };
+    const Roots poles{ std::polar(2 * Vantor::pi<double> * 90.0, 2.9), std::polar(2 * Vantor::pi<double> * 90.0, -2.9),
+                       -2 * Vantor::pi<double> * 6000.0, -2 * Vantor::pi<double> * 15000.0 };
     const Roots zeros{ 0.0, 0.0 };
     double product = 1.0;
     for (const auto& p : poles)
@@ -368,7 +370,7 @@ TEST(SectionFactorisation, FloatSectionsFollowTheTransferFunction)
 
         for (double hz : { 20.0, 90.0, 1000.0, 10000.0 })
         {
-            const double omega = 2 * M_PI * hz / fs;
+            const double omega = 2 * Vantor::pi<double> * hz / fs;
             const Complex zInverse = std::polar(1.0, -omega);
             Complex h = 1.0;
             for (int s = 0; s < f.currentSectionCount; ++s)

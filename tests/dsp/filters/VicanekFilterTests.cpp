@@ -1,4 +1,5 @@
 #include "dsp/filters/VicanekFilter.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ Filter design(int type, float rate, float frequency, float q, float gain = 1.0f)
 
 double magnitudeAt(const Filter& f, double hz)
 {
-    const auto z1 = std::polar(1.0, -2.0 * M_PI * hz / (double)f.sampleRate);
+    const auto z1 = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / (double)f.sampleRate);
     return std::abs((f.b0 + f.b1 * z1 + f.b2 * z1 * z1) / (1.0 + f.a1 * z1 + f.a2 * z1 * z1));
 }
 
@@ -42,9 +43,9 @@ TEST(VicanekFilter, MagnitudeAtCharacteristicFrequencies)
         { "peak +4 dB far below", Filter::peak, 1000.0f, 0.9f, 1.5849f, 20.0, 1.0, 2e-3 },
         { "peak -6 dB at f0", Filter::peak, 3000.0f, 2.0f, 0.5f, 3000.0, 0.5, 2e-3 },
         { "low-pass at DC", Filter::lowPass, 2000.0f, 0.7071f, 1.0f, 0.0, 1.0, 1e-9 },
-        { "low-pass -3 dB at f0", Filter::lowPass, 2000.0f, 0.7071f, 1.0f, 2000.0, M_SQRT1_2, 2e-3 },
+        { "low-pass -3 dB at f0", Filter::lowPass, 2000.0f, 0.7071f, 1.0f, 2000.0, Vantor::sqrtHalf<double>, 2e-3 },
         { "high-pass at Nyquist", Filter::highPass, 2000.0f, 0.7071f, 1.0f, 22050.0, 1.0, 2e-3 },
-        { "high-pass -3 dB at f0", Filter::highPass, 2000.0f, 0.7071f, 1.0f, 2000.0, M_SQRT1_2, 2e-3 },
+        { "high-pass -3 dB at f0", Filter::highPass, 2000.0f, 0.7071f, 1.0f, 2000.0, Vantor::sqrtHalf<double>, 2e-3 },
         { "high-pass at DC", Filter::highPass, 2000.0f, 0.7071f, 1.0f, 0.0, 0.0, 1e-12 },
         { "band-pass at f0", Filter::bandPass, 5000.0f, 3.0f, 1.0f, 5000.0, 1.0, 2e-3 },
         { "low shelf at DC", Filter::lowShelf, 300.0f, 0.7071f, 2.5f, 0.0, 2.5, 1e-12 },

@@ -3,6 +3,7 @@
 #include "dsp/resampler/CDSPResampler.h"
 #include "dsp/resampler/HalfBandKernels.h"
 #include "dsp/resampler/HalfBandStage.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(ResamplerChain, PresetRoundTripStartsAtInputTimeZero)
         EXPECT_EQ(resampler.getFractionalLatency(), 0.0);
 
         // A slow band-limited ramp-up: output k must equal the signal at input time k s / d.
-        auto signal = [](double t) { return std::sin(2 * 3.14159265358979323846 * 500.0 * t); };
+        auto signal = [](double t) { return std::sin(2 * Vantor::pi<double> * 500.0 * t); };
         std::vector<double> input(n), zeros(n, 0.0), output;
         for (int j = 0; j < n; ++j)
             input[j] = signal(j / s);

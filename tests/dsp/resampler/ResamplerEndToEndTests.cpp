@@ -1,4 +1,5 @@
 #include "dsp/resampler/CDSPResampler.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 namespace
 {
 using Vantor::r8b::CDSPResampler24;
-
-const double pi = 3.14159265358979323846;
 
 // Converts the whole signal the way the cabinet does: once, then zeros until enough output.
 std::vector<double> convert(const std::vector<double>& input, double s, double d, std::size_t wanted)
@@ -54,8 +53,8 @@ SineFit fitSine(const std::vector<double>& y, double frequency, double rate, std
     double cc = 0, ss = 0, cs = 0, yc = 0, ys = 0;
     for (std::size_t k = begin; k < end; ++k)
     {
-        const double c = std::cos(2 * pi * frequency * (double)k / rate),
-                     s = std::sin(2 * pi * frequency * (double)k / rate);
+        const double c = std::cos(2 * Vantor::pi<double> * frequency * (double)k / rate),
+                     s = std::sin(2 * Vantor::pi<double> * frequency * (double)k / rate);
         cc += c * c, ss += s * s, cs += c * s, yc += y[k] * c, ys += y[k] * s;
     }
     const double det = cc * ss - cs * cs;
@@ -63,8 +62,8 @@ SineFit fitSine(const std::vector<double>& y, double frequency, double rate, std
     double residual = 0, power = 0;
     for (std::size_t k = begin; k < end; ++k)
     {
-        const double fit =
-            a * std::cos(2 * pi * frequency * (double)k / rate) + b * std::sin(2 * pi * frequency * (double)k / rate);
+        const double fit = a * std::cos(2 * Vantor::pi<double> * frequency * (double)k / rate) +
+                           b * std::sin(2 * Vantor::pi<double> * frequency * (double)k / rate);
         residual += (y[k] - fit) * (y[k] - fit);
         power += fit * fit;
     }
@@ -106,8 +105,9 @@ TEST(ResamplerEndToEnd, SinesKeepFrequencyAndLevelWithImagesAndAliasesFarDown)
         for (double frequency : { 997.0, 0.45 * low })
         {
             const double amplitude = 0.5;
-            const auto input = sample([&](double t) { return amplitude * std::sin(2 * pi * frequency * t); },
-                                      pair.source, inputLength);
+            const auto input =
+                sample([&](double t) { return amplitude * std::sin(2 * Vantor::pi<double> * frequency * t); },
+                       pair.source, inputLength);
             const std::size_t outputLength = (std::size_t)((double)inputLength * pair.destination / pair.source);
             const auto output = convert(input, pair.source, pair.destination, outputLength);
 
@@ -131,7 +131,8 @@ TEST(ResamplerEndToEnd, SineAboveTheLowerNyquistFrequencyIsRemoved)
         if (pair.destination > pair.source)
             continue;
         const double frequency = 0.54 * pair.destination; // above the output's Nyquist frequency
-        const auto input = sample([&](double t) { return std::sin(2 * pi * frequency * t); }, pair.source, inputLength);
+        const auto input = sample([&](double t) { return std::sin(2 * Vantor::pi<double> * frequency * t); },
+                                  pair.source, inputLength);
         const std::size_t outputLength = (std::size_t)((double)inputLength * pair.destination / pair.source);
         const auto output = convert(input, pair.source, pair.destination, outputLength);
         const std::size_t margin = outputLength / 4;
@@ -154,8 +155,9 @@ TEST(ResamplerEndToEnd, SweptSineFollowsTheIdealSweepInThePassBand)
         auto sweep = [&](double t)
         {
             const double fade = std::min({ 1.0, t / (duration / 8), (duration - t) / (duration / 8) });
-            const double envelope = fade <= 0 ? 0.0 : std::sin(0.5 * pi * fade) * std::sin(0.5 * pi * fade);
-            return 0.5 * envelope * std::sin(2 * pi * (f0 * t + 0.5 * (f1 - f0) * t * t / duration));
+            const double envelope =
+                fade <= 0 ? 0.0 : std::sin(0.5 * Vantor::pi<double> * fade) * std::sin(0.5 * Vantor::pi<double> * fade);
+            return 0.5 * envelope * std::sin(2 * Vantor::pi<double> * (f0 * t + 0.5 * (f1 - f0) * t * t / duration));
         };
         const auto input = sample(sweep, pair.source, inputLength);
         const std::size_t outputLength = (std::size_t)((double)inputLength * pair.destination / pair.source);
@@ -194,7 +196,8 @@ TEST(ResamplerEndToEnd, MinimumPhaseChainKeepsFrequencyAndLevel)
         Vantor::r8b::CDSPResampler resampler(pair.source, pair.destination, (int)inputLength, 2.0, 180.15,
                                              Vantor::r8b::minimumPhase);
         const double frequency = 5000.0;
-        const auto input = sample([&](double t) { return std::sin(2 * pi * frequency * t); }, pair.source, inputLength);
+        const auto input = sample([&](double t) { return std::sin(2 * Vantor::pi<double> * frequency * t); },
+                                  pair.source, inputLength);
         double* out = nullptr;
         const int produced = resampler.process(input.data(), (int)inputLength, out);
         const std::vector<double> output(out, out + produced);

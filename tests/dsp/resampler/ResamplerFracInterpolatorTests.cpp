@@ -1,4 +1,5 @@
 #include "dsp/resampler/CDSPFracInterpolator.h"
+#include "foundation/MathConstants.h"
 #include "tests/dsp/resampler/ResamplerTestSignals.h"
 #include "tests/SignalHelpers.h"
 
@@ -86,14 +87,13 @@ TEST(ResamplerFracInterpolator, FirstOutputLiesOnTheFirstInputSample)
 
 TEST(ResamplerFracInterpolator, OutputsSampleASmoothSignalAtTheirPositions)
 {
-    const double pi = 3.14159265358979323846;
     const auto x = sineWave(1.0, 0.05, 1.0, 3000);
     for (double destination : { 48000.0, 44101.0, 150000.0 })
     {
         CDSPFracInterpolator interpolator(88200, destination, 180.15, false, 0.0);
         const auto y = run(interpolator, x, { 3000 });
         for (std::size_t k = 100; k + 100 < y.size(); ++k)
-            ASSERT_NEAR(y[k], std::sin(2 * pi * 0.05 * (double)k * 88200 / destination), 1e-8)
+            ASSERT_NEAR(y[k], std::sin(2 * Vantor::pi<double> * 0.05 * (double)k * 88200 / destination), 1e-8)
                 << destination << ", output " << k;
     }
 }

@@ -1,5 +1,6 @@
 #include "dsp/resampler/HalfBandKernels.h"
 #include "dsp/resampler/HalfBandStage.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,7 @@ const double thresholdToleranceDb = 0.02;
 
 double stopBandAttenuation(const double* c, int pairs, int passbandDivisor)
 {
-    const long double pi = 3.141592653589793238462643383279502884L;
-    const long double edge = 2 * pi / passbandDivisor;
+    const long double edge = 2 * Vantor::pi<long double> / passbandDivisor;
     long double largest = 0;
     for (int i = 0; i <= 8000; ++i)
     {

@@ -1,5 +1,6 @@
 #include "dsp/resampler/LowPassFilter.h"
 #include "dsp/resampler/RealFFT.h"
+#include "foundation/MathConstants.h"
 #include "tests/dsp/resampler/ResamplerTestKernels.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 namespace
 {
 using namespace Vantor::r8b;
-
-const double pi = 3.14159265358979323846;
 
 TEST(ResamplerFFTPool, ReusesReleasedObjectsLastReleasedFirst)
 {
@@ -86,9 +85,9 @@ TEST(ResamplerLowPassFilter, PresetKernelsHaveTheirLengthsAndReachTheAttenuation
         const auto kernel = kernelOf(filter);
         double ripple = 0, stop = -400;
         for (int i = 0; i <= 200; ++i)
-            ripple = std::max(ripple, std::fabs(magnitudeDb(kernel, pi * (c.cutoff - 0.02) * i / 200)));
+            ripple = std::max(ripple, std::fabs(magnitudeDb(kernel, Vantor::pi<double> * (c.cutoff - 0.02) * i / 200)));
         for (int i = 0; i <= 2000; ++i)
-            stop = std::max(stop, magnitudeDb(kernel, pi * (c.cutoff + (1 - c.cutoff) * i / 2000)));
+            stop = std::max(stop, magnitudeDb(kernel, Vantor::pi<double> * (c.cutoff + (1 - c.cutoff) * i / 2000)));
         std::printf("cutoff %.4f: %d taps, pass-band ripple %.2e dB, stop band %.1f dB\n", c.cutoff,
                     filter.kernelLength, ripple, stop);
         EXPECT_LT(ripple, 1e-6);

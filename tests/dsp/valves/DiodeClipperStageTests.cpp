@@ -1,4 +1,5 @@
 #include "dsp/valves/DiodeClipperStage.h"
+#include "foundation/MathConstants.h"
 #include "tests/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@ namespace
 using namespace Vantor;
 
 constexpr double r1 = 51000.0, r2 = 4700.0, c1 = 4.7e-8, c2 = 5.1e-11, rate = 176400.0;
-constexpr double pi = 3.141592653589793;
 
 constexpr double shockleyRecord[] = { 2.228224e-8, 17.691988579516337, 1.92e-7 };
 const ShockleyAntiparallelDiodesCurrentModel shockley(shockleyRecord);
@@ -143,7 +143,7 @@ TEST(DiodeClipperStage, SmallSignalsSeeTheNonInvertingGain)
     } cases[] = { { 30.0 }, { 1000.0 }, { 5000.0 } };
     for (const auto& c : cases)
     {
-        const std::complex<double> s(0.0, 2.0 * pi * c.frequency);
+        const std::complex<double> s(0.0, 2.0 * Vantor::pi<double> * c.frequency);
         const auto z1 = 1.0 / (1.0 / r1 + diodeSlope + s * c2);
         const auto z2 = r2 + 1.0 / (s * c1);
         const double expected = std::abs(1.0 + z1 / z2);

@@ -1,5 +1,6 @@
 #include "dsp/valves/PushPullCurveCache.h"
 #include "dsp/valves/PushPullPentodeStages.h"
+#include "foundation/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ using namespace Vantor;
 using Stages = ParametricPushPullPentodeCoupledStages;
 
 constexpr double rate = 176400.0;
-constexpr double pi = 3.141592653589793;
 
 // Both sides of the high-gain amp's power stage.
 constexpr double uberschall[] = { 525, 510, 4700, 1500, 2200, 1, 1e50, 1e50, 0, 0, 0,
@@ -173,7 +173,7 @@ TEST(PushPullPentodeStages, SilenceGivesSilenceFromFreshAndResetStages)
     stages->setTubeType(1);
     for (int i = 0; i < 4000; ++i)
     {
-        const double y = stages->processSample(400.0 * std::sin(2.0 * pi * 100.0 * i / rate));
+        const double y = stages->processSample(400.0 * std::sin(2.0 * Vantor::pi<double> * 100.0 * i / rate));
         ASSERT_TRUE(std::isfinite(y)) << i;
         ASSERT_LT(std::abs(y), 1100.0) << i;
     }
@@ -218,7 +218,7 @@ TEST(PushPullPentodeStages, BlocksGiveTheSampleBySampleOutput)
         std::vector<double> expected, block;
         for (int i = 0; i < step.length; ++i, ++n)
         {
-            const double x = amplitude * std::sin(2.0 * pi * 220.0 * n / rate);
+            const double x = amplitude * std::sin(2.0 * Vantor::pi<double> * 220.0 * n / rate);
             expected.push_back(samples->processSample(x));
             block.push_back(x);
         }

@@ -3,6 +3,7 @@
 // layout a host may ask for, the state carried from one instance to another, two instances side
 // by side, and the editor. Prints "FAILED: ..." for
 // each fault and exits non-zero.
+#include "foundation/MathConstants.h"
 #include "tests/ScratchHome.h"
 #include "tests/WaveFileBytes.h"
 #include "tests/plugin/host/HostCheckSupport.h"
@@ -75,7 +76,7 @@ double levelAt(const std::vector<float>& x, double step)
     const double n = static_cast<double>(x.size());
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const double window = 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * static_cast<double>(i) / n);
+        const double window = 0.5 - 0.5 * std::cos(2.0 * Vantor::pi<double> * static_cast<double>(i) / n);
         re += window * x[i] * std::cos(step * static_cast<double>(i));
         im += window * x[i] * std::sin(step * static_cast<double>(i));
     }
