@@ -37,8 +37,7 @@ void wholeChain(benchmark::State& state, float routing)
     ProcessorUnits units;
     ParameterApplier applier(units.getHandles());
     Vantor::Program program = ProcessorParameters::createPrototypeProgram();
-    // The default "Amp Model" picks a slot that only passes audio through: run the
-    // classic rhythm amp, with the overdrive on, so the figure holds the whole circuit.
+    // The classic rhythm amp with the overdrive on, so that the figure holds the whole circuit.
     program.setParameterValue(ProcessorParameters::ampModel, classicRhythmAmp);
     program.setParameterValue(overdriveStatus, 1.0f);
     for (int i = 0; i < ProcessorParameters::count; ++i)

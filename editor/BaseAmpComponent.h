@@ -14,7 +14,6 @@ public:
     virtual void updateFromParameters();
 
     const ControlBindings& getBindings() const { return bindings; }
-    const char* getSkinName() const { return skinName; }
 
 protected:
     // A knob of the panel's strip (128 frames): 0 to 10, back to 5 on a double-click or Alt-click.

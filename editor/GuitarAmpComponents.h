@@ -40,8 +40,6 @@ public:
 
     void resized() override;
 
-    const GuitarAmpLayout& getLayout() const { return layout; }
-
 private:
     const GuitarAmpLayout& layout;
     juce::OwnedArray<FilmStripKnob> knobs;

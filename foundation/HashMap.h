@@ -224,7 +224,6 @@ public:
     bool isEmpty() const noexcept { return count == 0; }
     int getBucketCount() const noexcept { return buckets.size(); }
     int getThreshold() const noexcept { return threshold; }
-    float getLoadFactor() const noexcept { return loadFactor; }
 
     // The bucket a key falls into in a table of bucketCount (a power of two) buckets. The
     // remainder keeps the sign of a negative hash; the mixing shifts carry it and the mask

@@ -189,11 +189,6 @@ std::string getExecutablePath()
 }
 } // namespace
 
-const char* getSpecialLocationVariable(int type)
-{
-    return type >= 0 && type < numSpecialLocations ? specialLocations[type].variable : nullptr;
-}
-
 int findSpecialLocation(const std::string& variable)
 {
     for (int type = 0; type < numSpecialLocations; ++type)

@@ -11,9 +11,6 @@ namespace Vantor::Platform
 // Special folders, numbered like File::SpecialLocationType.
 constexpr int numSpecialLocations = 16;
 
-// The variable text of a location ("${documents}"), or null for a location that has none.
-const char* getSpecialLocationVariable(int type);
-
 // The location whose variable equals the text exactly, or -1.
 int findSpecialLocation(const std::string& variable);
 

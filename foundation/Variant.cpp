@@ -214,11 +214,6 @@ Variant& Variant::operator=(const Vantor::Array<Variant>& elements)
     return *this;
 }
 
-NamedVariantArray Variant::getObject() const
-{
-    return *payload.objectValue;
-}
-
 bool Variant::operator==(const Variant& other) const
 {
     if (type != other.type)

@@ -71,7 +71,6 @@ public:
     int getInt() const noexcept { return payload.intValue; }
     double getDouble() const noexcept { return payload.doubleValue; }
     String getString() const { return *payload.stringValue; }
-    NamedVariantArray getObject() const;
 
     String& getStringRef() noexcept { return *payload.stringValue; }
     const String& getStringRef() const noexcept { return *payload.stringValue; }

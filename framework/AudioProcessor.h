@@ -126,7 +126,6 @@ public:
     float getSampleRate() const { return sampleRate; }
     int getBlockSize() const { return blockSize; }
     int getProcessingState() const { return processingState; }
-    int getOverrideProcessingState() const { return overrideProcessingState; }
     // The override state unless it is Active, else the unit's own state.
     int getEffectiveProcessingState() const
     {

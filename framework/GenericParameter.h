@@ -52,7 +52,6 @@ public:
     T getDefaultValue() const { return defaultValue; }
     const String& getName() const { return name; }
     const NumericParameterRangeSlice<T>& getSlice(int index) const { return *slices[index]; }
-    int getNumSlices() const { return slices.size(); }
 
     virtual T getPlainValue() const;
     virtual String getText() const;

@@ -26,7 +26,6 @@ public:
     // Holds the model's knobs while the slot is not heard (AmpModelFrame::holdKnobs); other models take every value.
     void holdKnobs(bool hold);
     Vantor::EqualiserBands& getPreEQ() noexcept { return preEQ; }
-    Vantor::EqualiserBands& getPostEQ() noexcept { return postEQ; }
     double getOutputGain() const noexcept { return outputGain; }
 
 protected:

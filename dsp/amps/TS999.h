@@ -42,7 +42,6 @@ public:
     double processOutputStage(double v) noexcept;
 
     const FilterParameterChangeSmoother<double, TS999ToneLevelBase>& getToneLevelSmoother() const { return toneLevel; }
-    const DiodeClipperStage& getClipper() const { return clipper; }
     double getAppliedDriveResistance() const noexcept { return appliedSettings.resistance; }
 
 protected:

@@ -83,7 +83,6 @@ public:
     }
 
     double getCoefficient() const noexcept { return coefficient; }
-    double getCutoffFrequency() const noexcept { return cutoffFrequency; }
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:

@@ -42,7 +42,6 @@ public:
     double getGain() const noexcept { return gain; }
     double getInputCapacitance() const noexcept { return inputCapacitance; }
     double getOutputScale() const noexcept { return outputScale; }
-    double getPlateOutputResistance() const noexcept { return plateOutputResistance; }
     double getCathodeOutputResistance() const noexcept { return cathodeOutputResistance; }
     double getJunctionOutputResistance() const noexcept { return junctionOutputResistance; }
     // The resistance of the selected output.

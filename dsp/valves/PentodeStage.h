@@ -144,7 +144,6 @@ public:
     }
 
     int getOutputSelector() const noexcept { return outputSelector; }
-    double getPlateOutputResistance() const noexcept { return plateOutputResistance; }
     double getCathodeOutputResistance() const noexcept { return cathodeOutputResistance; }
 
     // Steps the drive from start by step until the output stops moving, the solve

@@ -60,9 +60,6 @@ public:
     const TunerParameterBindings& getTunerBindings() const { return tunerBindings; }
     const NoiseGateParameterBindings& getNoiseGateBindings() const { return noiseGateBindings; }
     const DelayParameterBindings& getDelayBindings() const { return delayBindings; }
-    const ReverbParameterBindings& getReverbBindings() const { return reverbBindings; }
-    const AmpSimParameterBindings& getAmpSimBindings() const { return ampSimBindings; }
-    const CabSimParameterBindings& getCabSimBindings() const { return cabSimBindings; }
 
     // The built-in cabinet that matches the slot an "Amp Model" value selects: 1 to 6.
     static int cabinetForAmpModel(float ampModel);

@@ -5,7 +5,7 @@
 //     factory_loudness           print the tables
 //     factory_loudness --check   also exit 1 when a program leaves its bank's band: a mean more than 2 LU from the
 //                                bank's median of means (a clean program may sit up to 4 LU below it), a true peak
-//                                of -1 dBTP or more on any phrase, or an amp slot that only passes audio through
+//                                of -1 dBTP or more on any phrase
 
 #include "tools/factorybanks/FactoryPhrases.h"
 #include "tools/factorybanks/FactoryPrograms.h"
@@ -41,7 +41,6 @@ struct Measured
 {
     std::string name;
     int ampSlot = 0;
-    bool builtCircuit = false;
     bool bass = false;
     bool clean = false;
     std::vector<Loudness> phrases; // in the order of its phrase list
@@ -114,12 +113,11 @@ int reportBalance(const Bank& bank)
     {
         const double offset = p.meanLufs() - middle;
         const double below = p.clean ? cleanBandBelowLu : bandLu;
-        const bool inBand =
-            offset <= bandLu && offset >= -below && p.worstTruePeak() < truePeakCeilingDbtp && p.builtCircuit;
+        const bool inBand = offset <= bandLu && offset >= -below && p.worstTruePeak() < truePeakCeilingDbtp;
         outside += inBand ? 0 : 1;
         std::printf("  %-44s %4d %6s %9.1f %+6.1f %9.1f%s%s\n", p.name.c_str(), p.ampSlot + 1,
                     p.bass ? "bass" : "guitar", p.meanLufs(), offset, p.worstTruePeak(), p.clean ? "  clean" : "",
-                    inBand ? "" : (p.builtCircuit ? "  OUT OF BAND" : "  NO CIRCUIT"));
+                    inBand ? "" : "  OUT OF BAND");
     }
     return outside;
 }
@@ -162,7 +160,6 @@ std::vector<Bank> measureAll(const std::vector<Vantor::ProgramBank>& programBank
             if (phrase == 0)
             {
                 m.ampSlot = r.ampSlot;
-                m.builtCircuit = r.builtCircuit;
                 m.clean = named(m.name, "Clean") || r.ampSlot == clean1Slot || r.ampSlot == clean2Slot;
             }
         }

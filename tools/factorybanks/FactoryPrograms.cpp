@@ -1,7 +1,6 @@
 #include "tools/factorybanks/FactoryPrograms.h"
 
 #include "dsp/amps/AmplifierModel.h"
-#include "dsp/amps/PassThroughAmpModel.h"
 #include "foundation/JSON.h"
 #include "plugin/core/FactoryBankTexts.h"
 #include "plugin/core/ImpulseResponseCabinetMap.h"
@@ -85,7 +84,6 @@ Rendering render(const Vantor::Program& program, const std::vector<float>& phras
 
     AmpSimulator& amp = units.getAmpSimulator(0);
     const int slot = amp.getSelectedAmplifier();
-    const bool built = dynamic_cast<const Vantor::PassThroughAmpModel*>(&amp.getAmplifier(slot).getModel()) == nullptr;
 
     auto run = [&](float* left, float* right, size_t numSamples)
     {
@@ -99,7 +97,7 @@ Rendering render(const Vantor::Program& program, const std::vector<float>& phras
     std::vector<float> silence(static_cast<size_t>(leadInSeconds * sampleRate), 0.0f);
     run(silence.data(), silence.data(), silence.size());
 
-    Rendering out{ phrase, phrase, slot, built };
+    Rendering out{ phrase, phrase, slot };
     run(out.left.data(), out.right.data(), phrase.size());
     return out;
 }

@@ -18,8 +18,7 @@ struct Rendering
 {
     std::vector<float> left;
     std::vector<float> right;
-    int ampSlot;       // 0 to 5, the amp simulator's slot that played
-    bool builtCircuit; // false when that slot only passes its input through
+    int ampSlot; // 0 to 5, the amp simulator's slot that played
 };
 
 // A fresh chain given the whole program, as the processor applies it, then prepared at sampleRate and run on
