@@ -113,7 +113,7 @@ void chains(benchmark::State& state, Make make, float rate, int blockSize)
     for (int64_t k = 0; k < state.range(0); ++k)
         units.push_back(make());
     Vantor::Bench::BlockCycle<double> input(Vantor::Bench::twoTones(rate), blockSize);
-    std::vector<double> output((size_t)blockSize);
+    std::vector<double> output(static_cast<size_t>(blockSize));
     Vantor::Bench::runAudio(state, rate, blockSize,
                             [&]
                             {

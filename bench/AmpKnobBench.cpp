@@ -43,7 +43,7 @@ double threadSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 struct Row
@@ -59,9 +59,9 @@ struct Row
 // The processor's oversampler with one amp simulator, built once and prepared once.
 struct Rig
 {
-    Rig() : oversampler(getOversamplerPrototypes(), rate), amp(*new A(rate)), output((size_t)blockSize)
+    Rig() : oversampler(getOversamplerPrototypes(), rate), amp(*new A(rate)), output(static_cast<size_t>(blockSize))
     {
-        const std::vector<float> strummed = Vantor::Bench::strumChords(rate, 4 * (int)rate);
+        const std::vector<float> strummed = Vantor::Bench::strumChords(rate, 4 * static_cast<int>(rate));
         chords.assign(strummed.begin(), strummed.end());
         oversampler.getProcessors().add(&amp);
         oversampler.setOversamplingFactor(oversamplingFactorForRate(rate, oversampler.getMaximumOversamplingFactor()));
@@ -74,7 +74,8 @@ struct Rig
     {
         if (position + blockSize > chords.size())
             position = 0;
-        std::copy(chords.begin() + (long)position, chords.begin() + (long)position + blockSize, input.begin());
+        std::copy(chords.begin() + static_cast<long>(position),
+                  chords.begin() + static_cast<long>(position) + blockSize, input.begin());
         position += blockSize;
         oversampler.processMono(input.data(), output.data(), blockSize);
         benchmark::DoNotOptimize(output.data());
@@ -83,7 +84,7 @@ struct Rig
     Vantor::PolyphaseIIROversamplerWrapper<double, 1> oversampler;
     A& amp;
     std::vector<double> chords;
-    std::vector<double> input = std::vector<double>((size_t)blockSize);
+    std::vector<double> input = std::vector<double>(static_cast<size_t>(blockSize));
     std::vector<double> output;
     size_t position = 0;
 };
@@ -96,7 +97,7 @@ Rig& rig()
 
 void select(A& amp, int slot)
 {
-    amp.setParameterValue(A::ampModel, ((float)slot + 0.5f) / (float)A::numAmplifiers);
+    amp.setParameterValue(A::ampModel, (static_cast<float>(slot) + 0.5f) / static_cast<float>(A::numAmplifiers));
 }
 
 void runRow(benchmark::State& state, const Row* row)
@@ -108,7 +109,7 @@ void runRow(benchmark::State& state, const Row* row)
     const int index = AmpSlotTable::firstParameterOf(row->slot) + row->control;
     const float before = r.amp.getParameterValue(index);
     select(r.amp, row->playing ? row->slot : (row->slot + 1) % A::numAmplifiers);
-    const int settleBlocks = (int)std::ceil(settleSeconds * rate / blockSize);
+    const int settleBlocks = static_cast<int>(std::ceil(settleSeconds * rate / blockSize));
     for (int b = 0; b < settleBlocks; ++b)
         r.processBlock();
 
@@ -161,7 +162,7 @@ std::vector<Row> makeRows()
     std::vector<Row> rows;
     for (int slot = 0; slot < A::numAmplifiers; ++slot)
     {
-        const AmpSlotControls::ControlList& controls = AmpSlotTable::slots[(size_t)slot].controls;
+        const AmpSlotControls::ControlList& controls = AmpSlotTable::slots[static_cast<size_t>(slot)].controls;
         for (int c = 0; c < controls.size; ++c)
             for (const bool playing : { true, false })
                 rows.push_back({ slot, c, playing,
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
         benchmark->Unit(benchmark::kMicrosecond);
         benchmark->Iterations(dumpSteps > 0 ? 1 : 200);
     }
-    int count = (int)arguments.size();
+    int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;

@@ -60,7 +60,7 @@ const std::vector<double>& chordsAt(float rate)
     auto& signal = signals[rate];
     if (signal.empty())
     {
-        const std::vector<float> chords = Vantor::Bench::strumChords(rate, 4 * (int)rate);
+        const std::vector<float> chords = Vantor::Bench::strumChords(rate, 4 * static_cast<int>(rate));
         signal.assign(chords.begin(), chords.end());
     }
     return signal;
@@ -73,10 +73,12 @@ void configure(A& amp, const Row& row)
     amp.setParameterValue(A::ampStatus, row.slot >= 0 ? 1.0f : 0.0f);
     if (row.slot < 0)
         return;
-    amp.setParameterValue(A::ampModel, ((float)row.slot + 0.5f) / (float)A::numAmplifiers);
+    amp.setParameterValue(A::ampModel, (static_cast<float>(row.slot) + 0.5f) / static_cast<float>(A::numAmplifiers));
     const bool bass = row.slot == A::numAmplifiers - 1;
-    amp.setParameterValue(bass ? (int)A::amp6Mode : A::ampControl(row.slot + 1, AmpSlotControls::ampMode), row.mode);
-    amp.setParameterValue(bass ? (int)A::amp6Gain : A::ampControl(row.slot + 1, AmpSlotControls::ampGain), 0.8f);
+    amp.setParameterValue(bass ? static_cast<int>(A::amp6Mode) : A::ampControl(row.slot + 1, AmpSlotControls::ampMode),
+                          row.mode);
+    amp.setParameterValue(bass ? static_cast<int>(A::amp6Gain) : A::ampControl(row.slot + 1, AmpSlotControls::ampGain),
+                          0.8f);
 }
 
 void runRow(benchmark::State& state, Row row)
@@ -97,7 +99,7 @@ void runRow(benchmark::State& state, Row row)
     for (double& x : right)
         x *= 0.9;
     Vantor::Bench::BlockCycle<double> rightInput(std::move(right), row.blockSize);
-    std::vector<double> outL((size_t)row.blockSize), outR((size_t)row.blockSize);
+    std::vector<double> outL(static_cast<size_t>(row.blockSize)), outR(static_cast<size_t>(row.blockSize));
 
     auto processBlock = [&]
     {
@@ -111,18 +113,19 @@ void runRow(benchmark::State& state, Row row)
         benchmark::DoNotOptimize(outR.data());
     };
     // Past the switches' fades and the first strum's onset.
-    for (int n = 0; n < (int)(warmUpSeconds * row.rate); n += row.blockSize)
+    for (int n = 0; n < static_cast<int>(warmUpSeconds * row.rate); n += row.blockSize)
         processBlock();
     Vantor::Bench::runAudio(state, row.rate, row.blockSize, processBlock);
 }
 
 std::string rowName(const Row& row)
 {
-    std::string name = row.slot < 0 ? (row.pedal ? "pedal" : "oversampler")
-                                    : std::string(slotNames[row.slot]) + ".mode" + std::to_string((int)row.mode) +
-                                          (row.pedal ? "/pedal" : "/noPedal");
+    std::string name = row.slot < 0
+                           ? (row.pedal ? "pedal" : "oversampler")
+                           : std::string(slotNames[row.slot]) + ".mode" + std::to_string(static_cast<int>(row.mode)) +
+                                 (row.pedal ? "/pedal" : "/noPedal");
     return name + (row.dual ? "/dual" : "/mono") + "/block:" + std::to_string(row.blockSize) +
-           "/rate:" + std::to_string((int)row.rate);
+           "/rate:" + std::to_string(static_cast<int>(row.rate));
 }
 
 // iterations > 0 fixes each row's iteration count (for instruction counts under callgrind), else time decides.
@@ -165,7 +168,7 @@ int main(int argc, char** argv)
         }
         else
             ++a;
-    int count = (int)arguments.size();
+    int count = static_cast<int>(arguments.size());
     registerRows(iterations);
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))

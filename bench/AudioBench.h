@@ -18,7 +18,7 @@ namespace Vantor::Bench
 // in blocks of blockSize (1 for units that process sample by sample).
 inline void reportAudio(benchmark::State& state, double rate, int blockSize, double framesPerIteration)
 {
-    const double audioSeconds = double(state.iterations()) * framesPerIteration / rate;
+    const double audioSeconds = static_cast<double>(state.iterations()) * framesPerIteration / rate;
     state.counters["CPU/audio"] =
         benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["rate"] = rate;
@@ -39,7 +39,7 @@ template <typename T>
 class BlockCycle
 {
 public:
-    BlockCycle(std::vector<T> signal, int blockSize) : samples(std::move(signal)), block((size_t)blockSize)
+    BlockCycle(std::vector<T> signal, int blockSize) : samples(std::move(signal)), block(static_cast<size_t>(blockSize))
     {
         samples.resize(samples.size() / block * block);
     }

@@ -14,10 +14,10 @@ namespace Vantor::Bench
 // One second of two partials, 110 Hz and 165 Hz, at peaks 0.3 and 0.2: a steady tone that reaches every stage.
 inline std::vector<double> twoTones(double rate)
 {
-    std::vector<double> x((size_t)rate);
+    std::vector<double> x(static_cast<size_t>(rate));
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const double t = (double)i / rate;
+        const double t = static_cast<double>(i) / rate;
         x[i] =
             0.3 * std::sin(2.0 * Vantor::pi<double> * 110.0 * t) + 0.2 * std::sin(2.0 * Vantor::pi<double> * 165.0 * t);
     }
@@ -27,10 +27,10 @@ inline std::vector<double> twoTones(double rate)
 // Seconds of a decaying pluck of two partials (110 Hz and 331 Hz) at the given peak level.
 inline std::vector<double> pluck(double rate, double level, double seconds)
 {
-    std::vector<double> x((size_t)(rate * seconds));
+    std::vector<double> x(static_cast<size_t>(rate * seconds));
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const double t = (double)i / rate;
+        const double t = static_cast<double>(i) / rate;
         x[i] = level * std::exp(-1.5 * t) *
                (0.7 * std::sin(2.0 * Vantor::pi<double> * 110.0 * t) +
                 0.3 * std::sin(2.0 * Vantor::pi<double> * 331.0 * t));

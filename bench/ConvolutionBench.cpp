@@ -21,9 +21,10 @@ constexpr double sampleRate = 48000.0;
 // A decaying response of the given length, as a cabinet's is.
 std::vector<float> cabinetResponse(int length)
 {
-    std::vector<float> h((size_t)length);
+    std::vector<float> h(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-        h[(size_t)i] = std::exp(-6.0f * (float)i / (float)length) * std::cos(0.37f * (float)i);
+        h[static_cast<size_t>(i)] = std::exp(-6.0f * static_cast<float>(i) / static_cast<float>(length)) *
+                                    std::cos(0.37f * static_cast<float>(i));
     return h;
 }
 
@@ -35,15 +36,15 @@ std::vector<float> twoTonesFloat()
 
 void userConvolver(benchmark::State& state)
 {
-    const int length = (int)state.range(0);
-    const int blockSize = (int)state.range(1);
-    Vantor::IRCabinetProcessor<float, 1> unit((float)sampleRate);
+    const int length = static_cast<int>(state.range(0));
+    const int blockSize = static_cast<int>(state.range(1));
+    Vantor::IRCabinetProcessor<float, 1> unit(static_cast<float>(sampleRate));
     unit.setBlockSize(blockSize);
     const std::vector<float> h = cabinetResponse(length);
     unit.setResponse(h.data(), length, 0.0f);
     unit.useNewestResponseNow();
     Vantor::Bench::BlockCycle<float> input(twoTonesFloat(), blockSize);
-    std::vector<float> output((size_t)blockSize);
+    std::vector<float> output(static_cast<size_t>(blockSize));
     Vantor::Bench::runAudio(state, sampleRate, blockSize,
                             [&]
                             {
@@ -55,13 +56,13 @@ void userConvolver(benchmark::State& state)
 // y[n] = sum h[k] x[n - k] over a circular history, one sample at a time.
 void directForm(benchmark::State& state)
 {
-    const int length = (int)state.range(0);
-    const int blockSize = (int)state.range(1);
+    const int length = static_cast<int>(state.range(0));
+    const int blockSize = static_cast<int>(state.range(1));
     const std::vector<float> h = cabinetResponse(length);
-    std::vector<float> history((size_t)(2 * length), 0.0f);
+    std::vector<float> history(static_cast<size_t>(2 * length), 0.0f);
     int position = 0;
     Vantor::Bench::BlockCycle<float> input(twoTonesFloat(), blockSize);
-    std::vector<float> output((size_t)blockSize);
+    std::vector<float> output(static_cast<size_t>(blockSize));
     Vantor::Bench::runAudio(state, sampleRate, blockSize,
                             [&]
                             {
@@ -70,12 +71,13 @@ void directForm(benchmark::State& state)
                                 {
                                     // Each sample is stored twice, so that the newest length samples lie in a row.
                                     position = position == 0 ? length - 1 : position - 1;
-                                    history[(size_t)position] = history[(size_t)(position + length)] = x[i];
+                                    history[static_cast<size_t>(position)] =
+                                        history[static_cast<size_t>(position + length)] = x[i];
                                     const float* recent = history.data() + position;
                                     float sum = 0.0f;
                                     for (int k = 0; k < length; ++k)
-                                        sum += h[(size_t)k] * recent[k];
-                                    output[(size_t)i] = sum;
+                                        sum += h[static_cast<size_t>(k)] * recent[k];
+                                    output[static_cast<size_t>(i)] = sum;
                                 }
                                 benchmark::DoNotOptimize(output.data());
                             });
@@ -85,17 +87,17 @@ void directForm(benchmark::State& state)
 // microphone off centre, with or without late reflections.
 void builtInCabinet(benchmark::State& state)
 {
-    const int blockSize = (int)state.range(0);
+    const int blockSize = static_cast<int>(state.range(0));
     const CabSimulator::CabinetHandler& library = CabSimulator::CabinetHandler::getInstance();
-    Vantor::Azimut4 engine(library.getGrid(), (float)sampleRate);
-    engine.prepare((float)sampleRate, blockSize);
+    Vantor::Azimut4 engine(library.getGrid(), static_cast<float>(sampleRate));
+    engine.prepare(static_cast<float>(sampleRate), blockSize);
     engine.setImpulseResponse(library.getCorrectionFilter("Cab 1"), library.getCorrectionFilterLength());
     engine.setParameterValue(Vantor::Azimut4::X, 0.3f);
     engine.setParameterValue(Vantor::Azimut4::LateReflections, state.range(1) != 0 ? 0.5f : 0.0f);
     engine.renderPendingPosition();
     engine.useNewestResponseNow();
     Vantor::Bench::BlockCycle<float> input(twoTonesFloat(), blockSize);
-    std::vector<float> output((size_t)blockSize);
+    std::vector<float> output(static_cast<size_t>(blockSize));
     Vantor::Bench::runAudio(state, sampleRate, blockSize,
                             [&]
                             {

@@ -25,7 +25,7 @@ void flushDenormals()
 
 void prepare(Vantor::AudioProcessor& unit)
 {
-    unit.prepare((float)sampleRate, blockSize);
+    unit.prepare(static_cast<float>(sampleRate), blockSize);
     unit.reset();
 }
 

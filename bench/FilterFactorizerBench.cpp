@@ -68,7 +68,7 @@ const double* squareWave()
     {
         std::vector<double> x(inputLength);
         for (int n = 0; n < inputLength; ++n)
-            x[(size_t)n] = std::sin(0.01 * n) > 0 ? 1.0 : -1.0;
+            x[static_cast<size_t>(n)] = std::sin(0.01 * n) > 0 ? 1.0 : -1.0;
         return x;
     }();
     return wave.data();

@@ -34,7 +34,7 @@ protected:
 template <typename T>
 void runStereo(benchmark::State& state, Gain& unit)
 {
-    std::vector<T> left(framesPerBlock, T(0.25)), right(framesPerBlock, T(-0.25));
+    std::vector<T> left(framesPerBlock, static_cast<T>(0.25)), right(framesPerBlock, static_cast<T>(-0.25));
     Vantor::Bench::runAudio(state, rate, framesPerBlock,
                             [&]
                             {

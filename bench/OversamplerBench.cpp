@@ -30,12 +30,12 @@ void oversampledStereo(benchmark::State& state)
                                                               44100.0f);
     wrapper.getProcessors().add(new PassThrough());
     wrapper.getProcessors().add(new PassThrough());
-    wrapper.setOversamplingFactor((int)state.range(0));
+    wrapper.setOversamplingFactor(static_cast<int>(state.range(0)));
     wrapper.prepare(rate, blockSize);
 
     Vantor::Bench::BlockCycle<double> left(Vantor::Bench::twoTones(rate), blockSize);
     Vantor::Bench::BlockCycle<double> right(Vantor::Bench::twoTones(rate), blockSize);
-    std::vector<double> outL((size_t)blockSize), outR((size_t)blockSize);
+    std::vector<double> outL(static_cast<size_t>(blockSize)), outR(static_cast<size_t>(blockSize));
     Vantor::Bench::runAudio(state, rate, blockSize,
                             [&]
                             {

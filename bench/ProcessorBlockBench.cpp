@@ -65,7 +65,7 @@ double threadSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // The product bank's programs as the processor loads them.
@@ -105,15 +105,15 @@ class Chain
 public:
     Chain(const Vantor::Program& program, double sampleRate, int blockSize)
         : applier(units.getHandles()), block(ProcessingBlockUnits::of(units)), rate(sampleRate), size(blockSize),
-          guitar(Vantor::Bench::strumChords(sampleRate, (int)(8.0 * sampleRate)), blockSize), left((size_t)blockSize),
-          right((size_t)blockSize)
+          guitar(Vantor::Bench::strumChords(sampleRate, static_cast<int>(8.0 * sampleRate)), blockSize),
+          left(static_cast<size_t>(blockSize)), right(static_cast<size_t>(blockSize))
     {
         apply(program);
         for (const auto& entry : program.getMetadataMap())
             if (entry.key != ProcessorMetadataKeys::ampCabinetLocked())
                 applier.applyMetadataToUnits(entry.key, entry.value.value);
         block.prepare(sampleRate, blockSize);
-        for (int n = 0; n < (int)(warmUpSeconds * rate); n += size)
+        for (int n = 0; n < static_cast<int>(warmUpSeconds * rate); n += size)
         {
             processBlock();
             runDeferredWork();
@@ -159,7 +159,7 @@ public:
     }
 
     double blockSeconds() const { return size / rate; }
-    int blocksIn(double seconds) const { return (int)(seconds * rate / size); }
+    int blocksIn(double seconds) const { return static_cast<int>(seconds * rate / size); }
 
 private:
     ProcessorUnits units;
@@ -240,7 +240,7 @@ BetweenBlocks automate(Vantor::Program program, int index)
     return [=](Chain& chain, int block)
     {
         const int every = chain.blocksIn(2.0);
-        const float phase = (float)(block % every) / (float)every;
+        const float phase = static_cast<float>(block % every) / static_cast<float>(every);
         chain.set(program, index, 0.2f + 1.2f * std::min(phase, 1.0f - phase));
     };
 }
@@ -410,12 +410,13 @@ int main(int argc, char** argv)
     for (const Row& row : rows)
         for (const int blockSize : blockSizes)
             for (const double rate : rates)
-                benchmark::RegisterBenchmark(
-                    (row.name + "/block:" + std::to_string(blockSize) + "/rate:" + std::to_string((int)rate)).c_str(),
-                    runRow, &row, rate, blockSize)
+                benchmark::RegisterBenchmark((row.name + "/block:" + std::to_string(blockSize) +
+                                              "/rate:" + std::to_string(static_cast<int>(rate)))
+                                                 .c_str(),
+                                             runRow, &row, rate, blockSize)
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond);
-    int count = (int)arguments.size();
+    int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;

@@ -58,7 +58,7 @@ void parseBank(benchmark::State& state)
         Vantor::Variant bank;
         benchmark::DoNotOptimize(Vantor::JSON::parse(text, bank));
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * text.getNumBytes(false));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.getNumBytes(false));
 }
 
 void writeBank(benchmark::State& state)

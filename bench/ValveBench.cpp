@@ -177,7 +177,7 @@ void powerStage(benchmark::State& state)
 {
     ParametricPushPullPentodeCoupledStages power(highGainPowerStage, 1, -45.0, -1.06, rate, false);
     installTabulatedPushPullCurves(power);
-    power.setTubeType((int)state.range(0));
+    power.setTubeType(static_cast<int>(state.range(0)));
     runPerSample(state, 60.0, [&](double x) { return power.processSample(x); });
 }
 

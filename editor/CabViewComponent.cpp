@@ -70,8 +70,8 @@ CabViewComponent::CabViewComponent(OrvoSonorumVxAudioProcessor& owner, int, cons
     for (size_t i = 0; i < std::size(knobPlaces); ++i)
     {
         const auto& place = knobPlaces[i];
-        bindings.bindKnob(*knobs[int(i)], place.parameter, readOuts[int(i)], place.text);
-        knobs[int(i)]->setDoubleClickReturnValue(true, place.resetValue, juce::ModifierKeys::altModifier);
+        bindings.bindKnob(*knobs[static_cast<int>(i)], place.parameter, readOuts[static_cast<int>(i)], place.text);
+        knobs[static_cast<int>(i)]->setDoubleClickReturnValue(true, place.resetValue, juce::ModifierKeys::altModifier);
     }
     selector.addListener(this);
 
@@ -100,9 +100,9 @@ void CabViewComponent::resized()
     microphone.setTransform(getImageScaleTransform());
     for (size_t i = 0; i < std::size(knobPlaces); ++i)
     {
-        knobs[int(i)]->setTransform(juce::AffineTransform::scale(knobScale));
-        knobs[int(i)]->setCentrePosition(knobPlaces[i].centre);
-        readOuts[int(i)]->setCentrePosition(knobPlaces[i].readOut);
+        knobs[static_cast<int>(i)]->setTransform(juce::AffineTransform::scale(knobScale));
+        knobs[static_cast<int>(i)]->setCentrePosition(knobPlaces[i].centre);
+        readOuts[static_cast<int>(i)]->setCentrePosition(knobPlaces[i].readOut);
     }
     placeMicrophone(MicrophonePad::projectOntoDisc({ parameterValue(Index::cabMicX), parameterValue(Index::cabMicY) }),
                     parameterValue(Index::cabMicZ));
@@ -158,7 +158,7 @@ void CabViewComponent::updateFromParameters()
 
 juce::String CabViewComponent::percentText(double value)
 {
-    return juce::String(int(value * 100.0)) + "%";
+    return juce::String(static_cast<int>(value * 100.0)) + "%";
 }
 
 juce::String CabViewComponent::angleText(double value)
@@ -168,7 +168,7 @@ juce::String CabViewComponent::angleText(double value)
 
 juce::String CabViewComponent::highPassText(double value)
 {
-    return juce::String(int(value * 390.0 + 10.0)) + " Hz";
+    return juce::String(static_cast<int>(value * 390.0 + 10.0)) + " Hz";
 }
 
 juce::String CabViewComponent::lowPassText(double value)

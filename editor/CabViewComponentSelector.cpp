@@ -93,7 +93,7 @@ void CabViewComponent::populateCabinetSelector()
     const Vantor::String current = toVantor(metadataText(Keys::internalCabinet()));
     const bool builtIn = parameterValue(Index::cabModel) < 0.5f;
     const Vantor::Set<Vantor::String>& categories = CabSimulator::CabinetHandler::getInstance().getCategories();
-    std::vector<juce::PopupMenu> categoryMenus(size_t(categories.size()));
+    std::vector<juce::PopupMenu> categoryMenus(static_cast<size_t>(categories.size()));
     int tickedCategory = -1, selectedId = 0, k = 0;
     for (const auto& entry : builtInCabinets())
     {
@@ -106,7 +106,7 @@ void CabViewComponent::populateCabinetSelector()
             selector.getRootMenu()->addItem(item);
         else
         {
-            categoryMenus[size_t(category)].addItem(item.setEnabled(true).setTicked(isCurrent));
+            categoryMenus[static_cast<size_t>(category)].addItem(item.setEnabled(true).setTicked(isCurrent));
             if (isCurrent && builtIn)
                 tickedCategory = category;
         }
@@ -117,8 +117,8 @@ void CabViewComponent::populateCabinetSelector()
     {
         selector.addSectionHeading("Internal IRs");
         for (int c = 0; c < categories.size(); ++c)
-            selector.getRootMenu()->addSubMenu(toJuce(categories[c]), categoryMenus[size_t(c)], true, nullptr,
-                                               c == tickedCategory);
+            selector.getRootMenu()->addSubMenu(toJuce(categories[c]), categoryMenus[static_cast<size_t>(c)], true,
+                                               nullptr, c == tickedCategory);
     }
     if (builtIn && selectedId > 0)
         selector.setSelectedId(selectedId, juce::dontSendNotification);

@@ -16,13 +16,15 @@ void ControlBindings::bindSwitch(juce::Button& button, int index, float onValue,
 
 float ControlBindings::proportionOf(const juce::Slider& knob)
 {
-    const juce::NormalisableRange<float> range(float(knob.getMinimum()), float(knob.getMaximum()));
-    return range.convertTo0to1(float(knob.getValue()));
+    const juce::NormalisableRange<float> range(static_cast<float>(knob.getMinimum()),
+                                               static_cast<float>(knob.getMaximum()));
+    return range.convertTo0to1(static_cast<float>(knob.getValue()));
 }
 
 void ControlBindings::setFromProportion(juce::Slider& knob, float proportion)
 {
-    const juce::NormalisableRange<float> range(float(knob.getMinimum()), float(knob.getMaximum()));
+    const juce::NormalisableRange<float> range(static_cast<float>(knob.getMinimum()),
+                                               static_cast<float>(knob.getMaximum()));
     knob.setValue(range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, proportion)), juce::dontSendNotification);
 }
 

@@ -51,7 +51,7 @@ FilmStripKnob::FilmStripKnob(const juce::Image& strip, int frames, bool inverted
 
 int FilmStripKnob::frameFor(double value, double minimum, double maximum, int frameCount, bool inverted)
 {
-    int frame = int(double(frameCount) * (value - minimum) / (maximum - minimum));
+    int frame = static_cast<int>(static_cast<double>(frameCount) * (value - minimum) / (maximum - minimum));
     if (frame >= frameCount)
         frame = frameCount - 1;
     return inverted ? frameCount - 1 - frame : frame;

@@ -227,7 +227,8 @@ void FooterComponent::showValue(juce::Slider* knob)
         return;
     if (knob == &thresholdKnob)
     {
-        const float e = float(juce::jlimit(0.0, 1.0, thresholdKnob.valueToProportionOfLength(knob->getValue())));
+        const float e =
+            static_cast<float>(juce::jlimit(0.0, 1.0, thresholdKnob.valueToProportionOfLength(knob->getValue())));
         label->setText(thresholdText(processor.getUnits().noiseGateLeft.getParameterRange(1).toPlain(e)),
                        juce::dontSendNotification);
     }
@@ -241,7 +242,8 @@ void FooterComponent::sliderValueChanged(juce::Slider* knob)
     if (p == nullptr)
         return;
     const double range = knob->getMaximum() - knob->getMinimum();
-    p->setValueNotifyingHost(float(juce::jlimit(0.0, 1.0, (knob->getValue() - knob->getMinimum()) / range)));
+    p->setValueNotifyingHost(
+        static_cast<float>(juce::jlimit(0.0, 1.0, (knob->getValue() - knob->getMinimum()) / range)));
     showValue(knob);
 }
 
@@ -290,7 +292,7 @@ void FooterComponent::buttonClicked(juce::Button* button)
 {
     if (const int amp = indexIn(ampButtons, button); amp >= 0)
     {
-        writeParameter(Index::ampModel, float(amp) * 0.16666667f + 0.083333336f);
+        writeParameter(Index::ampModel, static_cast<float>(amp) * 0.16666667f + 0.083333336f);
         if (ampCabinetLocked())
             selectMatchingCabinet();
         lightOne(ampButtons, amp);
@@ -347,14 +349,14 @@ void FooterComponent::updateFromParameters()
         const TunerReadout reading = readTuner(processor);
         tunerMeter.setValue(reading.tuning * 10.0f, juce::dontSendNotification);
         for (int k = 0; k < 12; ++k)
-            noteImages[size_t(k)].setVisible(k == reading.noteInOctave);
+            noteImages[static_cast<size_t>(k)].setVisible(k == reading.noteInOctave);
         tunerMarks.setVisible(inTune(reading.tuning));
     }
     else if (tunerMeter.getValue() != 0.0)
     {
         tunerMeter.setValue(0.0, juce::dontSendNotification);
         for (int k = 0; k < 12; ++k)
-            noteImages[size_t(k)].setVisible(k == 0);
+            noteImages[static_cast<size_t>(k)].setVisible(k == 0);
         tunerMarks.setVisible(false);
     }
 }

@@ -48,7 +48,7 @@ public:
     FilmStripKnob& getOutputMeterRight() { return outputMeterRight; }
     FilmStripKnob& getTunerMeter() { return tunerMeter; }
     juce::ImageComponent& getTunerMarks() { return tunerMarks; }
-    juce::ImageComponent& getNoteImage(int noteInOctave) { return noteImages[size_t(noteInOctave)]; }
+    juce::ImageComponent& getNoteImage(int noteInOctave) { return noteImages[static_cast<size_t>(noteInOctave)]; }
     juce::Label& getInputLabel() { return inputLabel; }
     juce::Label& getOutputLabel() { return outputLabel; }
     juce::Label& getThresholdLabel() { return thresholdLabel; }

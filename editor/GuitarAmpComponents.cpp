@@ -105,7 +105,7 @@ GuitarAmpComponent::GuitarAmpComponent(juce::AudioProcessor& processor, const ju
         addAndMakeVisible(knobs.add(makeKnob(layout.knobStrip)));
         addAndMakeVisible(names.add(makeName(knob.name)));
         readOuts.add(new ValueLabel());
-        bindings.bindKnob(*knobs.getLast(), ampControl(amp, AmpControl(knob.control)), readOuts.getLast(),
+        bindings.bindKnob(*knobs.getLast(), ampControl(amp, static_cast<AmpControl>(knob.control)), readOuts.getLast(),
                           oneDecimalText);
     }
     if (layout.hasSwitch)
@@ -139,7 +139,7 @@ void GuitarAmpComponent::resized()
 
     for (int i = 0; i < knobs.size(); ++i)
     {
-        const auto& knob = layout.knobs[size_t(i)];
+        const auto& knob = layout.knobs[static_cast<size_t>(i)];
         placeScaled(*knobs[i], { knob.knobX, layout.knobY });
         style(*names[i], nameFont, { knob.nameX, layout.nameY });
         readOuts[i]->setCentrePosition(knob.knobX, layout.readOutY);

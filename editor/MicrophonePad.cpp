@@ -12,7 +12,7 @@ juce::Point<float> fromCentre(juce::Point<float> position)
 
 float dragShare(int pixels)
 {
-    return float(juce::jlimit(-dragSpan, dragSpan, pixels)) / float(dragSpan);
+    return static_cast<float>(juce::jlimit(-dragSpan, dragSpan, pixels)) / static_cast<float>(dragSpan);
 }
 } // namespace
 
@@ -34,12 +34,13 @@ juce::Point<float> projectOntoDisc(juce::Point<float> position)
 
 juce::Point<int> pointerCentre(juce::Point<float> shownPosition)
 {
-    return { int(float(side) * shownPosition.x + float(left)), int(float(side) * shownPosition.y + float(top)) };
+    return { static_cast<int>(static_cast<float>(side) * shownPosition.x + static_cast<float>(left)),
+             static_cast<int>(static_cast<float>(side) * shownPosition.y + static_cast<float>(top)) };
 }
 
 juce::Point<int> microphoneCentre(float shownX, float distance)
 {
-    return { int(120.0f * shownX + 725.0f), int(40.0f * distance + 180.0f) };
+    return { static_cast<int>(120.0f * shownX + 725.0f), static_cast<int>(40.0f * distance + 180.0f) };
 }
 
 juce::Point<float> pointerDragPosition(juce::Point<int> point)
@@ -51,7 +52,7 @@ juce::Point<float> pointerDragPosition(juce::Point<int> point)
             return 1.0f;
         if (pixel < start)
             return 0.0f;
-        return float(pixel - start) / float(side);
+        return static_cast<float>(pixel - start) / static_cast<float>(side);
     };
     return projectOntoDisc({ share(point.x, left), share(row, top) });
 }

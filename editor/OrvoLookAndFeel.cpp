@@ -8,9 +8,9 @@ class OrvoLookAndFeel::EmbeddedFaces
 {
 public:
     const juce::Typeface::Ptr regular = juce::Typeface::createSystemTypefaceFor(
-        EditorFontData::DejaVuSans_ttf, size_t(EditorFontData::DejaVuSans_ttfSize));
+        EditorFontData::DejaVuSans_ttf, static_cast<size_t>(EditorFontData::DejaVuSans_ttfSize));
     const juce::Typeface::Ptr bold = juce::Typeface::createSystemTypefaceFor(
-        EditorFontData::DejaVuSansBold_ttf, size_t(EditorFontData::DejaVuSansBold_ttfSize));
+        EditorFontData::DejaVuSansBold_ttf, static_cast<size_t>(EditorFontData::DejaVuSansBold_ttfSize));
 };
 
 namespace
@@ -109,7 +109,7 @@ void OrvoLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butt
 
 void OrvoLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const juce::Font font = regularFont(juce::jmin(float(button.getHeight()) * 0.6f, 16.0f));
+    const juce::Font font = regularFont(juce::jmin(static_cast<float>(button.getHeight()) * 0.6f, 16.0f));
     g.setFont(font);
     g.setColour(
         button
@@ -127,7 +127,7 @@ void OrvoLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button
 void OrvoLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                    juce::ComboBox& box)
 {
-    const juce::Rectangle<float> bounds(0.0f, 0.0f, float(width), float(height));
+    const juce::Rectangle<float> bounds(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
     g.setColour(box.findColour(juce::ComboBox::backgroundColourId));
     g.fillRect(bounds);
     g.setColour(box.findColour(juce::ComboBox::outlineColourId));
@@ -135,9 +135,9 @@ void OrvoLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, boo
 
     const int mid = height / 2;
     juce::Path arrow;
-    arrow.startNewSubPath(float(width - 17), float(mid - 2));
-    arrow.lineTo(float(width - 12), float(mid + 3));
-    arrow.lineTo(float(width - 7), float(mid - 2));
+    arrow.startNewSubPath(static_cast<float>(width - 17), static_cast<float>(mid - 2));
+    arrow.lineTo(static_cast<float>(width - 12), static_cast<float>(mid + 3));
+    arrow.lineTo(static_cast<float>(width - 7), static_cast<float>(mid - 2));
     g.setColour(box.findColour(juce::ComboBox::arrowColourId).withAlpha(box.isEnabled() ? 0.9f : 0.2f));
     g.strokePath(arrow, juce::PathStrokeType(2.0f));
 }
@@ -145,13 +145,13 @@ void OrvoLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, boo
 void OrvoLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds(1, 1, box.getWidth() - 20, box.getHeight() - 2);
-    label.setFont(regularFont(juce::jmin(float(box.getHeight()) * 0.6f, 16.0f)));
+    label.setFont(regularFont(juce::jmin(static_cast<float>(box.getHeight()) * 0.6f, 16.0f)));
     label.setJustificationType(juce::Justification::centred);
 }
 
 void OrvoLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
 {
-    const juce::Rectangle<float> bounds(0.0f, 0.0f, float(width), float(height));
+    const juce::Rectangle<float> bounds(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
     g.setColour(findColour(juce::TooltipWindow::backgroundColourId));
     g.fillRect(bounds);
     g.setColour(findColour(juce::TooltipWindow::outlineColourId));
@@ -164,7 +164,7 @@ juce::Rectangle<int> OrvoLookAndFeel::getTooltipBounds(const juce::String& tipTe
 {
     // JUCE's own placement, measured in the face the tip is drawn in.
     const juce::TextLayout layout = layoutTooltip(tipText, juce::Colours::black);
-    const int w = int(layout.getWidth() + 14.0f), h = int(layout.getHeight() + 6.0f);
+    const int w = static_cast<int>(layout.getWidth() + 14.0f), h = static_cast<int>(layout.getHeight() + 6.0f);
     return juce::Rectangle<int>(screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
         .constrainedWithin(parentArea);

@@ -83,7 +83,7 @@ void OrvoLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, 
         drawAlertMark(g, alert.getAlertType(), { 22.0f, textTop, 36.0f, 36.0f });
 
     const juce::Rectangle<float> text(marked ? markRoom : 0.0f, textTop, bounds.getWidth() - (marked ? markRoom : 0.0f),
-                                      bounds.getHeight() - float(getAlertWindowButtonHeight()) - 20.0f);
+                                      bounds.getHeight() - static_cast<float>(getAlertWindowButtonHeight()) - 20.0f);
     textLayout.draw(g, text);
     // An amber rule under the title, the alert's first line.
     if (textLayout.getNumLines() > 0)
@@ -127,20 +127,21 @@ void OrvoLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int heigh
                                                     : juce::DirectoryContentsDisplayComponent::textColourId);
 
     constexpr int markRoom = 32;
-    const float markSize = float(height) * 0.6f;
-    drawFileMark(g, isDirectory,
-                 juce::Rectangle<float>(markSize, markSize).withCentre({ markRoom * 0.5f, float(height) * 0.5f }),
-                 isDirectory ? ProductColours::amber : text);
+    const float markSize = static_cast<float>(height) * 0.6f;
+    drawFileMark(
+        g, isDirectory,
+        juce::Rectangle<float>(markSize, markSize).withCentre({ markRoom * 0.5f, static_cast<float>(height) * 0.5f }),
+        isDirectory ? ProductColours::amber : text);
 
     g.setColour(text);
-    g.setFont(embedded(float(height) * 0.6f));
+    g.setFont(embedded(static_cast<float>(height) * 0.6f));
     const bool details = width > 450 && !isDirectory;
-    const int nameEnd = details ? juce::roundToInt(float(width) * 0.7f) : width;
+    const int nameEnd = details ? juce::roundToInt(static_cast<float>(width) * 0.7f) : width;
     g.drawFittedText(filename, markRoom, 0, nameEnd - markRoom, height, juce::Justification::centredLeft, 1);
     if (!details)
         return;
-    const int dateStart = juce::roundToInt(float(width) * 0.8f);
-    g.setFont(embedded(float(height) * 0.45f));
+    const int dateStart = juce::roundToInt(static_cast<float>(width) * 0.8f);
+    g.setFont(embedded(static_cast<float>(height) * 0.45f));
     g.setColour(ProductColours::legendDim);
     g.drawFittedText(fileSizeDescription, nameEnd, 0, dateStart - nameEnd - 8, height,
                      juce::Justification::centredRight, 1);

@@ -64,8 +64,8 @@ PedalsViewComponent::PedalsViewComponent(OrvoSonorumVxAudioProcessor& owner, con
             readOut = readOuts.add(new ValueLabel());
             addChildComponent(readOut);
         }
-        bindings.bindKnob(*knobs[int(i)], place.parameter, readOut, place.text);
-        knobs[int(i)]->setDoubleClickReturnValue(true, place.resetValue, juce::ModifierKeys::altModifier);
+        bindings.bindKnob(*knobs[static_cast<int>(i)], place.parameter, readOut, place.text);
+        knobs[static_cast<int>(i)]->setDoubleClickReturnValue(true, place.resetValue, juce::ModifierKeys::altModifier);
     }
     bindings.bindSwitch(tempoSyncSwitch, Index::delayBpmSync);
     bindings.bindSwitch(delayPreSwitch, Index::delayPosition, 0.0f, 1.0f, true);
@@ -94,7 +94,7 @@ void PedalsViewComponent::resized()
     int readOut = 0;
     for (size_t i = 0; i < std::size(knobPlaces); ++i)
     {
-        placeScaled(*knobs[int(i)], knobPlaces[i].centre);
+        placeScaled(*knobs[static_cast<int>(i)], knobPlaces[i].centre);
         if (knobPlaces[i].text != nullptr)
             readOuts[readOut++]->setCentrePosition(knobPlaces[i].readOut);
     }
@@ -132,8 +132,9 @@ void PedalsViewComponent::updateFromParameters()
     bindings.updateFromParameters();
 
     ProcessorUnits& units = processor.getUnits();
-    delayTimeReadOut.setText(juce::String(int(units.delays[0].getParameterPlainValue(delayTimeParameter))) + " ms",
-                             juce::dontSendNotification);
+    delayTimeReadOut.setText(
+        juce::String(static_cast<int>(units.delays[0].getParameterPlainValue(delayTimeParameter))) + " ms",
+        juce::dontSendNotification);
     const bool synchronised = parameterValue(Index::delayBpmSync) >= 0.5f;
     for (juce::Component* free :
          std::initializer_list<juce::Component*>{ knobs[delayTimeKnob], &delayTimeReadOut, &tapButton })
@@ -155,7 +156,7 @@ const juce::StringArray& PedalsViewComponent::getTempoDivisionNames()
 
 int PedalsViewComponent::tempoDivisionFor(float delayTempo)
 {
-    const int division = int(delayTempo * 21.0f);
+    const int division = static_cast<int>(delayTempo * 21.0f);
     return division == 21 ? 20 : division;
 }
 
@@ -170,12 +171,12 @@ float PedalsViewComponent::tapTempoValue(float intervalMs, float minimumMs, floa
 
 juce::String PedalsViewComponent::percentText(double knobValue)
 {
-    return juce::String(int(knobValue * 10.0)) + "%";
+    return juce::String(static_cast<int>(knobValue * 10.0)) + "%";
 }
 
 juce::String PedalsViewComponent::preDelayText(double knobValue)
 {
-    return juce::String(int(knobValue * 20.0)) + " ms";
+    return juce::String(static_cast<int>(knobValue * 20.0)) + " ms";
 }
 
 float PedalsViewComponent::parameterValue(int index) const
@@ -186,7 +187,7 @@ float PedalsViewComponent::parameterValue(int index) const
 void PedalsViewComponent::tap()
 {
     const juce::int64 now = clock();
-    const auto interval = float(now - lastTapTime);
+    const auto interval = static_cast<float>(now - lastTapTime);
     const Vantor::ParameterRange range = processor.getUnits().delays[0].getParameterRange(delayTimeParameter);
     writeAsGesture(processor.getHostParameter(Index::delayTime), tapTempoValue(interval, range.min, range.max));
     lastTapTime = now;

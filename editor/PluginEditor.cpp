@@ -127,13 +127,13 @@ int OrvoSonorumVxAudioProcessorEditor::numRoutingItems(int numOutputChannels)
 
 float OrvoSonorumVxAudioProcessorEditor::routingValueForItem(int index, int numItems)
 {
-    const float share = 1.0f / float(numItems);
-    return float(index) * share + share * 0.5f;
+    const float share = 1.0f / static_cast<float>(numItems);
+    return static_cast<float>(index) * share + share * 0.5f;
 }
 
 int OrvoSonorumVxAudioProcessorEditor::routingItemForValue(float value, int numItems)
 {
-    const int item = int(value * float(numItems));
+    const int item = static_cast<int>(value * static_cast<float>(numItems));
     return juce::jlimit(0, numItems - 1, item);
 }
 

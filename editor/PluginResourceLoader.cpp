@@ -24,7 +24,7 @@ PluginResourceLoader::Archive::Archive(const juce::File& file, int64_t maximumEn
     if (!file.existsAsFile() || file.getSize() > maximumArchiveBytes || !file.loadFileAsData(bytes))
         return;
 
-    Vantor::ZipFile zip(bytes.getData(), int64_t(bytes.getSize()));
+    Vantor::ZipFile zip(bytes.getData(), static_cast<int64_t>(bytes.getSize()));
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const Vantor::ZipFile::Entry& entry = *zip.getEntry(i);
@@ -41,7 +41,7 @@ PluginResourceLoader::Archive::Archive(const juce::File& file, int64_t maximumEn
         blocks.add(block.release());
         entries.set(entry.name, blocks.size() - 1);
     }
-    images.resize((size_t)blocks.size());
+    images.resize(static_cast<size_t>(blocks.size()));
 }
 
 int PluginResourceLoader::Archive::indexOf(const Vantor::String& name) const
@@ -62,11 +62,12 @@ juce::Image PluginResourceLoader::Archive::getImage(const Vantor::String& name) 
         return {};
 
     const std::lock_guard<std::mutex> guard(imagesLock);
-    std::unique_ptr<juce::Image>& image = images[(size_t)index];
+    std::unique_ptr<juce::Image>& image = images[static_cast<size_t>(index)];
     if (image == nullptr)
     {
         const auto& block = *blocks[index];
-        const juce::Image decoded = juce::ImageFileFormat::loadFrom(block.getData(), size_t(block.getSize()));
+        const juce::Image decoded =
+            juce::ImageFileFormat::loadFrom(block.getData(), static_cast<size_t>(block.getSize()));
         if (decoded.isNull())
             return {};
         image = std::make_unique<juce::Image>(decoded);

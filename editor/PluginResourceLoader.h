@@ -34,8 +34,8 @@ public:
     class Archive
     {
     public:
-        static constexpr int64_t defaultMaximumEntryBytes = int64_t(64) << 20;
-        static constexpr int64_t maximumArchiveBytes = int64_t(1) << 30;
+        static constexpr int64_t defaultMaximumEntryBytes = static_cast<int64_t>(64) << 20;
+        static constexpr int64_t maximumArchiveBytes = static_cast<int64_t>(1) << 30;
 
         explicit Archive(const juce::File& file, int64_t maximumEntryBytes = defaultMaximumEntryBytes);
 

@@ -6,5 +6,5 @@ TunerReadout readTuner(OrvoSonorumVxAudioProcessor& processor)
 {
     Vantor::GuitarTuner::Reading reading;
     processor.getUnits().tuner.getReading(reading);
-    return { float(reading.tuning), reading.noteInOctave };
+    return { static_cast<float>(reading.tuning), reading.noteInOctave };
 }

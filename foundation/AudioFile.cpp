@@ -117,7 +117,8 @@ bool readInt(AudioFile::Source& in, bool bigEndian, Int& value)
 
     std::uint64_t assembled = 0;
     for (size_t i = 0; i < sizeof(Int); ++i)
-        assembled |= std::uint64_t(bytes[bigEndian ? i : sizeof(Int) - 1 - i]) << (8 * (sizeof(Int) - 1 - i));
+        assembled |= static_cast<std::uint64_t>(bytes[bigEndian ? i : sizeof(Int) - 1 - i])
+                     << (8 * (sizeof(Int) - 1 - i));
 
     value = static_cast<Int>(assembled);
     return true;
@@ -141,7 +142,8 @@ bool findChunk(AudioFile::Source& in, const char* wanted, bool bigEndian)
             return true;
 
         // 64-bit so that the pad byte of a 0xFFFFFFFF size cannot wrap to 0.
-        if (!readInt(in, bigEndian, size) || !in.skip((std::uint64_t(size) + 1) & ~std::uint64_t(1)))
+        if (!readInt(in, bigEndian, size) ||
+            !in.skip((static_cast<std::uint64_t>(size) + 1) & ~static_cast<std::uint64_t>(1)))
             return false;
     }
 }
@@ -263,8 +265,8 @@ int AudioFile::readWave(Source& in, std::uint32_t startFrame, std::uint32_t maxF
     const std::uint32_t remaining = startFrame < available ? available - startFrame : 0;
     const std::uint32_t frames = maxFrames != 0 && maxFrames < remaining ? maxFrames : remaining;
 
-    if ((remaining > 0 && !in.skip(std::uint64_t(startFrame) * blockAlign)) ||
-        std::uint64_t(frames) * blockAlign > in.getRemaining())
+    if ((remaining > 0 && !in.skip(static_cast<std::uint64_t>(startFrame) * blockAlign)) ||
+        static_cast<std::uint64_t>(frames) * blockAlign > in.getRemaining())
         return missingData;
 
     layout.frames = frames;
@@ -322,10 +324,10 @@ int AudioFile::readAiff(Source& in, std::uint32_t startFrame, std::uint32_t maxF
     {
         std::uint32_t ssndSize, offset;
         if (!findChunk(in, "SSND", true) || !readInt(in, true, ssndSize) || !readInt(in, true, offset) ||
-            !in.skip(4 + std::uint64_t(offset)))
+            !in.skip(4 + static_cast<std::uint64_t>(offset)))
             return missingData;
 
-        const std::uint64_t frameBytes = std::uint64_t(channels) * bytesPerSample;
+        const std::uint64_t frameBytes = static_cast<std::uint64_t>(channels) * bytesPerSample;
         const std::uint32_t remaining = startFrame < totalFrames ? totalFrames - startFrame : 0;
         frames = maxFrames != 0 && maxFrames < remaining ? maxFrames : remaining;
 
@@ -346,7 +348,7 @@ int AudioFile::readAiff(Source& in, std::uint32_t startFrame, std::uint32_t maxF
 
 int AudioFile::decodeSamples(Source& in, const Layout& layout)
 {
-    const std::uint64_t count = std::uint64_t(layout.frames) * layout.channels;
+    const std::uint64_t count = static_cast<std::uint64_t>(layout.frames) * layout.channels;
 
     if (count == 0 || layout.headerOnly)
     {
@@ -392,7 +394,7 @@ int AudioFile::decodeSamples(Source& in, const Layout& layout)
             {
                 std::uint32_t word = 0;
                 for (std::uint32_t i = 0; i < width; ++i)
-                    word |= std::uint32_t(source[layout.bigEndian ? i : width - 1 - i]) << (24 - 8 * i);
+                    word |= static_cast<std::uint32_t>(source[layout.bigEndian ? i : width - 1 - i]) << (24 - 8 * i);
 
                 float value;
                 if (layout.isFloat)
@@ -400,7 +402,7 @@ int AudioFile::decodeSamples(Source& in, const Layout& layout)
                 else
                     value = static_cast<float>(static_cast<std::int32_t>(word ^ signFlip)) * 0x1p-31f;
 
-                samples[channel * std::uint64_t(layout.frames) + frame] = value;
+                samples[channel * static_cast<std::uint64_t>(layout.frames) + frame] = value;
             }
         }
     }
@@ -445,6 +447,6 @@ const float* AudioFile::getChannelData(std::uint32_t channel, bool lock)
         }
     }
 
-    return samples != nullptr ? samples.get() + channel * std::uint64_t(numFrames) : nullptr;
+    return samples != nullptr ? samples.get() + channel * static_cast<std::uint64_t>(numFrames) : nullptr;
 }
 } // namespace Vantor

@@ -97,7 +97,8 @@ void appendField(std::string& out, const Conversion& c, const std::string& sign,
                  const std::string& digits, bool zeroPadAllowed)
 {
     const std::size_t used = sign.size() + prefix.size() + digits.size();
-    const std::size_t pad = c.width > 0 && std::size_t(c.width) > used ? std::size_t(c.width) - used : 0;
+    const std::size_t pad =
+        c.width > 0 && static_cast<std::size_t>(c.width) > used ? static_cast<std::size_t>(c.width) - used : 0;
     if (c.leftAlign)
     {
         out += sign + prefix + digits;
@@ -164,7 +165,8 @@ void appendInteger(std::string& out, const Conversion& c, int64_t value)
                 break;
         }
         negative = v < 0;
-        const uint64_t magnitude = negative ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        const uint64_t magnitude =
+            negative ? static_cast<uint64_t>(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         digits = digitsOf(magnitude, 10);
     }
     else
@@ -190,8 +192,8 @@ void appendInteger(std::string& out, const Conversion& c, int64_t value)
     const bool isZero = digits == "0";
     if (c.precision == 0 && isZero)
         digits.clear();
-    if (c.precision > 0 && digits.size() < std::size_t(c.precision))
-        digits.insert(0, std::size_t(c.precision) - digits.size(), '0');
+    if (c.precision > 0 && digits.size() < static_cast<std::size_t>(c.precision))
+        digits.insert(0, static_cast<std::size_t>(c.precision) - digits.size(), '0');
 
     std::string prefix;
     if (c.alternate && c.type == 'o' && (digits.empty() || digits[0] != '0'))
@@ -209,9 +211,9 @@ void appendInteger(std::string& out, const Conversion& c, int64_t value)
 
 std::string toChars(double magnitude, std::chars_format format, int precision)
 {
-    std::string buffer(std::size_t(precision) + 400, '\0');
+    std::string buffer(static_cast<std::size_t>(precision) + 400, '\0');
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, format, precision);
-    buffer.resize(std::size_t(result.ptr - buffer.data()));
+    buffer.resize(static_cast<std::size_t>(result.ptr - buffer.data()));
     return buffer;
 }
 
@@ -392,13 +394,13 @@ IntParse parseInt(const char* text) noexcept
     for (; isDigit(*p); ++p)
     {
         magnitude = magnitude * 10 + (*p - '0');
-        if (magnitude > int64_t(1) << 32)
+        if (magnitude > static_cast<int64_t>(1) << 32)
         {
             overflow = true;
-            magnitude = int64_t(1) << 32;
+            magnitude = static_cast<int64_t>(1) << 32;
         }
     }
-    result.consumed = std::size_t(p - text);
+    result.consumed = static_cast<std::size_t>(p - text);
     if (p == digits)
         return result;
 
@@ -442,7 +444,7 @@ DoubleParse parseDouble(const char* text) noexcept
         while (isDigit(*p))
             ++p;
     }
-    result.consumed = std::size_t(p - text);
+    result.consumed = static_cast<std::size_t>(p - text);
 
     // from_chars takes no '+'; the gathered characters must convert whole.
     const char* first = *start == '+' ? start + 1 : start;

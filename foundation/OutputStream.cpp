@@ -7,7 +7,7 @@ namespace Vantor
 {
 bool OutputStream::write(const char* text)
 {
-    return text == nullptr || write(static_cast<const void*>(text), int64_t(std::strlen(text)));
+    return text == nullptr || write(static_cast<const void*>(text), static_cast<int64_t>(std::strlen(text)));
 }
 
 bool OutputStream::write(char16_t value)
@@ -85,10 +85,11 @@ bool OutputStream::writeText(const String& text, bool asUTF16, bool writeByteOrd
             {
                 const char32_t offset = codePoint - 0x10000;
 
-                if (!write(char16_t(0xD800 + (offset >> 10))) || !write(char16_t(0xDC00 + (offset & 0x3FF))))
+                if (!write(static_cast<char16_t>(0xD800 + (offset >> 10))) ||
+                    !write(static_cast<char16_t>(0xDC00 + (offset & 0x3FF))))
                     return false;
             }
-            else if (!write(char16_t(codePoint)))
+            else if (!write(static_cast<char16_t>(codePoint)))
             {
                 return false;
             }
@@ -130,17 +131,17 @@ OutputStream& OutputStream::operator<<(const char* text)
 }
 OutputStream& OutputStream::operator<<(char16_t value)
 {
-    writeText(String(int(value), "%i"));
+    writeText(String(static_cast<int>(value), "%i"));
     return *this;
 }
 OutputStream& OutputStream::operator<<(char value)
 {
-    writeText(String(int(static_cast<unsigned char>(value))));
+    writeText(String(static_cast<int>(static_cast<unsigned char>(value))));
     return *this;
 }
 OutputStream& OutputStream::operator<<(unsigned char value)
 {
-    writeText(String(int(value)));
+    writeText(String(static_cast<int>(value)));
     return *this;
 }
 OutputStream& OutputStream::operator<<(double value)

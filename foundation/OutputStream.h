@@ -68,7 +68,7 @@ protected:
     template <typename Value>
     bool writeValue(Value value)
     {
-        return write(static_cast<const void*>(&value), int64_t(sizeof(value)));
+        return write(static_cast<const void*>(&value), static_cast<int64_t>(sizeof(value)));
     }
 
     Result status = Result::ok();

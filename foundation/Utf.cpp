@@ -121,7 +121,7 @@ std::string encode(const std::u32string& codePoints)
     {
         if (cp == 0)
             break;
-        appendEncoded(out, cp <= 0x10FFFF ? static_cast<uint32_t>(cp) : uint32_t('?'));
+        appendEncoded(out, cp <= 0x10FFFF ? static_cast<uint32_t>(cp) : static_cast<uint32_t>('?'));
     }
     return out;
 }
@@ -145,7 +145,7 @@ std::u32string decodeUTF16(const char16_t* text)
         if (unit >= 0xD800 && unit <= 0xDBFF && p[1] != 0)
         {
             const int32_t next = *++p;
-            out += static_cast<char32_t>(int32_t(unit - 0xD800) * 0x400 + (next - 0xDC00) + 0x10000);
+            out += static_cast<char32_t>(static_cast<int32_t>(unit - 0xD800) * 0x400 + (next - 0xDC00) + 0x10000);
         }
         else
         {

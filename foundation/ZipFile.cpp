@@ -42,7 +42,7 @@ bool extract(zip_t* zip, zip_uint64_t index, zip_uint64_t size, std::vector<unsi
     {
         const zip_int64_t got = zip_fread(member, piece, sizeof(piece));
 
-        if (got < 0 || zip_uint64_t(got) > size - bytes.size())
+        if (got < 0 || static_cast<zip_uint64_t>(got) > size - bytes.size())
         {
             intact = false;
             break;
@@ -73,7 +73,7 @@ ZipFile::ZipFile(const void* data, int64_t numBytes)
 
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(copy, zip_uint64_t(numBytes), 1, &error);
+    zip_source_t* source = zip_source_buffer_create(copy, static_cast<zip_uint64_t>(numBytes), 1, &error);
 
     if (source == nullptr)
     {
@@ -95,25 +95,25 @@ ZipFile::ZipFile(const void* data, int64_t numBytes)
 
     const zip_int64_t numMembers = zip_get_num_entries(zip, 0);
 
-    for (zip_int64_t i = 0; i < numMembers && i <= zip_int64_t(UINT32_MAX); ++i)
+    for (zip_int64_t i = 0; i < numMembers && i <= static_cast<zip_int64_t>(UINT32_MAX); ++i)
     {
         zip_stat_t stat;
         zip_stat_init(&stat);
 
-        if (zip_stat_index(zip, zip_uint64_t(i), ZIP_FL_ENC_RAW, &stat) != 0)
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0)
             continue;
 
         zip_uint32_t commentLength = 0;
-        const char* comment = zip_file_get_comment(zip, zip_uint64_t(i), &commentLength, ZIP_FL_ENC_RAW);
+        const char* comment = zip_file_get_comment(zip, static_cast<zip_uint64_t>(i), &commentLength, ZIP_FL_ENC_RAW);
         const char* name = (stat.valid & ZIP_STAT_NAME) != 0 ? stat.name : nullptr;
 
-        entries.add(new Entry{ this, uint32_t(i), name != nullptr ? String(name) : String(),
+        entries.add(new Entry{ this, static_cast<uint32_t>(i), name != nullptr ? String(name) : String(),
                                textOf(comment, commentLength),
-                               (stat.valid & ZIP_STAT_SIZE) != 0 ? int64_t(stat.size) : 0,
-                               (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? int64_t(stat.comp_size) : 0,
-                               (stat.valid & ZIP_STAT_CRC) != 0 ? uint64_t(stat.crc) : 0,
-                               (stat.valid & ZIP_STAT_COMP_METHOD) != 0 ? int32_t(stat.comp_method) : 0,
-                               (stat.valid & ZIP_STAT_MTIME) != 0 ? int64_t(stat.mtime) : 0 });
+                               (stat.valid & ZIP_STAT_SIZE) != 0 ? static_cast<int64_t>(stat.size) : 0,
+                               (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? static_cast<int64_t>(stat.comp_size) : 0,
+                               (stat.valid & ZIP_STAT_CRC) != 0 ? static_cast<uint64_t>(stat.crc) : 0,
+                               (stat.valid & ZIP_STAT_COMP_METHOD) != 0 ? static_cast<int32_t>(stat.comp_method) : 0,
+                               (stat.valid & ZIP_STAT_MTIME) != 0 ? static_cast<int64_t>(stat.mtime) : 0 });
     }
 }
 
@@ -142,7 +142,7 @@ Result ZipFile::readEntry(uint32_t index, OutputStream& destination)
 {
     const Result failure(false, String("KO"), 0);
 
-    if (archive == nullptr || zip_int64_t(index) >= zip_get_num_entries(archive->zip, 0))
+    if (archive == nullptr || static_cast<zip_int64_t>(index) >= zip_get_num_entries(archive->zip, 0))
         return failure;
 
     zip_stat_t stat;
@@ -163,7 +163,7 @@ Result ZipFile::readEntry(uint32_t index, OutputStream& destination)
         return failure;
     }
 
-    destination.write(bytes.data(), int64_t(bytes.size()));
+    destination.write(bytes.data(), static_cast<int64_t>(bytes.size()));
     return destination.getStatus();
 }
 } // namespace Vantor

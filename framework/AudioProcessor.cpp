@@ -36,7 +36,7 @@ template <typename T>
 void clearSamples(T* destination, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
-        destination[i] = T(0);
+        destination[i] = static_cast<T>(0);
 }
 
 template <typename T>

@@ -85,7 +85,8 @@ GenericParameter<T>::GenericParameter(const String& name_, T defaultValue_, cons
                                       const String& unit_, const char* format)
     : name(name_), value(defaultValue_), defaultValue(defaultValue_), unit(unit_), slices(1)
 {
-    slices.add(new NumericParameterRangeSlice<T>(T(0), T(1), true, range, unit_, String(format)));
+    slices.add(
+        new NumericParameterRangeSlice<T>(static_cast<T>(0), static_cast<T>(1), true, range, unit_, String(format)));
 }
 
 template <typename T>
@@ -192,9 +193,9 @@ bool GenericParameter<T>::textToValue(const String& text, T& normalisedValue) co
     if (const NumericParameterRangeSlice<T>* slice = findSliceOfPlainValue(number))
         normalisedValue = slice->toValue(number);
     else if (number < slices[0]->range.min)
-        normalisedValue = T(0);
+        normalisedValue = static_cast<T>(0);
     else if (number > slices[slices.size() - 1]->range.max)
-        normalisedValue = T(1);
+        normalisedValue = static_cast<T>(1);
     return true;
 }
 

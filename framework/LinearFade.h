@@ -14,18 +14,18 @@ class LinearFade
 public:
     // A fade from 0 to 1 takes samples steps (at least one); a fraction of a sample counts whole
     // only when the caller rounds it up.
-    void setLength(double samples) { step = W(1) / static_cast<W>(std::max(1.0, samples)); }
+    void setLength(double samples) { step = static_cast<W>(1) / static_cast<W>(std::max(1.0, samples)); }
 
     void setTarget(W value)
     {
         target = value;
-        if (weight < W(0))
+        if (weight < static_cast<W>(0))
             weight = value;
     }
 
     void jumpTo(W value) { weight = value; }
     // Not set: the next target is taken at once.
-    void forget() { weight = W(-1); }
+    void forget() { weight = static_cast<W>(-1); }
 
     // The weight of the next sample.
     W next()
@@ -34,15 +34,15 @@ public:
         return weight;
     }
 
-    bool isSet() const { return weight >= W(0); }
+    bool isSet() const { return weight >= static_cast<W>(0); }
     bool isDone() const { return weight == target; }
     W getWeight() const { return weight; }
     W getTarget() const { return target; }
 
 private:
-    W weight = W(-1);
-    W target = W(1);
-    W step = W(1);
+    W weight = static_cast<W>(-1);
+    W target = static_cast<W>(1);
+    W step = static_cast<W>(1);
 };
 
 // One sample of such a fade.

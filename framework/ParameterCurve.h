@@ -22,19 +22,19 @@ namespace CurveDetail
 template <typename T>
 T slowThenFast(T x, T s)
 {
-    return x / (s - (s - T(1)) * x);
+    return x / (s - (s - static_cast<T>(1)) * x);
 }
 
 template <typename T>
 T fastThenSlow(T x, T s)
 {
-    return s * x / ((s - T(1)) * x + T(1));
+    return s * x / ((s - static_cast<T>(1)) * x + static_cast<T>(1));
 }
 
 template <typename T>
 T breakPoint(T shape)
 {
-    return shape < T(1) ? shape : T(0.5);
+    return shape < static_cast<T>(1) ? shape : static_cast<T>(0.5);
 }
 
 // Broken line through (0, 0), (p, c), (1, 1).
@@ -43,7 +43,7 @@ T throughBreak(T x, T p, T c)
 {
     if (x <= p)
         return x / p * c;
-    return (x - p) * ((c - T(1)) / (p - T(1))) + c;
+    return (x - p) * ((c - static_cast<T>(1)) / (p - static_cast<T>(1))) + c;
 }
 
 // Broken line through (0, 0), (c, p), (1, 1).
@@ -52,13 +52,13 @@ T backThroughBreak(T y, T p, T c)
 {
     if (y <= c)
         return p * y / c;
-    return ((p - T(1)) * y + c - p) / (c - T(1));
+    return ((p - static_cast<T>(1)) * y + c - p) / (c - static_cast<T>(1));
 }
 
 template <typename T>
 bool breakIsDegenerate(T p, T c)
 {
-    return c == T(1) || c == T(0) || p == T(0);
+    return c == static_cast<T>(1) || c == static_cast<T>(0) || p == static_cast<T>(0);
 }
 
 template <typename T>
@@ -67,13 +67,13 @@ T steps(T x, T shape)
     const T numSteps = std::nearbyint(shape);
     const T product = x * numSteps;
     // Undefined for fewer than one step; also keep the conversion below defined.
-    if (!(numSteps >= T(1)) || !(std::fabs(product) < T(1 << 30)))
+    if (!(numSteps >= static_cast<T>(1)) || !(std::fabs(product) < static_cast<T>(1 << 30)))
         return x;
     int step = static_cast<int>(product);
     if (step >= static_cast<int>(numSteps))
         --step;
-    const T width = T(1) / numSteps;
-    return T(0.5) * width + T(step) * width;
+    const T width = static_cast<T>(1) / numSteps;
+    return static_cast<T>(0.5) * width + static_cast<T>(step) * width;
 }
 
 template <typename T>
@@ -86,11 +86,15 @@ T forward(T x, int32_t curveType, T shape, T breakValue)
         case 2:
             return fastThenSlow(x, shape);
         case 3:
-            return x < T(0.5) ? T(0.5) * slowThenFast(T(2) * x, shape)
-                              : T(0.5) * (T(1) + fastThenSlow(T(2) * x - T(1), shape));
+            return x < static_cast<T>(0.5)
+                       ? static_cast<T>(0.5) * slowThenFast(static_cast<T>(2) * x, shape)
+                       : static_cast<T>(0.5) *
+                             (static_cast<T>(1) + fastThenSlow(static_cast<T>(2) * x - static_cast<T>(1), shape));
         case 4:
-            return x < T(0.5) ? T(0.5) * fastThenSlow(T(2) * x, shape)
-                              : T(0.5) * (T(1) + slowThenFast(T(2) * x - T(1), shape));
+            return x < static_cast<T>(0.5)
+                       ? static_cast<T>(0.5) * fastThenSlow(static_cast<T>(2) * x, shape)
+                       : static_cast<T>(0.5) *
+                             (static_cast<T>(1) + slowThenFast(static_cast<T>(2) * x - static_cast<T>(1), shape));
         case 5:
         case 6:
         {
@@ -116,11 +120,15 @@ T inverse(T y, int32_t curveType, T shape, T breakValue)
         case 2:
             return slowThenFast(y, shape);
         case 3:
-            return y < T(0.5) ? T(0.5) * fastThenSlow(T(2) * y, shape)
-                              : T(0.5) * (T(1) + slowThenFast(T(2) * y - T(1), shape));
+            return y < static_cast<T>(0.5)
+                       ? static_cast<T>(0.5) * fastThenSlow(static_cast<T>(2) * y, shape)
+                       : static_cast<T>(0.5) *
+                             (static_cast<T>(1) + slowThenFast(static_cast<T>(2) * y - static_cast<T>(1), shape));
         case 4:
-            return y < T(0.5) ? T(0.5) * slowThenFast(T(2) * y, shape)
-                              : T(0.5) * (T(1) + fastThenSlow(T(2) * y - T(1), shape));
+            return y < static_cast<T>(0.5)
+                       ? static_cast<T>(0.5) * slowThenFast(static_cast<T>(2) * y, shape)
+                       : static_cast<T>(0.5) *
+                             (static_cast<T>(1) + fastThenSlow(static_cast<T>(2) * y - static_cast<T>(1), shape));
         case 5:
         case 6:
         {

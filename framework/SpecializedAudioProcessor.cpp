@@ -19,7 +19,7 @@ void SpecializedAudioProcessor<T>::convertInPieces(const Other* const (&inputs)[
     {
         for (Other* output : outputs)
             for (int i = 0; i < numSamples; ++i)
-                output[i] = Other(0);
+                output[i] = static_cast<Other>(0);
         return;
     }
 

@@ -25,7 +25,7 @@ public:
         {
             auto& shouldMute = holder.getShouldMuteInput();
             shouldMute.addListener(this);
-            shouldShowNotification = (bool)shouldMute.getValue();
+            shouldShowNotification = static_cast<bool>(shouldMute.getValue());
         }
 
         updateLayout();
@@ -99,7 +99,7 @@ private:
 
     void valueChanged(juce::Value& value) override
     {
-        shouldShowNotification = (bool)value.getValue();
+        shouldShowNotification = static_cast<bool>(value.getValue());
         updateLayout();
     }
 

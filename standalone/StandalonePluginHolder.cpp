@@ -134,7 +134,7 @@ bool StandalonePluginHolder::decodeStoredState(const juce::String& text, juce::M
         return false;
 
     const auto declaredBytes = text.substring(0, dot).getLargeIntValue();
-    const auto carriedBytes = ((juce::int64)(text.length() - dot - 1) * 6 + 7) / 8;
+    const auto carriedBytes = (static_cast<juce::int64>(text.length() - dot - 1) * 6 + 7) / 8;
     if (declaredBytes > carriedBytes)
         return false;
 
@@ -149,7 +149,7 @@ void StandalonePluginHolder::reloadPluginState()
     juce::MemoryBlock data;
 
     if (decodeStoredState(settings->getValue(filterStateKey), data))
-        processor->setStateInformation(data.getData(), (int)data.getSize());
+        processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
 }
 
 void StandalonePluginHolder::saveAudioDeviceState()
@@ -160,7 +160,7 @@ void StandalonePluginHolder::saveAudioDeviceState()
     // With no device open the stored choice stays, so that the next start tries it again.
     if (auto xml = openDeviceStateXml())
         settings->setValue(audioSetupKey, xml.get());
-    settings->setValue(shouldMuteInputKey, (bool)shouldMuteInput.getValue());
+    settings->setValue(shouldMuteInputKey, static_cast<bool>(shouldMuteInput.getValue()));
 }
 
 std::unique_ptr<juce::XmlElement> StandalonePluginHolder::openDeviceStateXml() const
@@ -224,7 +224,7 @@ void StandalonePluginHolder::showAudioSettingsDialog()
 
 void StandalonePluginHolder::valueChanged(juce::Value& value)
 {
-    muteInput.store((bool)value.getValue());
+    muteInput.store(static_cast<bool>(value.getValue()));
 }
 
 void StandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* device)
@@ -300,7 +300,8 @@ void StandalonePluginHolder::SettingsComponent::resized()
     if (owner.processorHasPotentialFeedbackLoop)
     {
         area.removeFromTop(itemHeight);
-        shouldMuteButton.setBounds((int)(getWidth() * 0.35), itemHeight / 2, (int)(getWidth() * 0.6), itemHeight);
+        shouldMuteButton.setBounds(static_cast<int>(getWidth() * 0.35), itemHeight / 2,
+                                   static_cast<int>(getWidth() * 0.6), itemHeight);
         area.removeFromTop(itemHeight / 2);
     }
 

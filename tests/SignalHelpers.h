@@ -12,9 +12,10 @@
 
 inline std::vector<double> sineWave(double amplitude, double frequency, double sampleRate, int count)
 {
-    std::vector<double> x((size_t)count);
+    std::vector<double> x(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        x[(size_t)i] = amplitude * std::sin(2.0 * Vantor::pi<double> * frequency * (double)i / sampleRate);
+        x[static_cast<size_t>(i)] =
+            amplitude * std::sin(2.0 * Vantor::pi<double> * frequency * static_cast<double>(i) / sampleRate);
     return x;
 }
 
@@ -22,7 +23,7 @@ inline std::vector<double> sineWave(double amplitude, double frequency, double s
 inline size_t wholePeriods(const std::vector<double>& x, double frequency, double sampleRate, size_t from)
 {
     const double period = sampleRate / frequency;
-    return (size_t)(std::floor((double)(x.size() - from) / period) * period);
+    return static_cast<size_t>(std::floor(static_cast<double>(x.size() - from) / period) * period);
 }
 
 // Complex amplitude a of the component at frequency in x[from .. from + length), by correlation: that component is
@@ -33,8 +34,8 @@ inline std::complex<double> tonePhasor(const std::vector<double>& x, double freq
 {
     std::complex<double> sum = 0.0;
     for (size_t i = from; i < from + length; ++i)
-        sum += x[i] * std::polar(1.0, -2.0 * Vantor::pi<double> * frequency * (double)i / sampleRate);
-    return 2.0 * sum / (double)length;
+        sum += x[i] * std::polar(1.0, -2.0 * Vantor::pi<double> * frequency * static_cast<double>(i) / sampleRate);
+    return 2.0 * sum / static_cast<double>(length);
 }
 
 // Amplitude of the component at frequency in x[from..], over whole periods.
@@ -55,10 +56,10 @@ inline double toneDelay(const std::vector<double>& x, double frequency, double s
 // below, scaled by level.
 inline std::vector<double> pluckedString(double frequency, double sampleRate, double seconds, double level = 0.4)
 {
-    std::vector<double> x((size_t)(sampleRate * seconds));
+    std::vector<double> x(static_cast<size_t>(sampleRate * seconds));
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const double t = (double)i / sampleRate;
+        const double t = static_cast<double>(i) / sampleRate;
         double sum = 0.0;
         for (int k = 1; k <= 8; ++k)
             sum += std::exp(-t * (1.0 + k)) / k * std::sin(2.0 * Vantor::pi<double> * k * frequency * t + 0.7 * k);
@@ -92,7 +93,7 @@ inline double rms(const std::vector<double>& x, size_t from, size_t to)
     double sum = 0.0;
     for (size_t i = from; i < to; ++i)
         sum += x[i] * x[i];
-    return std::sqrt(sum / (double)(to - from));
+    return std::sqrt(sum / static_cast<double>(to - from));
 }
 
 // An amplitude ratio in dB; silence gives about -6000 dB rather than minus infinity.
@@ -107,7 +108,7 @@ inline std::vector<double> windowedSpectrum(const double* x, size_t n)
     std::vector<std::complex<double>> a(n);
     for (size_t i = 0; i < n; ++i)
     {
-        const double t = 2.0 * Vantor::pi<double> * (double)i / (double)n;
+        const double t = 2.0 * Vantor::pi<double> * static_cast<double>(i) / static_cast<double>(n);
         const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         a[i] = x[i] * w;
     }
@@ -122,7 +123,7 @@ inline std::vector<double> windowedSpectrum(const double* x, size_t n)
     }
     for (size_t len = 2; len <= n; len <<= 1)
     {
-        const std::complex<double> step = std::polar(1.0, -2.0 * Vantor::pi<double> / (double)len);
+        const std::complex<double> step = std::polar(1.0, -2.0 * Vantor::pi<double> / static_cast<double>(len));
         for (size_t i = 0; i < n; i += len)
         {
             std::complex<double> w = 1.0;

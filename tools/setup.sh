@@ -10,7 +10,7 @@ PACKAGES=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   xvfb xauth xdotool x11-utils imagemagick
   libgtest-dev libgmock-dev libbenchmark-dev
-  cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev pkg-config
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
   fonts-dejavu-core locales python3 python3-sympy unzip zlib1g-dev libebur128-dev valgrind
 )

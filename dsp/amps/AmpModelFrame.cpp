@@ -13,18 +13,20 @@ const char* const powerStageParameterNames[] = { "Bias Main", "Bias Push", "Bias
 AmpModelFrame::AmpModelFrame(const String& name, int numParameters, float sampleRate, const ModelSpec& spec)
     : ProgrammableSpecializedAudioProcessor<double>(name, numParameters, 1, 1, sampleRate),
       channel(spec.initialChannel), channelParameter(spec.channelParameter), numPaths(spec.numPaths),
-      outputGain(spec.outputGain), firstPowerStageParameter(numParameters - 4), heldValues((size_t)numParameters),
-      heldMoved((size_t)numParameters)
+      outputGain(spec.outputGain), firstPowerStageParameter(numParameters - 4),
+      heldValues(static_cast<size_t>(numParameters)), heldMoved(static_cast<size_t>(numParameters))
 {
     const PowerStageSpec& p = spec.powerStage;
     const PushPullCircuit pair{ p.tube, p.tube };
-    power = std::make_unique<ParametricPushPullPentodeCoupledStages>(
-        pair.values().data(), p.initialTubeType, p.gridBias, p.secondDrive, (double)getSampleRate(), false);
+    power = std::make_unique<ParametricPushPullPentodeCoupledStages>(pair.values().data(), p.initialTubeType,
+                                                                     p.gridBias, p.secondDrive,
+                                                                     static_cast<double>(getSampleRate()), false);
     installTabulatedPushPullCurves(*power, numSelectableTubeTypes);
     restPowerStage();
 
     const ParameterRange range{};
-    const float initialTubeType = (float)p.initialTubeType / (float)(numSelectableTubeTypes - 1);
+    const float initialTubeType =
+        static_cast<float>(p.initialTubeType) / static_cast<float>(numSelectableTubeTypes - 1);
     for (int k = 0; k < 4; ++k)
         defineParameter(firstPowerStageParameter + k, powerStageParameterNames[k], k < 3 ? 0.5f : initialTubeType,
                         range);
@@ -57,8 +59,8 @@ void AmpModelFrame::parameterChanged(int index, float value)
         power->setTubeType(ParameterValue::selection(value, numSelectableTubeTypes));
     else if (knobsHeld)
     {
-        heldValues[(size_t)index] = value;
-        heldMoved[(size_t)index] = true;
+        heldValues[static_cast<size_t>(index)] = value;
+        heldMoved[static_cast<size_t>(index)] = true;
     }
     else
         knobChanged(index, value);
@@ -75,7 +77,7 @@ void AmpModelFrame::holdKnobs(bool hold)
         if (heldMoved[index])
         {
             heldMoved[index] = false;
-            knobChanged((int)index, heldValues[index]);
+            knobChanged(static_cast<int>(index), heldValues[index]);
         }
 }
 
@@ -85,7 +87,7 @@ void AmpModelFrame::settleToSteadyState(std::initializer_list<int> paths)
     const float settleRate = 0.25f * rate;
     setSampleRate(settleRate);
     restPowerStage();
-    const int limit = std::max(1, (int)(settleLimitSeconds * settleRate));
+    const int limit = std::max(1, static_cast<int>(settleLimitSeconds * settleRate));
     settlePasses = 0;
     bool atRest = false;
     while (!atRest && settlePasses < limit)
@@ -119,7 +121,7 @@ void AmpModelFrame::updateSampleRate(float rate)
 {
     for (auto& stage : stages)
         stage->setSampleRate(rate);
-    power->setSampleRate((double)rate);
+    power->setSampleRate(static_cast<double>(rate));
 }
 
 void AmpModelFrame::resetState()

@@ -96,9 +96,9 @@ public:
 
     // The stages the frame walks (every one but the power stage), for checks: each one's sample rate,
     // and its crossfade length where it crossfades (-1 elsewhere).
-    int getNumStages() const noexcept { return (int)stages.size(); }
-    double getStageSampleRate(int i) const noexcept { return stages[(size_t)i]->getSampleRate(); }
-    int getStageCrossfadeLength(int i) const noexcept { return stages[(size_t)i]->getCrossfadeLength(); }
+    int getNumStages() const noexcept { return static_cast<int>(stages.size()); }
+    double getStageSampleRate(int i) const noexcept { return stages[static_cast<size_t>(i)]->getSampleRate(); }
+    int getStageCrossfadeLength(int i) const noexcept { return stages[static_cast<size_t>(i)]->getCrossfadeLength(); }
 
     // The power-stage valve types a model installs curves for and can select.
     static constexpr int numSelectableTubeTypes = 3;
@@ -200,7 +200,7 @@ protected:
         for (size_t k = 0; k < numKnobs; ++k)
             if (knobs[k] == index)
             {
-                setFactorizedKnob(wrapper, (int)k, value);
+                setFactorizedKnob(wrapper, static_cast<int>(k), value);
                 return true;
             }
         return false;
@@ -297,11 +297,11 @@ private:
         double getSampleRate() const override
         {
             if constexpr (WrapsAFilter<Stage>::value)
-                return (double)stage.getFilter().getSampleRate();
+                return static_cast<double>(stage.getFilter().getSampleRate());
             else if constexpr (ReportsItsRate<Stage>::value)
-                return (double)stage.getSampleRate();
+                return static_cast<double>(stage.getSampleRate());
             else
-                return (double)lastRate;
+                return static_cast<double>(lastRate);
         }
         int getCrossfadeLength() const override
         {

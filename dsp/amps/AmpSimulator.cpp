@@ -23,7 +23,7 @@ constexpr bool slotsStandWhereTheirIndicesSay()
 {
     for (int k = 0; k < AmpSlotTable::numSlots; ++k)
     {
-        const bool guitar = slots[(size_t)k].controls.controls == AmpSlotControls::guitar;
+        const bool guitar = slots[static_cast<size_t>(k)].controls.controls == AmpSlotControls::guitar;
         const int first = guitar ? AmpSimulator::ampControl(k + 1, AmpSlotControls::ampMode) : AmpSimulator::amp6Mode;
         if (firstParameterOf(k) != first)
             return false;
@@ -40,7 +40,7 @@ AmpSimulator::AmpSimulator(float sampleRate)
 {
     buildAmplifiers(sampleRate);
     for (int k = 0; k < numOverdrives; ++k)
-        overdrives[(size_t)k] = std::make_unique<Vantor::TS999>("Overdrive", sampleRate);
+        overdrives[static_cast<size_t>(k)] = std::make_unique<Vantor::TS999>("Overdrive", sampleRate);
     for (auto& overdrive : overdrives)
         overdrive->setSwitchFade(switchFadeMilliseconds);
     for (auto& amplifier : amplifiers)
@@ -59,21 +59,22 @@ void AmpSimulator::buildAmplifiers(float sampleRate)
 {
     for (int k = 0; k < numAmplifiers; ++k)
     {
-        const AmpSlotTable::Slot& slot = slots[(size_t)k];
-        amplifiers[(size_t)k] =
+        const AmpSlotTable::Slot& slot = slots[static_cast<size_t>(k)];
+        amplifiers[static_cast<size_t>(k)] =
             std::make_unique<AmplifierModel>(slot.build(slot.name, sampleRate), slot.preEQ(sampleRate),
                                              slot.postEQ(sampleRate), slot.outputGain, sampleRate);
     }
     for (int k = 0; k < numAmplifiers; ++k)
-        if (const AmpSlotTable::FixedSetting& fixed = slots[(size_t)k].fixed; fixed.parameter >= 0)
-            amplifiers[(size_t)k]->setParameterValue(fixed.parameter, fixed.value);
+        if (const AmpSlotTable::FixedSetting& fixed = slots[static_cast<size_t>(k)].fixed; fixed.parameter >= 0)
+            amplifiers[static_cast<size_t>(k)]->setParameterValue(fixed.parameter, fixed.value);
 }
 
 void AmpSimulator::bindParameters()
 {
     for (int slot = 0; slot < numAmplifiers; ++slot)
-        for (int c = 0; c < slots[(size_t)slot].controls.size; ++c)
-            amplifierBinders[(size_t)slot].bind(firstParameterOf(slot) + c, slots[(size_t)slot].reaches[(size_t)c]);
+        for (int c = 0; c < slots[static_cast<size_t>(slot)].controls.size; ++c)
+            amplifierBinders[static_cast<size_t>(slot)].bind(
+                firstParameterOf(slot) + c, slots[static_cast<size_t>(slot)].reaches[static_cast<size_t>(c)]);
     for (int c = 0; c < 3; ++c)
         overdriveBinders[0].bind(firstOverdriveParameter + c, 1 + c);
 }
@@ -92,9 +93,9 @@ void AmpSimulator::defineParameters()
             defineParameter(firstOverdriveParameter + 3 * o + c, name.c_str(), c == 0 ? 0.0f : 0.5f, range);
         }
     for (int slot = 0; slot < numAmplifiers; ++slot)
-        for (int c = 0; c < slots[(size_t)slot].controls.size; ++c)
+        for (int c = 0; c < slots[static_cast<size_t>(slot)].controls.size; ++c)
         {
-            const AmpSlotControls::Control& control = slots[(size_t)slot].controls.controls[c];
+            const AmpSlotControls::Control& control = slots[static_cast<size_t>(slot)].controls.controls[c];
             defineParameter(firstParameterOf(slot) + c, AmpSlotTable::parameterName(slot, control.name).c_str(),
                             control.defaultValue, range);
         }
@@ -118,22 +119,24 @@ void AmpSimulator::parameterChanged(int index, float value)
     {
         const int slot = AmpSlotTable::slotFor(value);
         // Its held knobs reach the slot before the audio thread can see it selected.
-        amplifiers[(size_t)slot]->holdKnobs(false);
+        amplifiers[static_cast<size_t>(slot)]->holdKnobs(false);
         selectedAmplifier.store(slot);
     }
     else if (index >= firstOverdriveParameter && index < firstAmpParameter)
     {
         const int o = (index - firstOverdriveParameter) / 3;
-        if (overdriveBinders[(size_t)o].isBound(index))
-            overdrives[(size_t)o]->setParameterValue(overdriveBinders[(size_t)o].getUnitIndex(index), value);
+        if (overdriveBinders[static_cast<size_t>(o)].isBound(index))
+            overdrives[static_cast<size_t>(o)]->setParameterValue(
+                overdriveBinders[static_cast<size_t>(o)].getUnitIndex(index), value);
     }
     else if (index >= firstAmpParameter && index < numParameters)
     {
         int slot = 0;
         while (index >= firstParameterOf(slot + 1))
             ++slot;
-        amplifiers[(size_t)slot]->holdKnobs(!isPlayedOrSelected(slot));
-        amplifiers[(size_t)slot]->setParameterValue(amplifierBinders[(size_t)slot].getUnitIndex(index), value);
+        amplifiers[static_cast<size_t>(slot)]->holdKnobs(!isPlayedOrSelected(slot));
+        amplifiers[static_cast<size_t>(slot)]->setParameterValue(
+            amplifierBinders[static_cast<size_t>(slot)].getUnitIndex(index), value);
     }
 }
 
@@ -188,7 +191,7 @@ void AmpSimulator::resetState()
 void AmpSimulator::processMonoImpl(const double* input, double* output, int numSamples)
 {
     applySwitches();
-    overdrives[(size_t)selectedOverdrive.load()]->processMono(input, output, numSamples);
+    overdrives[static_cast<size_t>(selectedOverdrive.load())]->processMono(input, output, numSamples);
     runAmplifiers(output, numSamples);
 }
 
@@ -198,9 +201,9 @@ void AmpSimulator::runAmplifiers(double* samples, int numSamples)
     {
         const int selected = selectedAmplifier.load();
         if (selected == playingAmplifier)
-            return amplifiers[(size_t)playingAmplifier]->processMono(samples, samples, numSamples);
+            return amplifiers[static_cast<size_t>(playingAmplifier)]->processMono(samples, samples, numSamples);
         // From rest, so that the state it had when last heard does not replay.
-        amplifiers[(size_t)selected]->reset();
+        amplifiers[static_cast<size_t>(selected)]->reset();
         incomingAmplifier = selected;
         publishPlayedAmplifiers();
         incomingFade.jumpTo(0.0);
@@ -213,12 +216,12 @@ void AmpSimulator::runAmplifiers(double* samples, int numSamples)
     {
         double* piece = samples + start;
         if (incomingAmplifier < 0)
-            return amplifiers[(size_t)playingAmplifier]->processMono(piece, piece, numSamples - start);
+            return amplifiers[static_cast<size_t>(playingAmplifier)]->processMono(piece, piece, numSamples - start);
         const int count = std::min(pieceLength, numSamples - start);
         double incoming[pieceLength];
         std::copy(piece, piece + count, incoming);
-        amplifiers[(size_t)incomingAmplifier]->processMono(incoming, incoming, count);
-        amplifiers[(size_t)playingAmplifier]->processMono(piece, piece, count);
+        amplifiers[static_cast<size_t>(incomingAmplifier)]->processMono(incoming, incoming, count);
+        amplifiers[static_cast<size_t>(playingAmplifier)]->processMono(piece, piece, count);
         for (int i = 0; i < count; ++i)
             piece[i] = Vantor::linearMix(piece[i], incoming[i], incomingFade.next());
         if (incomingFade.isDone())

@@ -79,8 +79,8 @@ public:
     // it to "OD Status". Takes effect at the next block, without waiting for a transition.
     virtual void setOverdrivesActive(bool active);
 
-    AmplifierModel& getAmplifier(int slot) noexcept { return *amplifiers[(size_t)slot]; }
-    Vantor::TS999& getOverdrive(int index) noexcept { return *overdrives[(size_t)index]; }
+    AmplifierModel& getAmplifier(int slot) noexcept { return *amplifiers[static_cast<size_t>(slot)]; }
+    Vantor::TS999& getOverdrive(int index) noexcept { return *overdrives[static_cast<size_t>(index)]; }
     int getSelectedAmplifier() const noexcept { return selectedAmplifier.load(std::memory_order_relaxed); }
     int getSelectedOverdrive() const noexcept { return selectedOverdrive.load(std::memory_order_relaxed); }
     // Audio thread: the slot heard, and the one fading in over it (-1 for none).

@@ -139,7 +139,7 @@ inline constexpr std::tuple rows{
                            } }),
 };
 
-inline constexpr int numSlots = (int)std::tuple_size_v<std::remove_const_t<decltype(rows)>>;
+inline constexpr int numSlots = static_cast<int>(std::tuple_size_v<std::remove_const_t<decltype(rows)>>);
 
 // The rows as one array, for code that picks a slot at run time.
 inline constexpr std::array<Slot, numSlots> slots =
@@ -150,7 +150,7 @@ constexpr int firstParameterOf(int slot)
 {
     int index = AmpSimulator::firstAmpParameter;
     for (int k = 0; k < slot; ++k)
-        index += slots[(size_t)k].controls.size;
+        index += slots[static_cast<size_t>(k)].controls.size;
     return index;
 }
 
@@ -171,7 +171,7 @@ inline int slotFor(float ampModel) noexcept
 constexpr int slotShowing(Panel panel)
 {
     for (int k = 0; k < numSlots; ++k)
-        if (slots[(size_t)k].panel == panel)
+        if (slots[static_cast<size_t>(k)].panel == panel)
             return k;
     return -1;
 }
@@ -198,11 +198,11 @@ constexpr bool reachesKnobsOfItsModel(const Row<SlotModel>& slot)
 {
     for (int c = 0; c < slot.controls.size; ++c)
     {
-        const int reached = slot.reaches[(size_t)c];
+        const int reached = slot.reaches[static_cast<size_t>(c)];
         if (reached <= 0 || reached >= SlotModel::biasMain)
             return false;
         for (int d = 0; d < c; ++d)
-            if (slot.reaches[(size_t)d] == reached)
+            if (slot.reaches[static_cast<size_t>(d)] == reached)
                 return false;
     }
     return true;

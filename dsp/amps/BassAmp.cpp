@@ -91,15 +91,15 @@ BassAmp::BassAmp(const String& name, float sampleRate)
     : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
       inputFilter(addStage<BassAmpInputFilter>(inputSourceResistance, getSampleRate())),
       inputStage(addStage<CathodeFollowerUnbypassedCathodeInputStage>(&zoelzerKorenTriodeModel, inputStageCircuit(),
-                                                                      (double)getSampleRate(), true)),
+                                                                      static_cast<double>(getSampleRate()), true)),
       interstage(addFactorized(
           std::make_unique<BassAmpInterstage>(inputStage.getFollowerOutputResistance(), getSampleRate()))),
       triodeStage(addStage<UnbypassedCathodeTriodeStage>(&zoelzerKorenTriodeModel, triodeStageCircuit(), plateOutput,
-                                                         (double)getSampleRate())),
+                                                         static_cast<double>(getSampleRate()))),
       tonestack(addFactorized(std::make_unique<BassAmpTonestack>(triodeStage.getOutputResistance(), getSampleRate()))),
       midControl(addFactorized(std::make_unique<BassAmpMidControl>(getSampleRate()))),
       cathodyneStage(addStage<CathodyneStage>(&zoelzerKorenTriodeModel, cathodyneCircuit(), cathodeOutput,
-                                              (double)getSampleRate())),
+                                              static_cast<double>(getSampleRate()))),
       powerAmpFilter(addStage<BassAmpLinearizedPowerAmp>(getSampleRate())),
       ultraLowFilter(
           addStage<PeakingBands>(EqualiserBands{ makePeakBand(getSampleRate(), 50.0f, 0.7f, ultraLowBoost, 1.0f) })),
@@ -168,7 +168,7 @@ void BassAmp::applyPendingSettings() noexcept
     const int modeNow = modePosition.load(std::memory_order_relaxed);
     if (modeNow != designedModePosition)
     {
-        inputFilter.setParameter(0, (float)modeNow, true);
+        inputFilter.setParameter(0, static_cast<float>(modeNow), true);
         designedModePosition = modeNow;
     }
     const int ultraLowNow = ultraLowPosition.load(std::memory_order_relaxed);
@@ -257,10 +257,10 @@ void BassAmp::knobChanged(int index, float value)
             setFactorizedKnob(tonestack, 1, value);
             break;
         case volume:
-            volumeFactor.store((double)unitRange(value), std::memory_order_relaxed);
+            volumeFactor.store(static_cast<double>(unitRange(value)), std::memory_order_relaxed);
             break;
         case saturation:
-            limiterCeiling.store((double)(20.0f * unitRange(value)), std::memory_order_relaxed);
+            limiterCeiling.store(static_cast<double>(20.0f * unitRange(value)), std::memory_order_relaxed);
             break;
         case balance:
             balanceKnob.store(ParameterValue::numberOrZero(value), std::memory_order_relaxed);

@@ -19,12 +19,12 @@ float knobValue(float v) noexcept
 
 double linearPot(float v) noexcept
 {
-    return (double)Potentiometer::linearFraction(knobValue(v));
+    return static_cast<double>(Potentiometer::linearFraction(knobValue(v)));
 }
 
 double logPot(float v) noexcept
 {
-    return (double)Potentiometer::logFraction(knobValue(v));
+    return static_cast<double>(Potentiometer::logFraction(knobValue(v)));
 }
 } // namespace
 
@@ -113,14 +113,14 @@ void BassAmpInterstage::computeCoefficients()
     for (int k = 2; k <= 6; ++k)
     {
         const double* f = table.numerator[k - 2];
-        b[(size_t)k] = f[0] * x + f[1] * x * x;
+        b[static_cast<size_t>(k)] = f[0] * x + f[1] * x * x;
     }
 
     a[0] = 258001.02 * (ultraLowShunt[ultraLow] + 1250000.02);
     for (int k = 1; k <= 6; ++k)
     {
         const double* f = table.denominator[k - 1];
-        a[(size_t)k] = f[0] + f[1] * Rs + f[2] * x + f[3] * Rs * x + f[4] * x * x + f[5] * Rs * x * x;
+        a[static_cast<size_t>(k)] = f[0] + f[1] * Rs + f[2] * x + f[3] * Rs * x + f[4] * x * x + f[5] * Rs * x * x;
     }
 
     updateDigitalCoefficients();
@@ -144,8 +144,9 @@ void BassAmpMidControl::computeCoefficients()
     {
         const double* fa = bassAmpMidControlTable[k];
         const double* fb = bassAmpMidControlTable[5 + k];
-        analogDenominator[(size_t)k] = fa[0] + fa[1] * L * C + fa[2] * C + fa[3] * C * x + fa[4] * C * x * x;
-        analogNumerator[(size_t)k] = fb[0] + fb[1] * L * C + fb[2] * C + fb[3] * C * x + fb[4] * C * x * x;
+        analogDenominator[static_cast<size_t>(k)] =
+            fa[0] + fa[1] * L * C + fa[2] * C + fa[3] * C * x + fa[4] * C * x * x;
+        analogNumerator[static_cast<size_t>(k)] = fb[0] + fb[1] * L * C + fb[2] * C + fb[3] * C * x + fb[4] * C * x * x;
     }
 
     updateDigitalCoefficients();

@@ -58,15 +58,15 @@ AmpModelFrame::ModelSpec modelSpec()
 
 Bassman::Bassman(const String& name, float sampleRate)
     : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
-      firstTriode(
-          addStage<LoadedTriodeStageSolver>(&quadraticVantorTriodeModel, firstTriodeCircuit(), (double)sampleRate)),
+      firstTriode(addStage<LoadedTriodeStageSolver>(&quadraticVantorTriodeModel, firstTriodeCircuit(),
+                                                    static_cast<double>(sampleRate))),
       normalInput(
           addSmoothed(std::make_unique<BassmanInterstage12Normal>(firstTriode.getOutputResistance(), getSampleRate()))),
       brightInput(
           addSmoothed(std::make_unique<BassmanInterstage12Bright>(firstTriode.getOutputResistance(), getSampleRate()))),
       cathodeFollower(addStage<CathodeFollowerUnbypassedCathodeInputStage>(
-          &zoelzerKorenTriodeModel, cathodeFollowerCircuit(firstTriode.getOutputResistance()), (double)getSampleRate(),
-          true)),
+          &zoelzerKorenTriodeModel, cathodeFollowerCircuit(firstTriode.getOutputResistance()),
+          static_cast<double>(getSampleRate()), true)),
       tonestack(addFactorized(
           std::make_unique<BassmanTonestack>(cathodeFollower.getFollowerOutputResistance(), getSampleRate()))),
       powerAmp(addFactorized(std::make_unique<BassmanLinearizedPowerAmp>(powerAmpSourceResistance, getSampleRate()))),

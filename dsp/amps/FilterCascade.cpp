@@ -9,8 +9,8 @@ namespace
 // sample reload them.
 void runBand(VicanekFilter<double>& f, const double* input, double* output, int numSamples) noexcept
 {
-    const double wet = (double)f.mix;
-    const double dry = (double)(1.0f - f.mix);
+    const double wet = static_cast<double>(f.mix);
+    const double dry = static_cast<double>(1.0f - f.mix);
     const double b0 = f.b0, b1 = f.b1, b2 = f.b2, a1 = f.a1, a2 = f.a2;
     double x1 = f.x1, x2 = f.x2, y1 = f.y1, y2 = f.y2;
     for (int i = 0; i < numSamples; ++i)

@@ -66,15 +66,16 @@ AmpModelFrame::ModelSpec modelSpec()
 
 Jcm800::Jcm800(const String& name, float sampleRate)
     : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
-      firstTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, firstTriodeCircuit(), (double)sampleRate)),
+      firstTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, firstTriodeCircuit(),
+                                              static_cast<double>(sampleRate))),
       highGainNetwork(
           addSmoothed(std::make_unique<Jcm800Interstage12>(firstTriode.getOutputResistance(), getSampleRate()))),
       lowGainNetwork(addSmoothed(std::make_unique<Jcm800Interstage12>(lowGainSourceResistance, getSampleRate()))),
       secondTriode(addStage<UnbypassedCathodeTriodeStage>(&zoelzerKorenTriodeModel, secondTriodeCircuit(), 0,
-                                                          (double)getSampleRate())),
+                                                          static_cast<double>(getSampleRate()))),
       couplingNetwork(addStage<Jcm800Interstage23>(secondTriode.getOutputResistance(), getSampleRate())),
       cathodeFollower(addStage<CathodeFollowerUnbypassedCathodeInputStage>(
-          &zoelzerKorenTriodeModel, cathodeFollowerCircuit(), (double)getSampleRate(), true)),
+          &zoelzerKorenTriodeModel, cathodeFollowerCircuit(), static_cast<double>(getSampleRate()), true)),
       tonestack(addFactorized(
           std::make_unique<Jcm800Tonestack>(cathodeFollower.getFollowerOutputResistance(), getSampleRate()))),
       powerAmp(addFactorized(std::make_unique<Jcm800LinearizedPowerAmp>(powerAmpSourceResistance, getSampleRate())))

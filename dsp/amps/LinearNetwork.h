@@ -45,7 +45,7 @@ public:
     void source(int node, double ohms)
     {
         resistor(node, ground, ohms);
-        injection[(size_t)node] = 1.0 / ohms;
+        injection[static_cast<size_t>(node)] = 1.0 / ohms;
     }
 
     // V(node) as numerator / denominator in ascending powers of s with degree below size; the network
@@ -94,7 +94,7 @@ private:
     static void add(Matrix& m, int row, int column, double value)
     {
         if (row != ground && column != ground)
-            m[(size_t)row][(size_t)column] += value;
+            m[static_cast<size_t>(row)][static_cast<size_t>(column)] += value;
     }
 
     static void stamp(Matrix& m, int a, int b, double value)
@@ -116,7 +116,7 @@ private:
                               std::array<double, size>& denominator, double& numeratorPeak,
                               double& denominatorPeak) const
     {
-        constexpr int points = 2 * (int)size;
+        constexpr int points = 2 * static_cast<int>(size);
         using Complex = std::complex<double>;
         std::array<Complex, size> num{}, den{};
         numeratorPeak = denominatorPeak = 0.0;
@@ -140,7 +140,7 @@ private:
             }
         }
 
-        double power = (double)points;
+        double power = static_cast<double>(points);
         for (std::size_t k = 0; k < size; ++k)
         {
             denominator[k] = den[k].real() / power;
@@ -168,8 +168,10 @@ private:
         for (int r = 0; r < numNodes; ++r)
         {
             for (int c = 0; c < numNodes; ++c)
-                a[(size_t)r][(size_t)c] = conductances[(size_t)r][(size_t)c] + s * capacitances[(size_t)r][(size_t)c];
-            a[(size_t)r][numNodes] = injection[(size_t)r];
+                a[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                    conductances[static_cast<size_t>(r)][static_cast<size_t>(c)] +
+                    s * capacitances[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            a[static_cast<size_t>(r)][numNodes] = injection[static_cast<size_t>(r)];
         }
 
         // A nodal matrix is mostly exact zeros: an entry that is 0 can neither win the pivot search (every magnitude is
@@ -178,47 +180,49 @@ private:
         for (int p = 0; p < numNodes; ++p)
         {
             int best = p;
-            double bestMagnitude = std::abs(a[(size_t)p][(size_t)p]);
+            double bestMagnitude = std::abs(a[static_cast<size_t>(p)][static_cast<size_t>(p)]);
             for (int r = p + 1; r < numNodes; ++r)
-                if (!isZero(a[(size_t)r][(size_t)p]))
-                    if (const double magnitude = std::abs(a[(size_t)r][(size_t)p]); magnitude > bestMagnitude)
+                if (!isZero(a[static_cast<size_t>(r)][static_cast<size_t>(p)]))
+                    if (const double magnitude = std::abs(a[static_cast<size_t>(r)][static_cast<size_t>(p)]);
+                        magnitude > bestMagnitude)
                     {
                         best = r;
                         bestMagnitude = magnitude;
                     }
             if (best != p)
             {
-                std::swap(a[(size_t)best], a[(size_t)p]);
+                std::swap(a[static_cast<size_t>(best)], a[static_cast<size_t>(p)]);
                 determinant = -determinant;
             }
-            const Complex pivot = a[(size_t)p][(size_t)p];
+            const Complex pivot = a[static_cast<size_t>(p)][static_cast<size_t>(p)];
             determinant *= pivot;
 
             int columns[numNodes + 1];
             int numColumns = 0;
             for (int c = p; c <= numNodes; ++c)
-                if (!isZero(a[(size_t)p][(size_t)c]))
+                if (!isZero(a[static_cast<size_t>(p)][static_cast<size_t>(c)]))
                     columns[numColumns++] = c;
             for (int r = p + 1; r < numNodes; ++r)
             {
-                if (isZero(a[(size_t)r][(size_t)p]))
+                if (isZero(a[static_cast<size_t>(r)][static_cast<size_t>(p)]))
                     continue;
-                const Complex f = a[(size_t)r][(size_t)p] / pivot;
+                const Complex f = a[static_cast<size_t>(r)][static_cast<size_t>(p)] / pivot;
                 for (int k = 0; k < numColumns; ++k)
-                    subtractProduct(a[(size_t)r][(size_t)columns[k]], f, a[(size_t)p][(size_t)columns[k]]);
+                    subtractProduct(a[static_cast<size_t>(r)][static_cast<size_t>(columns[k])], f,
+                                    a[static_cast<size_t>(p)][static_cast<size_t>(columns[k])]);
             }
         }
 
         std::array<Complex, numNodes> v;
         for (int r = numNodes - 1; r >= 0; --r)
         {
-            Complex sum = a[(size_t)r][numNodes];
+            Complex sum = a[static_cast<size_t>(r)][numNodes];
             for (int c = r + 1; c < numNodes; ++c)
-                if (!isZero(a[(size_t)r][(size_t)c]))
-                    subtractProduct(sum, a[(size_t)r][(size_t)c], v[(size_t)c]);
-            v[(size_t)r] = sum / a[(size_t)r][(size_t)r];
+                if (!isZero(a[static_cast<size_t>(r)][static_cast<size_t>(c)]))
+                    subtractProduct(sum, a[static_cast<size_t>(r)][static_cast<size_t>(c)], v[static_cast<size_t>(c)]);
+            v[static_cast<size_t>(r)] = sum / a[static_cast<size_t>(r)][static_cast<size_t>(r)];
         }
-        return v[(size_t)node];
+        return v[static_cast<size_t>(node)];
     }
 
     Matrix conductances{}, capacitances{};

@@ -24,12 +24,12 @@ struct ParameterValue
     // entry; anything outside the table, a NaN included, lands on its nearest end.
     static int selection(float v, int count) noexcept
     {
-        const float position = (float)count * numberOrZero(v);
+        const float position = static_cast<float>(count) * numberOrZero(v);
         if (!(position > 0.0f))
             return 0;
-        if (position >= (float)count)
+        if (position >= static_cast<float>(count))
             return count - 1;
-        return (int)position;
+        return static_cast<int>(position);
     }
 };
 

@@ -64,14 +64,16 @@ CoupledTriodeCircuit secondStageCircuit()
 
 Plexi1987::Plexi1987(const String& name, float sampleRate)
     : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
-      normalTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, normalTriodeCircuit(), (double)sampleRate)),
-      brightTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, brightTriodeCircuit(), (double)sampleRate)),
+      normalTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, normalTriodeCircuit(),
+                                               static_cast<double>(sampleRate))),
+      brightTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, brightTriodeCircuit(),
+                                               static_cast<double>(sampleRate))),
       normalInput(addSmoothed(
           std::make_unique<Plexi1987Interstage12Normal>(normalTriode.getOutputResistance(), getSampleRate()))),
       brightInput(addSmoothed(
           std::make_unique<Plexi1987Interstage12Bright>(brightTriode.getOutputResistance(), getSampleRate()))),
       secondStage(addStage<CathodeFollowerBypassedCathodeInputStage>(&zoelzerKorenTriodeModel, secondStageCircuit(),
-                                                                     (double)sampleRate)),
+                                                                     static_cast<double>(sampleRate))),
       tonestack(addFactorized(
           std::make_unique<Plexi1987Tonestack>(secondStage.getFollowerOutputResistance(), getSampleRate()))),
       powerAmp(addFactorized(std::make_unique<Plexi1987LinearizedPowerAmp>(powerAmpSourceResistance, getSampleRate())))

@@ -55,11 +55,12 @@ AmpModelFrame::ModelSpec modelSpec()
 
 SuperReverb::SuperReverb(const String& name, float sampleRate)
     : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
-      firstTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, firstTriodeCircuit(), (double)sampleRate)),
+      firstTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModel, firstTriodeCircuit(),
+                                              static_cast<double>(sampleRate))),
       tonestack(addFactorized(
           std::make_unique<SuperReverbTonestackNormal>(firstTriode.getOutputResistance(), getSampleRate()))),
       secondTriode(addStage<TriodeStageSolver>(&quadraticVantorTriodeModelNoCapacitance, secondTriodeCircuit(),
-                                               (double)getSampleRate())),
+                                               static_cast<double>(getSampleRate()))),
       powerAmp(addFactorized(std::make_unique<SuperReverbLinearizedPowerAmpWithPresence>(
           secondTriode.getOutputResistance(), getSampleRate()))),
       inputFilter(addStage<SuperReverbInputFilter>(inputSourceResistance, getSampleRate()))

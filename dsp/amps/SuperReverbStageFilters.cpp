@@ -15,8 +15,8 @@ SuperReverbInputFilter::SuperReverbInputFilter(double sourceResistance, float sa
     const double R = seriesResistance, Rg = 1068000.0;
     for (int k = 0; k < 3; ++k)
     {
-        analogNumerator[(size_t)k] = Rg * P[k];
-        analogDenominator[(size_t)k] = (Rg + R) * P[k];
+        analogNumerator[static_cast<size_t>(k)] = Rg * P[k];
+        analogDenominator[static_cast<size_t>(k)] = (Rg + R) * P[k];
     }
     analogDenominator[1] += Rg * R * 1.3032129980657641e-05;
     analogDenominator[2] += Rg * R * 4.7506987427466139e-07;
@@ -31,7 +31,8 @@ SuperReverbTonestackNormal::SuperReverbTonestackNormal(double rs, float sampleRa
 
 double SuperReverbTonestackNormal::brightCapacitance(float value) noexcept
 {
-    return 120e-12 * (double)Potentiometer::clampFraction((float)ParameterValue::selection(value, 2));
+    return 120e-12 *
+           static_cast<double>(Potentiometer::clampFraction(static_cast<float>(ParameterValue::selection(value, 2))));
 }
 
 void SuperReverbTonestackNormal::computeCoefficients()

@@ -204,7 +204,7 @@ void TS999::OutputStage::reset() noexcept
 }
 
 TS999::TS999(const String& name, float sampleRate)
-    : ProgrammableSpecializedAudioProcessor<double>(name, 6, 1, 1, sampleRate), fs((double)sampleRate),
+    : ProgrammableSpecializedAudioProcessor<double>(name, 6, 1, 1, sampleRate), fs(static_cast<double>(sampleRate)),
       clipper(&clipperDiodes, minimumFeedbackResistance, legResistance, legCapacitance, feedbackCapacitance, fs),
       toneLevel(std::make_unique<TS999ToneLevelCircuit>(0.0, sampleRate), 0.001f, 0.01f),
       couplingFilter(couplingCutoff, fs), pendingResistance(minimumFeedbackResistance),
@@ -220,7 +220,7 @@ double TS999::driveResistance(float drive) noexcept
 {
     const float x = ParameterValue::numberOrZero(drive);
     const float t = x / (5.5f - 4.5f * x);
-    return minimumFeedbackResistance + 1000000.0 * (double)t;
+    return minimumFeedbackResistance + 1000000.0 * static_cast<double>(t);
 }
 
 void TS999::parameterChanged(int index, float value)
@@ -267,7 +267,7 @@ void TS999::presetCouplingFilter() noexcept
 
 void TS999::updateSampleRate(float rate)
 {
-    fs = (double)rate;
+    fs = static_cast<double>(rate);
     inputBuffer.setSampleRate(fs);
     clipper.setSampleRate(fs);
     toneLevel.setSampleRate(rate);

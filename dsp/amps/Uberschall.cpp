@@ -108,27 +108,30 @@ AmpModelFrame::ModelSpec modelSpec()
 Uberschall::Uberschall(const String& name, float sampleRate)
     : AmpModelFrame(name, numParameters, sampleRate, modelSpec()),
       inputFilter(addStage<UberschallInputFilter>(inputSourceResistance, getSampleRate())),
-      firstStage(
-          addStage<FullyBypassedCathodeTriodeStage>(&zoelzerKorenTriodeModel, firstStageCircuit(), (double)sampleRate)),
+      firstStage(addStage<FullyBypassedCathodeTriodeStage>(&zoelzerKorenTriodeModel, firstStageCircuit(),
+                                                           static_cast<double>(sampleRate))),
       cleanInterstage(addDirect<UberschallInterstage12Clean>(firstStage.getOutputResistance(), getSampleRate())),
       cleanSecondStage(addStage<FullyBypassedCathodeTriodeStage>(
-          &zoelzerKorenTriodeModel, cleanSecondStageCircuit(firstStage.getOutputResistance()), (double)sampleRate)),
+          &zoelzerKorenTriodeModel, cleanSecondStageCircuit(firstStage.getOutputResistance()),
+          static_cast<double>(sampleRate))),
       cleanTonestack(addFactorized(
           std::make_unique<UberschallTonestackClean>(cleanSecondStage.getOutputResistance(), getSampleRate()))),
       leadInterstage12(addFactorized(
           std::make_unique<UberschallInterstage12Lead>(firstStage.getOutputResistance(), getSampleRate()))),
       leadSecondStage(addStage<FullyBypassedCathodeTriodeStage>(
-          &zoelzerKorenTriodeModel, leadSecondStageCircuit(firstStage.getOutputResistance()), (double)sampleRate)),
+          &zoelzerKorenTriodeModel, leadSecondStageCircuit(firstStage.getOutputResistance()),
+          static_cast<double>(sampleRate))),
       leadInterstage23(addStage<UberschallInterstage23Lead>(leadSecondStage.getOutputResistance(), getSampleRate())),
       leadThirdStage(addStage<HalfBypassedCathodeTriodeStage>(
-          &zoelzerKorenTriodeModel, leadThirdStageCircuit(leadSecondStage.getOutputResistance()), (double)sampleRate)),
+          &zoelzerKorenTriodeModel, leadThirdStageCircuit(leadSecondStage.getOutputResistance()),
+          static_cast<double>(sampleRate))),
       leadInterstage34(addStage<UberschallInterstage34Lead>(leadThirdStage.getOutputResistance(), getSampleRate())),
       leadFollower(addStage<CathodeFollowerUnbypassedCathodeInputStage>(&zoelzerKorenTriodeModel, leadFollowerCircuit(),
-                                                                        (double)sampleRate, true)),
+                                                                        static_cast<double>(sampleRate), true)),
       leadTonestack(addFactorized(
           std::make_unique<UberschallTonestackLead>(leadFollower.getFollowerOutputResistance(), getSampleRate()))),
       phaseInverter(addStage<CathodyneStage>(&zoelzerKorenTriodeModel, phaseInverterCircuit(), cathodeOutput,
-                                             (double)sampleRate)),
+                                             static_cast<double>(sampleRate))),
       cleanPowerAmp(addFactorized(
           std::make_unique<UberschallLinearizedPowerAmpClean>(powerAmpSourceResistance, getSampleRate()))),
       leadPowerAmp(

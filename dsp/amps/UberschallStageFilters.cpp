@@ -144,7 +144,7 @@ void UberschallTonestackLead::computeCoefficients()
 
     UberschallLeadTonestackParts parts;
     parts.R = sourceResistance;
-    parts.Cs = (double)(270.0f * shape) * 1e-12 + 2.7e-10;
+    parts.Cs = static_cast<double>(270.0f * shape) * 1e-12 + 2.7e-10;
     parts.hT = 500000.0 * (1.0 - treble);
     parts.lt = trebleLower * 270000.0 / (trebleLower + 270000.0);
     parts.Im = 25000.0 * mids;
@@ -192,20 +192,20 @@ UberschallLinearizedPowerAmp::UberschallLinearizedPowerAmp(const Terms (&table)[
 
 double UberschallLinearizedPowerAmp::presenceResistance(float knob)
 {
-    const double p = 2500.0 * (1.0 - (double)Potentiometer::linearFraction(knob));
+    const double p = 2500.0 * (1.0 - static_cast<double>(Potentiometer::linearFraction(knob)));
     return p * 4700.0 / (p + 4700.0);
 }
 
 void UberschallLinearizedPowerAmp::computeCoefficients()
 {
     const double P = presenceResistance(parameters[0]);
-    const double F = 220000.0 * (double)Potentiometer::logFraction(parameters[1]);
+    const double F = 220000.0 * static_cast<double>(Potentiometer::logFraction(parameters[1]));
     const double R = sourceResistance;
     for (int k = 0; k <= 7; ++k)
     {
         const Terms& t = terms[k];
-        analogDenominator[(size_t)k] = t.a * (R + F) + t.b * P * (R + F) + t.c * R * F + t.e * R * P * F;
-        analogNumerator[(size_t)k] = t.n * F + t.m * P * F;
+        analogDenominator[static_cast<size_t>(k)] = t.a * (R + F) + t.b * P * (R + F) + t.c * R * F + t.e * R * P * F;
+        analogNumerator[static_cast<size_t>(k)] = t.n * F + t.m * P * F;
     }
     updateDigitalCoefficients();
 }

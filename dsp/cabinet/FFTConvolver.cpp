@@ -140,7 +140,7 @@ void FFTConvolver<T, numChannels>::updatePartitions()
     {
         const int start = i * blockSize;
         const int count = std::min(blockSize, length - start);
-        std::fill(work.getData(), work.getData() + fftSize, T(0));
+        std::fill(work.getData(), work.getData() + fftSize, static_cast<T>(0));
         std::copy(response.getData() + start, response.getData() + start + count, work.getData());
         fft.performRealForwardSplit(work.getData(), spectrum(responseReal, i), spectrum(responseImag, i));
     }
@@ -187,7 +187,7 @@ void FFTConvolver<T, numChannels>::process(const T* input, T* output, int numSam
 {
     if (numPartitions == 0)
     {
-        std::fill(output, output + std::max(numSamples, 0), T(0));
+        std::fill(output, output + std::max(numSamples, 0), static_cast<T>(0));
         return;
     }
     const int fftSize = getFFTSize();
@@ -200,7 +200,7 @@ void FFTConvolver<T, numChannels>::process(const T* input, T* output, int numSam
 
         // The newest, possibly partial, block's spectrum.
         std::copy(inputBlock.getData(), inputBlock.getData() + blockSize, workData);
-        std::fill(workData + blockSize, workData + fftSize, T(0));
+        std::fill(workData + blockSize, workData + fftSize, static_cast<T>(0));
         T* const newestReal = spectrum(ringReal, ringPosition);
         T* const newestImag = spectrum(ringImag, ringPosition);
         fft.performRealForwardSplit(workData, newestReal, newestImag);
@@ -224,7 +224,7 @@ void FFTConvolver<T, numChannels>::process(const T* input, T* output, int numSam
         done += chunk;
         if (inputFill == blockSize)
         {
-            std::fill(inputBlock.getData(), inputBlock.getData() + blockSize, T(0));
+            std::fill(inputBlock.getData(), inputBlock.getData() + blockSize, static_cast<T>(0));
             inputFill = 0;
             std::copy(inverseData + blockSize, inverseData + fftSize, overlap.getData());
             ringPosition = ringPosition == 0 ? numPartitions - 1 : ringPosition - 1;

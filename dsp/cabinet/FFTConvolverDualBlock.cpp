@@ -20,7 +20,7 @@ int powerOfTwoAtOrAbove(int n)
 template <typename T>
 void zero(AlignedBuffer<T>& buffer)
 {
-    std::fill(buffer.getData(), buffer.getData() + buffer.size(), T(0));
+    std::fill(buffer.getData(), buffer.getData() + buffer.size(), static_cast<T>(0));
 }
 } // namespace
 
@@ -49,7 +49,7 @@ void FFTConvolverDualBlock<T, numChannels>::init(int headSize, int tailSize, con
     tailBlock = powerOfTwoAtOrAbove(std::max(headSize, tailSize));
 
     const int headLength = std::min(length, tailBlock);
-    head = FFTConvolver<T, numChannels>(response, headLength, headBlock, T(0));
+    head = FFTConvolver<T, numChannels>(response, headLength, headBlock, static_cast<T>(0));
     if (inputCopy.size() < std::max(headBlock, headSize))
     {
         inputCopy.resize(0);
@@ -58,13 +58,13 @@ void FFTConvolverDualBlock<T, numChannels>::init(int headSize, int tailSize, con
     if (length > headLength)
     {
         firstTailLength = std::min(length - tailBlock, tailBlock);
-        firstTail = FFTConvolver<T, numChannels>(response + tailBlock, firstTailLength, headBlock, T(0));
+        firstTail = FFTConvolver<T, numChannels>(response + tailBlock, firstTailLength, headBlock, static_cast<T>(0));
         firstTailOutput.resize(tailBlock);
         firstTailPrecomputed.resize(tailBlock);
         if (headLength + firstTailLength < length)
         {
             tailLength = length - 2 * tailBlock;
-            tail = FFTConvolver<T, numChannels>(response + 2 * tailBlock, tailLength, tailBlock, T(0));
+            tail = FFTConvolver<T, numChannels>(response + 2 * tailBlock, tailLength, tailBlock, static_cast<T>(0));
             tailOutput.resize(tailBlock);
             tailPrecomputed.resize(tailBlock);
             tailConvolutionInput.resize(tailBlock);
@@ -98,7 +98,7 @@ void FFTConvolverDualBlock<T, numChannels>::processPiece(const T* input, T* outp
         const int chunk = std::min(numSamples - done, headBlock - tailInputFill % headBlock);
         for (int k = 0; k < chunk; ++k)
         {
-            T sum = T(0);
+            T sum = static_cast<T>(0);
             if (firstTailActive())
                 sum += firstTailPrecomputed[precomputedPosition + k];
             if (tailActive())

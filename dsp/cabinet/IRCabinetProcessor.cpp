@@ -87,7 +87,7 @@ void IRCabinetProcessor<T, numChannels>::processMonoImpl(const T* input, T* outp
     {
         // Not prepared for this block: nothing sensible to play.
         for (int i = 0; i < numSamples; ++i)
-            output[i] = T(0);
+            output[i] = static_cast<T>(0);
         return;
     }
     highPass.takeNewest();
@@ -97,7 +97,7 @@ void IRCabinetProcessor<T, numChannels>::processMonoImpl(const T* input, T* outp
     resonance.processBlock(input, coloured, numSamples);
     const T amount = resonanceAmount;
     for (int i = 0; i < numSamples; ++i)
-        output[i] = (T(1) - amount) * input[i] + amount * coloured[i];
+        output[i] = (static_cast<T>(1) - amount) * input[i] + amount * coloured[i];
 
     delayStage.process(output, output, numSamples);
 

@@ -14,10 +14,12 @@ public:
     explicit SpeakerResonanceFilter(float sampleRate) : IIRFilter<T, 4, TDFII, 0>(sampleRate)
     {
         // Ascending powers of s.
-        static constexpr T numerator[] = { T(-450228.5), T(-2426.2595), T(-5.1133685), T(-0.0081615243),
-                                           T(-3.2965551e-07) };
-        static constexpr T denominator[] = { T(-380933.875), T(-3345.4419), T(-8.1271629), T(-0.0082012443),
-                                             T(-6.5463263e-07) };
+        static constexpr T numerator[] = { static_cast<T>(-450228.5), static_cast<T>(-2426.2595),
+                                           static_cast<T>(-5.1133685), static_cast<T>(-0.0081615243),
+                                           static_cast<T>(-3.2965551e-07) };
+        static constexpr T denominator[] = { static_cast<T>(-380933.875), static_cast<T>(-3345.4419),
+                                             static_cast<T>(-8.1271629), static_cast<T>(-0.0082012443),
+                                             static_cast<T>(-6.5463263e-07) };
         for (int k = 0; k <= 4; ++k)
         {
             this->analogNumerator[static_cast<std::size_t>(k)] = numerator[k];

@@ -59,11 +59,11 @@ void VelvetNoiseFFTConvolver<T>::buildResponse(float rate, int pulsesPerSecond, 
     {
         const double u = draw(positions);
         const int position = static_cast<int>(std::round((cell - 1) * u + static_cast<double>(cell) * m));
-        samples[position] = draw(signs) >= 0.5 ? T(1) : T(-1);
+        samples[position] = draw(signs) >= 0.5 ? static_cast<T>(1) : static_cast<T>(-1);
     }
     if (pulses > 0)
         for (int i = 0; i < length; ++i)
-            samples[i] = samples[i] / static_cast<T>(pulses) * T(100);
+            samples[i] = samples[i] / static_cast<T>(pulses) * static_cast<T>(100);
     const double timeConstant = static_cast<double>(length) * envelope;
     if (timeConstant > 0.0)
         for (int i = 0; i < length; ++i)

@@ -243,7 +243,7 @@ template <typename T, int numChannels, template <typename, typename> class Line,
 void BaseMultichannelDelayEffect<T, numChannels, Line, Stored>::applyPendingChanges()
 {
     // Faded out already: the lines empty now, and the unit keeps its storage while it renders.
-    if (clearRequested.load() && this->getSwitchWeight() == T(0))
+    if (clearRequested.load() && this->getSwitchWeight() == static_cast<T>(0))
     {
         clearRequested.store(false);
         rest();

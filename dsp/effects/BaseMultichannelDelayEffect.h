@@ -93,7 +93,7 @@ protected:
     T inputGain() const
     {
         return inputRampPosition < 0
-                   ? T(1)
+                   ? static_cast<T>(1)
                    : static_cast<T>(inputRampPosition) / static_cast<T>(fadeLengthOf(EffectUnit<T>::switchFadeMs));
     }
 
@@ -126,9 +126,9 @@ private:
     // One set for each line, sized only when no storage is shared.
     LineStorage<Stored> ownStorage;
     LineStorage<Stored>& storage;
-    RelaxedAtomic<T> feedback{ T(0.5) };
-    RelaxedAtomic<T> wet{ T(0.5) };
-    RelaxedAtomic<T> dry{ T(1) };
+    RelaxedAtomic<T> feedback{ static_cast<T>(0.5) };
+    RelaxedAtomic<T> wet{ static_cast<T>(0.5) };
+    RelaxedAtomic<T> dry{ static_cast<T>(1) };
     RelaxedAtomic<float> feedbackValue{ 0.5f };
     RelaxedAtomic<float> timeMs{ 0.0f };
     RelaxedAtomic<int> division{ 10 };

@@ -122,7 +122,7 @@ public:
     void setSampleRate(float rate)
     {
         length = samplesForMilliseconds(milliseconds, rate);
-        step = length > 0 ? T(1) / static_cast<T>(length) : T(1);
+        step = length > 0 ? static_cast<T>(1) / static_cast<T>(length) : static_cast<T>(1);
         position = 0;
     }
 
@@ -189,9 +189,9 @@ private:
     {
         for (int i = 0; i < count; ++i)
         {
-            const T x = std::min(T(1), static_cast<T>(position + i) * step);
-            const T w = mapThroughCurve(x, curve, T(9), T(0.1));
-            output[i] = (T(1) - w) * output[i] + w * faded[i];
+            const T x = std::min(static_cast<T>(1), static_cast<T>(position + i) * step);
+            const T w = mapThroughCurve(x, curve, static_cast<T>(9), static_cast<T>(0.1));
+            output[i] = (static_cast<T>(1) - w) * output[i] + w * faded[i];
         }
     }
 
@@ -209,7 +209,7 @@ private:
     float milliseconds;
     int32_t curve;
     int length = 0;
-    T step = T(1);
+    T step = static_cast<T>(1);
     int position = 0;
     bool fading = false;
     AlignedBuffer<T> buffers[numBuffers];

@@ -107,20 +107,29 @@ void resize(DelayLine<T, Stored>& line, int reach, float rate)
 template <typename T>
 T clampTime(T value)
 {
-    return std::isnan(value) ? T(DattorroReverb<T>::shortestTime)
-                             : std::clamp(value, T(DattorroReverb<T>::shortestTime), T(DattorroReverb<T>::longestTime));
+    return std::isnan(value) ? static_cast<T>(DattorroReverb<T>::shortestTime)
+                             : std::clamp(value, static_cast<T>(DattorroReverb<T>::shortestTime),
+                                          static_cast<T>(DattorroReverb<T>::longestTime));
 }
 } // namespace
 
 template <typename T, typename Stored>
 DattorroReverb<T, Stored>::DattorroReverb(float rate)
-    : sampleRate(rate), phaseIncrement(T(1) / static_cast<T>(rate)),
+    : sampleRate(rate), phaseIncrement(static_cast<T>(1) / static_cast<T>(rate)),
       preDelay(lentLine<T, Stored>(rate, samples(10.0, rate))),
       tank{ lentLine<T, Stored>(rate, samples(tankMs[0], rate)), lentLine<T, Stored>(rate, samples(tankMs[1], rate)),
             lentLine<T, Stored>(rate, samples(tankMs[2], rate)), lentLine<T, Stored>(rate, samples(tankMs[3], rate)) },
-      bandwidthFilter{ T(0.9995) }, damping{ OnePole{ T(0.0005) }, OnePole{ T(0.0005) } }
+      bandwidthFilter{ static_cast<T>(0.9995) }, damping{ OnePole{ static_cast<T>(0.0005) },
+                                                          OnePole{ static_cast<T>(0.0005) } }
 {
-    const T gains[] = { T(-0.75), T(-0.75), T(0.625), T(0.625), density, decay, density, decay };
+    const T gains[] = { static_cast<T>(-0.75),
+                        static_cast<T>(-0.75),
+                        static_cast<T>(0.625),
+                        static_cast<T>(0.625),
+                        density,
+                        decay,
+                        density,
+                        decay };
     for (int i = 0; i < numAllPassStages; ++i)
     {
         const float base = std::ceil(static_cast<float>(allPassMs[i]) * constructionRate / 1000.0f);
@@ -148,7 +157,7 @@ void DattorroReverb<T, Stored>::setParameter(uint32_t identifier, float value)
     {
         case 0:
             // The longest pre-delay at most; none (or not a number) is one sample.
-            preDelayMs = std::isnan(v) ? T(0) : std::min(v, T(longestPreDelayMs));
+            preDelayMs = std::isnan(v) ? static_cast<T>(0) : std::min(v, static_cast<T>(longestPreDelayMs));
             preDelay.changeDelay(preDelayMs > 0 ? std::max(1, samples(preDelayMs, sampleRate)) : 1);
             break;
         case 1:
@@ -158,15 +167,16 @@ void DattorroReverb<T, Stored>::setParameter(uint32_t identifier, float value)
             bandwidth = v;
             bandwidthFilter.g = v;
             for (EarlyReflections& side : early)
-                side.filter.g = T(9) * v / (T(8) * v + T(1));
+                side.filter.g = static_cast<T>(9) * v / (static_cast<T>(8) * v + static_cast<T>(1));
             break;
         case 3:
             decay = v;
-            allPass[leftDecay].gain = allPass[rightDecay].gain = std::min(T(0.5), std::max(T(0.25), v + T(0.15)));
+            allPass[leftDecay].gain = allPass[rightDecay].gain =
+                std::min(static_cast<T>(0.5), std::max(static_cast<T>(0.25), v + static_cast<T>(0.15)));
             break;
         case 4:
             dampingValue = v;
-            damping[0].g = damping[1].g = T(1) - v;
+            damping[0].g = damping[1].g = static_cast<T>(1) - v;
             break;
         case 5:
             density = v;
@@ -193,7 +203,7 @@ template <typename T, typename Stored>
 T DattorroReverb<T, Stored>::getParameter(uint32_t identifier) const
 {
     const T values[] = { preDelayMs, earlyLevel, bandwidth, decay, dampingValue, density, time, modulation, dry, wet };
-    return identifier < 10 ? values[identifier] : T(0);
+    return identifier < 10 ? values[identifier] : static_cast<T>(0);
 }
 
 template <typename T, typename Stored>
@@ -209,7 +219,8 @@ template <typename T, typename Stored>
 void DattorroReverb<T, Stored>::updateTaps(float rate)
 {
     for (int i = 0; i < numOutputTaps; ++i)
-        tapPositions[static_cast<size_t>(i)] = std::max(T(0), T(outputTaps[i].ms) * time * T(rate) / T(1000));
+        tapPositions[static_cast<size_t>(i)] = std::max(
+            static_cast<T>(0), static_cast<T>(outputTaps[i].ms) * time * static_cast<T>(rate) / static_cast<T>(1000));
     excursion = samplesForCount(static_cast<double>(time) * 0.53761 * rate / 1000.0);
 }
 
@@ -259,7 +270,7 @@ void DattorroReverb<T, Stored>::setSampleRate(float rate)
 {
     const float oldRate = sampleRate;
     sampleRate = rate;
-    phaseIncrement = T(1) / static_cast<T>(rate);
+    phaseIncrement = static_cast<T>(1) / static_cast<T>(rate);
     for (EarlyReflections& side : early)
         side.line.setSampleRate(rate);
     sizeLines(rate);
@@ -272,11 +283,11 @@ void DattorroReverb<T, Stored>::setSampleRate(float rate)
 template <typename T, typename Stored>
 void DattorroReverb<T, Stored>::reset()
 {
-    phase = T(0);
+    phase = static_cast<T>(0);
     for (EarlyReflections& side : early)
     {
         side.line.reset();
-        side.filter.state = T(0);
+        side.filter.state = static_cast<T>(0);
     }
     preDelay.reset();
     for (DelayLine<T, Stored>& line : tank)
@@ -284,19 +295,19 @@ void DattorroReverb<T, Stored>::reset()
     for (AllPass& stage : allPass)
         stage.line.reset();
     for (OnePole* filter : { &bandwidthFilter, &damping[0], &damping[1] })
-        filter->state = T(0);
+        filter->state = static_cast<T>(0);
 }
 
 template <typename T, typename Stored>
 T DattorroReverb<T, Stored>::modulationStep()
 {
-    const T s = std::sin(T(twoPi<double>) * phase);
+    const T s = std::sin(static_cast<T>(twoPi<double>) * phase);
     phase += phaseIncrement;
-    if (phase >= T(1))
+    if (phase >= static_cast<T>(1))
         phase -= std::floor(phase);
-    else if (phase < T(0))
-        phase = phase - std::trunc(phase) + T(1);
-    return (s * T(0.5) + T(0.5)) * modulation;
+    else if (phase < static_cast<T>(0))
+        phase = phase - std::trunc(phase) + static_cast<T>(1);
+    return (s * static_cast<T>(0.5) + static_cast<T>(0.5)) * modulation;
 }
 
 template <typename T, typename Stored>
@@ -304,14 +315,14 @@ T DattorroReverb<T, Stored>::modulatedStage(AllPass& stage, T x, T m)
 {
     const T d = stage.line.read();
     stage.line.processSample(x - stage.gain * (stage.gain * x + d));
-    return stage.line.tapInterpolated(static_cast<T>(excursion) * m + T(1));
+    return stage.line.tapInterpolated(static_cast<T>(excursion) * m + static_cast<T>(1));
 }
 
 template <typename T, typename Stored>
 void DattorroReverb<T, Stored>::processTank(T a, T b)
 {
     const T m = modulationStep();
-    const T p = preDelay.processSample((a + b) * T(0.5));
+    const T p = preDelay.processSample((a + b) * static_cast<T>(0.5));
     T t = bandwidthFilter.process(p);
     for (int i = 0; i < 4; ++i)
         t = allPass[static_cast<size_t>(i)].process(t);
@@ -329,29 +340,29 @@ void DattorroReverb<T, Stored>::processTank(T a, T b)
 template <typename T, typename Stored>
 T DattorroReverb<T, Stored>::leftOutput() const
 {
-    T sum = T(0);
+    T sum = static_cast<T>(0);
     for (int i = 0; i < numOutputTaps / 2; ++i)
     {
         const OutputTap& tap = outputTaps[i];
         const DelayLine<T, Stored>& line =
             tap.line <= tank4 ? tank[tap.line] : allPass[tap.line == leftDecayLine ? leftDecay : rightDecay].line;
-        sum += T(tap.sign) * line.tapInterpolated(tapPositions[static_cast<size_t>(i)]);
+        sum += static_cast<T>(tap.sign) * line.tapInterpolated(tapPositions[static_cast<size_t>(i)]);
     }
-    return sum * T(outputGain);
+    return sum * static_cast<T>(outputGain);
 }
 
 template <typename T, typename Stored>
 T DattorroReverb<T, Stored>::rightOutput() const
 {
-    T sum = T(0);
+    T sum = static_cast<T>(0);
     for (int i = numOutputTaps / 2; i < numOutputTaps; ++i)
     {
         const OutputTap& tap = outputTaps[i];
         const DelayLine<T, Stored>& line =
             tap.line <= tank4 ? tank[tap.line] : allPass[tap.line == leftDecayLine ? leftDecay : rightDecay].line;
-        sum += T(tap.sign) * line.tapInterpolated(tapPositions[static_cast<size_t>(i)]);
+        sum += static_cast<T>(tap.sign) * line.tapInterpolated(tapPositions[static_cast<size_t>(i)]);
     }
-    return sum * T(outputGain);
+    return sum * static_cast<T>(outputGain);
 }
 
 template <typename T, typename Stored>

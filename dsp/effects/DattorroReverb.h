@@ -72,8 +72,8 @@ private:
     struct OnePole
     {
         T g;
-        T state = T(0);
-        T process(T x) { return state = g * x + (T(1) - g) * state; }
+        T state = static_cast<T>(0);
+        T process(T x) { return state = g * x + (static_cast<T>(1) - g) * state; }
     };
 
     struct AllPass
@@ -115,7 +115,7 @@ private:
     void earlyReflections(T a, T b, T& left, T& right);
 
     float sampleRate;
-    T phase = T(0);
+    T phase = static_cast<T>(0);
     T phaseIncrement;
     std::array<EarlyReflections, 2> early;
     DelayLine<T, Stored> preDelay;
@@ -124,16 +124,16 @@ private:
     std::array<OnePole, 2> damping;
     std::array<AllPass, numAllPassStages> allPass;
 
-    T preDelayMs = T(10);
-    T earlyLevel = T(0);
-    T decay = T(0.5);
-    T bandwidth = T(0.9995);
-    T dampingValue = T(0.0005);
-    T density = T(0.699999988);
-    T time = T(1);
-    T modulation = T(1);
-    T dry = T(1);
-    T wet = T(0.5);
+    T preDelayMs = static_cast<T>(10);
+    T earlyLevel = static_cast<T>(0);
+    T decay = static_cast<T>(0.5);
+    T bandwidth = static_cast<T>(0.9995);
+    T dampingValue = static_cast<T>(0.0005);
+    T density = static_cast<T>(0.699999988);
+    T time = static_cast<T>(1);
+    T modulation = static_cast<T>(1);
+    T dry = static_cast<T>(1);
+    T wet = static_cast<T>(0.5);
     int excursion = 0;
     std::array<T, numOutputTaps> tapPositions{};
     std::size_t storageSize = 0;

@@ -14,7 +14,7 @@ DelayLine<T, Stored>::DelayLine(float rate, int delaySamples)
     : sampleRate(rate), capacity(std::max(1, 2 * std::clamp(delaySamples, 0, maximumCapacity / 2))),
       delay(std::min(std::max(delaySamples, 0), capacity - 1)), readIndex(0), writeIndex(delay)
 {
-    own.assign(static_cast<std::size_t>(capacity), Stored(0));
+    own.assign(static_cast<std::size_t>(capacity), static_cast<Stored>(0));
     samples = own.data();
 }
 
@@ -138,7 +138,7 @@ void DelayLine<T, Stored>::ensureCapacity(int n)
     while (grown <= n && grown < maximumCapacity)
         grown *= 2;
     capacity = static_cast<int>(std::min<long long>(grown, maximumCapacity));
-    own.assign(static_cast<std::size_t>(capacity), Stored(0));
+    own.assign(static_cast<std::size_t>(capacity), static_cast<Stored>(0));
     samples = own.data();
     emptyAtDelay();
 }

@@ -83,7 +83,7 @@ private:
     // The sample at a buffer index, or silence when it was written before the last reset. Its
     // age is its rank among the samples written, newest first: the newest is 1, the slot written
     // next holds the oldest (capacity).
-    T at(int index, int age) const { return age <= written ? static_cast<T>(samples[index]) : T(0); }
+    T at(int index, int age) const { return age <= written ? static_cast<T>(samples[index]) : static_cast<T>(0); }
     int ageOf(int index) const
     {
         const int age = writeIndex - index;

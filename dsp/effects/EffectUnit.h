@@ -37,7 +37,7 @@ public:
     }
 
     // The weight of the unit's own processing in its output: 1 while heard, 0 while bypassed.
-    T getSwitchWeight() const { return fade.isSet() ? fade.getWeight() : T(1); }
+    T getSwitchWeight() const { return fade.isSet() ? fade.getWeight() : static_cast<T>(1); }
 
 protected:
     // Values from banks and hosts are not trusted to be numbers: a NaN counts as 0.
@@ -67,14 +67,14 @@ protected:
         const int size = std::max(blockSize, this->getScratchCapacity());
         for (auto& buffer : scratch)
             if (static_cast<int>(buffer.size()) < size)
-                buffer.assign(static_cast<size_t>(size), T(0));
+                buffer.assign(static_cast<size_t>(size), static_cast<T>(0));
     }
 
     void processMonoImpl(const T* input, T* output, int numSamples) final
     {
         if (!ready(1))
             return AudioProcessor::processMonoBypassed(input, output, numSamples);
-        if (!follow(T(1)))
+        if (!follow(static_cast<T>(1)))
             return renderMono(input, output, numSamples);
         T* dry = scratch[0].data();
         std::copy(input, input + numSamples, dry);
@@ -86,7 +86,7 @@ protected:
     {
         if (!ready(2))
             return AudioProcessor::processMonoToStereoBypassed(input, outputLeft, outputRight, numSamples);
-        if (!follow(T(1)))
+        if (!follow(static_cast<T>(1)))
             return renderMonoToStereo(input, outputLeft, outputRight, numSamples);
         T* dry = scratch[0].data();
         std::copy(input, input + numSamples, dry);
@@ -98,7 +98,7 @@ protected:
     {
         if (!ready(2))
             return AudioProcessor::processStereoBypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
-        if (!follow(T(1)))
+        if (!follow(static_cast<T>(1)))
             return renderStereo(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         T* dryLeft = scratch[0].data();
         T* dryRight = scratch[1].data();
@@ -110,7 +110,7 @@ protected:
 
     void processMonoBypassed(const T* input, T* output, int numSamples) override
     {
-        if (!follow(T(0)) || !ready(1))
+        if (!follow(static_cast<T>(0)) || !ready(1))
             return AudioProcessor::processMonoBypassed(input, output, numSamples);
         T* wet = scratch[0].data();
         renderMono(input, wet, numSamples);
@@ -122,7 +122,7 @@ protected:
 
     void processMonoToStereoBypassed(const T* input, T* outputLeft, T* outputRight, int numSamples) override
     {
-        if (!follow(T(0)) || !ready(2))
+        if (!follow(static_cast<T>(0)) || !ready(2))
             return AudioProcessor::processMonoToStereoBypassed(input, outputLeft, outputRight, numSamples);
         T* wetLeft = scratch[0].data();
         T* wetRight = scratch[1].data();
@@ -137,7 +137,7 @@ protected:
     void processStereoBypassed(const T* inputLeft, const T* inputRight, T* outputLeft, T* outputRight,
                                int numSamples) override
     {
-        if (!follow(T(0)) || !ready(2))
+        if (!follow(static_cast<T>(0)) || !ready(2))
             return AudioProcessor::processStereoBypassed(inputLeft, inputRight, outputLeft, outputRight, numSamples);
         T* wetLeft = scratch[0].data();
         T* wetRight = scratch[1].data();
@@ -163,7 +163,7 @@ private:
     {
         if (readyToRender(numOutputs))
             return true;
-        fade.jumpTo(T(0));
+        fade.jumpTo(static_cast<T>(0));
         return false;
     }
 
@@ -173,8 +173,8 @@ private:
     bool follow(T target)
     {
         if (this->getEffectiveProcessingState() == AudioProcessor::Tail)
-            fade.jumpTo(target = T(0));
-        else if (fade.getWeight() == T(0) && target == T(1))
+            fade.jumpTo(target = static_cast<T>(0));
+        else if (fade.getWeight() == static_cast<T>(0) && target == static_cast<T>(1))
             switchedOn();
         fade.setTarget(target);
         return !fade.isDone();
@@ -198,7 +198,7 @@ private:
 
     void endFadeOut()
     {
-        if (fade.getWeight() == T(0))
+        if (fade.getWeight() == static_cast<T>(0))
             switchedOff();
     }
 

@@ -64,7 +64,7 @@ public:
             output[i] = processSample(std::abs(input[i]));
     }
 
-    virtual void reset() { state.store(T(0)); }
+    virtual void reset() { state.store(static_cast<T>(0)); }
     virtual void setState(T value) { state.store(value); }
 
     float getSampleRate() const { return rate; }
@@ -74,12 +74,15 @@ public:
 
 private:
     // A rate or time of 0 gives exp(-inf) = 0: the state follows the input at once.
-    void updateCoefficient() { coefficient.store(T(1) - std::exp(T(-1000) / (T(rate) * time))); }
+    void updateCoefficient()
+    {
+        coefficient.store(static_cast<T>(1) - std::exp(static_cast<T>(-1000) / (static_cast<T>(rate) * time)));
+    }
 
     float rate;
     T time;
-    RelaxedAtomic<T> coefficient{ T(0) };
-    RelaxedAtomic<T> state{ T(0) };
+    RelaxedAtomic<T> coefficient{ static_cast<T>(0) };
+    RelaxedAtomic<T> state{ static_cast<T>(0) };
 };
 
 } // namespace Vantor

@@ -32,7 +32,7 @@ public:
     void setThreshold(T dB)
     {
         threshold = dB;
-        thresholdGain.store(std::pow(T(10), dB * T(0.05)));
+        thresholdGain.store(std::pow(static_cast<T>(10), dB * static_cast<T>(0.05)));
     }
     T getThreshold() const { return threshold; }
     T getThresholdGain() const { return thresholdGain.load(); }
@@ -46,7 +46,7 @@ public:
 
     void reset()
     {
-        gain = T(0);
+        gain = static_cast<T>(0);
         attack.reset();
         release.reset();
     }
@@ -69,17 +69,17 @@ private:
     // A magnitude equal to the threshold counts as under it; a NaN input closes the gate.
     T processSample(T x, T open, T attackCoefficient, T releaseCoefficient)
     {
-        const T target = std::abs(x) - open > T(0) ? T(1) : T(0);
+        const T target = std::abs(x) - open > static_cast<T>(0) ? static_cast<T>(1) : static_cast<T>(0);
         const T coefficient = target > gain ? attackCoefficient : releaseCoefficient;
         gain += (target - gain) * coefficient;
         return gain * x;
     }
 
-    T threshold = T(0);
-    RelaxedAtomic<T> thresholdGain{ T(1) };
-    EnvelopeDetector<T> attack{ 44100.0f, T(10) };
-    EnvelopeDetector<T> release{ 44100.0f, T(100) };
-    T gain = T(0);
+    T threshold = static_cast<T>(0);
+    RelaxedAtomic<T> thresholdGain{ static_cast<T>(1) };
+    EnvelopeDetector<T> attack{ 44100.0f, static_cast<T>(10) };
+    EnvelopeDetector<T> release{ 44100.0f, static_cast<T>(100) };
+    T gain = static_cast<T>(0);
 };
 
 } // namespace Vantor

@@ -47,7 +47,7 @@ protected:
     void resetResult() override
     {
         detector.cancel();
-        result.store(T(0));
+        result.store(static_cast<T>(0));
     }
 
 private:
@@ -56,7 +56,7 @@ private:
     PitchDetector<T> detector;
     int method;
     int64_t samplesSinceWindow = 0;
-    RelaxedAtomic<T> result{ T(0) };
+    RelaxedAtomic<T> result{ static_cast<T>(0) };
 };
 
 } // namespace Vantor

@@ -119,7 +119,7 @@ void PitchDetector<T>::runPiece(const Step& step, int first, int last)
     switch (step.operation)
     {
         case Operation::zeroPadding:
-            std::fill(a + n + first, a + n + last, T(0));
+            std::fill(a + n + first, a + n + last, static_cast<T>(0));
             break;
         case Operation::energyTotal:
             for (int k = first; k < last; ++k)
@@ -161,7 +161,7 @@ void PitchDetector<T>::runPiece(const Step& step, int first, int last)
                 else
                 {
                     a[2 * k] = square(a[2 * k]) + square(a[2 * k + 1]);
-                    a[2 * k + 1] = T(0);
+                    a[2 * k + 1] = static_cast<T>(0);
                 }
             }
             break;

@@ -173,12 +173,12 @@ int PitchLagSearch<T>::scanFirstGoodPeak(int maxVisits)
                              return true;
                          chosen = lag;
                          best = score;
-                         if (!(square(p) > T(0.25) * energies))
+                         if (!(square(p) > static_cast<T>(0.25) * energies))
                              return true;
                          // Past the first good peak, later peaks must be clearly better: each is
                          // weighted down by one more tenth of its distance.
-                         weightStep = T(0.1) / static_cast<T>(chosen);
-                         end = std::min(half, chosen + 2 + static_cast<int>(T(0.5) / weightStep));
+                         weightStep = static_cast<T>(0.1) / static_cast<T>(chosen);
+                         end = std::min(half, chosen + 2 + static_cast<int>(static_cast<T>(0.5) / weightStep));
                          weight = 1;
                          lag = chosen + 2;
                          phase = Phase::laterPeaks;
@@ -249,7 +249,7 @@ void PitchLagSearch<T>::finishAtDifferenceMinimum()
         minimum += a * offset;
     }
     const T energies = front[lag] + back[lag];
-    publish(lag, offset, energies >= T(smallestNormalFloat) ? 1 - minimum / energies : T(0));
+    publish(lag, offset, energies >= static_cast<T>(smallestNormalFloat) ? 1 - minimum / energies : static_cast<T>(0));
 }
 
 template <typename T>
@@ -269,7 +269,7 @@ int PitchLagSearch<T>::normalise(int maxVisits)
             break;
         }
         const T s = static_cast<T>(lag) / static_cast<T>(half);
-        const T v = 1 + s * (T(0.5528f) + s * (T(-0.0152f) + s * T(0.4624f)));
+        const T v = 1 + s * (static_cast<T>(0.5528f) + s * (static_cast<T>(-0.0152f) + s * static_cast<T>(0.4624f)));
         weighted[lag] = difference(lag) * v;
         sum += weighted[lag];
         front[lag] = weighted[lag] * static_cast<T>(lag) / sum;
@@ -300,7 +300,7 @@ int PitchLagSearch<T>::scanNormalisedMinima(int maxVisits)
         const T m = vertexHeight(previous, here, next);
         if (m < best)
         {
-            if (m < T(0.1f))
+            if (m < static_cast<T>(0.1f))
                 limit = std::min(limit, lag + 1 + lag / 5);
             chosen = lag;
             best = m;
@@ -315,7 +315,7 @@ void PitchLagSearch<T>::finishAtNormalisedMinimum()
 {
     const T* d = weighted;
     const T a = (d[chosen + 1] - d[chosen - 1]) / 4, b = (d[chosen - 1] + d[chosen + 1]) / 2 - d[chosen];
-    publish(chosen, std::abs(a) < std::abs(b) ? -a / b : T(0), 1 - best);
+    publish(chosen, std::abs(a) < std::abs(b) ? -a / b : static_cast<T>(0), 1 - best);
 }
 
 template <typename T>
@@ -323,7 +323,7 @@ void PitchLagSearch<T>::publish(int at, T offset, T confidence)
 {
     if (!(confidence >= 0))
         confidence = 0;
-    result = { 1 / (static_cast<T>(at) + offset), std::min(confidence, T(1)) };
+    result = { 1 / (static_cast<T>(at) + offset), std::min(confidence, static_cast<T>(1)) };
     phase = Phase::done;
 }
 

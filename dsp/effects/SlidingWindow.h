@@ -13,7 +13,7 @@ template <typename T>
 class SlidingWindow
 {
 public:
-    explicit SlidingWindow(int size) : data(2 * static_cast<size_t>(size), T(0)), size(size) {}
+    explicit SlidingWindow(int size) : data(2 * static_cast<size_t>(size), static_cast<T>(0)), size(size) {}
 
     // k <= size.
     void pushSamples(const T* samples, int k)
@@ -29,7 +29,7 @@ public:
     void push(T x) { pushSamples(&x, 1); }
     void clear()
     {
-        std::fill(data.begin(), data.end(), T(0));
+        std::fill(data.begin(), data.end(), static_cast<T>(0));
         start = 0;
     }
 

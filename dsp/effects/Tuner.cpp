@@ -55,7 +55,7 @@ void Tuner<T>::reset()
 {
     accumulator.reset();
     groupFill = 0;
-    groupSum = T(0);
+    groupSum = static_cast<T>(0);
 }
 
 template <typename T>
@@ -76,7 +76,7 @@ void Tuner<T>::process(const T* samples, int numSamples)
             continue;
         means[count++] = groupSum / static_cast<T>(decimation);
         groupFill = 0;
-        groupSum = T(0);
+        groupSum = static_cast<T>(0);
         if (count == 256)
         {
             accumulator.process(means, count);

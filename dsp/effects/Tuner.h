@@ -69,7 +69,7 @@ private:
     int halfWindow;
     int decimation = 1;
     int groupFill = 0;
-    T groupSum = T(0);
+    T groupSum = static_cast<T>(0);
     RelaxedAtomic<float> analysisRate;
 };
 

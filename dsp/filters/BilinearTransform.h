@@ -23,10 +23,10 @@ void bilinearTransformWithCapacity(float sampleRate, const T* analogDenominator,
     static_assert(Capacity >= 1, "the transform needs room for the constant term");
 
     int n = order;
-    while (n > 0 && analogDenominator[n] == T(0) && analogNumerator[n] == T(0))
+    while (n > 0 && analogDenominator[n] == static_cast<T>(0) && analogNumerator[n] == static_cast<T>(0))
         --n;
 
-    const T K = T(sampleRate) * T(2);
+    const T K = static_cast<T>(sampleRate) * static_cast<T>(2);
 
     // Ascending powers of z while expanding: P = K^k (z - 1)^k, D and M the running sums of
     // a_k P (z + 1)^(n - k) and b_k P (z + 1)^(n - k).
@@ -35,7 +35,7 @@ void bilinearTransformWithCapacity(float sampleRate, const T* analogDenominator,
     T P[Capacity] = {};
     D[0] = analogDenominator[0];
     M[0] = analogNumerator[0];
-    P[0] = T(1);
+    P[0] = static_cast<T>(1);
 
     for (int k = 1; k <= n; ++k)
     {
@@ -69,7 +69,7 @@ void bilinearTransformWithCapacity(float sampleRate, const T* analogDenominator,
         M[j] = m;
     }
 
-    const T g = T(1) / D[0];
+    const T g = static_cast<T>(1) / D[0];
     for (int i = 0; i <= n; ++i)
         M[i] *= g;
     for (int i = 0; i <= n; ++i)

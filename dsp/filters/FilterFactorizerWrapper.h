@@ -80,9 +80,9 @@ public:
 
     // The running cascade, and the one a crossfade fades out. Audio thread, or while it does not run.
     int getSectionCount() const { return this->currentSectionCount; }
-    const TBaseFilter<T>& getSection(int i) const { return *this->currentSections[(size_t)i]; }
+    const TBaseFilter<T>& getSection(int i) const { return *this->currentSections[static_cast<size_t>(i)]; }
     int getFadingSectionCount() const { return this->nextSectionCount; }
-    const TBaseFilter<T>& getFadingSection(int i) const { return *this->nextSections[(size_t)i]; }
+    const TBaseFilter<T>& getFadingSection(int i) const { return *this->nextSections[static_cast<size_t>(i)]; }
 
     // The set the running cascade was built from: numerator, then denominator.
     const CoefficientSet& getCurrentSet() const { return sets.inUse(); }
@@ -133,7 +133,7 @@ public:
     void reset()
     {
         for (int i = 0; i < this->currentSectionCount; ++i)
-            this->currentSections[(size_t)i]->reset();
+            this->currentSections[static_cast<size_t>(i)]->reset();
     }
 
     T processSample(T x)
@@ -143,7 +143,7 @@ public:
             return runCascade(this->currentSections, this->currentSectionCount, x);
 
         const T y = crossfadedSample(x);
-        if (crossfadePosition >= T(1))
+        if (crossfadePosition >= static_cast<T>(1))
             endCrossfade();
         return y;
     }
@@ -160,7 +160,7 @@ public:
 
         for (int i = 0; i < count; ++i)
             output[i] = crossfadedSample(input[i]);
-        if (crossfadePosition >= T(1))
+        if (crossfadePosition >= static_cast<T>(1))
             endCrossfade();
     }
 
@@ -180,8 +180,8 @@ public:
             {
                 output[i] = crossfadedSample(input[i]);
                 ++i;
-            } while (i < count && crossfadePosition < T(1));
-            if (crossfadePosition >= T(1))
+            } while (i < count && crossfadePosition < static_cast<T>(1));
+            if (crossfadePosition >= static_cast<T>(1))
                 endCrossfade();
         }
     }
@@ -203,7 +203,8 @@ public:
         }
         TBaseFilter<T>* sections[maxHeldSections];
         for (int s = 0; s < total; ++s)
-            sections[s] = s < first ? this->currentSections[(size_t)s] : next.currentSections[(size_t)(s - first)];
+            sections[s] = s < first ? this->currentSections[static_cast<size_t>(s)]
+                                    : next.currentSections[static_cast<size_t>(s - first)];
         if (runHeldSectionCascade(sections, total, input, output, count))
             return;
         runCascadeBlock(input, output, count);
@@ -219,7 +220,7 @@ public:
         const T bQ0 = second->digitalNumerator[0], bQ1 = second->digitalNumerator[1],
                 aQ1 = second->digitalDenominator[1];
         const T D = bQ0 * aP1 - bQ1;
-        if (D == T(0))
+        if (D == static_cast<T>(0))
             return;
 
         const T x1 = source->inputHistory[1], x2 = source->inputHistory[2];
@@ -238,7 +239,8 @@ public:
 private:
     int lengthAt(float rate) const
     {
-        return std::max(1, (int)std::ceil((double)rate * settings.crossfadeMilliseconds / 1000.0));
+        return std::max(
+            1, static_cast<int>(std::ceil(static_cast<double>(rate) * settings.crossfadeMilliseconds / 1000.0)));
     }
 
     // Refactorises the current set into the spare cascade, decides on a
@@ -249,7 +251,7 @@ private:
         this->findRoots();
         const auto moved = this->recordRootMagnitudes();
         const bool fades = settings.crossfade != Settings::Crossfade::none;
-        const T threshold = T(settings.crossfadeThreshold);
+        const T threshold = static_cast<T>(settings.crossfadeThreshold);
         if (fades && (moved.zeros >= threshold || moved.poles >= threshold))
             crossfadeActive = true;
         if (this->matchRoots() && fades)
@@ -264,7 +266,7 @@ private:
     const Settings settings;
     bool crossfadeActive = false;
     int crossfadeLength;
-    T crossfadePosition = T(0);
+    T crossfadePosition = static_cast<T>(0);
 
     // The producer's sets, the running cascade's one current.
     ConcurrentObject<CoefficientSet> sets;
@@ -287,8 +289,8 @@ private:
     {
         for (int i = 0; i <= N; ++i)
         {
-            buffer[(size_t)i] = numeratorCoefficients[i];
-            buffer[(size_t)(N + 1 + i)] = denominatorCoefficients[i];
+            buffer[static_cast<size_t>(i)] = numeratorCoefficients[i];
+            buffer[static_cast<size_t>(N + 1 + i)] = denominatorCoefficients[i];
         }
     }
 
@@ -297,8 +299,8 @@ private:
         const auto& buffer = sets.inUse();
         for (int i = 0; i <= N; ++i)
         {
-            this->numerator[i] = buffer[(size_t)i];
-            this->denominator[i] = buffer[(size_t)(N + 1 + i)];
+            this->numerator[i] = buffer[static_cast<size_t>(i)];
+            this->denominator[i] = buffer[static_cast<size_t>(N + 1 + i)];
         }
     }
 
@@ -315,7 +317,7 @@ private:
         if (this->currentSectionCount == 0)
         {
             const auto& buffer = sets.inUse();
-            this->gainSection.digitalNumerator[0] = buffer[0] / buffer[(size_t)(N + 1)];
+            this->gainSection.digitalNumerator[0] = buffer[0] / buffer[static_cast<size_t>(N + 1)];
             this->currentSections[0] = &this->gainSection;
             this->currentSectionCount = 1;
         }
@@ -324,20 +326,23 @@ private:
     // One sample through both cascades, weighted by the crossfade position, which then advances.
     T crossfadedSample(T x)
     {
-        if (crossfadePosition == T(0) && settings.stateTransfer == Settings::StateTransfer::fromRestWhenCrossfading)
+        if (crossfadePosition == static_cast<T>(0) &&
+            settings.stateTransfer == Settings::StateTransfer::fromRestWhenCrossfading)
             reset();
         const T p = crossfadePosition;
-        const T e = settings.crossfade == Settings::Crossfade::curved ? p / (T(9) - T(8) * p) : p;
+        const T e =
+            settings.crossfade == Settings::Crossfade::curved ? p / (static_cast<T>(9) - static_cast<T>(8) * p) : p;
         const T yNew = runCascade(this->currentSections, this->currentSectionCount, x);
         const T yOld = runCascade(this->nextSections, this->nextSectionCount, x);
-        crossfadePosition = std::min(T(1), crossfadePosition + T(1) / T(crossfadeLength));
-        return yOld * (T(1) - e) + yNew * e;
+        crossfadePosition =
+            std::min(static_cast<T>(1), crossfadePosition + static_cast<T>(1) / static_cast<T>(crossfadeLength));
+        return yOld * (static_cast<T>(1) - e) + yNew * e;
     }
 
     void endCrossfade()
     {
         crossfadeActive = false;
-        crossfadePosition = T(0);
+        crossfadePosition = static_cast<T>(0);
     }
 
     void runCascadeBlock(const T* input, T* output, int count)
@@ -346,13 +351,13 @@ private:
             return;
         this->currentSections[0]->processBlock(input, output, count);
         for (int s = 1; s < this->currentSectionCount; ++s)
-            this->currentSections[(size_t)s]->processBlock(output, output, count);
+            this->currentSections[static_cast<size_t>(s)]->processBlock(output, output, count);
     }
 
     static T runCascade(const std::array<TBaseFilter<T>*, N>& sections, int count, T x)
     {
         for (int s = 0; s < count; ++s)
-            x = sections[(size_t)s]->processSample(x);
+            x = sections[static_cast<size_t>(s)]->processSample(x);
         return x;
     }
 
@@ -376,21 +381,21 @@ private:
         for (int i = 0; i < n;)
         {
             int j = 0;
-            while (j < m && oldTaken[(size_t)j])
+            while (j < m && oldTaken[static_cast<size_t>(j)])
                 ++j;
-            if (j >= m || newTaken[(size_t)i])
+            if (j >= m || newTaken[static_cast<size_t>(i)])
             {
                 ++i;
                 continue;
             }
 
-            TBaseFilter<T>* older = oldSections[(size_t)j];
-            TBaseFilter<T>* newer = newSections[(size_t)i];
+            TBaseFilter<T>* older = oldSections[static_cast<size_t>(j)];
+            TBaseFilter<T>* newer = newSections[static_cast<size_t>(i)];
 
             if (newer->order == older->order)
             {
                 newer->copyState(*older);
-                oldTaken[(size_t)j] = newTaken[(size_t)i] = true;
+                oldTaken[static_cast<size_t>(j)] = newTaken[static_cast<size_t>(i)] = true;
             }
             else if (newer->order > older->order)
             {
@@ -402,17 +407,18 @@ private:
                         for (int h = 1; h <= 2; ++h)
                         {
                             newer->inputHistory[h] = older->inputHistory[h];
-                            newer->outputHistory[h] = oldSections[(size_t)k]->outputHistory[h];
+                            newer->outputHistory[h] = oldSections[static_cast<size_t>(k)]->outputHistory[h];
                         }
-                        oldTaken[(size_t)j] = oldTaken[(size_t)k] = newTaken[(size_t)i] = true;
+                        oldTaken[static_cast<size_t>(j)] = oldTaken[static_cast<size_t>(k)] =
+                            newTaken[static_cast<size_t>(i)] = true;
                     }
                     else if (const int k2 = firstUntakenOld(oldTaken, j + 1, m, 2); k2 >= 0)
                     {
-                        newer->copyState(*oldSections[(size_t)k2]);
-                        oldTaken[(size_t)k2] = newTaken[(size_t)i] = true;
-                        if (i < n - 1 && newSections[(size_t)i + 1]->order != newer->order)
+                        newer->copyState(*oldSections[static_cast<size_t>(k2)]);
+                        oldTaken[static_cast<size_t>(k2)] = newTaken[static_cast<size_t>(i)] = true;
+                        if (i < n - 1 && newSections[static_cast<size_t>(i) + 1]->order != newer->order)
                         {
-                            std::swap(newSections[(size_t)i], newSections[(size_t)i + 1]);
+                            std::swap(newSections[static_cast<size_t>(i)], newSections[static_cast<size_t>(i) + 1]);
                             restart();
                             i = 0;
                             continue;
@@ -423,18 +429,20 @@ private:
             else if (i < n - 1)
             {
                 int k = i + 1;
-                while (k < n && (newTaken[(size_t)k] || newSections[(size_t)k]->order != newer->order))
+                while (k < n &&
+                       (newTaken[static_cast<size_t>(k)] || newSections[static_cast<size_t>(k)]->order != newer->order))
                     ++k;
                 if (k < n)
                 {
-                    transferSectionState(older, newer, newSections[(size_t)k]);
-                    oldTaken[(size_t)j] = newTaken[(size_t)i] = newTaken[(size_t)k] = true;
+                    transferSectionState(older, newer, newSections[static_cast<size_t>(k)]);
+                    oldTaken[static_cast<size_t>(j)] = newTaken[static_cast<size_t>(i)] =
+                        newTaken[static_cast<size_t>(k)] = true;
                     if (k != i + 1)
                     {
-                        TBaseFilter<T>* moved = newSections[(size_t)k];
+                        TBaseFilter<T>* moved = newSections[static_cast<size_t>(k)];
                         for (int c = k; c > i + 1; --c)
-                            newSections[(size_t)c] = newSections[(size_t)c - 1];
-                        newSections[(size_t)i + 1] = moved;
+                            newSections[static_cast<size_t>(c)] = newSections[static_cast<size_t>(c) - 1];
+                        newSections[static_cast<size_t>(i) + 1] = moved;
                         restart();
                         i = 0;
                         continue;
@@ -448,7 +456,7 @@ private:
     int firstUntakenOld(const std::array<bool, N>& taken, int from, int m, int order) const
     {
         for (int k = from; k < m; ++k)
-            if (!taken[(size_t)k] && this->currentSections[(size_t)k]->order == order)
+            if (!taken[static_cast<size_t>(k)] && this->currentSections[static_cast<size_t>(k)]->order == order)
                 return k;
         return -1;
     }

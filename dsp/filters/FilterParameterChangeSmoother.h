@@ -29,7 +29,7 @@ public:
           updateInterval(intervalFor(filter->getSampleRate())), threshold(arrivalThreshold), smoothingFactor(factor)
     {
         for (int i = 0; i < numParameters; ++i)
-            targets[(size_t)i].store(filter->getParameter(i));
+            targets[static_cast<size_t>(i)].store(filter->getParameter(i));
     }
 
     F& getFilter() { return *filter; }
@@ -49,12 +49,12 @@ public:
     // Parameter thread. The first step toward the new target comes at the next multiple of the interval.
     void setTargetParameter(int index, float value)
     {
-        targets[(size_t)index].store(value);
+        targets[static_cast<size_t>(index)].store(value);
         targetChanges.fetch_add(1);
         smoothing.store(true);
     }
 
-    float getTargetParameter(int index) const { return targets[(size_t)index].load(); }
+    float getTargetParameter(int index) const { return targets[static_cast<size_t>(index)].load(); }
     bool isSmoothing() const { return smoothing.load(); }
     int getUpdateInterval() const { return updateInterval; }
 
@@ -84,11 +84,11 @@ public:
     }
 
 private:
-    static int intervalFor(float rate) { return std::max(1, (int)(rate / 44100.0f)); }
+    static int intervalFor(float rate) { return std::max(1, static_cast<int>(rate / 44100.0f)); }
 
     void advanceGlide()
     {
-        if (sampleCounter % (std::uint64_t)updateInterval == 0)
+        if (sampleCounter % static_cast<std::uint64_t>(updateInterval) == 0)
             glideStep();
         ++sampleCounter;
     }
@@ -100,7 +100,7 @@ private:
         bool arrived = true;
         for (int i = 0; i < numParameters; ++i)
         {
-            const float target = targets[(size_t)i].load();
+            const float target = targets[static_cast<size_t>(i)].load();
             const float v = keep * filter->getParameter(i) + smoothingFactor * target;
             filter->setParameter(i, v, false);
             if (arrived && std::abs(v - target) > threshold)
@@ -124,7 +124,7 @@ private:
     int updateInterval;
     float threshold;
     float smoothingFactor;
-    alignas(16) std::array<std::atomic<float>, (size_t)numParameters> targets;
+    alignas(16) std::array<std::atomic<float>, static_cast<size_t>(numParameters)> targets;
     std::atomic<unsigned> targetChanges{ 0 };
 };
 

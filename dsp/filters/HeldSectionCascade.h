@@ -145,7 +145,7 @@ bool runHeldSectionCascade(TBaseFilter<T>* const* sections, int numSections, con
         return true;
     static constexpr auto byCount =
         HeldSectionCascadeDetail::runners<T>(std::make_integer_sequence<int, maxHeldSections>{});
-    byCount[(size_t)(numSections - 1)](sections, secondOrders, input, output, count);
+    byCount[static_cast<size_t>(numSections - 1)](sections, secondOrders, input, output, count);
     return true;
 }
 

@@ -78,7 +78,7 @@ struct DFI
     void reset()
     {
         for (int k = 0; k <= order; ++k)
-            inputHistory[k] = outputHistory[k] = T(0);
+            inputHistory[k] = outputHistory[k] = static_cast<T>(0);
     }
 
     template <int N>
@@ -172,9 +172,9 @@ public:
                                            numerator.data());
 
         R<T> scratch(N);
-        output[0] = scratch.template processSample<N>(numerator.data(), denominator.data(), T(1));
+        output[0] = scratch.template processSample<N>(numerator.data(), denominator.data(), static_cast<T>(1));
         for (int i = 1; i < count; ++i)
-            output[i] = scratch.template processSample<N>(numerator.data(), denominator.data(), T(0));
+            output[i] = scratch.template processSample<N>(numerator.data(), denominator.data(), static_cast<T>(0));
     }
 
     // Transforms the analog coefficients at the current rate and tells the listeners. Allocates nothing.

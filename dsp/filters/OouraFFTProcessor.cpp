@@ -22,12 +22,12 @@ void OouraRealDFT::setSize(std::size_t n)
     size = n;
     const std::size_t m = n / 2;
     stageCount = 0;
-    while ((std::size_t(2) << stageCount) <= m)
+    while ((static_cast<std::size_t>(2) << stageCount) <= m)
         ++stageCount;
     twiddles.assign(m, 0.0);
     for (std::size_t k = 0; k < m / 2; ++k)
     {
-        const double angle = twoPi<double> * (double)k / (double)m;
+        const double angle = twoPi<double> * static_cast<double>(k) / static_cast<double>(m);
         twiddles[2 * k] = std::cos(angle);
         twiddles[2 * k + 1] = -std::sin(angle);
     }
@@ -35,7 +35,7 @@ void OouraRealDFT::setSize(std::size_t n)
     splitFactors.assign(2 * (n / 4 + 1), 0.0);
     for (std::size_t k = 0; k <= n / 4; ++k)
     {
-        const double angle = twoPi<double> * (double)k / (double)n;
+        const double angle = twoPi<double> * static_cast<double>(k) / static_cast<double>(n);
         splitFactors[2 * k] = std::cos(angle);
         splitFactors[2 * k + 1] = -std::sin(angle);
     }
@@ -100,7 +100,7 @@ template <bool Inverse>
 void OouraRealDFT::stageButterflies(double* z, int stage, std::size_t first, std::size_t last) const noexcept
 {
     const std::size_t m = size / 2;
-    const std::size_t half = std::size_t(1) << stage;
+    const std::size_t half = static_cast<std::size_t>(1) << stage;
     const std::size_t groups = m / (2 * half);
     const auto twiddle = [&](std::size_t j, double& wr, double& wi)
     {
@@ -239,14 +239,14 @@ void OouraFFTProcessor::setSize(std::size_t n)
 
     dft.setSize(n);
     work.assign(n, 0.0);
-    inverseScale = n > 0 ? 2.0f / (float)n : 0.0f;
+    inverseScale = n > 0 ? 2.0f / static_cast<float>(n) : 0.0f;
 }
 
 template <typename T>
 void OouraFFTProcessor::forwardIntoWork(const T* input)
 {
     for (std::size_t j = 0; j < dft.getSize(); ++j)
-        work[j] = (double)input[j];
+        work[j] = static_cast<double>(input[j]);
     dft.forward(work.data());
 }
 
@@ -256,7 +256,7 @@ void OouraFFTProcessor::forwardPacked(const T* input, T* packed)
     const std::size_t n = dft.getSize();
     forwardIntoWork(input);
     for (std::size_t j = 0; j < n; ++j)
-        packed[j] = (T)work[j];
+        packed[j] = static_cast<T>(work[j]);
     packed[n] = packed[1];
     packed[1] = 0;
     packed[n + 1] = 0;
@@ -269,10 +269,10 @@ void OouraFFTProcessor::forwardSplit(const T* input, T* real, T* imag)
     forwardIntoWork(input);
     for (std::size_t k = 0; k < n / 2; ++k)
     {
-        real[k] = (T)work[2 * k];
-        imag[k] = (T)-work[2 * k + 1];
+        real[k] = static_cast<T>(work[2 * k]);
+        imag[k] = static_cast<T>(-work[2 * k + 1]);
     }
-    real[n / 2] = (T)work[1];
+    real[n / 2] = static_cast<T>(work[1]);
     imag[0] = 0;
     imag[n / 2] = 0;
 }
@@ -281,9 +281,9 @@ template <typename T>
 void OouraFFTProcessor::inverseFromWork(T* output)
 {
     dft.inverse(work.data());
-    const double scale = (double)inverseScale;
+    const double scale = static_cast<double>(inverseScale);
     for (std::size_t j = 0; j < dft.getSize(); ++j)
-        output[j] = (T)(scale * work[j]);
+        output[j] = static_cast<T>(scale * work[j]);
 }
 
 template <typename T>
@@ -291,8 +291,8 @@ void OouraFFTProcessor::inversePacked(T* output, const T* packed)
 {
     const std::size_t n = dft.getSize();
     for (std::size_t j = 0; j < n; ++j)
-        work[j] = (double)packed[j];
-    work[1] = (double)packed[n];
+        work[j] = static_cast<double>(packed[j]);
+    work[1] = static_cast<double>(packed[n]);
     inverseFromWork(output);
 }
 
@@ -302,10 +302,10 @@ void OouraFFTProcessor::inverseSplit(T* output, const T* real, const T* imag)
     const std::size_t n = dft.getSize();
     for (std::size_t k = 0; k < n / 2; ++k)
     {
-        work[2 * k] = (double)real[k];
-        work[2 * k + 1] = -(double)imag[k];
+        work[2 * k] = static_cast<double>(real[k]);
+        work[2 * k + 1] = -static_cast<double>(imag[k]);
     }
-    work[1] = (double)real[n / 2];
+    work[1] = static_cast<double>(real[n / 2]);
     inverseFromWork(output);
 }
 

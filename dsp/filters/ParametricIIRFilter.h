@@ -25,7 +25,7 @@ public:
     {
         if (recompute)
             parameterChanging(index, value);
-        parameters[(size_t)index] = value;
+        parameters[static_cast<size_t>(index)] = value;
         if (recompute)
             computeCoefficients();
     }
@@ -36,12 +36,12 @@ public:
     // updateDigitalCoefficients. Runs on the audio thread under a smoother: must not allocate or lock.
     virtual void computeCoefficients() = 0;
 
-    float getParameter(int index) const { return parameters[(size_t)index]; }
+    float getParameter(int index) const { return parameters[static_cast<size_t>(index)]; }
 
     void announceParameters()
     {
         for (int i = 0; i < P; ++i)
-            parameterChanging(i, parameters[(size_t)i]);
+            parameterChanging(i, parameters[static_cast<size_t>(i)]);
         computeCoefficients();
     }
 

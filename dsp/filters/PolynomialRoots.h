@@ -61,7 +61,7 @@ public:
     int next()
     {
         state = state * 1103515245u + 12345u;
-        return int((state / 65536u) % 32768u);
+        return static_cast<int>((state / 65536u) % 32768u);
     }
 
 private:
@@ -81,13 +81,13 @@ int solvePolynomialRoots(T* coefficients, T* roots, int degree)
     using namespace PolynomialRootsDetail;
     using C = Complex<T>;
 
-    const T initialTolerance = T(5.960464477539062e-14);
-    const T toleranceGrowth = T(1.4142135);
+    const T initialTolerance = static_cast<T>(5.960464477539062e-14);
+    const T toleranceGrowth = static_cast<T>(1.4142135);
     constexpr int stepsPerAttempt = 1000;
 
     T* a = coefficients;
     int M = degree;
-    while (M > 0 && a[M] == T(0))
+    while (M > 0 && a[M] == static_cast<T>(0))
         --M;
 
     int written = 0;
@@ -99,13 +99,13 @@ int solvePolynomialRoots(T* coefficients, T* roots, int degree)
     };
 
     int e = 0;
-    if (M >= 1 && a[0] == T(0))
+    if (M >= 1 && a[0] == static_cast<T>(0))
     {
         e = 1;
-        while (e < M && a[e] == T(0))
+        while (e < M && a[e] == static_cast<T>(0))
             ++e;
         for (int i = 0; i < e; ++i)
-            writeRoot(T(0), T(0));
+            writeRoot(static_cast<T>(0), static_cast<T>(0));
     }
 
     int n = M - e;
@@ -114,14 +114,15 @@ int solvePolynomialRoots(T* coefficients, T* roots, int degree)
 
     while (n >= 3)
     {
-        const T bound = T(1) + std::abs(a[e]) / std::abs(a[M]);
-        C x{ T(0), T(0) };
+        const T bound = static_cast<T>(1) + std::abs(a[e]) / std::abs(a[M]);
+        C x{ static_cast<T>(0), static_cast<T>(0) };
         T u = initialTolerance;
         int steps = 0;
 
         auto restart = [&]
         {
-            x = { T(2) * T(generator.next()) / T(32767) - T(1), T(0) };
+            x = { static_cast<T>(2) * static_cast<T>(generator.next()) / static_cast<T>(32767) - static_cast<T>(1),
+                  static_cast<T>(0) };
             u = initialTolerance;
             steps = 0;
         };
@@ -130,17 +131,18 @@ int solvePolynomialRoots(T* coefficients, T* roots, int degree)
         {
             // Horner at x (value, first and second derivative) and at the probe point with its real part
             // moved by the relative amount u.
-            const C probe{ (T(1) + u) * x.re, x.im };
-            C b{ a[M], T(0) }, d{ T(0), T(0) }, f{ T(0), T(0) };
+            const C probe{ (static_cast<T>(1) + u) * x.re, x.im };
+            C b{ a[M], static_cast<T>(0) }, d{ static_cast<T>(0), static_cast<T>(0) },
+                f{ static_cast<T>(0), static_cast<T>(0) };
             C bProbe = b;
             for (int k = M - 1; k >= e; --k)
             {
                 f = x * f + d;
                 d = x * d + b;
-                b = x * b + C{ a[k], T(0) };
-                bProbe = probe * bProbe + C{ a[k], T(0) };
+                b = x * b + C{ a[k], static_cast<T>(0) };
+                bProbe = probe * bProbe + C{ a[k], static_cast<T>(0) };
             }
-            const C p = b, p1 = d, p2 = T(2) * f;
+            const C p = b, p1 = d, p2 = static_cast<T>(2) * f;
 
             if (norm(p) <= norm(bProbe - p))
                 break;
@@ -152,23 +154,23 @@ int solvePolynomialRoots(T* coefficients, T* roots, int degree)
                 continue;
             }
 
-            const T nm1 = T(n - 1);
-            const C Q = nm1 * (nm1 * (p1 * p1) - T(n) * (p * p2));
+            const T nm1 = static_cast<T>(n - 1);
+            const C Q = nm1 * (nm1 * (p1 * p1) - static_cast<T>(n) * (p * p2));
             const T magnitude = std::hypot(Q.re, Q.im);
-            C s{ std::sqrt((magnitude + Q.re) / T(2)), std::sqrt((magnitude - Q.re) / T(2)) };
-            if (Q.im < T(0))
+            C s{ std::sqrt((magnitude + Q.re) / static_cast<T>(2)), std::sqrt((magnitude - Q.re) / static_cast<T>(2)) };
+            if (Q.im < static_cast<T>(0))
                 s.im = -s.im;
-            if (p1.re * s.re + p1.im * s.im < T(0))
+            if (p1.re * s.re + p1.im * s.im < static_cast<T>(0))
                 s = { -s.re, -s.im };
             const C D = p1 + s;
 
-            if (norm(D) <= T(0))
+            if (norm(D) <= static_cast<T>(0))
                 restart();
             else
             {
                 u *= toleranceGrowth;
-                x = x - (T(n) * p) / D;
-                if (norm(x) > T(4) * bound * bound)
+                x = x - (static_cast<T>(n) * p) / D;
+                if (norm(x) > static_cast<T>(4) * bound * bound)
                     restart();
                 else
                     ++steps;
@@ -178,7 +180,7 @@ int solvePolynomialRoots(T* coefficients, T* roots, int degree)
 
         if (u * std::sqrt(u) * x.re * x.re >= x.im * x.im)
         {
-            writeRoot(x.re, T(0));
+            writeRoot(x.re, static_cast<T>(0));
             for (int k = M; k >= e + 1; --k)
                 a[k - 1] = a[k - 1] + x.re * a[k];
             e += 1;
@@ -188,7 +190,7 @@ int solvePolynomialRoots(T* coefficients, T* roots, int degree)
         {
             writeRoot(x.re, x.im);
             writeRoot(x.re, -x.im);
-            const T twiceReal = T(2) * x.re;
+            const T twiceReal = static_cast<T>(2) * x.re;
             const T magnitudeSquared = norm(x);
             for (int k = M; k >= e + 2; --k)
             {
@@ -202,17 +204,17 @@ int solvePolynomialRoots(T* coefficients, T* roots, int degree)
 
     const T c = a[M];
     if (n == 1)
-        writeRoot(-a[e] / c, T(0));
+        writeRoot(-a[e] / c, static_cast<T>(0));
     else if (n == 2)
     {
         const T c0 = a[e], c1 = a[e + 1];
-        const T disc = c1 * c1 - T(4) * c * c0;
-        const T k = T(-0.5) / c;
-        if (disc >= T(0))
+        const T disc = c1 * c1 - static_cast<T>(4) * c * c0;
+        const T k = static_cast<T>(-0.5) / c;
+        if (disc >= static_cast<T>(0))
         {
             const T s = std::sqrt(disc);
-            writeRoot((c1 - s) * k, T(0));
-            writeRoot((c1 + s) * k, T(0));
+            writeRoot((c1 - s) * k, static_cast<T>(0));
+            writeRoot((c1 + s) * k, static_cast<T>(0));
         }
         else
         {
@@ -231,9 +233,9 @@ template <typename T>
 void findPolynomialRootsInto(T* coefficients, int degree, T* roots)
 {
     for (int i = 0; i < 2 * degree; ++i)
-        roots[i] = T(0);
+        roots[i] = static_cast<T>(0);
     int effective = degree;
-    while (effective > 0 && coefficients[effective] == T(0))
+    while (effective > 0 && coefficients[effective] == static_cast<T>(0))
         --effective;
     solvePolynomialRoots(coefficients, roots, effective);
 }
@@ -245,7 +247,7 @@ std::unique_ptr<T[]> findPolynomialRoots(T* coefficients, int degree)
 {
     if (degree == 0)
         return nullptr;
-    std::unique_ptr<T[]> roots(new T[2 * (size_t)degree]);
+    std::unique_ptr<T[]> roots(new T[2 * static_cast<size_t>(degree)]);
     findPolynomialRootsInto(coefficients, degree, roots.get());
     return roots;
 }

@@ -49,12 +49,12 @@ void BasePolyphaseIIR2XResampler<SampleType>::computeGroupDelay(float& groupDela
     if (n < 0)
         n = 0;
     const int size = 4 * n + 2;
-    std::vector<double> denominator((size_t)size), numerator((size_t)size);
+    std::vector<double> denominator(static_cast<size_t>(size)), numerator(static_cast<size_t>(size));
     buildTransferFunction(n, path0, path1, denominator.data(), numerator.data());
 
     constexpr double frequency = 0.0001;
     const auto h = evaluateFrequencyResponse(denominator.data(), numerator.data(), size - 1, frequency, 1.0);
-    groupDelay = (float)(-std::arg(h) / (2.0 * pi<double> * frequency));
+    groupDelay = static_cast<float>(-std::arg(h) / (2.0 * pi<double> * frequency));
 }
 
 template class BasePolyphaseIIR2XResampler<double>;

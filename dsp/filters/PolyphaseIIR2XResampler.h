@@ -39,13 +39,14 @@ class PolyphaseIIR2XResampler : public BasePolyphaseIIR2XResampler<SampleType>
 public:
     // The coefficient arrays stay the caller's; n must be at least 1 to process.
     PolyphaseIIR2XResampler(const double* path0, const double* path1, int n)
-        : numCoefficients(n > 0 ? n : 0), coefficients((std::size_t)numCoefficients)
+        : numCoefficients(n > 0 ? n : 0), coefficients(static_cast<std::size_t>(numCoefficients))
     {
         BasePolyphaseIIR2XResampler<SampleType>::computeGroupDelay(this->groupDelay, path0, path1, n);
         for (int i = 0; i < numCoefficients; ++i)
-            coefficients[(std::size_t)i] = LanePair{ (SampleType)path0[i], (SampleType)path1[i] };
+            coefficients[static_cast<std::size_t>(i)] =
+                LanePair{ static_cast<SampleType>(path0[i]), static_cast<SampleType>(path1[i]) };
         for (auto& channel : channels)
-            channel.assign((std::size_t)numCoefficients, SectionState{});
+            channel.assign(static_cast<std::size_t>(numCoefficients), SectionState{});
     }
 
     void clearState() noexcept
@@ -82,7 +83,7 @@ protected:
             default:
                 break;
         }
-        SectionState* const state = channels[(std::size_t)channel].data();
+        SectionState* const state = channels[static_cast<std::size_t>(channel)].data();
         const LanePair* const c = coefficients.data();
         for (int t = 0; t < count; ++t)
         {
@@ -98,11 +99,11 @@ protected:
     template <int sections, typename PairIn, typename PairOut>
     void runHeldSections(int count, int channel, PairIn pairIn, PairOut pairOut) noexcept
     {
-        SectionState* const state = channels[(std::size_t)channel].data();
+        SectionState* const state = channels[static_cast<std::size_t>(channel)].data();
         LanePair c[sections], input[sections], output[sections];
         for (int i = 0; i < sections; ++i)
         {
-            c[i] = coefficients[(std::size_t)i];
+            c[i] = coefficients[static_cast<std::size_t>(i)];
             input[i] = state[i].input;
             output[i] = state[i].output;
         }
@@ -131,7 +132,8 @@ protected:
     // contribution to the first output of the next block.
     SampleType carriedOddHalf(int channel) const noexcept
     {
-        return channels[(std::size_t)channel][(std::size_t)numCoefficients - 1].output[1] * SampleType(0.5);
+        return channels[static_cast<std::size_t>(channel)][static_cast<std::size_t>(numCoefficients) - 1].output[1] *
+               static_cast<SampleType>(0.5);
     }
 
 private:
@@ -205,8 +207,8 @@ private:
             },
             [out, &oddHalf](int t, LanePair y)
             {
-                out[t] = y[0] * SampleType(0.5) + oddHalf;
-                oddHalf = y[1] * SampleType(0.5);
+                out[t] = y[0] * static_cast<SampleType>(0.5) + oddHalf;
+                oddHalf = y[1] * static_cast<SampleType>(0.5);
             });
     }
 };

@@ -87,7 +87,7 @@ int computeHalfBandCoefficientCount(double transitionBand, double attenuation)
     const double q = computeEllipticParameters(transitionBand).q;
     const double p = std::pow(10.0, -attenuation / 10.0);
     const double a = p / (1.0 - p);
-    const int g = (int)(std::log(a * a / 16.0) / std::log(q));
+    const int g = static_cast<int>(std::log(a * a / 16.0) / std::log(q));
     const int order = (g % 2 == 0) ? g + 1 : g;
     const int total = order == 1 ? 1 : (order - 1) / 2;
     const int perPath = (total + total % 2) / 2;

@@ -11,7 +11,7 @@ template <typename SampleType, int Implementation>
 PolyphaseIIROversamplerWrapper<SampleType, Implementation>::PolyphaseIIROversamplerWrapper(
     const Array<PolyphaseIIRPrototype<double>>& prototypes, float sampleRate)
     : SpecializedAudioProcessor<SampleType>(2, 2, sampleRate), maximumFactor(1 << prototypes.size()),
-      numStages(prototypes.size()), oversamplingFactor(maximumFactor), stageBuffers((size_t)numStages)
+      numStages(prototypes.size()), oversamplingFactor(maximumFactor), stageBuffers(static_cast<size_t>(numStages))
 {
     createResamplers(prototypes);
 }
@@ -26,7 +26,7 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::createResampler
     for (const auto& prototype : prototypes)
     {
         const int n = getCoefficientsPerPath(prototype);
-        std::vector<double> path0((size_t)std::max(n, 0)), path1((size_t)std::max(n, 0));
+        std::vector<double> path0(static_cast<size_t>(std::max(n, 0))), path1(static_cast<size_t>(std::max(n, 0)));
         designHalfBandCoefficients(n, path0.data(), path1.data(), prototype.transitionBand);
         upsamplers.push_back(std::make_unique<Upsampler>(path0.data(), path1.data(), n));
         downsamplers.push_back(std::make_unique<Downsampler>(path0.data(), path1.data(), n));
@@ -45,7 +45,7 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::setOversampling
         return;
 
     oversamplingFactor = powerOfTwo;
-    const float innerRate = this->getSampleRate() * (float)oversamplingFactor;
+    const float innerRate = this->getSampleRate() * static_cast<float>(oversamplingFactor);
     for (Unit* unit : processors)
     {
         unit->setSampleRate(innerRate);
@@ -58,7 +58,7 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::setOversampling
 template <typename SampleType, int Implementation>
 void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::updateSampleRate(float rate)
 {
-    const float innerRate = (float)oversamplingFactor * rate;
+    const float innerRate = static_cast<float>(oversamplingFactor) * rate;
     for (Unit* unit : processors)
         unit->setSampleRate(innerRate);
 }
@@ -70,7 +70,7 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::updateBlockSize
     {
         for (int s = 0; s < numStages; ++s)
         {
-            auto& buffers = stageBuffers[(size_t)s];
+            auto& buffers = stageBuffers[static_cast<size_t>(s)];
             const int length = blockSize << (s + 1);
             for (int channel = 0; channel < 2; ++channel)
             {
@@ -108,13 +108,13 @@ float PolyphaseIIROversamplerWrapper<SampleType, Implementation>::getProcessingL
     float sum = 0.0f;
     for (int s = 0; (2 << s) <= oversamplingFactor && s < numStages; ++s)
     {
-        const float rateRatio = (float)(2 << s);
-        sum = (sum + upsamplers[(size_t)s]->getGroupDelay() / rateRatio) +
-              downsamplers[(size_t)s]->getGroupDelay() / rateRatio;
+        const float rateRatio = static_cast<float>(2 << s);
+        sum = (sum + upsamplers[static_cast<size_t>(s)]->getGroupDelay() / rateRatio) +
+              downsamplers[static_cast<size_t>(s)]->getGroupDelay() / rateRatio;
     }
 
     if (!processors.isEmpty())
-        sum += processors[0]->getLatency() / (float)oversamplingFactor;
+        sum += processors[0]->getLatency() / static_cast<float>(oversamplingFactor);
 
     return sum;
 }
@@ -143,7 +143,7 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processMonoImpl
     const int piece = getPieceLength(numSamples);
     if (piece <= 0)
     {
-        std::fill(output, output + numSamples, SampleType(0));
+        std::fill(output, output + numSamples, static_cast<SampleType>(0));
         return;
     }
 
@@ -161,8 +161,8 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processStereoIm
     const int piece = getPieceLength(numSamples);
     if (piece <= 0)
     {
-        std::fill(outputLeft, outputLeft + numSamples, SampleType(0));
-        std::fill(outputRight, outputRight + numSamples, SampleType(0));
+        std::fill(outputLeft, outputLeft + numSamples, static_cast<SampleType>(0));
+        std::fill(outputRight, outputRight + numSamples, static_cast<SampleType>(0));
         return;
     }
 
@@ -182,13 +182,13 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processOversamp
         return;
     }
 
-    auto& buffers = stageBuffers[(size_t)stage];
+    auto& buffers = stageBuffers[static_cast<size_t>(stage)];
     SampleType* const upsampled = buffers.upsampled[0].getData();
     SampleType* const nextLevel = buffers.nextLevel[0].getData();
 
-    upsamplers[(size_t)stage]->processBlock(in, upsampled, n);
+    upsamplers[static_cast<size_t>(stage)]->processBlock(in, upsampled, n);
     processOversampled(upsampled, nextLevel, 2 * n, factor / 2, stage + 1);
-    downsamplers[(size_t)stage]->processBlock(nextLevel, out, 2 * n);
+    downsamplers[static_cast<size_t>(stage)]->processBlock(nextLevel, out, 2 * n);
 }
 
 template <typename SampleType, int Implementation>
@@ -202,15 +202,15 @@ void PolyphaseIIROversamplerWrapper<SampleType, Implementation>::processOversamp
         return;
     }
 
-    auto& buffers = stageBuffers[(size_t)stage];
+    auto& buffers = stageBuffers[static_cast<size_t>(stage)];
     SampleType* const upL = buffers.upsampled[0].getData();
     SampleType* const upR = buffers.upsampled[1].getData();
     SampleType* const nextL = buffers.nextLevel[0].getData();
     SampleType* const nextR = buffers.nextLevel[1].getData();
 
-    upsamplers[(size_t)stage]->processBlock(inL, inR, upL, upR, n);
+    upsamplers[static_cast<size_t>(stage)]->processBlock(inL, inR, upL, upR, n);
     processOversampledStereo(upL, upR, nextL, nextR, 2 * n, factor / 2, stage + 1);
-    downsamplers[(size_t)stage]->processBlock(nextL, nextR, outL, outR, 2 * n);
+    downsamplers[static_cast<size_t>(stage)]->processBlock(nextL, nextR, outL, outR, 2 * n);
 }
 
 template class PolyphaseIIROversamplerWrapper<double, 1>;

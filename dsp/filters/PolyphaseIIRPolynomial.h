@@ -16,17 +16,17 @@ public:
     explicit Polynomial(std::vector<T> ascendingCoefficients) : coefficients(std::move(ascendingCoefficients))
     {
         if (coefficients.empty())
-            coefficients.push_back(T(0));
+            coefficients.push_back(static_cast<T>(0));
     }
 
     static const Polynomial& one()
     {
-        static const Polynomial unit(std::vector<T>{ T(1) });
+        static const Polynomial unit(std::vector<T>{ static_cast<T>(1) });
         return unit;
     }
 
-    int getDegree() const noexcept { return (int)coefficients.size() - 1; }
-    T operator[](int power) const noexcept { return coefficients[(size_t)power]; }
+    int getDegree() const noexcept { return static_cast<int>(coefficients.size()) - 1; }
+    T operator[](int power) const noexcept { return coefficients[static_cast<size_t>(power)]; }
 
     static Polynomial add(const Polynomial& a, const Polynomial& b)
     {
@@ -40,7 +40,7 @@ public:
 
     static Polynomial multiply(const Polynomial& a, const Polynomial& b)
     {
-        std::vector<T> product(a.coefficients.size() + b.coefficients.size() - 1, T(0));
+        std::vector<T> product(a.coefficients.size() + b.coefficients.size() - 1, static_cast<T>(0));
         for (size_t i = 0; i < a.coefficients.size(); ++i)
             for (size_t j = 0; j < b.coefficients.size(); ++j)
                 product[i + j] += a.coefficients[i] * b.coefficients[j];

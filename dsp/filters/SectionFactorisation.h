@@ -16,8 +16,8 @@ namespace Vantor
 template <typename T, int N>
 struct FixedOrderPolynomial
 {
-    T& operator[](int i) { return coefficients[(size_t)i]; }
-    const T& operator[](int i) const { return coefficients[(size_t)i]; }
+    T& operator[](int i) { return coefficients[static_cast<size_t>(i)]; }
+    const T& operator[](int i) const { return coefficients[static_cast<size_t>(i)]; }
     T* data() { return coefficients.data(); }
     const T* data() const { return coefficients.data(); }
 
@@ -52,13 +52,13 @@ public:
     SectionFactorisation(int rootMatchingMode, int rootOrderingMode)
         : matchingMode(rootMatchingMode), orderingMode(rootOrderingMode)
     {
-        gainSection.digitalNumerator[0] = T(1);
+        gainSection.digitalNumerator[0] = static_cast<T>(1);
         currentSections.fill(nullptr);
         nextSections.fill(nullptr);
         sectionMap.fill(-1);
         previousSectionMap.fill(-1);
-        zeroMagnitudes.fill(T(0));
-        poleMagnitudes.fill(T(0));
+        zeroMagnitudes.fill(static_cast<T>(0));
+        poleMagnitudes.fill(static_cast<T>(0));
     }
 
     virtual ~SectionFactorisation() = default;
@@ -352,9 +352,9 @@ public:
             const auto& den = denominators[s];
             const auto& num = numerators[s];
             TBaseFilter<T>* section = nullptr;
-            if (!(den[2] == T(0)))
+            if (!(den[2] == static_cast<T>(0)))
                 section = freeSection(secondOrderPool, loaded);
-            else if (!(den[1] == T(0)))
+            else if (!(den[1] == static_cast<T>(0)))
                 section = freeSection(firstOrderPool, loaded);
             if (section == nullptr)
                 continue;
@@ -365,7 +365,7 @@ public:
                 section->analogNumerator[i] = num[i];
             for (int i = 0; i <= polynomialDegree(den); ++i)
                 section->analogDenominator[i] = den[i];
-            nextSections[(size_t)loaded++] = section;
+            nextSections[static_cast<size_t>(loaded++)] = section;
         }
         nextSectionCount = loaded;
     }
@@ -378,16 +378,16 @@ public:
         if (count <= 0)
             return;
 
-        T Pn = T(1), Pd = T(1);
+        T Pn = static_cast<T>(1), Pd = static_cast<T>(1);
         for (int i = 0; i < count; ++i)
         {
             auto* section = sections[i];
-            const T inverseGain = T(1) / section->getGain();
+            const T inverseGain = static_cast<T>(1) / section->getGain();
             for (int c = 0; c <= section->order; ++c)
                 section->analogNumerator[c] *= inverseGain;
 
             int top = section->order;
-            while (top > 0 && section->analogNumerator[top] == T(0))
+            while (top > 0 && section->analogNumerator[top] == static_cast<T>(0))
                 --top;
             Pn *= section->analogNumerator[top];
             Pd *= section->analogDenominator[section->order];
@@ -395,13 +395,13 @@ public:
 
         const T Ln = numerator[zeroCount], Ld = denominator[poleCount];
         const T K = (Ln / Pn) / (Ld / Pd);
-        const T base = std::pow(std::abs(K), T(1) / T(poleCount));
+        const T base = std::pow(std::abs(K), static_cast<T>(1) / static_cast<T>(poleCount));
 
         for (int i = 0; i < count; ++i)
         {
             auto* section = sections[i];
-            T f = std::pow(base, T(section->order));
-            if (K < T(0) && i == 0)
+            T f = std::pow(base, static_cast<T>(section->order));
+            if (K < static_cast<T>(0) && i == 0)
                 f = -f;
             for (int c = 0; c <= section->order; ++c)
                 section->analogNumerator[c] *= f;
@@ -439,7 +439,7 @@ public:
 private:
     using Taken = std::array<bool, N>;
 
-    static bool isComplex(const T* roots, int i) { return !(roots[2 * i + 1] == T(0)); }
+    static bool isComplex(const T* roots, int i) { return !(roots[2 * i + 1] == static_cast<T>(0)); }
     static T magnitude(const T* roots, int i)
     {
         return std::sqrt(roots[2 * i] * roots[2 * i] + roots[2 * i + 1] * roots[2 * i + 1]);
@@ -449,45 +449,51 @@ private:
     static int degreeOf(const FixedOrderPolynomial<T, N>& polynomial)
     {
         for (int i = N; i >= 1; --i)
-            if (!(polynomial[i] == T(0)))
+            if (!(polynomial[i] == static_cast<T>(0)))
                 return i;
         return 0;
     }
 
     static void solveInto(FixedOrderPolynomial<T, N>& polynomial, int degree, std::array<T, 2 * N>& roots)
     {
-        roots.fill(T(0));
+        roots.fill(static_cast<T>(0));
         if (degree >= 1)
             solvePolynomialRoots(polynomial.data(), roots.data(), degree);
     }
 
     static T recordMagnitudes(const std::array<T, 2 * N>& roots, int count, std::array<T, N>& magnitudes)
     {
-        T moved = count > 0 ? T(0) : -std::numeric_limits<T>::infinity();
+        T moved = count > 0 ? static_cast<T>(0) : -std::numeric_limits<T>::infinity();
         for (int i = 0; i < count; ++i)
         {
             const T m = magnitude(roots.data(), i);
-            const T difference = std::abs(magnitudes[(size_t)i] - m);
+            const T difference = std::abs(magnitudes[static_cast<size_t>(i)] - m);
             if (difference > moved)
                 moved = difference;
-            magnitudes[(size_t)i] = m;
+            magnitudes[static_cast<size_t>(i)] = m;
         }
         return moved;
     }
 
     static int polynomialDegree(const FixedOrderPolynomial<T, 2>& polynomial)
     {
-        return !(polynomial[2] == T(0)) ? 2 : !(polynomial[1] == T(0)) ? 1 : 0;
+        return !(polynomial[2] == static_cast<T>(0)) ? 2 : !(polynomial[1] == static_cast<T>(0)) ? 1 : 0;
     }
 
-    static FixedOrderPolynomial<T, 2> constantOne() { return { { T(1), T(0), T(0) } }; }
-    static FixedOrderPolynomial<T, 2> linear(const T* roots, int i) { return { { -roots[2 * i], T(1), T(0) } }; }
+    static FixedOrderPolynomial<T, 2> constantOne()
+    {
+        return { { static_cast<T>(1), static_cast<T>(0), static_cast<T>(0) } };
+    }
+    static FixedOrderPolynomial<T, 2> linear(const T* roots, int i)
+    {
+        return { { -roots[2 * i], static_cast<T>(1), static_cast<T>(0) } };
+    }
 
     // Real parts of the coefficients of (s - r1)(s - r2): exact for a conjugate pair or two real roots.
     static FixedOrderPolynomial<T, 2> quadratic(const T* roots, int i, int j)
     {
         const T re1 = roots[2 * i], im1 = roots[2 * i + 1], re2 = roots[2 * j], im2 = roots[2 * j + 1];
-        return { { re1 * re2 - im1 * im2, -(re1 + re2), T(1) } };
+        return { { re1 * re2 - im1 * im2, -(re1 + re2), static_cast<T>(1) } };
     }
 
     // The last complex zero that mirrors zero k exactly; -1 when there is none.
@@ -503,7 +509,7 @@ private:
     int firstZeroMappedTo(int pole, int zCount) const
     {
         for (int k = 0; k < zCount; ++k)
-            if (sectionMap[(size_t)k] == pole)
+            if (sectionMap[static_cast<size_t>(k)] == pole)
                 return k;
         return -1;
     }
@@ -512,7 +518,7 @@ private:
     static int firstFree(const Taken& taken, int count, Accept accept)
     {
         for (int c = 0; c < count; ++c)
-            if (!taken[(size_t)c] && accept(c))
+            if (!taken[static_cast<size_t>(c)] && accept(c))
                 return c;
         return -1;
     }
@@ -522,13 +528,13 @@ private:
         if (sectionMap != previousSectionMap)
             previousSectionMap = sectionMap;
         for (int i = zCount; i < N; ++i)
-            sectionMap[(size_t)i] = -1;
+            sectionMap[static_cast<size_t>(i)] = -1;
     }
 
     void assign(int zero, int pole, Taken& zeroTaken, Taken& poleTaken)
     {
-        sectionMap[(size_t)zero] = pole;
-        zeroTaken[(size_t)zero] = poleTaken[(size_t)pole] = true;
+        sectionMap[static_cast<size_t>(zero)] = pole;
+        zeroTaken[static_cast<size_t>(zero)] = poleTaken[static_cast<size_t>(pole)] = true;
     }
 
     void pair(int zero1, int zero2, int pole1, int pole2, Taken& zeroTaken, Taken& poleTaken)
@@ -541,7 +547,7 @@ private:
     {
         for (int i = 0; i < zCount; ++i)
         {
-            if (zeroTaken[(size_t)i])
+            if (zeroTaken[static_cast<size_t>(i)])
                 continue;
             const int j = firstFree(poleTaken, pCount, [](int) { return true; });
             if (j < 0)
@@ -558,9 +564,9 @@ private:
             TBaseFilter<T>* section = &candidate;
             bool inUse = false;
             for (int c = 0; c < currentSectionCount && !inUse; ++c)
-                inUse = currentSections[(size_t)c] == section;
+                inUse = currentSections[static_cast<size_t>(c)] == section;
             for (int c = 0; c < loaded && !inUse; ++c)
-                inUse = nextSections[(size_t)c] == section;
+                inUse = nextSections[static_cast<size_t>(c)] == section;
             if (!inUse)
                 return section;
         }

@@ -25,7 +25,7 @@ public:
     {
         if (order >= 0)
         {
-            const size_t n = (size_t)order + 1;
+            const size_t n = static_cast<size_t>(order) + 1;
             analogDenominator.reset(new T[n]());
             analogNumerator.reset(new T[n]());
             digitalDenominator.reset(new T[n]());
@@ -41,7 +41,7 @@ public:
     virtual void clear()
     {
         for (int i = 0; i <= order; ++i)
-            analogDenominator[i] = analogNumerator[i] = digitalDenominator[i] = digitalNumerator[i] = T(0);
+            analogDenominator[i] = analogNumerator[i] = digitalDenominator[i] = digitalNumerator[i] = static_cast<T>(0);
     }
 
     // The digital transfer function as a fraction over three lines, for inspection.
@@ -68,7 +68,10 @@ public:
 
 protected:
     // printf "%f" of the value as a double (zero too gets its six decimals).
-    static String fixedText(T value) { return String::fromStdString(NumberText::formatDouble((double)value, "%f")); }
+    static String fixedText(T value)
+    {
+        return String::fromStdString(NumberText::formatDouble(static_cast<double>(value), "%f"));
+    }
 
 private:
     // Terms joined by " + ": the coefficient, then linearSuffix for power 1, powerPrefix and the power
@@ -120,8 +123,8 @@ public:
     {
         if (historyOrder >= 0)
         {
-            inputHistory.reset(new T[(size_t)historyOrder + 1]());
-            outputHistory.reset(new T[(size_t)historyOrder + 1]());
+            inputHistory.reset(new T[static_cast<size_t>(historyOrder) + 1]());
+            outputHistory.reset(new T[static_cast<size_t>(historyOrder) + 1]());
         }
     }
 
@@ -130,7 +133,7 @@ public:
     virtual void reset()
     {
         for (int k = 0; k <= historyOrder; ++k)
-            inputHistory[k] = outputHistory[k] = T(0);
+            inputHistory[k] = outputHistory[k] = static_cast<T>(0);
     }
 
     // other holds at least as many past samples as this section.
@@ -147,7 +150,7 @@ public:
     virtual T getGain() const = 0;
 
     // omega in radians per sample.
-    virtual T getMagnitude(T /*omega*/, bool /*inDecibels*/) const { return T(0); }
+    virtual T getMagnitude(T /*omega*/, bool /*inDecibels*/) const { return static_cast<T>(0); }
 
     virtual void processBlock(const T* input, T* output, int count)
     {
@@ -234,7 +237,7 @@ public:
     // Whichever of the gains at s = 0 and s -> infinity is larger in magnitude, with its sign.
     T getGain() const override
     {
-        T g = T(0);
+        T g = static_cast<T>(0);
         for (int i = 0; i <= this->order; ++i)
         {
             const T r = this->analogNumerator[i] / this->analogDenominator[i];
@@ -250,11 +253,11 @@ public:
         const T b0 = this->digitalNumerator[0] / d, b1 = this->digitalNumerator[1] / d;
         const T a1 = this->digitalDenominator[1] / d;
         const T c = std::cos(omega);
-        const T B = b0 * b0 + b1 * b1 + T(2) * b0 * b1 * c;
-        const T A = T(1) + a1 * a1 + T(2) * a1 * c;
+        const T B = b0 * b0 + b1 * b1 + static_cast<T>(2) * b0 * b1 * c;
+        const T A = static_cast<T>(1) + a1 * a1 + static_cast<T>(2) * a1 * c;
         const T r = B / A;
         const T m = std::copysign(std::sqrt(std::abs(r)), r);
-        return inDecibels ? T(20) * std::log10(m) : m;
+        return inDecibels ? static_cast<T>(20) * std::log10(m) : m;
     }
 
     T processSample(T x) override
@@ -289,10 +292,10 @@ public:
     {
         const T* num = this->analogNumerator.get();
         const T* den = this->analogDenominator.get();
-        if (num[2] == T(0) && num[1] == T(0))
+        if (num[2] == static_cast<T>(0) && num[1] == static_cast<T>(0))
             return num[0] / den[0];
 
-        const bool quadratic = !(num[2] == T(0));
+        const bool quadratic = !(num[2] == static_cast<T>(0));
         T numeratorWork[3] = { num[0], num[1], num[2] };
         T denominatorWork[3] = { den[0], den[1], den[2] };
         T zeros[4], poles[4];
@@ -300,11 +303,11 @@ public:
         findPolynomialRootsInto(denominatorWork, this->order, poles);
 
         auto magnitude = [](const T* root) { return std::sqrt(root[0] * root[0] + root[1] * root[1]); };
-        T g = std::max(T(1), magnitude(zeros) / magnitude(poles));
+        T g = std::max(static_cast<T>(1), magnitude(zeros) / magnitude(poles));
         if (quadratic)
-            g = g * std::max(T(1), magnitude(zeros + 2) / magnitude(poles + 2));
+            g = g * std::max(static_cast<T>(1), magnitude(zeros + 2) / magnitude(poles + 2));
         const T c = num[this->order];
-        if (!(c == T(0)))
+        if (!(c == static_cast<T>(0)))
             g = g * c;
         return g;
     }
@@ -315,13 +318,13 @@ public:
         const T b0 = this->digitalNumerator[0] / d, b1 = this->digitalNumerator[1] / d,
                 b2 = this->digitalNumerator[2] / d;
         const T a1 = this->digitalDenominator[1] / d, a2 = this->digitalDenominator[2] / d;
-        const T s = std::sin(omega / T(2));
-        const T phi = T(4) * s * s;
-        const T sumB = b0 + b1 + b2, sumA = T(1) + a1 + a2;
-        const T B = sumB * sumB - phi * (b1 * (b0 + b2) + T(4) * b0 * b2) + phi * phi * b0 * b2;
-        const T A = sumA * sumA - phi * (a1 * (T(1) + a2) + T(4) * a2) + phi * phi * a2;
-        const T L = T(10) * std::log10(B) - T(10) * std::log10(A);
-        return inDecibels ? L : std::pow(T(10), T(0.05) * L);
+        const T s = std::sin(omega / static_cast<T>(2));
+        const T phi = static_cast<T>(4) * s * s;
+        const T sumB = b0 + b1 + b2, sumA = static_cast<T>(1) + a1 + a2;
+        const T B = sumB * sumB - phi * (b1 * (b0 + b2) + static_cast<T>(4) * b0 * b2) + phi * phi * b0 * b2;
+        const T A = sumA * sumA - phi * (a1 * (static_cast<T>(1) + a2) + static_cast<T>(4) * a2) + phi * phi * a2;
+        const T L = static_cast<T>(10) * std::log10(B) - static_cast<T>(10) * std::log10(A);
+        return inDecibels ? L : std::pow(static_cast<T>(10), static_cast<T>(0.05) * L);
     }
 
     T processSample(T x) override

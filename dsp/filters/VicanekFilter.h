@@ -46,7 +46,7 @@ struct VicanekFilter
     void update() noexcept
     {
         const float ratio = std::min(frequency / sampleRate, 0.7f);
-        const double w = twoPi<double> * (double)ratio;
+        const double w = twoPi<double> * static_cast<double>(ratio);
 
         float qPrime = q;
         if (type == peakWithGainDependentQ)
@@ -55,28 +55,28 @@ struct VicanekFilter
             qPrime = gain >= 1.0f ? q / rootGain : q * rootGain;
         }
 
-        double e = 2.0 * (double)qPrime;
+        double e = 2.0 * static_cast<double>(qPrime);
         if (type == peak || type == peakWithGainDependentQ)
-            e = e * (double)std::sqrt(gain);
+            e = e * static_cast<double>(std::sqrt(gain));
         const double zeta = 1.0 / e;
 
         const double oscillation =
             zeta <= 1.0 ? std::cos(std::sqrt(1.0 - zeta * zeta) * w) : std::cosh(std::sqrt(zeta * zeta - 1.0) * w);
-        Coefficients c{ -2.0 * std::exp(-zeta * w) * oscillation, std::exp(-2.0 * zeta * w), (double)b0, (double)b1,
-                        (double)b2 };
+        Coefficients c{ -2.0 * std::exp(-zeta * w) * oscillation, std::exp(-2.0 * zeta * w), static_cast<double>(b0),
+                        static_cast<double>(b1), static_cast<double>(b2) };
 
         if (type >= lowPass && type <= peakWithGainDependentQ)
-            designMatchedZeros(c, w, (double)qPrime, (double)gain);
+            designMatchedZeros(c, w, static_cast<double>(qPrime), static_cast<double>(gain));
         else if (type == highShelf || type == lowShelf)
-            designShelf(c, w, (double)gain);
+            designShelf(c, w, static_cast<double>(gain));
 
         // Types outside the table keep their numerator, so each update scales it again.
-        const double numeratorGain = (double)outputGain;
-        a1 = (SampleType)c.a1;
-        a2 = (SampleType)c.a2;
-        b0 = (SampleType)(c.b0 * numeratorGain);
-        b1 = (SampleType)(c.b1 * numeratorGain);
-        b2 = (SampleType)(c.b2 * numeratorGain);
+        const double numeratorGain = static_cast<double>(outputGain);
+        a1 = static_cast<SampleType>(c.a1);
+        a2 = static_cast<SampleType>(c.a2);
+        b0 = static_cast<SampleType>(c.b0 * numeratorGain);
+        b1 = static_cast<SampleType>(c.b1 * numeratorGain);
+        b2 = static_cast<SampleType>(c.b2 * numeratorGain);
     }
 
     SampleType processSample(SampleType x) noexcept
@@ -86,7 +86,7 @@ struct VicanekFilter
         y1 = y;
         x2 = x1;
         x1 = x;
-        return (SampleType)(1.0f - mix) * x + (SampleType)mix * y;
+        return static_cast<SampleType>(1.0f - mix) * x + static_cast<SampleType>(mix) * y;
     }
 
     void reset() noexcept { x1 = x2 = y1 = y2 = 0; }

@@ -43,7 +43,7 @@ CDSPBlockConvolver::CDSPBlockConvolver(LowPassFilter& f, int up, int down, doubl
     outputOffset = filter.zeroPhase ? filter.latency : 0;
 
     const double v = upFactor * previousLatency + filter.latencyFraction;
-    const int vi = (int)v;
+    const int vi = static_cast<int>(v);
     fractionalLatency = (v - vi) / downFactor;
     latency = blockInputLength + vi + filter.latency;
     const int w = vi - outputOffset + filter.latency;
@@ -74,7 +74,7 @@ CDSPBlockConvolver::CDSPBlockConvolver(LowPassFilter& f, int up, int down, doubl
     else
         inverseFFT = &*forwardFFT;
 
-    storage.allocate((std::size_t)(2 * blockLength + tailLength));
+    storage.allocate(static_cast<std::size_t>(2 * blockLength + tailLength));
     inputBlock = storage.get();
     outputBlock = inputBlock + blockLength;
     tail = outputBlock + blockLength;
@@ -122,7 +122,7 @@ int CDSPBlockConvolver::process(const double* input, int length, double*& output
         std::swap(inputBlock, outputBlock);
     }
 
-    return (int)(out - output);
+    return static_cast<int>(out - output);
 }
 
 void CDSPBlockConvolver::filterBlock()

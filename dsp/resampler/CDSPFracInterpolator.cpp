@@ -73,16 +73,16 @@ std::optional<WholeSteps> wholeStepping(double a, double b)
         return std::nullopt;
 
     const double in = a / l, out = b / l;
-    if (in != std::floor(in) || out != std::floor(out) || (int)out > 1500)
+    if (in != std::floor(in) || out != std::floor(out) || static_cast<int>(out) > 1500)
         return std::nullopt;
-    return WholeSteps{ (int)in, (int)out };
+    return WholeSteps{ static_cast<int>(in), static_cast<int>(out) };
 }
 
 CDSPFracInterpolator::CDSPFracInterpolator(double src, double dst, double attenuation, bool thirdBand,
                                            double previousLatency)
     : sourceRate(src), destinationRate(dst), bank(bankFor(src, dst, attenuation, thirdBand))
 {
-    latency = (int)previousLatency;
+    latency = static_cast<int>(previousLatency);
     initialFraction = previousLatency - latency;
 
     const auto steps = wholeStepping(src, dst);
@@ -91,8 +91,8 @@ CDSPFracInterpolator::CDSPFracInterpolator(double src, double dst, double attenu
     {
         inputStep = steps->inputStep;
         outputStep = steps->outputStep;
-        initialPhase = (int)(initialFraction * outputStep);
-        fractionalLatency = initialFraction - (double)initialPhase / outputStep;
+        initialPhase = static_cast<int>(initialFraction * outputStep);
+        fractionalLatency = initialFraction - static_cast<double>(initialPhase) / outputStep;
     }
     else
         fractionalLatency = 0.0;
@@ -109,7 +109,7 @@ CDSPFracInterpolator::~CDSPFracInterpolator()
 
 int CDSPFracInterpolator::getMaxOutputLength(int maxInputLength) const
 {
-    return (int)std::ceil(maxInputLength * destinationRate / sourceRate) + 1;
+    return static_cast<int>(std::ceil(maxInputLength * destinationRate / sourceRate)) + 1;
 }
 
 void CDSPFracInterpolator::clear()
@@ -162,7 +162,7 @@ int CDSPFracInterpolator::process(const double* input, int length, double*& outp
         lastWholePosition = 0;
         positionShift = positionFraction * destinationRate / sourceRate;
     }
-    return (int)(out - output);
+    return static_cast<int>(out - output);
 }
 
 double* CDSPFracInterpolator::wholeSteppingOutputs(double* out)
@@ -186,12 +186,12 @@ double* CDSPFracInterpolator::interpolatedOutputs(double* out)
     while (buffered > halfLength)
     {
         const double position = positionFraction * phases;
-        const int row = (int)std::floor(position);
+        const int row = static_cast<int>(std::floor(position));
         *out++ = product(bank.row(row), ring + readPosition, position - row);
 
         ++outputCounter;
         const double p = (outputCounter + positionShift) * sourceRate / destinationRate;
-        const int z = (int)std::floor(p);
+        const int z = static_cast<int>(std::floor(p));
         positionFraction = p - z;
         readPosition = (readPosition + z - lastWholePosition) & (ringSize - 1);
         buffered -= z - lastWholePosition;

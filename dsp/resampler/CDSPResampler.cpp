@@ -18,7 +18,7 @@ CDSPResampler::CDSPResampler(double s, double d, int maxInput, double transition
 
     const int total = capacity[0] + capacity[1];
     if (total > 0)
-        buffers.allocate((std::size_t)total);
+        buffers.allocate(static_cast<std::size_t>(total));
 }
 
 void CDSPResampler::addStages(double s, double d, double transitionBand)
@@ -180,7 +180,7 @@ void CDSPResampler::processWhole(const float* source, int sourceLength, float* d
 {
     // A converter that stops delivering (it never should) must not hold the loop forever.
     constexpr long long longestSilentInput = 1 << 22;
-    std::vector<double> piece((std::size_t)maxInputLength, 0.0);
+    std::vector<double> piece(static_cast<std::size_t>(maxInputLength), 0.0);
     int consumed = 0;
     int written = 0;
     long long silentInput = 0;
@@ -196,7 +196,7 @@ void CDSPResampler::processWhole(const float* source, int sourceLength, float* d
         const int produced = process(piece.data(), maxInputLength, output);
         const int taken = std::min(produced, destinationLength - written);
         for (int i = 0; i < taken; ++i)
-            destination[written + i] = (float)output[i];
+            destination[written + i] = static_cast<float>(output[i]);
         written += taken;
         silentInput = taken > 0 ? 0 : silentInput + maxInputLength;
     }

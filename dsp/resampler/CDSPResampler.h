@@ -34,8 +34,8 @@ public:
     // afterwards. Allocates its work buffer: not for the audio thread.
     void processWhole(const float* source, int sourceLength, float* destination, int destinationLength);
 
-    int getStageCount() const noexcept { return (int)stages.size(); }
-    const CDSPProcessor& getStage(int index) const noexcept { return *stages[(std::size_t)index]; }
+    int getStageCount() const noexcept { return static_cast<int>(stages.size()); }
+    const CDSPProcessor& getStage(int index) const noexcept { return *stages[static_cast<std::size_t>(index)]; }
 
 private:
     // The chain for the ratio of the two rates.

@@ -44,19 +44,20 @@ void build(FractionalDelayFilterBank& bank, const BankRow& row)
     const int l = bank.filterLength, h = l / 2, e = bank.elementSize, q = bank.interpolationPoints;
     const double alpha = std::clamp(row.alpha, 1.0, 350.0);
     const double i0Alpha = besselI0(alpha);
-    bank.phaseCount = bank.requestedPhaseCount == -1
-                          ? (int)std::ceil(std::exp(bank.attenuation * 0.033300466782047) * 1.792462178761753)
-                          : bank.requestedPhaseCount;
+    bank.phaseCount =
+        bank.requestedPhaseCount == -1
+            ? static_cast<int>(std::ceil(std::exp(bank.attenuation * 0.033300466782047) * 1.792462178761753))
+            : bank.requestedPhaseCount;
     const int f = bank.phaseCount;
 
-    bank.table.allocate((std::size_t)(f + q) * e * l);
+    bank.table.allocate(static_cast<std::size_t>(f + q) * e * l);
     double* t = bank.table.get();
-    std::fill(t, t + (std::size_t)(f + q) * e * l, 0.0);
+    std::fill(t, t + static_cast<std::size_t>(f + q) * e * l, 0.0);
 
     for (int j = 1 - q / 2; j <= f + q / 2; ++j)
     {
-        double* r = t + (std::size_t)(j - 1 + q / 2) * e * l;
-        const double d = (double)(f - j) / f;
+        double* r = t + static_cast<std::size_t>(j - 1 + q / 2) * e * l;
+        const double d = static_cast<double>(f - j) / f;
         const double sinPiD = std::sin(pi<double> * d);
         double sum = 0.0;
         for (int tap = -h; tap < h; ++tap)
@@ -89,8 +90,8 @@ void build(FractionalDelayFilterBank& bank, const BankRow& row)
             {
                 double y[8];
                 for (int i = 0; i < 8; ++i)
-                    y[i] = t[((std::size_t)(r + i) * l + k) * 3];
-                double* c = t + ((std::size_t)r * l + k) * 3;
+                    y[i] = t[(static_cast<std::size_t>(r + i) * l + k) * 3];
+                double* c = t + (static_cast<std::size_t>(r) * l + k) * 3;
                 c[0] = y[3];
                 c[1] = (61.0 * (y[4] - y[2]) + 16.0 * (y[1] - y[5]) + 3.0 * (y[6] - y[0])) / 76.0;
                 c[2] = (6.0 * y[0] + 10.0 * y[6] + 106.0 * (y[2] + y[4]) - 3.0 * y[7] - 29.0 * (y[1] + y[5]) -
@@ -114,7 +115,8 @@ FractionalDelayFilterBank& getFilterBank(int phaseCount, int elementSize, int in
                                          bool thirdBand, bool isStatic)
 {
     const BankRow* rows = thirdBand ? thirdBandRows : halfBandRows;
-    const int rowCount = thirdBand ? (int)std::size(thirdBandRows) : (int)std::size(halfBandRows);
+    const int rowCount =
+        thirdBand ? static_cast<int>(std::size(thirdBandRows)) : static_cast<int>(std::size(halfBandRows));
     int rowIndex = 0;
     while (rowIndex < rowCount - 1 && rows[rowIndex].attenuation < attenuation)
         ++rowIndex;

@@ -25,7 +25,7 @@ struct FractionalDelayFilterBank : public CStdClassAllocator
 
     const double* row(int phase) const noexcept
     {
-        return table.get() + (std::size_t)phase * elementSize * filterLength;
+        return table.get() + static_cast<std::size_t>(phase) * elementSize * filterLength;
     }
 };
 

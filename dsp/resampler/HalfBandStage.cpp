@@ -64,7 +64,7 @@ HalfBandStage<Downsampling>::HalfBandStage(double attenuation, int stageIndex, b
     routine = routineFor<Downsampling>(pairs, std::make_integer_sequence<int, maxPairs>());
 
     const double v = Downsampling ? previousLatency / 2 : 2 * previousLatency;
-    latency = (int)v;
+    latency = static_cast<int>(v);
     fractionalLatency = v - latency;
     clear();
 }
@@ -110,7 +110,7 @@ int HalfBandStage<Downsampling>::process(const double* input, int length, double
         }
     }
 
-    int written = (int)(out - output);
+    int written = static_cast<int>(out - output);
     if (latencyLeft > 0)
     {
         if (latencyLeft < written)

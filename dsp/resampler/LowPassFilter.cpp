@@ -52,7 +52,7 @@ KernelShape shapeFor(double transitionBand, double attenuation)
     const int row = x >= 0.25 ? 0 : (x >= 0.1 ? 1 : 2);
 
     const double a0 = offsets[row][column] - r;
-    const int index = std::clamp((int)std::floor((-49.0 - a0) * 264.0 / 176.25 + 0.5), 0, 264);
+    const int index = std::clamp(static_cast<int>(std::floor((-49.0 - a0) * 264.0 / 176.25 + 0.5)), 0, 264);
     const double correction = row == 0   ? wideTransitionCorrections[index] / 101.0
                               : row == 1 ? mediumTransitionCorrections[index] / 210.0
                                          : narrowTransitionCorrections[index] / 196.0;
@@ -131,7 +131,7 @@ void design(LowPassFilter& filter)
     const double f = filter.normalisedFrequency;
     const double l2 = 0.25 * shape.halfLength / f;
     const double omega = pi<double> * (1.0 - shape.cutoffShift) * f;
-    const int h = (int)std::floor(l2);
+    const int h = static_cast<int>(std::floor(l2));
     const double power = std::fabs(shape.windowPower);
 
     filter.kernelLength = 2 * h + 1;
@@ -139,12 +139,12 @@ void design(LowPassFilter& filter)
     const int n = 1 << (filter.blockSizeBits + 1);
 
     // Taps t(0..h); the negative side mirrors them.
-    std::vector<double> half((std::size_t)h + 1);
+    std::vector<double> half(static_cast<std::size_t>(h) + 1);
     const double twoCos = 2.0 * std::cos(omega);
     double sinPrevious = std::sin(-omega), sinCurrent = 0.0;
     for (int k = 0; k <= h; ++k)
     {
-        const double y = (double)k / l2;
+        const double y = static_cast<double>(k) / l2;
         const double window = y * y > 1.0 ? 0.0 : besselI0(kaiserAlpha * std::sqrt(1.0 - y * y)) / besselI0OfAlpha;
         const double windowed = std::pow(window, power);
         if (k == 0)
@@ -154,11 +154,11 @@ void design(LowPassFilter& filter)
             const double s = twoCos * sinCurrent - sinPrevious;
             sinPrevious = sinCurrent;
             sinCurrent = s;
-            half[(std::size_t)k] = s / (pi<double> * k) * windowed;
+            half[static_cast<std::size_t>(k)] = s / (pi<double> * k) * windowed;
         }
     }
 
-    filter.spectrum.allocate((std::size_t)n);
+    filter.spectrum.allocate(static_cast<std::size_t>(n));
     double* spectrum = filter.spectrum.get();
     std::fill(spectrum, spectrum + n, 0.0);
 
@@ -169,30 +169,30 @@ void design(LowPassFilter& filter)
         filter.latencyFraction = 0.0;
         double sum = half[0];
         for (int k = 1; k <= h; ++k)
-            sum += 2.0 * half[(std::size_t)k];
+            sum += 2.0 * half[static_cast<std::size_t>(k)];
         const double scale = filter.gain * (2.0 / n) / sum;
         spectrum[0] = half[0] * scale;
         for (int k = 1; k <= h; ++k)
         {
-            spectrum[k] = half[(std::size_t)k] * scale;
-            spectrum[n - k] = half[(std::size_t)k] * scale;
+            spectrum[k] = half[static_cast<std::size_t>(k)] * scale;
+            spectrum[n - k] = half[static_cast<std::size_t>(k)] * scale;
         }
     }
     else
     {
         filter.zeroPhase = false;
-        std::vector<double> kernel((std::size_t)filter.kernelLength);
+        std::vector<double> kernel(static_cast<std::size_t>(filter.kernelLength));
         for (int k = -h; k <= h; ++k)
-            kernel[(std::size_t)(k + h)] = half[(std::size_t)std::abs(k)];
+            kernel[static_cast<std::size_t>(k + h)] = half[static_cast<std::size_t>(std::abs(k))];
         const double delay = makeMinimumPhase(kernel.data(), filter.kernelLength);
-        filter.latency = (int)delay;
+        filter.latency = static_cast<int>(delay);
         filter.latencyFraction = delay - filter.latency;
         double sum = 0.0;
         for (double v : kernel)
             sum += v;
         const double scale = filter.gain * (2.0 / n) / sum;
         for (int k = 0; k < filter.kernelLength; ++k)
-            spectrum[k] = kernel[(std::size_t)k] * scale;
+            spectrum[k] = kernel[static_cast<std::size_t>(k)] * scale;
     }
 
     FFTHolder fft(filter.blockSizeBits + 1);
@@ -239,7 +239,7 @@ double makeMinimumPhase(double* kernel, int length)
     const int m = 1 << bits;
 
     FFTHolder fft(bits);
-    std::vector<double> buffer((std::size_t)m, 0.0), magnitude((std::size_t)m / 2);
+    std::vector<double> buffer(static_cast<std::size_t>(m), 0.0), magnitude(static_cast<std::size_t>(m) / 2);
     std::copy(kernel, kernel + length, buffer.begin());
     fft->forward(buffer.data());
 
@@ -248,18 +248,18 @@ double makeMinimumPhase(double* kernel, int length)
     buffer[1] = std::log(std::fabs(nyquist) + 1e-300);
     for (int k = 1; k < m / 2; ++k)
     {
-        magnitude[(std::size_t)k] = std::hypot(buffer[2 * k], buffer[2 * k + 1]);
-        buffer[2 * k] = std::log(magnitude[(std::size_t)k] + 1e-300);
+        magnitude[static_cast<std::size_t>(k)] = std::hypot(buffer[2 * k], buffer[2 * k + 1]);
+        buffer[2 * k] = std::log(magnitude[static_cast<std::size_t>(k)] + 1e-300);
         buffer[2 * k + 1] = 0.0;
     }
 
     fft->inverse(buffer.data());
     buffer[0] = 0.0;
-    buffer[(std::size_t)m / 2] = 0.0;
+    buffer[static_cast<std::size_t>(m) / 2] = 0.0;
     for (int i = 1; i < m / 2; ++i)
-        buffer[(std::size_t)i] *= 2.0 / m;
+        buffer[static_cast<std::size_t>(i)] *= 2.0 / m;
     for (int i = m / 2 + 1; i < m; ++i)
-        buffer[(std::size_t)i] *= -2.0 / m;
+        buffer[static_cast<std::size_t>(i)] *= -2.0 / m;
 
     fft->forward(buffer.data());
     buffer[0] = dc;
@@ -267,8 +267,8 @@ double makeMinimumPhase(double* kernel, int length)
     for (int k = 1; k < m / 2; ++k)
     {
         const double phase = buffer[2 * k + 1];
-        buffer[2 * k] = magnitude[(std::size_t)k] * std::cos(phase);
-        buffer[2 * k + 1] = magnitude[(std::size_t)k] * std::sin(phase);
+        buffer[2 * k] = magnitude[static_cast<std::size_t>(k)] * std::cos(phase);
+        buffer[2 * k + 1] = magnitude[static_cast<std::size_t>(k)] * std::sin(phase);
     }
     fft->inverse(buffer.data());
 
@@ -285,7 +285,7 @@ LowPassFilter& getLowPassFilter(double normalisedFrequency, double transitionBan
     const auto matches = [&](const LowPassFilter& entry)
     {
         return entry.normalisedFrequency == normalisedFrequency && entry.transitionBand == transitionBand &&
-               entry.attenuation == attenuation && entry.phase == (int)phase && entry.gain == gain;
+               entry.attenuation == attenuation && entry.phase == static_cast<int>(phase) && entry.gain == gain;
     };
     if (auto* cached = findRecentlyUsed(state.filters, state.filterCount, maxCachedFilters, matches))
         return *cached;
@@ -294,7 +294,7 @@ LowPassFilter& getLowPassFilter(double normalisedFrequency, double transitionBan
     filter->normalisedFrequency = normalisedFrequency;
     filter->transitionBand = transitionBand;
     filter->attenuation = attenuation;
-    filter->phase = (int)phase;
+    filter->phase = static_cast<int>(phase);
     filter->gain = gain;
     filter->referenceCount = 1;
     ++state.filterCount;

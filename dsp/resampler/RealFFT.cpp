@@ -6,7 +6,8 @@ namespace Vantor::r8b
 {
 
 RealFFT::RealFFT(int bits)
-    : sizeBits(bits), length(1 << bits), inverseScale(2.0 / (double)(1 << bits)), dft((std::size_t)1 << bits)
+    : sizeBits(bits), length(1 << bits), inverseScale(2.0 / static_cast<double>(1 << bits)),
+      dft(static_cast<std::size_t>(1) << bits)
 {
 }
 

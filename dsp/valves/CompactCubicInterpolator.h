@@ -25,7 +25,7 @@ public:
     CompactCubicInterpolator(Inputs xValues, std::vector<FloatType> yValues)
         : x(std::move(xValues)), y(std::move(yValues)),
           m(Spline::secondDerivatives(x.data(), y.data(), static_cast<int>(y.size()))),
-          inverseSpacing(FloatType(1) / (x.data()[1] - x.data()[0]))
+          inverseSpacing(static_cast<FloatType>(1) / (x.data()[1] - x.data()[0]))
     {
     }
 

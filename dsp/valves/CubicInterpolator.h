@@ -36,15 +36,16 @@ public:
     // The spline's second derivative at every point of (x, y), n >= 2 points.
     static std::vector<FloatType> secondDerivatives(const FloatType* x, const FloatType* y, int n)
     {
-        std::vector<FloatType> m(static_cast<size_t>(n), FloatType(0)), u(static_cast<size_t>(n), FloatType(0));
+        std::vector<FloatType> m(static_cast<size_t>(n), static_cast<FloatType>(0)),
+            u(static_cast<size_t>(n), static_cast<FloatType>(0));
 
         for (int i = 1; i < n - 1; ++i)
         {
             const FloatType sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
-            const FloatType p = sig * m[i - 1] + FloatType(2);
-            m[i] = (sig - FloatType(1)) / p;
+            const FloatType p = sig * m[i - 1] + static_cast<FloatType>(2);
+            m[i] = (sig - static_cast<FloatType>(1)) / p;
             const FloatType d = (y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1]);
-            u[i] = (FloatType(6) * d / (x[i + 1] - x[i - 1]) - sig * u[i - 1]) / p;
+            u[i] = (static_cast<FloatType>(6) * d / (x[i + 1] - x[i - 1]) - sig * u[i - 1]) / p;
         }
 
         for (int i = n - 2; i >= 0; --i)
@@ -60,9 +61,9 @@ public:
         const FloatType h = xk1 - xk;
         const FloatType h2 = h * h;
         c[0] = yk;
-        c[1] = -h2 * mk / FloatType(3) - yk + yk1 - h2 * mk1 / FloatType(6);
-        c[2] = h2 * mk / FloatType(2);
-        c[3] = h2 * (mk1 - mk) / FloatType(6);
+        c[1] = -h2 * mk / static_cast<FloatType>(3) - yk + yk1 - h2 * mk1 / static_cast<FloatType>(6);
+        c[2] = h2 * mk / static_cast<FloatType>(2);
+        c[3] = h2 * (mk1 - mk) / static_cast<FloatType>(6);
     }
 
     // The interval of a normalised position (v - x[0]) / h: clamped to 0 .. lastInterval, and 0
@@ -70,9 +71,9 @@ public:
     static int intervalAt(FloatType position, int lastInterval) noexcept
     {
         int k = 0;
-        if (position >= FloatType(lastInterval))
+        if (position >= static_cast<FloatType>(lastInterval))
             k = lastInterval;
-        else if (position > FloatType(0))
+        else if (position > static_cast<FloatType>(0))
             k = static_cast<int>(position);
         return k;
     }
@@ -88,7 +89,7 @@ public:
     {
         const int n = static_cast<int>(yValues.size());
         const FloatType* ys = yValues.data();
-        inverseSpacing = FloatType(1) / (xs[1] - xs[0]);
+        inverseSpacing = static_cast<FloatType>(1) / (xs[1] - xs[0]);
         lastY = ys[n - 1];
         coefficients.resize(4 * static_cast<size_t>(n - 1));
 

@@ -190,10 +190,10 @@ void TriodeStageSolver::storeNodes(TriodeStageSolver* const* solvers, const Lane
         scatterLanes(solvers, l.currents[k], [=](S& s) -> double& { return s.nodes.currents[k]; });
     const Value steps = iterations;
     if constexpr (std::is_same_v<Value, double>)
-        solvers[0]->lastIterations = (int)steps;
+        solvers[0]->lastIterations = static_cast<int>(steps);
     else
         for (int lane = 0; lane < 2; ++lane)
-            solvers[lane]->lastIterations = (int)steps[lane];
+            solvers[lane]->lastIterations = static_cast<int>(steps[lane]);
 }
 
 namespace
@@ -359,7 +359,7 @@ VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlocksSideBySide(TriodeStage
     TriodeStageSolver* const solvers[2] = { &first, &second };
     const LaneCircuit<SolverLanes> circuit = circuitOf<SolverLanes>(solvers);
     LaneNodes<SolverLanes> state = nodesOf<SolverLanes>(solvers);
-    SolverLanes iterations{ (double)first.lastIterations, (double)second.lastIterations };
+    SolverLanes iterations{ static_cast<double>(first.lastIterations), static_cast<double>(second.lastIterations) };
     for (int i = 0; i < numSamples; ++i)
     {
         const SolverLanes y = solveLanes(circuit, state, SolverLanes{ firstInput[i], secondInput[i] },

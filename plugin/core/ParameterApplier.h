@@ -73,7 +73,7 @@ private:
         std::atomic<std::uint64_t> word{ 0 };
         std::atomic<bool> pending{ false };
     };
-    static constexpr std::uint64_t switchesOnBit = std::uint64_t(1) << 32;
+    static constexpr std::uint64_t switchesOnBit = static_cast<std::uint64_t>(1) << 32;
     static constexpr int numSwitches = 8;
     static const int switchIndices[numSwitches];
     static int switchSlot(int index);

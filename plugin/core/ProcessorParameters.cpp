@@ -48,7 +48,7 @@ const std::vector<std::string>& ampControlNames()
         std::vector<std::string> all;
         for (int slot = 0; slot < AmpSlotTable::numSlots; ++slot)
         {
-            const AmpSlotControls::ControlList& controls = AmpSlotTable::slots[(size_t)slot].controls;
+            const AmpSlotControls::ControlList& controls = AmpSlotTable::slots[static_cast<size_t>(slot)].controls;
             for (int c = 0; c < controls.size; ++c)
                 all.push_back(AmpSlotTable::parameterName(slot, controls.controls[c].nameInProcessor()));
         }
@@ -75,7 +75,7 @@ void define(Vantor::Program& program, int index)
 const char* getName(int index)
 {
     const Definition* fixed = fixedDefinition(index);
-    return fixed != nullptr ? fixed->name : ampControlNames()[(size_t)(index - firstAmpControl)].c_str();
+    return fixed != nullptr ? fixed->name : ampControlNames()[static_cast<size_t>(index - firstAmpControl)].c_str();
 }
 
 float getDefaultValue(int index)

@@ -57,7 +57,7 @@ TEST_F(AmpSlotTableAgreement, ProcessorAmpSimulatorAndEditorSeeEverySlotAlike)
     ASSERT_EQ(amp.getNumParameters(), AmpSlotTable::firstParameterOf(AmpSlotTable::numSlots));
     for (int slot = 0; slot < AmpSlotTable::numSlots; ++slot)
     {
-        const AmpSlotTable::Slot& row = AmpSlotTable::slots[(size_t)slot];
+        const AmpSlotTable::Slot& row = AmpSlotTable::slots[static_cast<size_t>(slot)];
         SCOPED_TRACE(row.name);
         EXPECT_EQ(amp.getAmplifier(slot).getName().toStdString(), row.name);
         EXPECT_EQ(page.getPanel(slot).getName().toStdString(), nameOf(row.panel));
@@ -94,7 +94,7 @@ TEST_F(AmpSlotTableAgreement, EveryReaderOfAmpModelSelectsTheSameSlot)
 {
     std::vector<float> values = { NAN, -1.0f, 0.0f, 1.0f / 6.0f, 0.999f, 1.0f, 2.0f };
     for (int slot = 0; slot < AmpSlotTable::numSlots; ++slot)
-        values.push_back(((float)slot + 0.5f) / (float)AmpSlotTable::numSlots);
+        values.push_back((static_cast<float>(slot) + 0.5f) / static_cast<float>(AmpSlotTable::numSlots));
     for (const float value : values)
     {
         const int slot = AmpSlotTable::slotFor(value);

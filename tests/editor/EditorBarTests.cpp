@@ -86,7 +86,7 @@ struct Instance
         const Vantor::Program restored(Vantor::String(name), current, processor->getBanks().getCurrentBank()->getName(),
                                        current.getVersion());
         const Vantor::String state = writeProgramState(restored);
-        processor->setStateInformation(state.toRawUTF8(), int(state.getNumBytes(true)));
+        processor->setStateInformation(state.toRawUTF8(), static_cast<int>(state.getNumBytes(true)));
         editor->updateBankAndPresetBar();
     }
 

@@ -25,8 +25,9 @@ protected:
     int frameShown(const juce::Image& shot, juce::Component& control, float scale = 0.5f)
     {
         const auto area = editor->getLocalArea(&control, control.getLocalBounds().toFloat());
-        const float half = 0.5f * float(FrameStamp::cellSize) * scale;
-        return FrameStamp::read(shot.getPixelAt(int(area.getX() + half), int(area.getBottom() - half)));
+        const float half = 0.5f * static_cast<float>(FrameStamp::cellSize) * scale;
+        return FrameStamp::read(
+            shot.getPixelAt(static_cast<int>(area.getX() + half), static_cast<int>(area.getBottom() - half)));
     }
 };
 
@@ -105,9 +106,9 @@ TEST_F(EditorPages, EachAmpShowsItsPanelAndItsKnobFrames)
     show(Editor::ampPage);
     for (int amp = 0; amp < 6; ++amp)
     {
-        parameter(Index::ampModel).setValueNotifyingHost(float(amp) / 6.0f + 1.0f / 12.0f);
+        parameter(Index::ampModel).setValueNotifyingHost(static_cast<float>(amp) / 6.0f + 1.0f / 12.0f);
         const int gain = amp < 5 ? Index::ampControl(amp + 1, Index::ampGain) : Index::amp6Gain;
-        parameter(gain).setValueNotifyingHost(0.25f * float(amp % 4) + 0.1f);
+        parameter(gain).setValueNotifyingHost(0.25f * static_cast<float>(amp % 4) + 0.1f);
         editor->timerCallback();
         const juce::Image shot = snapshot();
         saveArtefact(shot, "editor-pages-amp-panel-" + juce::String(amp + 1));

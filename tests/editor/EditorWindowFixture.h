@@ -67,7 +67,8 @@ protected:
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
-                    buffer.setSample(ch, i, amplitude * float(std::sin(step * double(block * 256 + i))));
+                    buffer.setSample(
+                        ch, i, amplitude * static_cast<float>(std::sin(step * static_cast<double>(block * 256 + i))));
             processor->processBlock(buffer, midi);
         }
     }

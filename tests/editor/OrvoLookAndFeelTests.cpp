@@ -42,7 +42,7 @@ int arrowBrightness(bool enabled)
     int brightest = 0;
     for (int x = 88 - 20; x < 88 - 4; ++x)
         for (int y = 0; y < 18; ++y)
-            brightest = juce::jmax(brightest, int(image.getPixelAt(x, y).getRed()));
+            brightest = juce::jmax(brightest, static_cast<int>(image.getPixelAt(x, y).getRed()));
     box.setLookAndFeel(nullptr);
     return brightest;
 }

@@ -18,8 +18,8 @@ T* childAt(juce::Component& page, juce::Point<int> centre)
     {
         auto* typed = dynamic_cast<T*>(child);
         const auto drawn = child->getBoundsInParent().toFloat();
-        if (typed == nullptr || std::abs(drawn.getCentreX() - float(centre.x)) > 1.0f ||
-            std::abs(drawn.getCentreY() - float(centre.y)) > 1.0f)
+        if (typed == nullptr || std::abs(drawn.getCentreX() - static_cast<float>(centre.x)) > 1.0f ||
+            std::abs(drawn.getCentreY() - static_cast<float>(centre.y)) > 1.0f)
             continue;
         if (child->isVisible())
             return typed;
@@ -43,7 +43,7 @@ inline std::vector<int> changedParameters(const std::vector<float>& before, cons
     std::vector<int> changed;
     for (size_t i = 0; i < before.size() && i < after.size(); ++i)
         if (before[i] != after[i])
-            changed.push_back(int(i));
+            changed.push_back(static_cast<int>(i));
     return changed;
 }
 

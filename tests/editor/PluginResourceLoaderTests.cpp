@@ -228,11 +228,11 @@ TEST(PluginResourceLoader, EntriesAboveTheCapAreLeftOut)
     ArchiveFolder folder;
     const juce::File file = folder.write("Art", { { "Small.png", small }, { "Large.png", large } });
 
-    const PluginResourceLoader::Archive capped(file, int64_t(small.getSize()));
+    const PluginResourceLoader::Archive capped(file, static_cast<int64_t>(small.getSize()));
     EXPECT_NE(capped.findEntry("Small.png"), nullptr);
     EXPECT_EQ(capped.findEntry("Large.png"), nullptr);
 
-    const PluginResourceLoader::Archive roomy(file, int64_t(large.getSize()));
+    const PluginResourceLoader::Archive roomy(file, static_cast<int64_t>(large.getSize()));
     ASSERT_NE(roomy.findEntry("Large.png"), nullptr);
     EXPECT_EQ(roomy.findEntry("Large.png")->getSize(), int64_t(large.getSize()));
     EXPECT_EQ(std::memcmp(roomy.findEntry("Large.png")->getData(), large.getData(), large.getSize()), 0);

@@ -34,7 +34,7 @@ Bytes le(std::uint64_t value, int numBytes)
 {
     Bytes out;
     for (int i = 0; i < numBytes; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     return out;
 }
 
@@ -42,7 +42,7 @@ Bytes be(std::uint64_t value, int numBytes)
 {
     Bytes out;
     for (int i = numBytes - 1; i >= 0; --i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     return out;
 }
 
@@ -57,7 +57,7 @@ Bytes cat(std::initializer_list<Bytes> parts)
 // A chunk with its size and the pad byte after an odd payload; `declared` overrides the size field.
 Bytes chunk(const char* id, const Bytes& payload, bool bigEndian, std::int64_t declared = -1)
 {
-    const std::uint64_t size = declared >= 0 ? std::uint64_t(declared) : payload.size();
+    const std::uint64_t size = declared >= 0 ? static_cast<std::uint64_t>(declared) : payload.size();
     Bytes out = cat({ text(id), bigEndian ? be(size, 4) : le(size, 4), payload });
     if (payload.size() % 2 != 0)
         out.push_back(0);
@@ -117,7 +117,7 @@ Bytes ssnd(const Bytes& samples, std::uint32_t offset = 0)
 
 int load(AudioFile& file, const Bytes& bytes, std::uint32_t start = 0, std::uint32_t max = 0, bool headerOnly = false)
 {
-    return file.loadFromMemory(bytes.data(), std::uint32_t(bytes.size()), start, max, headerOnly);
+    return file.loadFromMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), start, max, headerOnly);
 }
 
 std::vector<float> channel(AudioFile& file, std::uint32_t index)
@@ -319,7 +319,7 @@ TEST(AudioFileTest, EveryTruncationIsRefused)
         for (size_t length = 1; length < whole.size(); ++length)
         {
             AudioFile file;
-            const Bytes prefix(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+            const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
             const int code = load(file, prefix);
             EXPECT_TRUE(code == AudioFile::missingData || code == AudioFile::notAudioFile)
                 << length << " bytes: " << code;
@@ -345,7 +345,7 @@ Bytes rampWave(int frames)
 {
     Bytes samples;
     for (int f = 0; f < frames; ++f)
-        append(samples, cat({ le(std::uint16_t(f), 2), le(std::uint16_t(-f), 2) }));
+        append(samples, cat({ le(static_cast<std::uint16_t>(f), 2), le(static_cast<std::uint16_t>(-f), 2) }));
     return wave(fmt(1, 2, 16), samples);
 }
 
@@ -353,8 +353,8 @@ Bytes rampAiff(int frames)
 {
     Bytes samples;
     for (int f = 0; f < frames; ++f)
-        append(samples, cat({ be(std::uint16_t(f), 2), be(std::uint16_t(-f), 2) }));
-    return formChunk("AIFF", { comm(2, std::uint32_t(frames), 16), ssnd(samples) });
+        append(samples, cat({ be(static_cast<std::uint16_t>(f), 2), be(static_cast<std::uint16_t>(-f), 2) }));
+    return formChunk("AIFF", { comm(2, static_cast<std::uint32_t>(frames), 16), ssnd(samples) });
 }
 } // namespace
 

@@ -32,7 +32,7 @@ TEST(HeapBlockTest, BlocksComeAndGrowZeroFilled)
 
 TEST(HeapBlockTest, EmptySizesHoldNoBlock)
 {
-    for (int64_t size : { int64_t(0), int64_t(-3) })
+    for (int64_t size : { static_cast<int64_t>(0), static_cast<int64_t>(-3) })
     {
         HeapBlock<unsigned char> block(size);
         EXPECT_EQ(block.getData(), nullptr);

@@ -52,7 +52,8 @@ Array<Variant> elementsOf(std::initializer_list<Variant> elements)
 
 std::string nested(int levels, const char* inner = "")
 {
-    return std::string(std::size_t(levels), '[') + inner + std::string(std::size_t(levels), ']');
+    return std::string(static_cast<std::size_t>(levels), '[') + inner +
+           std::string(static_cast<std::size_t>(levels), ']');
 }
 } // namespace
 

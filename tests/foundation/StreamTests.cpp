@@ -22,7 +22,7 @@ File file(const std::string& text)
 
 std::string bytesOf(const HeapBlock<unsigned char>& block)
 {
-    return std::string(reinterpret_cast<const char*>(block.getData()), size_t(block.getSize()));
+    return std::string(reinterpret_cast<const char*>(block.getData()), static_cast<size_t>(block.getSize()));
 }
 
 std::string written(const std::function<void(OutputStream&)>& writer)
@@ -97,8 +97,8 @@ class StallingStream : public InputStream
 public:
     int64_t read(void* destination, int count) override
     {
-        const int n = std::max(0, std::min(count, 4 - int(position)));
-        std::memset(destination, 'x', size_t(n));
+        const int n = std::max(0, std::min(count, 4 - static_cast<int>(position)));
+        std::memset(destination, 'x', static_cast<size_t>(n));
         position += n;
         return n;
     }
@@ -214,15 +214,15 @@ TEST(OutputStreamTextTest, ShiftOperatorsWriteText)
         std::function<void(OutputStream&)> write;
         std::string expected;
     } cases[] = {
-        { "charE9", [](OutputStream& o) { o << char(0xE9); }, "\xC3\xA9" },
-        { "uchar41", [](OutputStream& o) { o << (unsigned char)0x41; }, "A" },
+        { "charE9", [](OutputStream& o) { o << static_cast<char>(0xE9); }, "\xC3\xA9" },
+        { "uchar41", [](OutputStream& o) { o << static_cast<unsigned char>(0x41); }, "A" },
         { "boolTrue", [](OutputStream& o) { o << true; }, "true" },
         { "boolFalse", [](OutputStream& o) { o << false; }, "false" },
-        { "char16", [](OutputStream& o) { o << char16_t(65); }, "65" },
-        { "int16", [](OutputStream& o) { o << int16_t(-1); }, "-1" },
-        { "uint16", [](OutputStream& o) { o << uint16_t(65535); }, "65535" },
-        { "int32", [](OutputStream& o) { o << int32_t(-2147483647 - 1); }, "-2147483648" },
-        { "uint32", [](OutputStream& o) { o << uint32_t(4294967295u); }, "4294967295" },
+        { "char16", [](OutputStream& o) { o << static_cast<char16_t>(65); }, "65" },
+        { "int16", [](OutputStream& o) { o << static_cast<int16_t>(-1); }, "-1" },
+        { "uint16", [](OutputStream& o) { o << static_cast<uint16_t>(65535); }, "65535" },
+        { "int32", [](OutputStream& o) { o << static_cast<int32_t>(-2147483647 - 1); }, "-2147483648" },
+        { "uint32", [](OutputStream& o) { o << static_cast<uint32_t>(4294967295u); }, "4294967295" },
         { "int64", [](OutputStream& o) { o << std::numeric_limits<int64_t>::min(); }, "-9223372036854775808" },
         { "uint64", [](OutputStream& o) { o << std::numeric_limits<uint64_t>::max(); }, "18446744073709551615" },
         { "double", [](OutputStream& o) { o << 1.5; }, "1.500000" },

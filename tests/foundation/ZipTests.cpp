@@ -34,12 +34,13 @@ std::vector<unsigned char> makeArchive(const std::vector<Member>& members)
     {
         zip_source_t* data = zip_source_buffer(archive, member.content.data(), member.content.size(), 0);
         const zip_int64_t index = zip_file_add(archive, member.name.c_str(), data, ZIP_FL_ENC_UTF_8);
-        zip_set_file_compression(archive, zip_uint64_t(index), member.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-        zip_file_set_mtime(archive, zip_uint64_t(index), 1700000000, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                 member.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1700000000, 0);
 
         if (!member.comment.empty())
-            zip_file_set_comment(archive, zip_uint64_t(index), member.comment.data(),
-                                 zip_uint16_t(member.comment.size()), 0);
+            zip_file_set_comment(archive, static_cast<zip_uint64_t>(index), member.comment.data(),
+                                 static_cast<zip_uint16_t>(member.comment.size()), 0);
     }
 
     zip_close(archive);
@@ -47,7 +48,7 @@ std::vector<unsigned char> makeArchive(const std::vector<Member>& members)
     std::vector<unsigned char> bytes;
     zip_source_open(target);
     zip_source_seek(target, 0, SEEK_END);
-    bytes.resize(size_t(zip_source_tell(target)));
+    bytes.resize(static_cast<size_t>(zip_source_tell(target)));
     zip_source_seek(target, 0, SEEK_SET);
     zip_source_read(target, bytes.data(), bytes.size());
     zip_source_close(target);
@@ -64,7 +65,7 @@ const std::vector<Member> threeMembers = {
 
 std::string bytesOf(const HeapBlock<unsigned char>& block)
 {
-    return std::string(reinterpret_cast<const char*>(block.getData()), size_t(block.getSize()));
+    return std::string(reinterpret_cast<const char*>(block.getData()), static_cast<size_t>(block.getSize()));
 }
 
 uint64_t crc32Of(const std::string& data)
@@ -93,7 +94,7 @@ size_t centralRecord(const std::vector<unsigned char>& bytes)
 TEST(ZipFileTest, ListsMembersInCentralDirectoryOrder)
 {
     const auto bytes = makeArchive(threeMembers);
-    ZipFile zip(bytes.data(), int64_t(bytes.size()));
+    ZipFile zip(bytes.data(), static_cast<int64_t>(bytes.size()));
     ASSERT_EQ(zip.getNumEntries(), 3);
 
     const struct
@@ -132,7 +133,7 @@ TEST(ZipFileTest, ListsMembersInCentralDirectoryOrder)
 TEST(ZipFileTest, ExtractsExactlyTheMemberBytes)
 {
     const auto bytes = makeArchive(threeMembers);
-    ZipFile zip(bytes.data(), int64_t(bytes.size()));
+    ZipFile zip(bytes.data(), static_cast<int64_t>(bytes.size()));
 
     for (uint32_t i = 0; i < 3; ++i)
     {
@@ -156,7 +157,7 @@ TEST(ZipFileTest, ExtractsExactlyTheMemberBytes)
 TEST(ZipFileTest, TheResultIsTheDestinationsStatus)
 {
     const auto bytes = makeArchive(threeMembers);
-    ZipFile zip(bytes.data(), int64_t(bytes.size()));
+    ZipFile zip(bytes.data(), static_cast<int64_t>(bytes.size()));
 
     FileOutputStream nowhere(File(String("/nonexistent-folder/x")), 0);
     const Result result = zip.readEntry(0, nowhere);
@@ -167,7 +168,7 @@ TEST(ZipFileTest, TheResultIsTheDestinationsStatus)
 TEST(ZipFileTest, SurvivesTheArchiveBlockGoingAway)
 {
     auto bytes = makeArchive(threeMembers);
-    ZipFile zip(bytes.data(), int64_t(bytes.size()));
+    ZipFile zip(bytes.data(), static_cast<int64_t>(bytes.size()));
     std::fill(bytes.begin(), bytes.end(), 0);
     bytes.clear();
     bytes.shrink_to_fit();
@@ -181,7 +182,7 @@ TEST(ZipFileTest, SurvivesTheArchiveBlockGoingAway)
 TEST(ZipFileTest, DamagedArchivesListNothingOrRefuseTheMember)
 {
     const std::string notZip = "this is not a zip archive, just text";
-    ZipFile text(notZip.data(), int64_t(notZip.size()));
+    ZipFile text(notZip.data(), static_cast<int64_t>(notZip.size()));
     ZipFile nothing(nullptr, 0);
 
     for (ZipFile* zip : { &text, &nothing })
@@ -211,7 +212,7 @@ TEST(ZipFileTest, DamagedArchivesListNothingOrRefuseTheMember)
 
     for (const auto* damaged : { &corruptData, &largerSize, &smallerSize, &hugeSize, &wrongCrc })
     {
-        ZipFile zip(damaged->data(), int64_t(damaged->size()));
+        ZipFile zip(damaged->data(), static_cast<int64_t>(damaged->size()));
         ASSERT_EQ(zip.getNumEntries(), 1);
         HeapBlock<unsigned char> block;
         MemoryOutputStream out(block);

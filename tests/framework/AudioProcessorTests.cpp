@@ -49,13 +49,13 @@ std::pair<T, T> activeTransfer(Shape shape, T left, T right)
     switch (shape)
     {
         case Shape::Mono:
-            return { T(2) * left + T(1), T(0) };
+            return { static_cast<T>(2) * left + static_cast<T>(1), static_cast<T>(0) };
         case Shape::MonoToStereo:
-            return { T(2) * left + T(1), -(T(2) * left + T(1)) };
+            return { static_cast<T>(2) * left + static_cast<T>(1), -(static_cast<T>(2) * left + static_cast<T>(1)) };
         case Shape::DefaultMonoToStereo:
-            return { T(2) * left + T(1), T(2) * left + T(1) };
+            return { static_cast<T>(2) * left + static_cast<T>(1), static_cast<T>(2) * left + static_cast<T>(1) };
         case Shape::Stereo:
-            return { T(2) * left + T(1), T(3) * right + T(1) };
+            return { static_cast<T>(2) * left + static_cast<T>(1), static_cast<T>(3) * right + static_cast<T>(1) };
     }
     return {};
 }
@@ -78,11 +78,11 @@ std::pair<T, T> expectedTransfer(int state, Shape shape, T left, T right)
             return { left, dryRight };
         case AudioProcessor::Tail:
         {
-            const auto response = activeTransfer(shape, T(0), T(0));
+            const auto response = activeTransfer(shape, static_cast<T>(0), static_cast<T>(0));
             return { left + response.first, dryRight + response.second };
         }
         default:
-            return { T(0), T(0) };
+            return { static_cast<T>(0), static_cast<T>(0) };
     }
 }
 
@@ -122,9 +122,9 @@ void checkEveryStateAndShape()
             U left[blockLength], right[blockLength], outLeft[blockLength], outRight[blockLength];
             for (int i = 0; i < blockLength; ++i)
             {
-                left[i] = U(0.1) * U(i) - U(1.3);
-                right[i] = U(0.7) - U(0.05) * U(i);
-                outLeft[i] = outRight[i] = U(99);
+                left[i] = static_cast<U>(0.1) * static_cast<U>(i) - static_cast<U>(1.3);
+                right[i] = static_cast<U>(0.7) - static_cast<U>(0.05) * static_cast<U>(i);
+                outLeft[i] = outRight[i] = static_cast<U>(99);
             }
             runShape(unit, shape, left, right, outLeft, outRight, blockLength);
 
@@ -133,7 +133,7 @@ void checkEveryStateAndShape()
                 const auto expected =
                     expectedTransfer<T>(state, shape, static_cast<T>(left[i]), static_cast<T>(right[i]));
                 ASSERT_EQ(outLeft[i], static_cast<U>(expected.first)) << "sample " << i;
-                const U expectedRight = shape == Shape::Mono ? U(99) : static_cast<U>(expected.second);
+                const U expectedRight = shape == Shape::Mono ? static_cast<U>(99) : static_cast<U>(expected.second);
                 ASSERT_EQ(outRight[i], expectedRight) << "sample " << i;
             }
         }
@@ -604,7 +604,7 @@ TEST(AudioProcessor, SupportedLayoutsFollowTheChannelCounts)
 // One block of n samples of constant input through the shape, in place.
 std::pair<std::vector<double>, std::vector<double>> runInPlace(RecordingUnit<double>& unit, Shape shape, int n)
 {
-    std::vector<double> left((size_t)n, 0.5), right((size_t)n, -0.25);
+    std::vector<double> left(static_cast<size_t>(n), 0.5), right(static_cast<size_t>(n), -0.25);
     runShape(unit, shape, left.data(), right.data(), left.data(), right.data(), n);
     return { left, right };
 }
@@ -622,7 +622,7 @@ void expectFade(Shape shape, const std::pair<std::vector<double>, std::vector<do
     const double dryRight = isMonoInput(shape) ? 0.5 : -0.25;
     for (size_t i = 0; i < out.first.size(); ++i)
     {
-        const double w = fadeWeight(from, to, (int)i);
+        const double w = fadeWeight(from, to, static_cast<int>(i));
         ASSERT_NEAR(out.first[i], 0.5 + w * (wet.first - 0.5), 1e-12) << "sample " << i;
         if (shape != Shape::Mono)
         {

@@ -73,7 +73,7 @@ protected:
     {
         record("mono", n);
         for (int i = 0; i < n; ++i)
-            out[i] = T(2) * in[i] + T(1);
+            out[i] = static_cast<T>(2) * in[i] + static_cast<T>(1);
     }
 
     void processMonoToStereoImpl(const T* in, T* left, T* right, int n) override
@@ -83,7 +83,7 @@ protected:
         record("monoToStereo", n);
         for (int i = 0; i < n; ++i)
         {
-            const T y = T(2) * in[i] + T(1);
+            const T y = static_cast<T>(2) * in[i] + static_cast<T>(1);
             left[i] = y;
             right[i] = -y;
         }
@@ -94,8 +94,8 @@ protected:
         record("stereo", n);
         for (int i = 0; i < n; ++i)
         {
-            const T l = T(2) * inLeft[i] + T(1);
-            const T r = T(3) * inRight[i] + T(1);
+            const T l = static_cast<T>(2) * inLeft[i] + static_cast<T>(1);
+            const T r = static_cast<T>(3) * inRight[i] + static_cast<T>(1);
             left[i] = l;
             right[i] = r;
         }

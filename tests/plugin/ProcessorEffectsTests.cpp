@@ -42,12 +42,12 @@ protected:
     {
         std::vector<float> left(input.begin(), input.end()), right = left;
         juce::MidiBuffer midi;
-        for (size_t start = 0; start < input.size(); start += (size_t)block)
+        for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block))
         {
             for (const Change& c : changes)
-                if (c.at >= start && c.at < start + (size_t)block)
+                if (c.at >= start && c.at < start + static_cast<size_t>(block))
                     setFromHost(c.index, c.value);
-            const int n = (int)std::min<size_t>((size_t)block, input.size() - start);
+            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
             float* channels[] = { left.data() + start, right.data() + start };
             juce::AudioBuffer<float> buffer(channels, 2, n);
             processor->processBlock(buffer, midi);
@@ -166,7 +166,7 @@ TEST_F(ProcessorEffects, ADelayedImpulseEchoesAtTheDelayTimeAndPingPongs)
     } echoes[] = { { 1, true }, { 2, false }, { 3, true }, { 4, false } };
     for (const auto& e : echoes)
     {
-        const size_t from = direct + (size_t)e.multiple * 4800 - 200, to = from + 400;
+        const size_t from = direct + static_cast<size_t>(e.multiple) * 4800 - 200, to = from + 400;
         const auto& heard = e.left ? out.left : out.right;
         const auto& quiet = e.left ? out.right : out.left;
         EXPECT_EQ(loudest(heard, from, to), direct + (size_t)e.multiple * 4800) << e.multiple;
@@ -207,7 +207,7 @@ TEST_F(ProcessorEffects, TheReverbsTailDecays)
         size_t i = 0;
         while (i < out.size() && 10.0 * std::log10(remaining[i] / remaining[0]) > dB)
             ++i;
-        return (double)i / 48000.0;
+        return static_cast<double>(i) / 48000.0;
     };
     const double rt60 = 3.0 * (timeAt(-25.0) - timeAt(-5.0));
     RecordProperty("RT60", std::to_string(rt60));

@@ -26,7 +26,7 @@ struct Stereo
 
 std::vector<double> chord(int count)
 {
-    std::vector<double> x((size_t)count, 0.0);
+    std::vector<double> x(static_cast<size_t>(count), 0.0);
     for (const double hz : { 110.0, 138.59, 164.81, 220.0 })
     {
         const auto tone = sineWave(0.06, hz, rate, count);
@@ -65,12 +65,12 @@ protected:
     {
         std::vector<float> left(input.begin(), input.end()), right = left;
         juce::MidiBuffer midi;
-        for (size_t start = 0; start < input.size(); start += (size_t)blockSize)
+        for (size_t start = 0; start < input.size(); start += static_cast<size_t>(blockSize))
         {
             for (const Change& c : changes)
                 if (c.at == start)
                     set(c.index, c.value);
-            const int n = (int)std::min<size_t>((size_t)blockSize, input.size() - start);
+            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(blockSize), input.size() - start));
             float* channels[] = { left.data() + start, right.data() + start };
             juce::AudioBuffer<float> buffer(channels, 2, n);
             if (bypassed)
@@ -97,7 +97,7 @@ struct Switch
 
 size_t samples(double seconds)
 {
-    return (size_t)(seconds * rate) / blockSize * blockSize;
+    return static_cast<size_t>(seconds * rate) / blockSize * blockSize;
 }
 } // namespace
 
@@ -135,7 +135,7 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
         { "Host Bypass", hostBypass, 0.0f, 1.0f, {} },
     };
     const size_t settle = samples(0.3), there = samples(0.6), back = samples(1.1), end = samples(1.6);
-    const size_t steady = samples(0.25), window = (size_t)blockSize + samples(0.02);
+    const size_t steady = samples(0.25), window = static_cast<size_t>(blockSize) + samples(0.02);
 
     const juce::File impulseResponse =
         juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("switch-cabinet.wav");
@@ -143,7 +143,7 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
     wave.sampleRate = rate;
     wave.samples.assign(480, 0.0f);
     for (size_t i = 24; i < wave.samples.size(); ++i)
-        wave.samples[i] = 0.6f * std::exp(-(float)i / 60.0f) * (i % 7 < 3 ? 1.0f : -0.5f);
+        wave.samples[i] = 0.6f * std::exp(-static_cast<float>(i) / 60.0f) * (i % 7 < 3 ? 1.0f : -0.5f);
     wave.write(impulseResponse.getFullPathName().toStdString());
 
     double worst = 0.0;
@@ -163,7 +163,8 @@ TEST_F(ProcessorSwitches, NoSwitchStepsBeyondTwiceTheSteadySignalsOwn)
                 ASSERT_TRUE(processor->setProgramMetadata("IRPath", path).wasOk());
             }
             set(s.index, s.from);
-            const std::vector<double> input = useChord ? chord((int)end) : sineWave(0.2, 220.0, rate, (int)end);
+            const std::vector<double> input =
+                useChord ? chord(static_cast<int>(end)) : sineWave(0.2, 220.0, rate, static_cast<int>(end));
             const Stereo out = render(input, { { there, s.index, s.to }, { back, s.index, s.from } });
 
             for (const auto* channel : { &out.left, &out.right })
@@ -195,8 +196,8 @@ TEST_F(ProcessorSwitches, BypassedOutputIsTheInputDelayedByTheReportedLatency)
         // A delta on the left, a delta of the other sign a little later on the right, each in the middle of a block
         // and the second crossing into the next.
         std::vector<float> left(4 * blockSize, 0.0f), right(4 * blockSize, 0.0f);
-        left[(size_t)blockSize + 100] = 1.0f;
-        right[(size_t)blockSize * 2 - 3] = -0.5f;
+        left[static_cast<size_t>(blockSize) + 100] = 1.0f;
+        right[static_cast<size_t>(blockSize) * 2 - 3] = -0.5f;
         const std::vector<float> inLeft = left, inRight = right;
         juce::MidiBuffer midi;
         for (int start = 0; start < 4 * blockSize; start += blockSize)
@@ -207,8 +208,9 @@ TEST_F(ProcessorSwitches, BypassedOutputIsTheInputDelayedByTheReportedLatency)
         }
         for (size_t i = 0; i < left.size(); ++i)
         {
-            const float wantLeft = i >= (size_t)latency ? inLeft[i - (size_t)latency] : 0.0f;
-            const float wantRight = i >= (size_t)latency ? inRight[i - (size_t)latency] : 0.0f;
+            const float wantLeft = i >= static_cast<size_t>(latency) ? inLeft[i - static_cast<size_t>(latency)] : 0.0f;
+            const float wantRight =
+                i >= static_cast<size_t>(latency) ? inRight[i - static_cast<size_t>(latency)] : 0.0f;
             ASSERT_EQ(left[i], wantLeft) << hostRate << " Hz, sample " << i;
             ASSERT_EQ(right[i], wantRight) << hostRate << " Hz, sample " << i;
         }

@@ -54,7 +54,7 @@ float peakOfOneBlock(StandalonePluginHolder& holder, FakeDevice& device)
     juce::AudioBuffer<float> input(2, n), output(2, n);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < n; ++i)
-            input.setSample(ch, i, 0.5f * std::sin(0.05f * (float)i));
+            input.setSample(ch, i, 0.5f * std::sin(0.05f * static_cast<float>(i)));
     output.clear();
 
     float peak = 0.0f;

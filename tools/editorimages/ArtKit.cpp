@@ -10,9 +10,9 @@ namespace
 juce::Typeface::Ptr embeddedFace(bool bold)
 {
     static const juce::Typeface::Ptr regular = juce::Typeface::createSystemTypefaceFor(
-        EditorFontData::DejaVuSans_ttf, size_t(EditorFontData::DejaVuSans_ttfSize));
+        EditorFontData::DejaVuSans_ttf, static_cast<size_t>(EditorFontData::DejaVuSans_ttfSize));
     static const juce::Typeface::Ptr boldFace = juce::Typeface::createSystemTypefaceFor(
-        EditorFontData::DejaVuSansBold_ttf, size_t(EditorFontData::DejaVuSansBold_ttfSize));
+        EditorFontData::DejaVuSansBold_ttf, static_cast<size_t>(EditorFontData::DejaVuSansBold_ttfSize));
     return bold ? boldFace : regular;
 }
 } // namespace
@@ -47,7 +47,7 @@ void brushed(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour base, 
 {
     g.setColour(base);
     g.fillRect(area);
-    juce::Random random{ juce::int64(seed) };
+    juce::Random random{ static_cast<juce::int64>(seed) };
     for (float y = area.getY(); y < area.getBottom(); y += 1.0f)
         for (int streak = 0; streak < 4; ++streak)
         {
@@ -65,8 +65,9 @@ void grain(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour base, ju
 {
     g.setColour(base);
     g.fillRect(area);
-    juce::Random random{ juce::int64(seed) };
-    const int count = int(area.getWidth() * area.getHeight() / 1000.0f * float(flecksPer1000Pixels));
+    juce::Random random{ static_cast<juce::int64>(seed) };
+    const int count =
+        static_cast<int>(area.getWidth() * area.getHeight() / 1000.0f * static_cast<float>(flecksPer1000Pixels));
     for (int i = 0; i < count; ++i)
     {
         const float x = area.getX() + area.getWidth() * random.nextFloat();
@@ -105,8 +106,8 @@ void led(juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colou
     {
         for (int ring = 3; ring >= 1; --ring)
         {
-            g.setColour(colour.withAlpha(0.10f * float(4 - ring)));
-            g.fillEllipse(body.expanded(radius * 0.45f * float(ring)));
+            g.setColour(colour.withAlpha(0.10f * static_cast<float>(4 - ring)));
+            g.fillEllipse(body.expanded(radius * 0.45f * static_cast<float>(ring)));
         }
         g.setGradientFill(juce::ColourGradient(colour.brighter(0.9f), centre.x, centre.y - radius * 0.3f, colour,
                                                centre.x + radius, centre.y + radius, true));
@@ -132,8 +133,9 @@ void scaleDots(juce::Graphics& g, juce::Point<float> centre, float radius, float
     for (int i = 0; i < count; ++i)
     {
         const float size = (i == 0 || i == count - 1 || i == count / 2) ? dotRadius * 1.5f : dotRadius;
-        g.fillEllipse(juce::Rectangle<float>(size * 2.0f, size * 2.0f)
-                          .withCentre(polar(centre, radius, sweepAngle(float(i) / float(count - 1)))));
+        g.fillEllipse(
+            juce::Rectangle<float>(size * 2.0f, size * 2.0f)
+                .withCentre(polar(centre, radius, sweepAngle(static_cast<float>(i) / static_cast<float>(count - 1)))));
     }
 }
 
@@ -155,7 +157,7 @@ void knurledRim(juce::Graphics& g, juce::Point<float> centre, float radius, int 
     g.fillEllipse(disc);
     for (int i = 0; i < ridges; ++i)
     {
-        const float a = angle + Vantor::twoPi<float> * float(i) / float(ridges);
+        const float a = angle + Vantor::twoPi<float> * static_cast<float>(i) / static_cast<float>(ridges);
         // Ridges facing the light (upper left) are brighter.
         const float light = 0.5f + 0.5f * std::cos(a + Vantor::pi<float> * 0.25f);
         pointerLine(g, centre, radius * 0.86f, radius * 0.99f, a, radius * 0.045f,
@@ -195,8 +197,8 @@ void dropShadow(juce::Graphics& g, juce::Point<float> centre, float radius, floa
     for (int i = 3; i >= 1; --i)
     {
         g.setColour(juce::Colours::black.withAlpha(0.12f));
-        g.fillEllipse(juce::Rectangle<float>((radius + offset * 0.5f * float(i)) * 2.0f,
-                                             (radius + offset * 0.5f * float(i)) * 2.0f)
+        g.fillEllipse(juce::Rectangle<float>((radius + offset * 0.5f * static_cast<float>(i)) * 2.0f,
+                                             (radius + offset * 0.5f * static_cast<float>(i)) * 2.0f)
                           .withCentre(centre.translated(offset * 0.6f, offset)));
     }
 }

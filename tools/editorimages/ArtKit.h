@@ -29,10 +29,13 @@ struct Frame
 {
     int width = 0, height = 0, index = 0, count = 1;
 
-    juce::Rectangle<float> bounds() const { return { 0.0f, 0.0f, float(width), float(height) }; }
+    juce::Rectangle<float> bounds() const
+    {
+        return { 0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height) };
+    }
     juce::Point<float> centre() const { return bounds().getCentre(); }
     // The position along a strip: 0 at the first frame, 1 at the last.
-    float position() const { return count > 1 ? float(index) / float(count - 1) : 0.0f; }
+    float position() const { return count > 1 ? static_cast<float>(index) / static_cast<float>(count - 1) : 0.0f; }
 };
 
 using Painter = std::function<void(juce::Graphics&, const Frame&)>;

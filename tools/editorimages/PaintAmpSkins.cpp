@@ -56,14 +56,15 @@ void paintGrille(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour co
         case Grille::mesh:
             g.setColour(juce::Colours::black.withAlpha(0.55f));
             for (float y = area.getY() + 2.0f; y < area.getBottom(); y += 5.0f)
-                for (float x = area.getX() + 2.0f + (int(y) % 10 < 5 ? 0.0f : 2.5f); x < area.getRight(); x += 5.0f)
+                for (float x = area.getX() + 2.0f + (static_cast<int>(y) % 10 < 5 ? 0.0f : 2.5f); x < area.getRight();
+                     x += 5.0f)
                     g.fillEllipse(x, y, 2.6f, 2.6f);
             break;
         case Grille::sparkle:
             break;
         case Grille::perforated:
             for (float y = area.getY() + 5.0f; y < area.getBottom(); y += 9.0f)
-                for (float x = area.getX() + 5.0f + (int((y - area.getY()) / 9.0f) % 2 == 0 ? 0.0f : 5.0f);
+                for (float x = area.getX() + 5.0f + (static_cast<int>((y - area.getY()) / 9.0f) % 2 == 0 ? 0.0f : 5.0f);
                      x < area.getRight(); x += 10.0f)
                 {
                     g.setColour(juce::Colours::black.withAlpha(0.85f));
@@ -262,14 +263,14 @@ void addAmpSkins(std::vector<ImageRecipe>& images)
         const Skin skin = skins[i].first;
         const auto badgeAt = skins[i].second;
         const bool isBass = i == 5;
-        images.push_back({ "AmpSkin" + juce::String(int(i) + 1) + ".png", 949, 338, 1,
+        images.push_back({ "AmpSkin" + juce::String(static_cast<int>(i) + 1) + ".png", 949, 338, 1,
                            [skin, badgeAt, isBass, i](juce::Graphics& g, const Frame& f)
                            {
-                               paintSkin(g, f, skin, juce::uint32(60 + 10 * i));
+                               paintSkin(g, f, skin, static_cast<juce::uint32>(60 + 10 * i));
                                badge(g, badgeAt, skin.badgeColour, skin.model);
                                if (isBass)
                                    paintBassLegends(g);
                            },
-                           int(i) + 1 });
+                           static_cast<int>(i) + 1 });
     }
 }

@@ -13,9 +13,9 @@ void paintEditorFrame(juce::Graphics& g, const Frame& f)
 {
     brushed(g, f.bounds(), juce::Colour(0xff17181b), 11u, 0.05f);
     g.setColour(juce::Colours::black);
-    g.fillRect(0.0f, 0.0f, float(f.width), 24.0f);
+    g.fillRect(0.0f, 0.0f, static_cast<float>(f.width), 24.0f);
     g.setColour(juce::Colours::white.withAlpha(0.08f));
-    g.fillRect(0.0f, 24.0f, float(f.width), 1.0f);
+    g.fillRect(0.0f, 24.0f, static_cast<float>(f.width), 1.0f);
 
     // Header: the product's name and what it is.
     legend(g, "ORVO SONORUM", { 170.0f, 52.0f }, 30.0f, true, Colours::legend, 0.14f);
@@ -44,9 +44,9 @@ void paintFooter(juce::Graphics& g, const Frame& f)
 {
     brushed(g, f.bounds(), juce::Colour(0xff222429), 23u, 0.05f);
     g.setColour(juce::Colours::white.withAlpha(0.12f));
-    g.fillRect(0.0f, 0.0f, float(f.width), 1.0f);
+    g.fillRect(0.0f, 0.0f, static_cast<float>(f.width), 1.0f);
     g.setColour(juce::Colours::black.withAlpha(0.6f));
-    g.fillRect(0.0f, float(f.height) - 1.0f, float(f.width), 1.0f);
+    g.fillRect(0.0f, static_cast<float>(f.height) - 1.0f, static_cast<float>(f.width), 1.0f);
 
     // Sections, left to right.
     const struct
@@ -135,10 +135,10 @@ void knobLegend(juce::Graphics& g, juce::Point<float> knob, const juce::String& 
 void paintPedalsPage(juce::Graphics& g, const Frame& f)
 {
     grain(g, f.bounds(), juce::Colour(0xff1a1b1e), 31u, 0.05f, 90);
-    for (float y = 12.0f; y < float(f.height); y += 24.0f)
+    for (float y = 12.0f; y < static_cast<float>(f.height); y += 24.0f)
     {
         g.setColour(juce::Colours::black.withAlpha(0.25f));
-        g.fillRect(0.0f, y, float(f.width), 2.0f);
+        g.fillRect(0.0f, y, static_cast<float>(f.width), 2.0f);
     }
     pedalEnclosure(g, { 95.0f, 28.0f, 186.0f, 292.0f }, juce::Colour(0xffb4501e), "OVERDRIVE", 41u);
     pedalEnclosure(g, { 370.0f, 28.0f, 216.0f, 292.0f }, juce::Colour(0xff2d5a82), "DELAY", 42u);
@@ -178,7 +178,7 @@ void speakerFront(juce::Graphics& g, juce::Point<float> c, float r)
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.drawEllipse(disc(46.0f), 2.0f);
     for (int i = 0; i < 8; ++i)
-        screw(g, polar(c, r + 14.0f, Vantor::twoPi<float> * (float(i) + 0.5f) / 8.0f), 4.0f, 0.4f);
+        screw(g, polar(c, r + 14.0f, Vantor::twoPi<float> * (static_cast<float>(i) + 0.5f) / 8.0f), 4.0f, 0.4f);
 }
 
 // The same speaker seen from above behind its baffle, with the microphone's travel under it.

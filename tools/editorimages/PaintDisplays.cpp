@@ -14,13 +14,14 @@ void paintLevelMeter(juce::Graphics& g, const Frame& f)
     g.setColour(juce::Colour(0xff3a3d44));
     g.drawRoundedRectangle(area, 3.0f, 1.5f);
     constexpr int lamps = 11;
-    const float top = 6.0f, bottom = float(f.height) - 9.0f, pitch = (bottom - top) / float(lamps);
+    const float top = 6.0f, bottom = static_cast<float>(f.height) - 9.0f,
+                pitch = (bottom - top) / static_cast<float>(lamps);
     for (int i = 0; i < lamps; ++i)
     {
         const juce::Colour colour = i >= 9 ? Colours::ledRed : i >= 7 ? Colours::ledYellow : Colours::ledGreen;
         const bool lit = i < f.index;
-        const juce::Rectangle<float> lamp(4.0f, bottom - pitch * float(i + 1) + 1.5f, float(f.width) - 8.0f,
-                                          pitch - 3.0f);
+        const juce::Rectangle<float> lamp(4.0f, bottom - pitch * static_cast<float>(i + 1) + 1.5f,
+                                          static_cast<float>(f.width) - 8.0f, pitch - 3.0f);
         g.setColour(lit ? colour : colour.withMultipliedBrightness(0.22f).withMultipliedSaturation(0.7f));
         g.fillRoundedRectangle(lamp, 1.5f);
         if (lit)
@@ -37,10 +38,10 @@ void paintLevelMeter(juce::Graphics& g, const Frame& f)
 void paintTunerMeter(juce::Graphics& g, const Frame& f)
 {
     g.fillAll(Colours::lcd);
-    const float top = 10.0f, bottom = float(f.height) - 12.0f;
+    const float top = 10.0f, bottom = static_cast<float>(f.height) - 12.0f;
     for (int i = 0; i <= 10; ++i)
     {
-        const float y = bottom - (bottom - top) * float(i) / 10.0f;
+        const float y = bottom - (bottom - top) * static_cast<float>(i) / 10.0f;
         const bool centre = i == 5;
         g.setColour(centre ? Colours::ledGreen.withAlpha(0.8f) : Colours::legendDim.withAlpha(0.45f));
         const float half = centre ? 15.0f : (i % 5 == 0 ? 11.0f : 7.0f);
@@ -75,11 +76,11 @@ ArtKit::Painter noteName(const juce::String& letter, bool sharp)
     {
         const float x = sharp ? f.centre().x - 6.0f : f.centre().x;
         for (int glow = 2; glow >= 1; --glow)
-            legend(g, letter, { x, f.centre().y + 1.0f }, 44.0f + 3.0f * float(glow), true,
+            legend(g, letter, { x, f.centre().y + 1.0f }, 44.0f + 3.0f * static_cast<float>(glow), true,
                    Colours::amber.withAlpha(0.12f), 0.0f);
         legend(g, letter, { x, f.centre().y + 1.0f }, 44.0f, true, Colours::amber, 0.0f);
         if (sharp)
-            legend(g, "#", { float(f.width) - 9.0f, 15.0f }, 22.0f, true, Colours::amber, 0.0f);
+            legend(g, "#", { static_cast<float>(f.width) - 9.0f, 15.0f }, 22.0f, true, Colours::amber, 0.0f);
     };
 }
 } // namespace

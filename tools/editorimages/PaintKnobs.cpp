@@ -21,7 +21,7 @@ void silverKnob(juce::Graphics& g, juce::Point<float> c, float r, float angle)
 
 void paintSilver(juce::Graphics& g, const Frame& f)
 {
-    silverKnob(g, f.centre(), float(f.width) * 0.4f, sweepAngle(f.position()));
+    silverKnob(g, f.centre(), static_cast<float>(f.width) * 0.4f, sweepAngle(f.position()));
 }
 
 // The level knobs of the footer: the silver knob inside a ring of yellow lamps that light up to
@@ -29,11 +29,11 @@ void paintSilver(juce::Graphics& g, const Frame& f)
 void paintSilverYellowLeds(juce::Graphics& g, const Frame& f)
 {
     const auto c = f.centre();
-    const float size = float(f.width);
+    const float size = static_cast<float>(f.width);
     constexpr int lamps = 15;
     for (int i = 0; i < lamps; ++i)
     {
-        const float at = float(i) / float(lamps - 1);
+        const float at = static_cast<float>(i) / static_cast<float>(lamps - 1);
         led(g, polar(c, size * 0.42f, sweepAngle(at)), size * 0.03f, Colours::ledYellow,
             f.position() >= at - 1.0e-4f && f.position() > 0.0f);
     }
@@ -44,12 +44,12 @@ void paintSilverYellowLeds(juce::Graphics& g, const Frame& f)
 void paintHeptagon(juce::Graphics& g, const Frame& f)
 {
     const auto c = f.centre();
-    const float r = float(f.width) * 0.42f, angle = sweepAngle(f.position());
+    const float r = static_cast<float>(f.width) * 0.42f, angle = sweepAngle(f.position());
     dropShadow(g, c, r * 0.95f, r * 0.1f);
     juce::Path body;
     for (int i = 0; i < 7; ++i)
     {
-        const auto p = polar(c, r, angle + Vantor::twoPi<float> * float(i) / 7.0f);
+        const auto p = polar(c, r, angle + Vantor::twoPi<float> * static_cast<float>(i) / 7.0f);
         i == 0 ? body.startNewSubPath(p) : body.lineTo(p);
     }
     body.closeSubPath();
@@ -70,7 +70,7 @@ void paintHeptagon(juce::Graphics& g, const Frame& f)
 void paintChickenhead(juce::Graphics& g, const Frame& f)
 {
     const auto c = f.centre();
-    const float r = float(f.width) * 0.45f, angle = sweepAngle(f.position());
+    const float r = static_cast<float>(f.width) * 0.45f, angle = sweepAngle(f.position());
     dropShadow(g, c, r * 0.62f, r * 0.1f);
     const auto skirt = juce::Rectangle<float>(r * 1.25f, r * 1.25f).withCentre(c);
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3b3d42), skirt.getX(), skirt.getY(),
@@ -96,7 +96,7 @@ void paintChickenhead(juce::Graphics& g, const Frame& f)
 void paintLead(juce::Graphics& g, const Frame& f)
 {
     const auto c = f.centre();
-    const float r = float(f.width) * 0.42f, angle = sweepAngle(f.position());
+    const float r = static_cast<float>(f.width) * 0.42f, angle = sweepAngle(f.position());
     dropShadow(g, c, r, r * 0.1f);
     knurledRim(g, c, r, 48, angle, Colours::chrome.darker(0.15f));
     const auto body = juce::Rectangle<float>(r * 1.5f, r * 1.5f).withCentre(c);
@@ -112,7 +112,7 @@ void paintLead(juce::Graphics& g, const Frame& f)
 void paintVintage(juce::Graphics& g, const Frame& f)
 {
     const auto c = f.centre();
-    const float r = float(f.width) * 0.4f, angle = sweepAngle(f.position());
+    const float r = static_cast<float>(f.width) * 0.4f, angle = sweepAngle(f.position());
     const juce::Colour brown(0xff4a2c1c);
     dropShadow(g, c, r, r * 0.12f);
     knurledRim(g, c, r, 28, angle, brown);
@@ -132,14 +132,14 @@ void paintVintage(juce::Graphics& g, const Frame& f)
 void paintBass(juce::Graphics& g, const Frame& f)
 {
     const auto c = f.centre();
-    const float r = float(f.width) * 0.41f, angle = sweepAngle(f.position());
+    const float r = static_cast<float>(f.width) * 0.41f, angle = sweepAngle(f.position());
     dropShadow(g, c, r, r * 0.1f);
     const auto body = juce::Rectangle<float>(r * 2.0f, r * 2.0f).withCentre(c);
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff33353a), body.getX(), body.getY(), juce::Colour(0xff050506),
                                            body.getRight(), body.getBottom(), false));
     g.fillEllipse(body);
     for (int i = 0; i < 18; ++i)
-        pointerLine(g, c, r * 0.93f, r * 0.99f, angle + Vantor::twoPi<float> * float(i) / 18.0f, r * 0.05f,
+        pointerLine(g, c, r * 0.93f, r * 0.99f, angle + Vantor::twoPi<float> * static_cast<float>(i) / 18.0f, r * 0.05f,
                     juce::Colours::white.withAlpha(0.08f));
     metalCap(g, c, r * 0.5f, juce::Colour(0xffb4b8bf));
     pointerLine(g, c, r * 0.56f, r * 0.95f, angle, r * 0.14f, Colours::amber);

@@ -10,7 +10,8 @@ namespace
 void paintMicrophone(juce::Graphics& g, const Frame& f)
 {
     // Frames run from the largest angle to none, as the strip is read inverted.
-    const float tilt = juce::degreesToRadians(45.0f * float(f.count - 1 - f.index) / float(f.count - 1));
+    const float tilt =
+        juce::degreesToRadians(45.0f * static_cast<float>(f.count - 1 - f.index) / static_cast<float>(f.count - 1));
     juce::Graphics::ScopedSaveState state(g);
     g.addTransform(juce::AffineTransform::rotation(tilt, f.centre().x, f.centre().y));
     const float x = f.centre().x, top = f.centre().y - 50.0f;
@@ -44,14 +45,14 @@ void paintMicrophone(juce::Graphics& g, const Frame& f)
 void paintPointer(juce::Graphics& g, const Frame& f)
 {
     const auto c = f.centre();
-    const float r = float(f.width) * 0.36f;
+    const float r = static_cast<float>(f.width) * 0.36f;
     g.setColour(juce::Colours::black.withAlpha(0.35f));
     g.drawEllipse(juce::Rectangle<float>(r * 2.0f, r * 2.0f).withCentre(c), 14.0f);
     g.setColour(Colours::amber.withAlpha(0.9f));
     g.drawEllipse(juce::Rectangle<float>(r * 2.0f, r * 2.0f).withCentre(c), 6.0f);
     for (int i = 0; i < 4; ++i)
     {
-        const float a = Vantor::halfPi<float> * float(i);
+        const float a = Vantor::halfPi<float> * static_cast<float>(i);
         pointerLine(g, c, r * 0.45f, r * 1.25f, a, 5.0f, Colours::amber.withAlpha(0.9f));
     }
     g.setColour(Colours::amber);

@@ -123,7 +123,7 @@ ArtKit::Painter labelledButton(const juce::String& caption, juce::Colour lampCol
 
 void paintLampSwitch(juce::Graphics& g, const Frame& f, bool on)
 {
-    led(g, f.centre(), float(f.width) * 0.3f, Colours::ledRed, on);
+    led(g, f.centre(), static_cast<float>(f.width) * 0.3f, Colours::ledRed, on);
 }
 
 // A metal footswitch under its status lamp (lit in its second frame).
@@ -135,7 +135,7 @@ void paintFootswitch(juce::Graphics& g, const Frame& f, bool on)
     juce::Path nut;
     for (int i = 0; i < 6; ++i)
     {
-        const auto p = polar(c, 34.0f, Vantor::twoPi<float> * float(i) / 6.0f);
+        const auto p = polar(c, 34.0f, Vantor::twoPi<float> * static_cast<float>(i) / 6.0f);
         i == 0 ? nut.startNewSubPath(p) : nut.lineTo(p);
     }
     nut.closeSubPath();
@@ -155,15 +155,16 @@ void paintPlasticLever(juce::Graphics& g, const Frame& f, bool up)
     g.fillRoundedRectangle(slot, 5.0f);
     g.setColour(juce::Colours::white.withAlpha(0.15f));
     g.drawRoundedRectangle(slot, 5.0f, 1.0f);
-    const auto lever = juce::Rectangle<float>(float(f.width) - 10.0f, float(f.height) * 0.44f)
-                           .withCentre({ f.centre().x, up ? float(f.height) * 0.3f : float(f.height) * 0.7f });
+    const auto lever = juce::Rectangle<float>(static_cast<float>(f.width) - 10.0f, static_cast<float>(f.height) * 0.44f)
+                           .withCentre({ f.centre().x, up ? static_cast<float>(f.height) * 0.3f
+                                                          : static_cast<float>(f.height) * 0.7f });
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xffefe8d8), lever.getX(), lever.getY(),
                                            juce::Colour(0xffa79f8c), lever.getX(), lever.getBottom(), false));
     g.fillRoundedRectangle(lever, 4.0f);
     g.setColour(juce::Colours::black.withAlpha(0.35f));
     for (int i = 1; i <= 3; ++i)
     {
-        const float y = lever.getY() + lever.getHeight() * float(i) / 4.0f;
+        const float y = lever.getY() + lever.getHeight() * static_cast<float>(i) / 4.0f;
         g.fillRect(lever.getX() + 5.0f, y - 0.75f, lever.getWidth() - 10.0f, 1.5f);
     }
 }
@@ -175,7 +176,7 @@ void batToggle(juce::Graphics& g, const Frame& f, float lean)
     juce::Path nut;
     for (int i = 0; i < 6; ++i)
     {
-        const auto p = polar(c, 13.0f, Vantor::twoPi<float> * float(i) / 6.0f + 0.5f);
+        const auto p = polar(c, 13.0f, Vantor::twoPi<float> * static_cast<float>(i) / 6.0f + 0.5f);
         i == 0 ? nut.startNewSubPath(p) : nut.lineTo(p);
     }
     nut.closeSubPath();
@@ -192,7 +193,7 @@ void batToggle(juce::Graphics& g, const Frame& f, float lean)
 
 void paintThreeWay(juce::Graphics& g, const Frame& f)
 {
-    batToggle(g, f, juce::degreesToRadians(-40.0f + 40.0f * float(f.index)));
+    batToggle(g, f, juce::degreesToRadians(-40.0f + 40.0f * static_cast<float>(f.index)));
 }
 
 // The bass amp's mode lamp: lit at the top of a tall transparent picture that the panel places

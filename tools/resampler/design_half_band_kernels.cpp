@@ -81,7 +81,7 @@ Real stopBandValue(const C& c, Real phi)
 {
     Real sum = 0;
     for (std::size_t k = 0; k < c.size(); ++k)
-        sum += (Real)c[k] * std::cos((Real)(2 * k + 1) * phi);
+        sum += static_cast<Real>(c[k]) * std::cos(static_cast<Real>(2 * k + 1) * phi);
     return 1 - 2 * sum;
 }
 
@@ -178,7 +178,7 @@ std::vector<Real> design(int pairs, Real edge)
         for (int i = 0; i <= pairs; ++i)
         {
             for (int k = 0; k < pairs; ++k)
-                a[i][k] = 2 * std::cos((Real)(2 * k + 1) * points[i]);
+                a[i][k] = 2 * std::cos(static_cast<Real>(2 * k + 1) * points[i]);
             a[i][pairs] = (i % 2 == 0) ? 1 : -1;
         }
         if (!solve(a, x))
@@ -199,14 +199,14 @@ std::vector<Real> design(int pairs, Real edge)
             else
                 alternating.push_back(e);
         }
-        while ((int)alternating.size() > pairs + 1)
+        while (static_cast<int>(alternating.size()) > pairs + 1)
         {
             if (std::fabs(alternating.front().value) < std::fabs(alternating.back().value))
                 alternating.erase(alternating.begin());
             else
                 alternating.pop_back();
         }
-        if ((int)alternating.size() < pairs + 1)
+        if (static_cast<int>(alternating.size()) < pairs + 1)
             break;
 
         Real largest = 0;
@@ -229,7 +229,7 @@ double attenuationOf(const C& c, Real edge)
     const int grid = 20000;
     for (int i = 0; i <= grid; ++i)
         largest = std::max(largest, std::fabs(stopBandValue(c, edge * i / grid)) / 2);
-    return (double)(-20 * std::log10(largest));
+    return static_cast<double>(-20 * std::log10(largest));
 }
 
 // The generated text, as printf would write it.
@@ -243,9 +243,9 @@ __attribute__((format(printf, 1, 2))) void emit(const char* format, ...)
     const int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     const std::size_t start = text.size();
-    text.resize(start + (std::size_t)length + 1);
-    std::vsnprintf(&text[start], (std::size_t)length + 1, format, args);
-    text.resize(start + (std::size_t)length);
+    text.resize(start + static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(&text[start], static_cast<std::size_t>(length) + 1, format, args);
+    text.resize(start + static_cast<std::size_t>(length));
     va_end(args);
 }
 } // namespace
@@ -272,15 +272,15 @@ int main(int argc, char** argv)
         const Real edge = 2 * Vantor::pi<Real> / group.passbandDivisor;
         for (std::size_t i = 0; i < group.attenuations.size(); ++i)
         {
-            const int pairs = group.firstPairs + (int)i;
+            const int pairs = group.firstPairs + static_cast<int>(i);
             std::vector<double> c;
             bool fixed = false;
             for (const auto& k : fixedKernels)
-                if (std::string_view(k.group) == group.name && (int)k.coefficients.size() == pairs)
+                if (std::string_view(k.group) == group.name && static_cast<int>(k.coefficients.size()) == pairs)
                     c = k.coefficients, fixed = true;
             if (!fixed)
                 for (Real v : design(pairs, edge))
-                    c.push_back((double)v);
+                    c.push_back(static_cast<double>(v));
 
             const double reached = attenuationOf(c, edge);
             if (reached < group.attenuations[i] - thresholdTolerance)
@@ -298,7 +298,7 @@ int main(int argc, char** argv)
 
         emit("const double* const %s[] = { ", group.name);
         for (std::size_t i = 0; i < group.attenuations.size(); ++i)
-            emit("%s%s_%d", i == 0 ? "" : ", ", group.name, group.firstPairs + (int)i);
+            emit("%s%s_%d", i == 0 ? "" : ", ", group.name, group.firstPairs + static_cast<int>(i));
         emit(" };\nconst double %s_attenuations[] = { ", group.name);
         for (std::size_t i = 0; i < group.attenuations.size(); ++i)
             emit("%s%.17g", i == 0 ? "" : ", ", group.attenuations[i]);
@@ -312,7 +312,7 @@ int main(int argc, char** argv)
         for (const auto& group : groups)
             if (group.thirdBand == (flag == 1))
                 emit("        { %s, %s_attenuations, %d, %d, %d },\n", group.name, group.name,
-                     (int)group.attenuations.size(), group.firstPairs, group.passbandDivisor);
+                     static_cast<int>(group.attenuations.size()), group.firstPairs, group.passbandDivisor);
         emit("    },\n");
     }
     emit("};\n\n} // namespace Vantor::r8b\n");

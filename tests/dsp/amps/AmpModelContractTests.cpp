@@ -105,8 +105,8 @@ TYPED_TEST(AmpModelContract, SweepingEveryParameterNeverRunsAway)
         model.setSampleRate(rate);
         model.reset();
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] = 2.0 * std::sin(2.0 * Vantor::pi<double> * 330.0 * (double)i / rate) +
-                       std::sin(2.0 * Vantor::pi<double> * 2900.0 * (double)i / rate);
+            input[i] = 2.0 * std::sin(2.0 * Vantor::pi<double> * 330.0 * static_cast<double>(i) / rate) +
+                       std::sin(2.0 * Vantor::pi<double> * 2900.0 * static_cast<double>(i) / rate);
         for (int p = 1; p < model.getNumParameters(); ++p)
         {
             for (float value : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
@@ -142,7 +142,7 @@ TYPED_TEST(AmpModelContract, ParametersSetFromAnotherThreadWhileAudioRuns)
     for (int block = 0; block < 100 || sweeps.load() < 20; ++block)
     {
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
+            input[i] = 0.3 * std::sin(0.02 * static_cast<double>(block * 256 + static_cast<int>(i)));
         for (const double y : this->run(input))
             finite = finite && std::isfinite(y);
     }
@@ -197,7 +197,7 @@ TYPED_TEST(AmpModelContract, TheLastFourParametersReachThePowerStage)
         model.setParameterValue(Traits::biasMain + k, 0.9f);
         const auto moved = biases();
         EXPECT_NE(moved[(size_t)k], expected[(size_t)k]) << "bias parameter " << k;
-        expected[(size_t)k] = moved[(size_t)k];
+        expected[static_cast<size_t>(k)] = moved[static_cast<size_t>(k)];
         EXPECT_EQ(moved, expected) << "bias parameter " << k << " moves only its own value";
     }
 }
@@ -232,9 +232,9 @@ TYPED_TEST(AmpModelContract, EveryPathGivesTheSameOutputWhateverTheBlocks)
     {
         model.reset();
         std::vector<double> output(input.size());
-        for (size_t start = 0; start < input.size(); start += (size_t)blockSize)
+        for (size_t start = 0; start < input.size(); start += static_cast<size_t>(blockSize))
         {
-            const int n = (int)std::min((size_t)blockSize, input.size() - start);
+            const int n = static_cast<int>(std::min(static_cast<size_t>(blockSize), input.size() - start));
             model.processMono(input.data() + start, output.data() + start, n);
         }
         return output;
@@ -242,7 +242,7 @@ TYPED_TEST(AmpModelContract, EveryPathGivesTheSameOutputWhateverTheBlocks)
     for (int path = 0; path < model.getNumPaths(); ++path)
     {
         if (model.getNumPaths() > 1)
-            model.setParameterValue(model.getChannelParameter(), (float)path);
+            model.setParameterValue(model.getChannelParameter(), static_cast<float>(path));
         this->run(std::vector<double>(40000, 0.0));
         const std::vector<double> expected = runInBlocks(1);
         EXPECT_GT(peak(expected), 1e-3) << "path " << path;
@@ -337,7 +337,7 @@ TEST(AmpModelFrame, SettleEndsWhenEveryPathRestsOnANonNumberOrAtItsLimit)
         std::function<double(int, int)> output;
         int passes;
     };
-    const int limit = (int)(AmpModelFrame::settleLimitSeconds * 11025.0f);
+    const int limit = static_cast<int>(AmpModelFrame::settleLimitSeconds * 11025.0f);
     const Case cases[] = {
         { [](int pass, int) { return pass >= 37 ? 1e-10 : 1.0; }, 37 },
         { [](int pass, int path) { return path == 1 || pass >= 12 ? 0.0 : 1.0; }, 12 }, // both paths must rest

@@ -17,7 +17,7 @@ protected:
     static constexpr int slot = AmpSlotTable::slotOf<Model>();
     static_assert(slot >= 0, "the model has a row in the slot table");
 
-    static void SetUpTestSuite() { shared = new Model(AmpSlotTable::slots[(size_t)slot].name, 44100.0f); }
+    static void SetUpTestSuite() { shared = new Model(AmpSlotTable::slots[static_cast<size_t>(slot)].name, 44100.0f); }
     static void TearDownTestSuite()
     {
         delete shared;
@@ -44,7 +44,7 @@ protected:
     static std::vector<double> run(const std::vector<double>& input)
     {
         std::vector<double> output(input.size());
-        amp().processMono(input.data(), output.data(), (int)input.size());
+        amp().processMono(input.data(), output.data(), static_cast<int>(input.size()));
         return output;
     }
 

@@ -37,14 +37,17 @@ protected:
         this->amp().reset();
     }
 
-    static const AmpSlotTable::Slot& row() { return AmpSlotTable::slots[(size_t)AmpModelFixture<Model>::slot]; }
+    static const AmpSlotTable::Slot& row()
+    {
+        return AmpSlotTable::slots[static_cast<size_t>(AmpModelFixture<Model>::slot)];
+    }
 
     // The model parameter the slot's control of that name reaches.
     static int reached(const char* control)
     {
         for (int c = 0; c < row().controls.size; ++c)
             if (std::strcmp(row().controls.controls[c].name, control) == 0)
-                return row().reaches[(size_t)c];
+                return row().reaches[static_cast<size_t>(c)];
         return -1;
     }
 };
@@ -132,7 +135,7 @@ struct QuietTones
         std::vector<double> x(settle + window, 0.0);
         for (double hz : tones)
             for (size_t i = 0; i < x.size(); ++i)
-                x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+                x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
         return x;
     }
 
@@ -172,7 +175,7 @@ TYPED_TEST(AmpModelScaffold, QuietSignalsPassLinearlyAndEveryControlShapesThem)
     const auto& row = this->row();
     for (int c = 0; c < row.controls.size; ++c)
     {
-        const int parameter = row.reaches[(size_t)c];
+        const int parameter = row.reaches[static_cast<size_t>(c)];
         SCOPED_TRACE(row.controls.controls[c].name);
         const float start = model.getParameterValue(parameter);
         std::vector<std::vector<std::complex<double>>> ends;

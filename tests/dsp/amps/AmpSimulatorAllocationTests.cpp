@@ -131,9 +131,9 @@ TEST(AmpSimulatorAllocation, ProcessingAllocatesNothingWhateverTheParametersDo)
         for (int repeat = 0; repeat < 4; ++repeat, ++block)
         {
             for (size_t i = 0; i < input.size(); ++i)
-                input[i] = 0.4 * std::sin(0.01 * (double)(block * 512 + (int)i));
+                input[i] = 0.4 * std::sin(0.01 * static_cast<double>(block * 512 + static_cast<int>(i)));
             AllocationCounter counter;
-            amp.processMono(input.data(), output.data(), (int)input.size());
+            amp.processMono(input.data(), output.data(), static_cast<int>(input.size()));
             total += counter.count();
         }
     }

@@ -23,7 +23,7 @@ struct BuiltSlot
     bool bass;
     double bound;
 
-    float selection() const { return (float)slot / 6.0f + 0.01f; }
+    float selection() const { return static_cast<float>(slot) / 6.0f + 0.01f; }
     // Amps 1 to 5 have seven controls each, the bass amp nine of its own.
     int parameter(AmpSimulator::AmpControl control) const
     {
@@ -46,9 +46,9 @@ const BuiltSlot builtSlots[] = { { "modern rhythm", 0, 1.0f, false, 10.0 }, { "c
 // A bass's low E: 41.2 Hz with its first overtones, a little over one period.
 std::vector<double> lowE(float rate)
 {
-    std::vector<double> x = sineWave(0.6, 41.2, rate, (int)(rate / 40.0f));
-    const auto second = sineWave(0.25, 82.4, rate, (int)x.size());
-    const auto third = sineWave(0.1, 123.6, rate, (int)x.size());
+    std::vector<double> x = sineWave(0.6, 41.2, rate, static_cast<int>(rate / 40.0f));
+    const auto second = sineWave(0.25, 82.4, rate, static_cast<int>(x.size()));
+    const auto third = sineWave(0.1, 123.6, rate, static_cast<int>(x.size()));
     for (size_t i = 0; i < x.size(); ++i)
         x[i] += second[i] + third[i];
     return x;
@@ -111,7 +111,7 @@ TEST(AmpSimulatorSignal, SilenceGivesSilenceAtEachHostRate)
                     << slot.name << " mode " << mode << " " << rate;
 
                 // After a loud passage and a reset, silence again at once.
-                rig.run(sineWave(0.8, 330.0, rate, (int)rate / 4));
+                rig.run(sineWave(0.8, 330.0, rate, static_cast<int>(rate) / 4));
                 rig.oversampler.reset();
                 EXPECT_LT(peak(rig.run(std::vector<double>((size_t)rate / 8, 0.0))), 1e-9)
                     << slot.name << " mode " << mode << " " << rate;
@@ -136,17 +136,17 @@ TEST(AmpSimulatorSignal, AliasingOfTheBuiltAmpsAtHighGain)
             amp.setParameterValue(slot.parameter(AmpSlotControls::ampGain), 1.0f);
             if (slot.slot >= 3) // the clean amps and the bass amp
                 amp.setParameterValue(slot.parameter(AmpSlotControls::ampVolume), 1.0f);
-            const auto out = rig.run(sineWave(0.5, f0, rate, (int)(n + 24000)));
+            const auto out = rig.run(sineWave(0.5, f0, rate, static_cast<int>(n + 24000)));
             const auto spectrum = windowedSpectrum(out.data() + 24000, n);
 
-            const double binWidth = rate / (double)n;
+            const double binWidth = rate / static_cast<double>(n);
             auto nearHarmonic = [&](size_t k)
             {
-                const double f = (double)k * binWidth;
+                const double f = static_cast<double>(k) * binWidth;
                 const double h = std::round(f / f0);
                 return std::abs(f - h * f0) <= 6.0 * binWidth;
             };
-            const size_t fundamental = (size_t)std::lround(f0 / binWidth);
+            const size_t fundamental = static_cast<size_t>(std::lround(f0 / binWidth));
             double fundamentalLevel = 0.0;
             for (size_t k = fundamental - 3; k <= fundamental + 3; ++k)
                 fundamentalLevel = std::max(fundamentalLevel, spectrum[k]);
@@ -155,7 +155,7 @@ TEST(AmpSimulatorSignal, AliasingOfTheBuiltAmpsAtHighGain)
                 if (!nearHarmonic(k) && spectrum[k] > strongest)
                 {
                     strongest = spectrum[k];
-                    at = (double)k * binWidth;
+                    at = static_cast<double>(k) * binWidth;
                 }
             const double db = 20.0 * std::log10(strongest / fundamentalLevel);
             std::printf("[ aliasing ] %s, %.0f Hz sine, 48 kHz, x4: strongest non-harmonic %.1f dB at %.0f Hz\n",

@@ -39,7 +39,7 @@ protected:
     static std::vector<double> run(const std::vector<double>& input)
     {
         std::vector<double> output(input.size());
-        amp().processMono(input.data(), output.data(), (int)input.size());
+        amp().processMono(input.data(), output.data(), static_cast<int>(input.size()));
         return output;
     }
 
@@ -135,7 +135,7 @@ TEST_F(AmpSimulatorTest, BoundParametersReachTheirModelsSelectedOrNot)
     amp().setParameterValue(AmpSimulator::ampModel, 0.5f); // slot 3 plays
     for (const auto& b : bindings)
     {
-        const float value = 0.01f * (float)(b.global + 1);
+        const float value = 0.01f * static_cast<float>(b.global + 1);
         amp().setParameterValue(b.global, value);
         Vantor::ProgrammableComponent& target = b.slot < 0
                                                     ? static_cast<Vantor::ProgrammableComponent&>(amp().getOverdrive(0))
@@ -196,7 +196,7 @@ TEST_F(AmpSimulatorTest, AmpStatusOffGivesTheOverdrivesOutputUnchanged)
     for (int i = 1; i <= 3; ++i)
         pedal.setParameterValue(i, amp().getParameterValue(3 + i));
     std::vector<double> expected(input.size());
-    pedal.processMono(input.data(), expected.data(), (int)input.size());
+    pedal.processMono(input.data(), expected.data(), static_cast<int>(input.size()));
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_NEAR(withPedal[i], expected[i], 1e-12) << i;
 }
@@ -228,7 +228,7 @@ TEST_F(AmpSimulatorTest, SlotEqualisersAndGainsShapeTheModelsSignal)
         slot.reset();
         const auto input = sineWave(0.01, c.hz, 44100.0, 44100);
         std::vector<double> output(input.size());
-        slot.processMono(input.data(), output.data(), (int)input.size());
+        slot.processMono(input.data(), output.data(), static_cast<int>(input.size()));
         slot.getModel().setProcessingState(AudioProcessor::Active);
         EXPECT_NEAR(20.0 * std::log10(toneAmplitude(output, c.hz, 44100.0, 22050) / 0.01), c.db, c.tolerance)
             << c.slot << " " << c.hz;
@@ -277,10 +277,10 @@ TEST_F(AmpSimulatorTest, ANewSlotStartsFromRestAndCrossfadesWithTheOldOneOnTheSa
     amp().reset();
     const auto fresh = run(input); // the clean amp from rest
 
-    const int length = (int)std::ceil(AmpSimulator::switchFadeMilliseconds * 44.1);
+    const int length = static_cast<int>(std::ceil(AmpSimulator::switchFadeMilliseconds * 44.1));
     for (size_t i = 0; i < input.size(); ++i)
     {
-        const double w = std::min(1.0, (double)(i + 1) / length);
+        const double w = std::min(1.0, static_cast<double>(i + 1) / length);
         ASSERT_NEAR(switched[i], old[i] + w * (fresh[i] - old[i]), 1e-9) << i;
     }
 }

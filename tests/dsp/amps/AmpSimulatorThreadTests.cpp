@@ -49,8 +49,8 @@ TEST(AmpSimulatorThreads, AutomatingEveryParameterWhileAudioRuns)
     for (int block = 0; block < 300 || sweeps.load() < 100; ++block)
     {
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
-        amp.processMono(input.data(), output.data(), (int)input.size());
+            input[i] = 0.3 * std::sin(0.02 * static_cast<double>(block * 256 + static_cast<int>(i)));
+        amp.processMono(input.data(), output.data(), static_cast<int>(input.size()));
         for (const double y : output)
             finite = finite && std::isfinite(y);
     }

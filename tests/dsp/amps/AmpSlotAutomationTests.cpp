@@ -47,20 +47,20 @@ struct Moves
     float next()
     {
         state = state * 1103515245u + 12345u;
-        return (float)((state >> 8) % 1001u) / 1000.0f;
+        return static_cast<float>((state >> 8) % 1001u) / 1000.0f;
     }
     std::uint32_t state = 7;
 };
 
 float selectionOf(int slot)
 {
-    return ((float)slot + 0.5f) / (float)A::numAmplifiers;
+    return (static_cast<float>(slot) + 0.5f) / static_cast<float>(A::numAmplifiers);
 }
 
 // One of the slot's controls, in turn, to the next value.
 void moveAControl(A& amp, int slot, int turn, Moves& moves)
 {
-    const int size = AmpSlotTable::slots[(size_t)slot].controls.size;
+    const int size = AmpSlotTable::slots[static_cast<size_t>(slot)].controls.size;
     amp.setParameterValue(AmpSlotTable::firstParameterOf(slot) + turn % size, moves.next());
 }
 
@@ -80,7 +80,7 @@ std::uint64_t automatedRender(int slot)
     {
         double in[blockSize];
         for (int i = 0; i < count; ++i)
-            in[i] = (double)guitar[(size_t)(position + i)];
+            in[i] = static_cast<double>(guitar[static_cast<size_t>(position + i)]);
         rig.oversampler.processMono(in, out, count);
         for (int i = 0; i < count; ++i)
             hash.add(out[i]);
@@ -110,7 +110,7 @@ TEST(AmpSlotAutomation, KnobChangesEveryBlockAndEverySamplePlayWhatTheyPlayedBef
     const std::uint64_t before[A::numAmplifiers] = { 0x4a21f70667193509u, 0x34ed8df5db5b9252u, 0x9fd1956fd48ff5e2u,
                                                      0x0269f03239ae44b4u, 0xcdfd473f7b635d40u, 0xf0ab162469985c3cu };
     for (int slot = 0; slot < A::numAmplifiers; ++slot)
-        EXPECT_EQ(automatedRender(slot), before[slot]) << AmpSlotTable::slots[(size_t)slot].name;
+        EXPECT_EQ(automatedRender(slot), before[slot]) << AmpSlotTable::slots[static_cast<size_t>(slot)].name;
 }
 
 // A slot that is neither selected nor still heard works none of its knobs out: it stores each value and works the
@@ -123,7 +123,7 @@ TEST(AmpSlotAutomation, ASlotNotPlayedHoldsItsKnobsUntilItIsSelected)
     auto& model = static_cast<Vantor::Plexi1987&>(amp.getAmplifier(lead).getModel());
     const int bass = A::ampControl(lead + 1, AmpSlotControls::ampBass);
     auto workedOut = [&] { return model.getTonestack().getFilter().getParameter(0); };
-    std::vector<double> block((size_t)blockSize, 0.0);
+    std::vector<double> block(static_cast<size_t>(blockSize), 0.0);
     auto playPastTheFade = [&]
     {
         for (int b = 0; b < 40; ++b)

@@ -34,7 +34,7 @@ constexpr int numRates = 3;
 
 float slotSelection(int slot)
 {
-    return ((float)slot + 0.5f) / (float)AmpSimulator::numAmplifiers;
+    return (static_cast<float>(slot) + 0.5f) / static_cast<float>(AmpSimulator::numAmplifiers);
 }
 
 struct ReferenceCase
@@ -86,7 +86,7 @@ const ReferenceCase cases[] = {
         { A::ampControl(1, AmpSlotControls::ampMode), 1.0f },
         { A::ampControl(1, AmpSlotControls::ampGain), 0.8f } } },
 };
-constexpr int numCases = (int)(sizeof(cases) / sizeof(cases[0]));
+constexpr int numCases = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
 
 // The case's parameters, a second of silence so that every glide and crossfade they start is over, a reset, then the
 // strummed chords.
@@ -96,7 +96,7 @@ std::vector<double> render(const ReferenceCase& c, float rate)
     OversampledAmpSimulator rig(rate);
     for (const auto& [index, value] : c.parameters)
         rig.amp->setParameterValue(index, value);
-    rig.run(std::vector<double>((size_t)rate, 0.0));
+    rig.run(std::vector<double>(static_cast<size_t>(rate), 0.0));
     rig.oversampler.reset();
 
     const std::vector<float> guitar = Vantor::Bench::strumChords(rate, renderLength);
@@ -107,7 +107,7 @@ std::vector<float> kept(const std::vector<double>& output)
 {
     std::vector<float> samples;
     for (size_t i = 0; i < output.size(); i += keptEvery)
-        samples.push_back((float)output[i]);
+        samples.push_back(static_cast<float>(output[i]));
     return samples;
 }
 
@@ -124,8 +124,8 @@ std::vector<float> readReferences()
     file.read(reinterpret_cast<char*>(header), sizeof(header));
     if (!file || header[0] != numCases || header[1] != numRates || header[2] != keptSamples)
         return {};
-    std::vector<float> samples((size_t)numCases * numRates * keptSamples);
-    file.read(reinterpret_cast<char*>(samples.data()), (std::streamsize)(samples.size() * sizeof(float)));
+    std::vector<float> samples(static_cast<size_t>(numCases) * numRates * keptSamples);
+    file.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
     return file ? samples : std::vector<float>{};
 }
 } // namespace
@@ -139,16 +139,17 @@ TEST(AmpSlotReference, PedalAndEveryBuiltSlotStayWithinMinus100DecibelsOfTheRefe
         for (int r = 0; r < numRates; ++r)
         {
             const std::vector<float> now = kept(render(cases[c], rates[r]));
-            const float* reference = references.data() + ((size_t)c * numRates + (size_t)r) * keptSamples;
+            const float* reference =
+                references.data() + (static_cast<size_t>(c) * numRates + static_cast<size_t>(r)) * keptSamples;
             double signal = 0.0, difference = 0.0;
             for (int i = 0; i < keptSamples; ++i)
             {
-                signal += (double)reference[i] * (double)reference[i];
-                const double d = (double)now[(size_t)i] - (double)reference[i];
+                signal += static_cast<double>(reference[i]) * static_cast<double>(reference[i]);
+                const double d = static_cast<double>(now[static_cast<size_t>(i)]) - static_cast<double>(reference[i]);
                 difference += d * d;
             }
             const double level = decibels(std::sqrt(difference / signal));
-            std::printf("%-40s %6.0f Hz  difference %7.1f dB\n", cases[c].name, (double)rates[r], level);
+            std::printf("%-40s %6.0f Hz  difference %7.1f dB\n", cases[c].name, static_cast<double>(rates[r]), level);
             EXPECT_GT(std::sqrt(signal / keptSamples), 1e-3) << cases[c].name << " at " << rates[r] << " Hz is silent";
             EXPECT_LE(level, -100.0) << cases[c].name << " at " << rates[r] << " Hz";
         }
@@ -164,7 +165,7 @@ TEST(AmpSlotReference, DISABLED_WriteReferences)
         {
             const std::vector<float> samples = kept(render(c, rate));
             file.write(reinterpret_cast<const char*>(samples.data()),
-                       (std::streamsize)(samples.size() * sizeof(float)));
+                       static_cast<std::streamsize>(samples.size() * sizeof(float)));
         }
     ASSERT_TRUE(file.good()) << referencePath();
 }

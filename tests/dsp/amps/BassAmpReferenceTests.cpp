@@ -39,7 +39,7 @@ constexpr double mu = 94.08, rp = 62500.0;
 // trunc(n v), n counting as n - 1: the switches' positions.
 int position(float v, int n)
 {
-    return std::min((int)((float)n * v), n - 1);
+    return std::min(static_cast<int>(static_cast<float>(n) * v), n - 1);
 }
 
 std::string settingName(const char* network, std::initializer_list<float> values, double Rs)

@@ -29,7 +29,7 @@ constexpr float rate = 44100.0f;
 // A peaking band's digital response at hz.
 Complex bandResponse(const VicanekFilter<double>& f, double hz)
 {
-    const Complex zInverse = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / (double)rate);
+    const Complex zInverse = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / static_cast<double>(rate));
     return (f.b0 + zInverse * (f.b1 + zInverse * f.b2)) / (1.0 + zInverse * (f.a1 + zInverse * f.a2));
 }
 
@@ -70,8 +70,9 @@ Complex expectedResponse(const BassAmp& amp, const Knobs& k, double hz)
         slope(*amp.getInputStage().getOutputCurve(), 0.0) * amp.getInputStage().getOutputScale() *
         slope(amp.getTriodeStage().getTransferCurve(), 0.0) * amp.getTriodeStage().getOutputScale() *
         slope(amp.getCathodyneStage().getTransferCurve(), 0.0) * amp.getCathodyneStage().getOutputScale() * powerSlope;
-    const double fixedGain = 1.5 * (double)k.volume * 0.025 * 0.25 * 4.0 * (k.ultraHigh >= 0.5f ? 1.0 : 1.75) *
-                             (ultraLowPosition == 1 ? 0.65 : 1.0) * (modeOn ? 1.0 : 0.45) * 0.001;
+    const double fixedGain = 1.5 * static_cast<double>(k.volume) * 0.025 * 0.25 * 4.0 *
+                             (k.ultraHigh >= 0.5f ? 1.0 : 1.75) * (ultraLowPosition == 1 ? 0.65 : 1.0) *
+                             (modeOn ? 1.0 : 0.45) * 0.001;
 
     Complex h = valveGain * fixedGain * std::pow(couplingHighPass(hz, rate), 4);
     h *= filterResponse(input, hz, rate) * filterResponse(interstage, hz, rate) * filterResponse(tonestack, hz, rate) *
@@ -122,7 +123,7 @@ TEST(BassAmpResponse, QuietSinesFollowTheCascadeOfTheStages)
     add("mids 0, high, volume 1, balance 1",
         [](Knobs& k) { k.mids = 0.0f, k.midRange = 1.0f, k.volume = 1.0f, k.balance = 1.0f; });
 
-    const int settle = (int)(0.15f * rate), measure = (int)(0.1f * rate);
+    const int settle = static_cast<int>(0.15f * rate), measure = static_cast<int>(0.1f * rate);
     for (const auto& [name, knobs] : settings)
     {
         apply(amp, knobs);
@@ -131,8 +132,8 @@ TEST(BassAmpResponse, QuietSinesFollowTheCascadeOfTheStages)
             amp.reset();
             const auto input = sineWave(1e-4, hz, rate, settle + measure);
             std::vector<double> output(input.size());
-            amp.processMono(input.data(), output.data(), (int)input.size());
-            const double measured = toneAmplitude(output, hz, rate, (size_t)settle) / 1e-4;
+            amp.processMono(input.data(), output.data(), static_cast<int>(input.size()));
+            const double measured = toneAmplitude(output, hz, rate, static_cast<size_t>(settle)) / 1e-4;
             const double expected = std::abs(expectedResponse(amp, knobs, hz));
             EXPECT_NEAR(20.0 * std::log10(measured / expected), 0.0, 0.05) << name << " at " << hz << " Hz";
         }

@@ -27,7 +27,7 @@ std::complex<double> digitalResponse(const Array& numerator, const Array& denomi
     std::complex<double> num = 0.0, den = 0.0;
     for (size_t k = 0; k < numerator.size(); ++k)
     {
-        const std::complex<double> z = std::polar(1.0, -w * (double)k);
+        const std::complex<double> z = std::polar(1.0, -w * static_cast<double>(k));
         num += numerator[k] * z;
         den += denominator[k] * z;
     }
@@ -161,7 +161,7 @@ TEST(BassAmpStageFilters, PowerAmpStaysStableOverTheWholeBalanceRange)
         BassAmpLinearizedPowerAmp amp(rate);
         for (int i = -2; i <= 102; ++i)
         {
-            const float knob = (float)i / 100.0f;
+            const float knob = static_cast<float>(i) / 100.0f;
             amp.setParameter(0, knob, true);
             // Every analog coefficient negative: both poles in the left half-plane.
             for (double a : amp.analogDenominator)
@@ -298,7 +298,7 @@ TEST(BassAmpStageFilters, MidControlGivesTheReferenceCoefficients)
         control.setParameter(1, c.range, true);
         for (size_t i = 0; i < c.indices.size(); ++i)
         {
-            const size_t k = (size_t)c.indices[i];
+            const size_t k = static_cast<size_t>(c.indices[i]);
             EXPECT_NEAR(control.analogDenominator[k], c.denominator[i], 1e-12 * c.denominator[i]) << c.level << k;
             if (c.numerator[i] != 0.0)
             {
@@ -377,7 +377,7 @@ TEST(BassAmpStageFilters, TonestackGivesTheReferenceCoefficientsAtTheDefaultKnob
     for (size_t k = 0; k < stack.digitalNumerator.size(); ++k)
     {
         numeratorAtOne += stack.digitalNumerator[k];
-        slopeAtOne += (double)k * stack.digitalNumerator[k];
+        slopeAtOne += static_cast<double>(k) * stack.digitalNumerator[k];
     }
     EXPECT_NEAR(numeratorAtOne, 0.0, 1e-15);
     EXPECT_NEAR(slopeAtOne, 0.0, 1e-14);

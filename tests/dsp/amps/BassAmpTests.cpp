@@ -207,18 +207,20 @@ TEST_F(BassAmpTest, HandlersDecodeEveryParameter)
         std::vector<std::pair<float, double>> cases;
     } tables[] = {
         { BassAmp::status,
-          [] { return (double)amp().getProcessingState(); },
+          [] { return static_cast<double>(amp().getProcessingState()); },
           { { 0.5f, AudioProcessor::Active },
             { 0.4999f, AudioProcessor::Bypassed },
             { NAN, AudioProcessor::Bypassed },
             { 1.0f, AudioProcessor::Active } } },
         { BassAmp::channel,
-          [] { return (double)amp().getChannel(); },
+          [] { return static_cast<double>(amp().getChannel()); },
           { { 0.5f, 1 }, { 1.0f, 1 }, { 0.4999f, 0 }, { NAN, 0 }, { 9.0f, 1 }, { -1.0f, 0 } } },
         { BassAmp::mode, [] { return amp().getModeDrive(); }, { { 0.5f, 3.5 }, { 0.4999f, 2.5 }, { NAN, 2.5 } } },
         { BassAmp::mode, [] { return amp().getModeGain(); }, { { 0.5f, 1.0 }, { 0.4999f, 0.45 } } },
         { BassAmp::mode, [] { return amp().getModeDriveInverse(); }, { { 0.5f, 1.0 / 3.5 }, { 0.0f, 0.4 } } },
-        { BassAmp::mode, [] { return (double)amp().runsModeEqualiser(); }, { { 0.5f, 0 }, { 0.4999f, 1 } } },
+        { BassAmp::mode,
+          [] { return static_cast<double>(amp().runsModeEqualiser()); },
+          { { 0.5f, 0 }, { 0.4999f, 1 } } },
         { BassAmp::ultraLow,
           [] { return amp().getUltraLowGain(); },
           { { 0.3f, 1.0 }, { 0.5f, 0.65 }, { 0.7f, 1.0 }, { 1.0f, 1.0 }, { NAN, 1.0 }, { 0.4f, 0.65 } } },
@@ -240,7 +242,7 @@ TEST_F(BassAmpTest, HandlersDecodeEveryParameter)
           [] { return amp().getPowerStage().getSecondOffset(); },
           { { 0.0f, -10.0 }, { 0.5f, 0.0 }, { 1.0f, 10.0 } } },
         { BassAmp::pentodesType,
-          [] { return (double)amp().getPowerStage().getTubeType(); },
+          [] { return static_cast<double>(amp().getPowerStage().getTubeType()); },
           { { 0.2f, 0 }, { 0.5f, 1 }, { 0.9f, 2 }, { 1.0f, 2 }, { NAN, 0 }, { 7.0f, 2 }, { -3.0f, 0 } } },
     };
     for (const auto& t : tables)
@@ -366,11 +368,11 @@ TEST_F(BassAmpTest, SecondChannelPassesTheInputToSeparateBuffersAndKeepsTheCircu
 
     amp().setParameterValue(BassAmp::channel, 1.0f);
     std::vector<double> output(tone.size(), 123.0);
-    amp().processMono(tone.data(), output.data(), (int)tone.size());
+    amp().processMono(tone.data(), output.data(), static_cast<int>(tone.size()));
     for (size_t i = 0; i < tone.size(); ++i)
         ASSERT_EQ(output[i], tone[i] * 0.001) << i;
     std::vector<double> inPlace = tone;
-    amp().processMono(inPlace.data(), inPlace.data(), (int)inPlace.size());
+    amp().processMono(inPlace.data(), inPlace.data(), static_cast<int>(inPlace.size()));
     EXPECT_EQ(inPlace, output);
 
     amp().setParameterValue(BassAmp::channel, 0.0f);
@@ -383,7 +385,7 @@ TEST_F(BassAmpTest, OneBufferOrTwoGiveTheSameOutput)
     const auto separate = run(tone);
     amp().reset();
     std::vector<double> inPlace = tone;
-    amp().processMono(inPlace.data(), inPlace.data(), (int)inPlace.size());
+    amp().processMono(inPlace.data(), inPlace.data(), static_cast<int>(inPlace.size()));
     EXPECT_EQ(inPlace, separate);
 }
 
@@ -420,7 +422,7 @@ std::vector<double> lowE(float rate, int count)
     std::vector<double> x = sineWave(0.6, 41.2, rate, count);
     const auto second = sineWave(0.25, 82.4, rate, count), third = sineWave(0.1, 123.6, rate, count);
     for (int i = 0; i < count; ++i)
-        x[(size_t)i] += second[(size_t)i] + third[(size_t)i];
+        x[static_cast<size_t>(i)] += second[static_cast<size_t>(i)] + third[static_cast<size_t>(i)];
     return x;
 }
 } // namespace
@@ -432,7 +434,7 @@ TEST_F(BassAmpTest, EveryParameterSweptWithALowEStaysFiniteAndBounded)
     for (float rate : { 176400.0f, 192000.0f })
     {
         amp().setSampleRate(rate);
-        const auto input = lowE(rate, (int)(rate / 40.0f));
+        const auto input = lowE(rate, static_cast<int>(rate / 40.0f));
         for (int index = 0; index < BassAmp::numParameters; ++index)
         {
             const float before = amp().getParameterValue(index);
@@ -461,7 +463,7 @@ TEST_F(BassAmpTest, ProcessingAllocatesNothingWhateverTheParametersDo)
             for (int block = 0; block < 3; ++block)
             {
                 AllocationCounter counter;
-                amp().processMono(input.data(), output.data(), (int)input.size());
+                amp().processMono(input.data(), output.data(), static_cast<int>(input.size()));
                 total += counter.count();
             }
         }
@@ -495,7 +497,7 @@ TEST_F(BassAmpTest, AutomatingEveryParameterWhileAudioRuns)
     bool finite = true;
     for (int block = 0; block < 300 || sweeps.load() < 20; ++block)
     {
-        amp().processMono(input.data(), output.data(), (int)input.size());
+        amp().processMono(input.data(), output.data(), static_cast<int>(input.size()));
         for (const double y : output)
             finite = finite && std::isfinite(y);
     }

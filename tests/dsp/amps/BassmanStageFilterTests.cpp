@@ -59,7 +59,7 @@ template <size_t size>
 void expectStable(std::array<double, size> denominator, const char* what)
 {
     double roots[2 * size];
-    const int found = solvePolynomialRoots(denominator.data(), roots, (int)size - 1);
+    const int found = solvePolynomialRoots(denominator.data(), roots, static_cast<int>(size) - 1);
     ASSERT_EQ(found, (int)size - 1) << what;
     for (int r = 0; r < found; ++r)
         EXPECT_LT(roots[2 * r], 0.0) << what;

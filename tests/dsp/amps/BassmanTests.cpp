@@ -89,7 +89,7 @@ TEST_F(BassmanTest, SmallSignalResponseIsTheCascadeOfItsStages)
     std::vector<double> input(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] += 1e-4 * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+            input[i] += 1e-4 * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
 
     struct Setting
     {
@@ -125,12 +125,12 @@ TEST_F(BassmanTest, SmallSignalResponseIsTheCascadeOfItsStages)
         const double first[] = { v[0], v[1], v[2], v[3], v[4], v[5] };
         const auto output = run(input);
 
-        BassmanInterstage12Normal normal(38461.538, (float)rate);
-        BassmanInterstage12Bright bright(38461.538, (float)rate);
+        BassmanInterstage12Normal normal(38461.538, static_cast<float>(rate));
+        BassmanInterstage12Bright bright(38461.538, static_cast<float>(rate));
         normal.setParameter(0, amp().getNormalInput().getFilter().getParameter(0), true);
         bright.setParameter(0, amp().getBrightInput().getFilter().getParameter(0), true);
-        BassmanTonestack tonestack(1680.368, (float)rate);
-        BassmanLinearizedPowerAmp powerAmp(60000.0, (float)rate);
+        BassmanTonestack tonestack(1680.368, static_cast<float>(rate));
+        BassmanLinearizedPowerAmp powerAmp(60000.0, static_cast<float>(rate));
         const auto value = [&](int knob) { return knob == setting.knob ? setting.value : 0.5f; };
         tonestack.setParameter(0, value(P::bass), false);
         tonestack.setParameter(1, value(P::mids), false);

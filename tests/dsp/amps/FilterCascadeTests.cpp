@@ -16,7 +16,7 @@ TEST(FilterCascade, FlatBandPassesAtAnyRate)
         bands[0].update();
         const auto input = sineWave(0.5, 3000.0, rate, 4096);
         std::vector<double> output(input.size());
-        processFilterCascade(bands, input.data(), output.data(), (int)input.size());
+        processFilterCascade(bands, input.data(), output.data(), static_cast<int>(input.size()));
         for (size_t i = 0; i < input.size(); ++i)
             ASSERT_NEAR(output[i], input[i], 1e-12) << rate;
     }
@@ -32,8 +32,8 @@ TEST(FilterCascade, InPlaceMatchesSeparateBuffersAndMixZeroIsDry)
     const auto input = sineWave(0.3, 250.0, 44100.0, 1000);
     EqualiserBands a = bands(), b = bands();
     std::vector<double> separate(input.size()), inPlace = input;
-    processFilterCascade(a, input.data(), separate.data(), (int)input.size());
-    processFilterCascade(b, inPlace.data(), inPlace.data(), (int)input.size());
+    processFilterCascade(a, input.data(), separate.data(), static_cast<int>(input.size()));
+    processFilterCascade(b, inPlace.data(), inPlace.data(), static_cast<int>(input.size()));
     EXPECT_EQ(separate, inPlace);
     EXPECT_NE(separate, input);
 
@@ -41,7 +41,7 @@ TEST(FilterCascade, InPlaceMatchesSeparateBuffersAndMixZeroIsDry)
     for (auto& band : dry)
         band.mix = 0.0f;
     std::vector<double> output(input.size());
-    processFilterCascade(dry, input.data(), output.data(), (int)input.size());
+    processFilterCascade(dry, input.data(), output.data(), static_cast<int>(input.size()));
     EXPECT_EQ(output, input);
 
     // Cleared histories: silence in, silence out.
@@ -59,10 +59,10 @@ TEST(FilterCascade, TheHistoriesCarryFromBlockToBlock)
     const auto input = sineWave(0.3, 250.0, 44100.0, 1000);
     EqualiserBands whole = bands(), pieces = bands();
     std::vector<double> expected(input.size()), actual(input.size());
-    processFilterCascade(whole, input.data(), expected.data(), (int)input.size());
+    processFilterCascade(whole, input.data(), expected.data(), static_cast<int>(input.size()));
     for (size_t start = 0; start < input.size(); start += 7)
     {
-        const int n = (int)std::min<size_t>(7, input.size() - start);
+        const int n = static_cast<int>(std::min<size_t>(7, input.size() - start));
         processFilterCascade(pieces, input.data() + start, actual.data() + start, n);
     }
     EXPECT_EQ(expected, actual);

@@ -70,7 +70,7 @@ std::vector<double> quietTones(double level)
     std::vector<double> x(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
     return x;
 }
 } // namespace

@@ -115,7 +115,7 @@ TEST_F(Jcm800Test, SmallSignalResponseIsTheCascadeOfItsStages)
     std::vector<double> input(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] += 1e-4 * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+            input[i] += 1e-4 * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
 
     struct Setting
     {
@@ -149,11 +149,11 @@ TEST_F(Jcm800Test, SmallSignalResponseIsTheCascadeOfItsStages)
         amp().setParameterValue(setting.knob, setting.value);
         const auto output = run(input);
 
-        Jcm800Interstage12 gainNetwork(Jcm800::lowGainSourceResistance, (float)rate);
+        Jcm800Interstage12 gainNetwork(Jcm800::lowGainSourceResistance, static_cast<float>(rate));
         gainNetwork.setParameter(0, amp().getLowGainNetwork().getFilter().getParameter(0), true);
-        const Jcm800Interstage23 coupling(amp().getSecondTriode().getOutputResistance(), (float)rate);
-        Jcm800Tonestack tonestack(amp().getCathodeFollower().getFollowerOutputResistance(), (float)rate);
-        Jcm800LinearizedPowerAmp powerAmp(Jcm800::powerAmpSourceResistance, (float)rate);
+        const Jcm800Interstage23 coupling(amp().getSecondTriode().getOutputResistance(), static_cast<float>(rate));
+        Jcm800Tonestack tonestack(amp().getCathodeFollower().getFollowerOutputResistance(), static_cast<float>(rate));
+        Jcm800LinearizedPowerAmp powerAmp(Jcm800::powerAmpSourceResistance, static_cast<float>(rate));
         const auto value = [&](int knob) { return knob == setting.knob ? setting.value : 0.5f; };
         tonestack.setParameter(0, value(Jcm800::bass), false);
         tonestack.setParameter(1, value(Jcm800::mids), false);

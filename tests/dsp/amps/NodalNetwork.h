@@ -14,7 +14,7 @@ public:
     using Complex = std::complex<double>;
 
     NodalNetwork(int numNodes, double frequency)
-        : n(numNodes), s(0.0, 2.0 * Vantor::pi<double> * frequency), y((size_t)(n * n), 0.0)
+        : n(numNodes), s(0.0, 2.0 * Vantor::pi<double> * frequency), y(static_cast<size_t>(n * n), 0.0)
     {
     }
 
@@ -45,36 +45,37 @@ public:
     {
         // Unknowns are nodes 1..n-1; node 0's column moves to the right-hand side.
         const int m = n - 1;
-        std::vector<Complex> a((size_t)(m * (m + 1)));
+        std::vector<Complex> a(static_cast<size_t>(m * (m + 1)));
         for (int r = 0; r < m; ++r)
         {
             for (int c = 0; c < m; ++c)
-                a[(size_t)(r * (m + 1) + c)] = at(r + 1, c + 1);
-            a[(size_t)(r * (m + 1) + m)] = -at(r + 1, 0);
+                a[static_cast<size_t>(r * (m + 1) + c)] = at(r + 1, c + 1);
+            a[static_cast<size_t>(r * (m + 1) + m)] = -at(r + 1, 0);
         }
         for (int p = 0; p < m; ++p)
         {
             int best = p;
             for (int r = p + 1; r < m; ++r)
-                if (std::abs(a[(size_t)(r * (m + 1) + p)]) > std::abs(a[(size_t)(best * (m + 1) + p)]))
+                if (std::abs(a[static_cast<size_t>(r * (m + 1) + p)]) >
+                    std::abs(a[static_cast<size_t>(best * (m + 1) + p)]))
                     best = r;
             for (int c = 0; c <= m; ++c)
-                std::swap(a[(size_t)(p * (m + 1) + c)], a[(size_t)(best * (m + 1) + c)]);
+                std::swap(a[static_cast<size_t>(p * (m + 1) + c)], a[static_cast<size_t>(best * (m + 1) + c)]);
             for (int r = 0; r < m; ++r)
             {
                 if (r == p)
                     continue;
-                const Complex f = a[(size_t)(r * (m + 1) + p)] / a[(size_t)(p * (m + 1) + p)];
+                const Complex f = a[static_cast<size_t>(r * (m + 1) + p)] / a[static_cast<size_t>(p * (m + 1) + p)];
                 for (int c = p; c <= m; ++c)
-                    a[(size_t)(r * (m + 1) + c)] -= f * a[(size_t)(p * (m + 1) + c)];
+                    a[static_cast<size_t>(r * (m + 1) + c)] -= f * a[static_cast<size_t>(p * (m + 1) + c)];
             }
         }
-        return a[(size_t)((k - 1) * (m + 1) + m)] / a[(size_t)((k - 1) * (m + 1) + (k - 1))];
+        return a[static_cast<size_t>((k - 1) * (m + 1) + m)] / a[static_cast<size_t>((k - 1) * (m + 1) + (k - 1))];
     }
 
 private:
-    Complex& at(int r, int c) { return y[(size_t)(r * n + c)]; }
-    Complex at(int r, int c) const { return y[(size_t)(r * n + c)]; }
+    Complex& at(int r, int c) { return y[static_cast<size_t>(r * n + c)]; }
+    Complex at(int r, int c) const { return y[static_cast<size_t>(r * n + c)]; }
 
     void admittance(int a, int b, Complex g)
     {

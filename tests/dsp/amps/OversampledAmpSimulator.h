@@ -25,9 +25,9 @@ struct OversampledAmpSimulator
     std::vector<double> run(const std::vector<double>& input)
     {
         std::vector<double> output(input.size());
-        for (size_t i = 0; i < input.size(); i += (size_t)block)
+        for (size_t i = 0; i < input.size(); i += static_cast<size_t>(block))
         {
-            const int n = (int)std::min((size_t)block, input.size() - i);
+            const int n = static_cast<int>(std::min(static_cast<size_t>(block), input.size() - i));
             oversampler.processMono(input.data() + i, output.data() + i, n);
         }
         return output;

@@ -26,12 +26,12 @@ Roots rootsOf(const Array& polynomial)
     std::vector<double> c(polynomial.begin(), polynomial.end());
     while (!c.empty() && c.back() == 0.0)
         c.pop_back();
-    const int degree = (int)c.size() - 1;
-    std::vector<double> raw(2 * (size_t)std::max(degree, 1));
+    const int degree = static_cast<int>(c.size()) - 1;
+    std::vector<double> raw(2 * static_cast<size_t>(std::max(degree, 1)));
     const int found = solvePolynomialRoots(c.data(), raw.data(), degree);
     Roots roots;
     for (int i = 0; i < found; ++i)
-        roots.emplace_back(raw[2 * (size_t)i], raw[2 * (size_t)i + 1]);
+        roots.emplace_back(raw[2 * static_cast<size_t>(i)], raw[2 * static_cast<size_t>(i) + 1]);
     return roots;
 }
 

@@ -247,7 +247,7 @@ TEST_F(Plexi1987Test, SmallSignalResponseIsTheCascadeOfItsStages)
     std::vector<double> input(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] += 1e-5 * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+            input[i] += 1e-5 * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
 
     struct Setting
     {
@@ -287,16 +287,17 @@ TEST_F(Plexi1987Test, SmallSignalResponseIsTheCascadeOfItsStages)
             const auto value = [&](int knob) { return knob == setting.knob ? setting.value : 0.5f; };
             const float gain = bright ? amp().getBrightInput().getFilter().getParameter(0)
                                       : amp().getNormalInput().getFilter().getParameter(0);
-            Plexi1987Interstage12Normal normalInput(triode.getOutputResistance(), (float)rate);
-            Plexi1987Interstage12Bright brightInput(triode.getOutputResistance(), (float)rate);
+            Plexi1987Interstage12Normal normalInput(triode.getOutputResistance(), static_cast<float>(rate));
+            Plexi1987Interstage12Bright brightInput(triode.getOutputResistance(), static_cast<float>(rate));
             normalInput.setParameter(0, gain, true);
             brightInput.setParameter(0, gain, true);
-            Plexi1987Tonestack tonestack(amp().getSecondStage().getFollowerOutputResistance(), (float)rate);
+            Plexi1987Tonestack tonestack(amp().getSecondStage().getFollowerOutputResistance(),
+                                         static_cast<float>(rate));
             tonestack.setParameter(0, value(Plexi1987::bass), false);
             tonestack.setParameter(1, value(Plexi1987::mids), false);
             tonestack.setParameter(2, value(Plexi1987::treble), false);
             tonestack.setParameter(3, value(Plexi1987::volume), true);
-            Plexi1987LinearizedPowerAmp powerAmp(Plexi1987::powerAmpSourceResistance, (float)rate);
+            Plexi1987LinearizedPowerAmp powerAmp(Plexi1987::powerAmpSourceResistance, static_cast<float>(rate));
             powerAmp.setParameter(0, value(Plexi1987::presence), true);
 
             for (size_t k = 0; k < std::size(tones); ++k)

@@ -26,13 +26,13 @@ constexpr double secondDrive = -1.06;
 // v 30 - 60: -60 V to -30 V.
 inline double gridBias(float biasMain)
 {
-    return (double)biasMain * 30.0 - 60.0;
+    return static_cast<double>(biasMain) * 30.0 - 60.0;
 }
 
 // min(trunc(3 v), 2): the three types the models install.
 inline int valveType(float pentodesType)
 {
-    return std::min((int)(3.0f * pentodesType), 2);
+    return std::min(static_cast<int>(3.0f * pentodesType), 2);
 }
 
 // d output / d input at rest, with both offsets at 0: the first side's curve slope at bias + correction less the
@@ -80,7 +80,7 @@ inline std::vector<double> biasTestTones(double level, double rate, size_t lengt
     std::vector<double> x(length, 0.0);
     for (double hz : { 110.0, 1230.0 })
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
     return x;
 }
 

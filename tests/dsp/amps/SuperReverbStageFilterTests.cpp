@@ -24,7 +24,7 @@ template <typename Filter, size_t numKnobs>
 void setKnobs(Filter& filter, const std::array<float, numKnobs>& knobs)
 {
     for (size_t k = 0; k < numKnobs; ++k)
-        filter.setParameter((int)k, knobs[k], k + 1 == numKnobs);
+        filter.setParameter(static_cast<int>(k), knobs[k], k + 1 == numKnobs);
 }
 
 struct Knobs

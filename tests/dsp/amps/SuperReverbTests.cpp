@@ -102,7 +102,7 @@ TEST_F(SuperReverbTest, SmallSignalResponseIsTheCascadeOfItsStages)
     std::vector<double> input(settle + window, 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < input.size(); ++i)
-            input[i] += 1e-4 * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+            input[i] += 1e-4 * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
 
     struct Setting
     {
@@ -135,8 +135,8 @@ TEST_F(SuperReverbTest, SmallSignalResponseIsTheCascadeOfItsStages)
                                   amp().getSecondTriode().getVoltages()[2] };
         const auto output = run(input);
 
-        SuperReverbTonestackNormal tonestack(38461.538, (float)rate);
-        SuperReverbLinearizedPowerAmpWithPresence powerAmp(38461.538, (float)rate);
+        SuperReverbTonestackNormal tonestack(38461.538, static_cast<float>(rate));
+        SuperReverbLinearizedPowerAmpWithPresence powerAmp(38461.538, static_cast<float>(rate));
         const auto value = [&](int knob) { return knob == setting.knob ? setting.value : 0.5f; };
         tonestack.setParameter(0, value(P::bass), false);
         tonestack.setParameter(1, value(P::mids), false);

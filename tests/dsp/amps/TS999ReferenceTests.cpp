@@ -109,7 +109,7 @@ Complex clipper(double feedbackResistance, double hz)
 double feedbackResistance(float drive)
 {
     const float t = drive / (5.5f - 4.5f * drive);
-    return 51000.0 + 1000000.0 * (double)t;
+    return 51000.0 + 1000000.0 * static_cast<double>(t);
 }
 
 float clampedPot(float x)
@@ -154,14 +154,14 @@ Complex toneAndLevel(float tone, float level, double sourceResistance, double fr
 // Quiet tones, each of amplitude level, settled for a second before a 0.1 s window.
 std::vector<double> quietTones(double level)
 {
-    std::vector<double> x((size_t)(1.1 * rate), 0.0);
+    std::vector<double> x(static_cast<size_t>(1.1 * rate), 0.0);
     for (double hz : tones)
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+            x[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
     return x;
 }
 
-constexpr size_t settled = (size_t)rate, window = (size_t)(0.1 * rate);
+constexpr size_t settled = static_cast<size_t>(rate), window = static_cast<size_t>(0.1 * rate);
 
 Complex measured(const std::vector<double>& in, const std::vector<double>& out, double hz)
 {
@@ -183,7 +183,7 @@ TEST(TS999Reference, ToneAndLevelNetworkIsItsCircuit)
     const double frequencies[] = { 20.0, 100.0, 723.0, 3000.0, 10000.0 };
     for (double source : { 0.0, 2200.0 })
     {
-        TS999ToneLevelCircuit circuit(source, (float)rate);
+        TS999ToneLevelCircuit circuit(source, static_cast<float>(rate));
         for (const auto& knobs : settings)
         {
             circuit.setParameter(0, knobs[0], false);
@@ -203,7 +203,7 @@ TEST(TS999Reference, ToneAndLevelNetworkIsItsCircuit)
 TEST(TS999Reference, BuffersAreTheirLinearisedEmitterFollowers)
 {
     const std::vector<double> input = quietTones(1e-3);
-    TS999 pedal("Overdrive", (float)rate);
+    TS999 pedal("Overdrive", static_cast<float>(rate));
     std::vector<double> fromInput(input.size()), fromOutput(input.size());
     for (size_t i = 0; i < input.size(); ++i)
     {
@@ -229,15 +229,16 @@ TEST(TS999Reference, SmallSignalResponseIsTheCascadeOfItsCircuit)
     const std::vector<double> input = quietTones(1e-6);
     for (const auto& s : settings)
     {
-        TS999 pedal("Overdrive", (float)rate);
+        TS999 pedal("Overdrive", static_cast<float>(rate));
         pedal.setParameterValue(TS999::driveSlot, s.drive);
         pedal.setParameterValue(TS999::toneSlot, s.tone);
         pedal.setParameterValue(TS999::levelSlot, s.level);
         std::vector<double> glide(8000, 0.0);
-        pedal.processMono(glide.data(), glide.data(), (int)glide.size()); // the knobs glide to their targets
+        pedal.processMono(glide.data(), glide.data(),
+                          static_cast<int>(glide.size())); // the knobs glide to their targets
         pedal.reset();
         std::vector<double> output(input.size());
-        pedal.processMono(input.data(), output.data(), (int)input.size());
+        pedal.processMono(input.data(), output.data(), static_cast<int>(input.size()));
 
         // The knobs as the glide left them, within its threshold of the targets.
         const auto& circuit = pedal.getToneLevelSmoother().getFilter();

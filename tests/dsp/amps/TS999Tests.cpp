@@ -14,7 +14,7 @@ namespace
 std::vector<double> run(TS999& pedal, const std::vector<double>& input)
 {
     std::vector<double> output(input.size());
-    pedal.processMono(input.data(), output.data(), (int)input.size());
+    pedal.processMono(input.data(), output.data(), static_cast<int>(input.size()));
     return output;
 }
 } // namespace
@@ -67,7 +67,7 @@ TEST(TS999, ToneGlidesInOnePercentStepsPerUpdateInterval)
         pedal.setParameterValue(TS999::toneSlot, 1.0f);
         // 0.5 to 1.0 arrives within 0.001 on the 619th update, which comes at sample 618 intervals in.
         const int lastUpdateSample = 618 * c.interval;
-        run(pedal, std::vector<double>((size_t)lastUpdateSample, 0.0));
+        run(pedal, std::vector<double>(static_cast<size_t>(lastUpdateSample), 0.0));
         EXPECT_TRUE(pedal.getToneLevelSmoother().isSmoothing());
         pedal.reset(); // a reset does not stop the glide
         EXPECT_TRUE(pedal.getToneLevelSmoother().isSmoothing());
@@ -82,7 +82,7 @@ TEST(TS999, InputOffsetIsRemovedAtAnyRate)
     for (float rate : { 44100.0f, 96000.0f, 192000.0f })
     {
         TS999 pedal("Overdrive", rate);
-        const auto out = run(pedal, std::vector<double>((size_t)(2.0f * rate), 0.25));
+        const auto out = run(pedal, std::vector<double>(static_cast<size_t>(2.0f * rate), 0.25));
         EXPECT_NEAR(out.back(), 0.0, 1e-4) << rate;
         for (const double y : out)
             ASSERT_TRUE(std::isfinite(y));
@@ -99,7 +99,7 @@ TEST(TS999, DriveClipsHarder)
         pedal.setParameterValue(TS999::levelSlot, 1.0f);
         std::vector<double> in(44100);
         for (size_t i = 0; i < in.size(); ++i)
-            in[i] = 0.02 * std::sin(2.0 * Vantor::pi<double> * 1000.0 * (double)i / 44100.0);
+            in[i] = 0.02 * std::sin(2.0 * Vantor::pi<double> * 1000.0 * static_cast<double>(i) / 44100.0);
         const auto out = run(pedal, in);
         double peak = 0.0, power = 0.0;
         for (size_t i = 22050; i < out.size(); ++i)
@@ -118,7 +118,7 @@ TEST(TS999, RateChangeAndBackBetweenBlocksKeepsTheCircuitsState)
 {
     std::vector<double> input(1000);
     for (size_t i = 0; i < input.size(); ++i)
-        input[i] = 0.5 * std::sin(2.0 * Vantor::pi<double> * 440.0 * (double)i / 48000.0);
+        input[i] = 0.5 * std::sin(2.0 * Vantor::pi<double> * 440.0 * static_cast<double>(i) / 48000.0);
     const std::vector<double> first(input.begin(), input.begin() + 500), second(input.begin() + 500, input.end());
     TS999 steady("Overdrive", 48000.0f), changed("Overdrive", 48000.0f);
     run(steady, first);
@@ -136,7 +136,9 @@ TEST(TS999, OutputIsTheSameWhateverTheBlocks)
     // side by side. Both must give the same output bit for bit, including where a follower takes a second step.
     std::vector<double> input(3000);
     for (size_t i = 0; i < input.size(); ++i)
-        input[i] = (i / 300) % 2 != 0 ? 0.0 : 1.5 * std::sin(2.0 * Vantor::pi<double> * 3000.0 * (double)i / 44100.0);
+        input[i] = (i / 300) % 2 != 0
+                       ? 0.0
+                       : 1.5 * std::sin(2.0 * Vantor::pi<double> * 3000.0 * static_cast<double>(i) / 44100.0);
     TS999 whole("Overdrive", 44100.0f);
     whole.setParameterValue(TS999::driveSlot, 0.7f);
     const auto expected = run(whole, input);
@@ -148,7 +150,8 @@ TEST(TS999, OutputIsTheSameWhateverTheBlocks)
         for (size_t start = 0; start < input.size(); start += blockSize)
         {
             const size_t end = std::min(input.size(), start + blockSize);
-            const auto out = run(pieces, std::vector<double>(input.begin() + (long)start, input.begin() + (long)end));
+            const auto out = run(pieces, std::vector<double>(input.begin() + static_cast<long>(start),
+                                                             input.begin() + static_cast<long>(end)));
             actual.insert(actual.end(), out.begin(), out.end());
         }
         for (size_t i = 0; i < input.size(); ++i)

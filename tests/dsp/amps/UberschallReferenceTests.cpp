@@ -210,7 +210,7 @@ std::complex<double> leadTonestack(double R, const LeadKnobs& k, double frequenc
     const double Im = 25000.0 * tm, Bm = 25000.0 * (1.0 - tm) + 1000000.0 * tb;
     const double qt = 500000.0 * tt, lt = qt * 270000.0 / (qt + 270000.0), hT = 500000.0 * (1.0 - tt);
     const double qv = 500000.0 * tv, Lv = qv * 1000000.0 / (qv + 1000000.0), Kv = 500000.0 * (1.0 - tv);
-    const double Cs = (double)(270.0f * linearTaper(k.shape)) * 1e-12 + 2.7e-10;
+    const double Cs = static_cast<double>(270.0f * linearTaper(k.shape)) * 1e-12 + 2.7e-10;
     // Nodes: 0 source, 1 I, 2 T, 3 W, 4 B, 5 A, 6 M, 7 O, 8 X.
     NodalNetwork net(9, frequency);
     net.resistor(0, 1, R);
@@ -235,7 +235,7 @@ TEST(UberschallReference, FixedNetworksAreTheirFormulas)
 {
     for (double R : { 5000.0, 0.0, 37000.0, 70000.0 })
     {
-        const std::string source = " with a source of " + std::to_string((int)R) + " Ohm";
+        const std::string source = " with a source of " + std::to_string(static_cast<int>(R)) + " Ohm";
         expectCoefficients(UberschallInputFilter(R, rate), inputNetwork(R), "input network" + source);
         expectCoefficients(UberschallInterstage23Lead(R, rate), leadInterstage23(R), "lead interstage 2-3" + source);
         expectCoefficients(UberschallInterstage34Lead(R, rate), leadInterstage34(R), "lead interstage 3-4" + source);

@@ -55,8 +55,8 @@ TEST(UberschallStageFilters, LeadTonestackGivesTheReferenceCoefficientsAtTheDefa
     const double N[] = { 0.0, 1428712533707149.0, 563103461006.9054, 64196850.25756688, 14.731250960217318 };
     for (int k = 0; k < 5; ++k)
     {
-        expectRelative(stack.analogDenominator[(size_t)k], D[k], 1e-6, "D");
-        expectRelative(stack.analogNumerator[(size_t)k], N[k], 1e-6, "N");
+        expectRelative(stack.analogDenominator[static_cast<size_t>(k)], D[k], 1e-6, "D");
+        expectRelative(stack.analogNumerator[static_cast<size_t>(k)], N[k], 1e-6, "N");
     }
     EXPECT_EQ(stack.analogNumerator[0], 0.0);
     EXPECT_EQ(stack.analogDenominator[5], 0.0);
@@ -129,8 +129,8 @@ void expectRealNegativeRoots(const Array& polynomial, const std::string& what)
     std::vector<double> c(polynomial.begin(), polynomial.end());
     while (c.back() == 0.0)
         c.pop_back();
-    const int degree = (int)c.size() - 1;
-    std::vector<double> roots(2 * (size_t)degree);
+    const int degree = static_cast<int>(c.size()) - 1;
+    std::vector<double> roots(2 * static_cast<size_t>(degree));
     ASSERT_EQ(solvePolynomialRoots(c.data(), roots.data(), degree), degree) << what;
     for (int i = 0; i < degree; ++i)
     {

@@ -146,9 +146,9 @@ TEST_F(UberschallTest, SmallSignalResponseIsTheCascadeOfItsStages)
         const auto value = [&](int knob) {
             return knob == setting.knob ? setting.value : U::leadShape == knob ? 0.0f : 0.5f;
         };
-        const UberschallInputFilter input(U::inputSourceResistance, (float)rate);
-        UberschallLinearizedPowerAmpClean cleanPowerAmp(U::powerAmpSourceResistance, (float)rate);
-        UberschallLinearizedPowerAmpLead leadPowerAmp(U::powerAmpSourceResistance, (float)rate);
+        const UberschallInputFilter input(U::inputSourceResistance, static_cast<float>(rate));
+        UberschallLinearizedPowerAmpClean cleanPowerAmp(U::powerAmpSourceResistance, static_cast<float>(rate));
+        UberschallLinearizedPowerAmpLead leadPowerAmp(U::powerAmpSourceResistance, static_cast<float>(rate));
         cleanPowerAmp.setParameter(0, value(U::leadPresence), true);
         leadPowerAmp.setParameter(0, value(U::leadPresence), true);
 
@@ -158,10 +158,12 @@ TEST_F(UberschallTest, SmallSignalResponseIsTheCascadeOfItsStages)
             const Complex back = inverter * couplingHighPass(hz, rate) * powerStage * couplingHighPass(hz, rate);
             if (setting.channel == 0)
             {
-                UberschallInterstage12Clean interstage(amp().getFirstStage().getOutputResistance(), (float)rate);
+                UberschallInterstage12Clean interstage(amp().getFirstStage().getOutputResistance(),
+                                                       static_cast<float>(rate));
                 interstage.setParameter(0, value(U::cleanBass), false);
                 interstage.setParameter(1, value(U::cleanGain), true);
-                UberschallTonestackClean tonestack(amp().getCleanSecondStage().getOutputResistance(), (float)rate);
+                UberschallTonestackClean tonestack(amp().getCleanSecondStage().getOutputResistance(),
+                                                   static_cast<float>(rate));
                 tonestack.setParameter(0, value(U::cleanMids), false);
                 tonestack.setParameter(1, value(U::cleanTreble), false);
                 tonestack.setParameter(2, value(U::cleanPresence), false);
@@ -169,11 +171,15 @@ TEST_F(UberschallTest, SmallSignalResponseIsTheCascadeOfItsStages)
                 return shared * filterResponse(interstage, hz, rate) * cleanSecond(hz) *
                        filterResponse(tonestack, hz, rate) * back * filterResponse(cleanPowerAmp, hz, rate);
             }
-            UberschallInterstage12Lead interstage(amp().getFirstStage().getOutputResistance(), (float)rate);
+            UberschallInterstage12Lead interstage(amp().getFirstStage().getOutputResistance(),
+                                                  static_cast<float>(rate));
             interstage.setParameter(0, value(U::leadGain), true);
-            const UberschallInterstage23Lead second(amp().getLeadSecondStage().getOutputResistance(), (float)rate);
-            const UberschallInterstage34Lead third(amp().getLeadThirdStage().getOutputResistance(), (float)rate);
-            UberschallTonestackLead tonestack(amp().getLeadFollower().getFollowerOutputResistance(), (float)rate);
+            const UberschallInterstage23Lead second(amp().getLeadSecondStage().getOutputResistance(),
+                                                    static_cast<float>(rate));
+            const UberschallInterstage34Lead third(amp().getLeadThirdStage().getOutputResistance(),
+                                                   static_cast<float>(rate));
+            UberschallTonestackLead tonestack(amp().getLeadFollower().getFollowerOutputResistance(),
+                                              static_cast<float>(rate));
             tonestack.setParameter(0, value(U::leadBass), false);
             tonestack.setParameter(1, value(U::leadMids), false);
             tonestack.setParameter(2, value(U::leadTreble), false);
@@ -192,10 +198,10 @@ TEST_F(UberschallTest, SmallSignalResponseIsTheCascadeOfItsStages)
         std::vector<double> signal(settle + window, 0.0);
         for (double hz : tones)
             for (size_t i = 0; i < signal.size(); ++i)
-                signal[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * (double)i / rate);
+                signal[i] += level * std::sin(2.0 * Vantor::pi<double> * hz * static_cast<double>(i) / rate);
 
         SetUp();
-        amp().setParameterValue(U::channel, (float)setting.channel);
+        amp().setParameterValue(U::channel, static_cast<float>(setting.channel));
         amp().setParameterValue(setting.knob, setting.value);
         const auto output = run(signal);
         for (double hz : tones)

@@ -174,7 +174,7 @@ TEST(DelayLine, ALentLineReadsAsAnOwnOneWithinItsReachAndStartsSilent)
         taps->addTap(19.7, 0.51);
         taps->addTap(67.1, 0.17);
     }
-    std::vector<double> tapSamples((size_t)lentTaps.getReach(), 7.0);
+    std::vector<double> tapSamples(static_cast<size_t>(lentTaps.getReach()), 7.0);
     lentTaps.lend(tapSamples.data(), lentTaps.getReach());
     for (int i = 0; i < 5000; ++i)
     {

@@ -31,9 +31,9 @@ long countWhileAutomating(Vantor::ProgrammableSpecializedAudioProcessor<double>&
             unit.setParameterValue(index, value);
             unit.setTempo(block % 3 == 0 ? 1.0f : 140.0f);
             for (size_t i = 0; i < left.size(); ++i)
-                left[i] = right[i] = 0.4 * std::sin(0.01 * (double)(block * 512 + (int)i));
+                left[i] = right[i] = 0.4 * std::sin(0.01 * static_cast<double>(block * 512 + static_cast<int>(i)));
             for (size_t i = 0; i < floats.size(); ++i)
-                floats[i] = (float)left[i];
+                floats[i] = static_cast<float>(left[i]);
             AllocationCounter counter;
             unit.processMono(left.data(), left.data(), 512);
             if (unit.getNumInputs() == 2)

@@ -60,7 +60,7 @@ TEST(EffectThreads, AutomatingEveryEffectAndReadingTheTunerWhileAudioRuns)
     for (int block = 0; block < 400 || sweeps.load() < 20 || readings.load() < 20; ++block)
     {
         for (size_t i = 0; i < left.size(); ++i)
-            left[i] = 0.3 * std::sin(0.02 * (double)(block * 256 + (int)i));
+            left[i] = 0.3 * std::sin(0.02 * static_cast<double>(block * 256 + static_cast<int>(i)));
         if (block % 50 == 0)
             delay.setTempo(block % 100 == 0 ? 90.0f : 150.0f);
         tuner.processStereo(left.data(), left.data(), left.data(), right.data(), 256);

@@ -33,7 +33,7 @@ struct GateRig
 
     std::vector<double> run(std::vector<double> samples)
     {
-        gate.processMono(samples.data(), samples.data(), (int)samples.size());
+        gate.processMono(samples.data(), samples.data(), static_cast<int>(samples.size()));
         return samples;
     }
 
@@ -97,7 +97,8 @@ TEST(NoiseGate, AttacksOnASignalAndReleasesAfterIt)
     std::vector<double> out;
     for (size_t start = 0; start < tone.size(); start += 441)
     {
-        const auto piece = rig.run(std::vector<double>(tone.begin() + (long)start, tone.begin() + (long)start + 441));
+        const auto piece = rig.run(std::vector<double>(tone.begin() + static_cast<long>(start),
+                                                       tone.begin() + static_cast<long>(start) + 441));
         out.insert(out.end(), piece.begin(), piece.end());
     }
     // Open after many attack times: the output is the input.

@@ -36,7 +36,7 @@ struct DelayRig
     {
         for (size_t start = 0; start < left.size(); start += 256)
         {
-            const int n = (int)std::min<size_t>(256, left.size() - start);
+            const int n = static_cast<int>(std::min<size_t>(256, left.size() - start));
             delay.processStereo(left.data() + start, right.data() + start, left.data() + start, right.data() + start,
                                 n);
         }
@@ -45,7 +45,8 @@ struct DelayRig
     std::vector<double> mono(std::vector<double> x)
     {
         for (size_t start = 0; start < x.size(); start += 256)
-            delay.processMono(x.data() + start, x.data() + start, (int)std::min<size_t>(256, x.size() - start));
+            delay.processMono(x.data() + start, x.data() + start,
+                              static_cast<int>(std::min<size_t>(256, x.size() - start)));
         return x;
     }
 
@@ -227,7 +228,7 @@ TEST(PingPongDelay, TheTailLastsFourTimesTheEchoesAudibleTime)
         rig.set(Delay::feedbackLevel, c.feedback);
         rig.set(Delay::wetLevel, c.wet);
         rig.mono(std::vector<double>(256, 0.0));
-        const float ms = std::min(120000.0f, 100.0f * (float)c.echoes * 4.0f);
+        const float ms = std::min(120000.0f, 100.0f * static_cast<float>(c.echoes) * 4.0f);
         EXPECT_EQ(rig.delay.getTransitionLength(), (int)std::ceil(ms * 44100.0f / 1000.0f)) << c.feedback;
         EXPECT_EQ(rig.delay.getTransitionTargetState(), AudioProcessor::Bypassed);
     }
@@ -255,7 +256,7 @@ TEST(PingPongDelay, SwitchedOffWithSpilloverTheEchoesRingOut)
     EXPECT_EQ(out[741], 0.0);
 
     // After the tail the unit is bypassed; its lines are left as they are.
-    rig.mono(std::vector<double>((size_t)rig.delay.getTransitionLength(), 0.0));
+    rig.mono(std::vector<double>(static_cast<size_t>(rig.delay.getTransitionLength()), 0.0));
     EXPECT_EQ(rig.delay.getProcessingState(), AudioProcessor::Bypassed);
 }
 
@@ -298,7 +299,8 @@ TEST(PingPongDelay, ANewTimeFadesBetweenTheEchoesWithoutAClick)
     {
         if (start >= 44100 && start % 8820 == 0)
             rig.setMs(start % 17640 == 0 ? 123.4f : 377.0f);
-        const auto piece = rig.mono(std::vector<double>(tone.begin() + (long)start, tone.begin() + (long)start + 4410));
+        const auto piece = rig.mono(std::vector<double>(tone.begin() + static_cast<long>(start),
+                                                        tone.begin() + static_cast<long>(start) + 4410));
         out.insert(out.end(), piece.begin(), piece.end());
     }
     const double sineStep = 2.0 * std::sin(Vantor::pi<double> * frequency / 44100.0);

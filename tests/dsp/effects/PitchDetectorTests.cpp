@@ -15,9 +15,9 @@ namespace
 
 std::vector<double> sine(double period, int n, double phase = 0.3)
 {
-    std::vector<double> x((size_t)n);
+    std::vector<double> x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        x[(size_t)i] = std::sin(2.0 * Vantor::pi<double> * i / period + phase);
+        x[static_cast<size_t>(i)] = std::sin(2.0 * Vantor::pi<double> * i / period + phase);
     return x;
 }
 
@@ -28,18 +28,18 @@ struct Lcg
     double next()
     {
         state = state * 1664525u + 1013904223u;
-        return (double)(state >> 8) / 8388608.0 - 1.0;
+        return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
     }
 };
 
 std::vector<double> triangleWave(double period, int n, double phase)
 {
-    std::vector<double> x((size_t)n);
+    std::vector<double> x(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
     {
         double p = (i + phase * period) / period;
-        p -= (double)(long long)p;
-        x[(size_t)i] = p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
+        p -= static_cast<double>(static_cast<long long>(p));
+        x[static_cast<size_t>(i)] = p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
     }
     return x;
 }
@@ -48,7 +48,7 @@ std::vector<double> triangleWave(double period, int n, double phase)
 std::vector<double> pluckedLine(int period, int n, uint32_t seed)
 {
     Lcg random{ seed };
-    std::vector<double> line((size_t)period), x((size_t)n);
+    std::vector<double> line(static_cast<size_t>(period)), x(static_cast<size_t>(n));
     for (double& v : line)
         v = random.next();
     for (size_t i = 0, at = 0; i < x.size(); ++i)
@@ -64,7 +64,7 @@ std::vector<double> pluckedLine(int period, int n, uint32_t seed)
 std::vector<double> noise(int n, uint32_t seed)
 {
     Lcg random{ seed };
-    std::vector<double> x((size_t)n);
+    std::vector<double> x(static_cast<size_t>(n));
     for (double& v : x)
         v = random.next();
     return x;
@@ -97,7 +97,7 @@ TEST(BufferedAccumulator, AnalysesTheFirstWindowAfterNSamplesThenEveryHop)
     CountingAccumulator accumulator(4096, 1024);
     std::vector<double> ramp(6000);
     for (size_t i = 0; i < ramp.size(); ++i)
-        ramp[i] = (double)i;
+        ramp[i] = static_cast<double>(i);
     accumulator.process(ramp.data(), 5000);
     EXPECT_EQ(accumulator.newest, (std::vector<double>{ 4095.0 }));
     EXPECT_EQ(accumulator.getFill(), 3976);
@@ -178,9 +178,9 @@ TEST(PitchDetector, TheTunersMethodPrefersTheFundamentalToItsMultiples)
     PitchDetector<double> detector(4096);
     std::vector<double> x(4096);
     for (int i = 0; i < 4096; ++i)
-        x[(size_t)i] = 0.35 * std::sin(2.0 * Vantor::pi<double> * i / 500.0) +
-                       std::sin(2.0 * Vantor::pi<double> * i / 250.0 + 1.0) +
-                       0.3 * std::sin(2.0 * Vantor::pi<double> * i / (500.0 / 3.0) + 2.0);
+        x[static_cast<size_t>(i)] = 0.35 * std::sin(2.0 * Vantor::pi<double> * i / 500.0) +
+                                    std::sin(2.0 * Vantor::pi<double> * i / 250.0 + 1.0) +
+                                    0.3 * std::sin(2.0 * Vantor::pi<double> * i / (500.0 / 3.0) + 2.0);
     const auto result = detector.detect(x.data(), 2);
     EXPECT_NEAR(1.0 / result.frequency, 500.0, 0.5);
 }

@@ -37,7 +37,8 @@ struct ReverbRig
     std::vector<double> mono(std::vector<double> x)
     {
         for (size_t start = 0; start < x.size(); start += 512)
-            reverb.processMono(x.data() + start, x.data() + start, (int)std::min<size_t>(512, x.size() - start));
+            reverb.processMono(x.data() + start, x.data() + start,
+                               static_cast<int>(std::min<size_t>(512, x.size() - start)));
         return x;
     }
 
@@ -45,7 +46,7 @@ struct ReverbRig
     {
         for (size_t start = 0; start < left.size(); start += 512)
         {
-            const int n = (int)std::min<size_t>(512, left.size() - start);
+            const int n = static_cast<int>(std::min<size_t>(512, left.size() - start));
             reverb.processStereo(left.data() + start, right.data() + start, left.data() + start, right.data() + start,
                                  n);
         }
@@ -73,8 +74,8 @@ double reverberationTime(const std::vector<double>& x, double rate)
     {
         for (size_t i = 0; i < x.size(); ++i)
             if (10.0 * std::log10(remaining[i] / remaining[0]) <= dB)
-                return (double)i / rate;
-        return (double)x.size() / rate;
+                return static_cast<double>(i) / rate;
+        return static_cast<double>(x.size()) / rate;
     };
     return 3.0 * (timeAt(-25.0) - timeAt(-5.0));
 }
@@ -230,7 +231,7 @@ TEST(PlateReverb, EveryRateHasRoomForTheLongestPreDelayAndTime)
         ReverbRig rig(rate);
         rig.reverb.setParameterValue(LongPlateReverb::time, 0.3f);
         rig.reverb.setParameterValue(LongPlateReverb::preDelay, 0.2f);
-        rig.mono(std::vector<double>((size_t)rate, 0.0));
+        rig.mono(std::vector<double>(static_cast<size_t>(rate), 0.0));
         const double time = rig.reverb.getParameterPlainValue(LongPlateReverb::time);
         EXPECT_EQ(rig.reverb.getNetwork().getAllPassDelaySamples(0), (int)std::ceil(rate * 211.0 * time / 1000.0))
             << rate;
@@ -238,7 +239,7 @@ TEST(PlateReverb, EveryRateHasRoomForTheLongestPreDelayAndTime)
         {
             rig.reverb.setParameterValue(LongPlateReverb::time, value);
             rig.reverb.setParameterValue(LongPlateReverb::preDelay, value);
-            rig.mono(std::vector<double>((size_t)rate, 0.0));
+            rig.mono(std::vector<double>(static_cast<size_t>(rate), 0.0));
         }
         EXPECT_EQ(rig.reverb.getNetwork().getPreDelaySamples(), (int)std::ceil(rate * 0.2)) << rate;
         EXPECT_EQ(rig.reverb.getNetwork().getAllPassDelaySamples(7), (int)std::ceil(rate * 3936.0 / 1000.0)) << rate;
@@ -371,7 +372,7 @@ std::vector<double> renderNetwork(const NetworkSetting& s, const std::vector<dou
         right[i] = 0.5 * input[i];
     for (size_t start = 0; start < left.size(); start += 512)
     {
-        const int n = (int)std::min<size_t>(512, left.size() - start);
+        const int n = static_cast<int>(std::min<size_t>(512, left.size() - start));
         network.processBlock(left.data() + start, right.data() + start, left.data() + start, right.data() + start, n);
     }
     left.insert(left.end(), right.begin(), right.end());

@@ -40,7 +40,7 @@ struct TunerRig
         std::vector<double> out(512);
         for (size_t start = 0; start < samples.size(); start += 512)
         {
-            const int n = (int)std::min<size_t>(512, samples.size() - start);
+            const int n = static_cast<int>(std::min<size_t>(512, samples.size() - start));
             tuner.processMono(samples.data() + start, out.data(), n);
             output.insert(output.end(), out.begin(), out.begin() + n);
         }
@@ -90,8 +90,8 @@ TEST(Tuner, TuningAndNoteOfAFrequency)
     const Tuner tuner(2, 4096, 44100.0f, 1024, 220.0);
     const auto& range = tuner.getRanges()[36].frequency;
     // The note is found in single precision: the bounds as the nearest floats on their side.
-    const double lowerBound = std::nextafter((float)range.minimum, 1e9f);
-    const double upperBound = std::nextafter((float)range.maximum, 1e9f);
+    const double lowerBound = std::nextafter(static_cast<float>(range.minimum), 1e9f);
+    const double upperBound = std::nextafter(static_cast<float>(range.maximum), 1e9f);
     const struct
     {
         double frequency;
@@ -153,7 +153,7 @@ TEST(GuitarTuner, SilenceReadsTheSameAtEveryRate)
     for (const float rate : { 44100.0f, 48000.0f, 96000.0f, 192000.0f })
     {
         TunerRig rig(rate);
-        rig.run(std::vector<double>((size_t)(rate * 0.4), 0.0));
+        rig.run(std::vector<double>(static_cast<size_t>(rate * 0.4), 0.0));
         const auto reading = rig.reading();
         EXPECT_NEAR(reading.frequency, 44100.0 / 2048.0, 1e-9) << rate;
         EXPECT_EQ(reading.noteIndex, 8) << rate;
@@ -199,14 +199,14 @@ TEST(GuitarTuner, ReadsEachWindowsDetectionAtMostOneHopLateAtEveryRate)
             sweep.insert(sweep.end(), string.begin(), string.end());
         }
 
-        const int decimation = (int)std::ceil(rate / 48000.0f);
-        const double analysisRate = rate / (float)decimation;
+        const int decimation = static_cast<int>(std::ceil(rate / 48000.0f));
+        const double analysisRate = rate / static_cast<float>(decimation);
         std::vector<double> decimated;
-        for (size_t i = 0; i + decimation <= sweep.size(); i += (size_t)decimation)
+        for (size_t i = 0; i + decimation <= sweep.size(); i += static_cast<size_t>(decimation))
         {
             double sum = 0.0;
             for (int k = 0; k < decimation; ++k)
-                sum += sweep[i + (size_t)k];
+                sum += sweep[i + static_cast<size_t>(k)];
             decimated.push_back(sum / decimation);
         }
         Vantor::PitchDetector<double> detector(window);
@@ -222,17 +222,20 @@ TEST(GuitarTuner, ReadsEachWindowsDetectionAtMostOneHopLateAtEveryRate)
         size_t done = 0, reached = 0;
         for (int b = 0; done < sweep.size(); ++b)
         {
-            const int n = (int)std::min<size_t>((size_t)blockSizes[b % std::size(blockSizes)], sweep.size() - done);
+            const int n = static_cast<int>(
+                std::min<size_t>(static_cast<size_t>(blockSizes[b % std::size(blockSizes)]), sweep.size() - done));
             tuner.processMono(sweep.data() + done, out.data(), n);
-            done += (size_t)n;
+            done += static_cast<size_t>(n);
             GuitarTuner::Reading reading;
             tuner.getReading(reading);
 
             // The windows complete so far, and those a hop or more ago.
-            const size_t complete =
-                done / (size_t)decimation >= window ? (done / (size_t)decimation - window) / hop + 1 : 0;
-            const size_t due =
-                done / (size_t)decimation >= window + hop ? (done / (size_t)decimation - window - hop) / hop + 1 : 0;
+            const size_t complete = done / static_cast<size_t>(decimation) >= window
+                                        ? (done / static_cast<size_t>(decimation) - window) / hop + 1
+                                        : 0;
+            const size_t due = done / static_cast<size_t>(decimation) >= window + hop
+                                   ? (done / static_cast<size_t>(decimation) - window - hop) / hop + 1
+                                   : 0;
             if (due == 0 && reading.frequency == 0.0)
                 continue;
             size_t index = std::max(reached, due > 0 ? due - 1 : 0);
@@ -294,7 +297,8 @@ TEST(GuitarTuner, TheStereoFormListensToTheLeftInputOnly)
     for (int block = 0; block < 16; ++block)
     {
         for (size_t i = 0; i < 512; ++i)
-            tone[i] = 0.3 * std::sin(2.0 * Vantor::pi<double> * 220.0 * (double)(block * 512 + (int)i) / 44100.0);
+            tone[i] = 0.3 * std::sin(2.0 * Vantor::pi<double> * 220.0 *
+                                     static_cast<double>(block * 512 + static_cast<int>(i)) / 44100.0);
         tuner.processStereo(silence.data(), tone.data(), left.data(), right.data(), 512);
         EXPECT_EQ(right, tone);
     }

@@ -27,9 +27,9 @@ void expectRelativelyNear(double expected, double actual, double tolerance = 1e-
 std::vector<double> randomPositivePolynomial(std::mt19937& random, int order)
 {
     std::uniform_real_distribution<double> mantissa(0.5, 2.0);
-    std::vector<double> p((size_t)order + 1);
+    std::vector<double> p(static_cast<size_t>(order) + 1);
     for (int i = 0; i <= order; ++i)
-        p[(size_t)i] = mantissa(random) * std::pow(1.0e-4, i);
+        p[static_cast<size_t>(i)] = mantissa(random) * std::pow(1.0e-4, i);
     return p;
 }
 
@@ -138,7 +138,7 @@ TEST(BilinearTransform, DigitalResponseIsAnalogResponseAtWarpedFrequency)
     {
         const auto a = randomPositivePolynomial(random, order);
         const auto b = randomPositivePolynomial(random, order);
-        std::vector<double> d((size_t)order + 1), n((size_t)order + 1);
+        std::vector<double> d(static_cast<size_t>(order) + 1), n(static_cast<size_t>(order) + 1);
         const float fs = 176400.0f;
         bilinearTransform<double>(fs, a.data(), b.data(), d.data(), n.data(), order);
 
@@ -162,8 +162,8 @@ TEST(BilinearTransform, FloatFamilyAgreesWithinFloatPrecision)
     float af[5], bf[5];
     for (int i = 0; i < 5; ++i)
     {
-        af[i] = float(a[i]);
-        bf[i] = float(b[i]);
+        af[i] = static_cast<float>(a[i]);
+        bf[i] = static_cast<float>(b[i]);
     }
     double d[5], n[5];
     float df[5], nf[5];

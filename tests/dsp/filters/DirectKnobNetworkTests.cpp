@@ -22,7 +22,7 @@ public:
 
     void computeCoefficients() override
     {
-        const double w = 2.0 * Vantor::pi<double> * 100.0 * std::pow(10.0, (double)parameters[0]);
+        const double w = 2.0 * Vantor::pi<double> * 100.0 * std::pow(10.0, static_cast<double>(parameters[0]));
         analogDenominator = { w * w, w / 0.7, 1.0 };
         analogNumerator = { 0.0, (1.0 + parameters[0]) * w, 0.0 };
         updateDigitalCoefficients();
@@ -77,10 +77,10 @@ TEST(DirectKnobNetwork, ABlockRunsTheSetWaitingAtItsStart)
     {
         network.setKnob(0, knob);
         reference.setParameter(0, knob, true);
-        for (int i = 0; i < (int)block.size(); ++i)
-            block[(size_t)i] = input(n + i);
-        network.processBlock(block.data(), block.data(), (int)block.size());
-        for (int i = 0; i < (int)block.size(); ++i, ++n)
+        for (int i = 0; i < static_cast<int>(block.size()); ++i)
+            block[static_cast<size_t>(i)] = input(n + i);
+        network.processBlock(block.data(), block.data(), static_cast<int>(block.size()));
+        for (int i = 0; i < static_cast<int>(block.size()); ++i, ++n)
             ASSERT_EQ(block[(size_t)i], reference.processSample(input(n))) << knob << " " << i;
         EXPECT_FALSE(network.hasWaitingSet());
     }

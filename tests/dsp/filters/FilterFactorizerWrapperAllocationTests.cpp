@@ -71,9 +71,9 @@ TEST(FilterFactorizerWrapperAllocation, AudioThreadWorkAllocatesNothing)
     for (int k = 0; k < 40; ++k)
     {
         auto& filter = wrapper.getFilter();
-        filter.setParameter(k % 2, float((k * 7) % 10) / 10.0f, true);
+        filter.setParameter(k % 2, static_cast<float>((k * 7) % 10) / 10.0f, true);
         wrapper.queueCoefficients(filter.analogNumerator.data(), filter.analogDenominator.data());
-        smoother.setTargetParameter(k % 2, float((k * 3) % 10) / 10.0f);
+        smoother.setTargetParameter(k % 2, static_cast<float>((k * 3) % 10) / 10.0f);
         for (int n = 0; n < 2000; ++n)
             sum += wrapper.processSample(std::sin(0.1 * n)) + smoother.processSample(std::cos(0.1 * n));
     }

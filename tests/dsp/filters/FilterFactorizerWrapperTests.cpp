@@ -55,8 +55,10 @@ public:
     {
         for (int i = 0; i <= N; ++i)
         {
-            this->analogNumerator[(size_t)i] = T(i < (int)num.size() ? num[(size_t)i] : 0.0);
-            this->analogDenominator[(size_t)i] = T(i < (int)den.size() ? den[(size_t)i] : 0.0);
+            this->analogNumerator[static_cast<size_t>(i)] =
+                static_cast<T>(i < static_cast<int>(num.size()) ? num[static_cast<size_t>(i)] : 0.0);
+            this->analogDenominator[static_cast<size_t>(i)] =
+                static_cast<T>(i < static_cast<int>(den.size()) ? den[static_cast<size_t>(i)] : 0.0);
         }
         this->updateDigitalCoefficients();
     }
@@ -185,7 +187,7 @@ TEST(FilterFactorizerWrapper, CascadeGainEqualsTheFiltersForLowerNumeratorDegree
         const Complex s(0.0, 2 * 192000.0 * std::tan(omega / 2));
         Complex d = 0.0;
         for (int i = 5; i >= 0; --i)
-            d = d * s + den[(size_t)i];
+            d = d * s + den[static_cast<size_t>(i)];
         EXPECT_NEAR(0.0, std::abs(h - 7.5 / d) / std::abs(7.5 / d), 1e-9) << hz;
     }
 }
@@ -285,7 +287,7 @@ TEST(FilterFactorizerWrapper, FloatBlocksFinishACrossfadeAtTheBlockBoundary)
 
     std::vector<float> x(512), y(512), yOld(512), yNew(512);
     for (int i = 0; i < 512; ++i)
-        x[(size_t)i] = float(input(i));
+        x[static_cast<size_t>(i)] = static_cast<float>(input(i));
     wrapper->processBlock(x.data(), y.data(), 512);
     oldReference->processBlock(x.data(), yOld.data(), 512);
     EXPECT_EQ(yOld, y);

@@ -192,7 +192,7 @@ TEST(FilterParameterChangeSmoother, TargetsFromAnotherThreadWhileProcessing)
         {
             for (int k = 0; !done.load(); ++k)
             {
-                smoother->setTargetParameter(k % 2, float(k % 11) / 10.0f);
+                smoother->setTargetParameter(k % 2, static_cast<float>(k % 11) / 10.0f);
                 std::this_thread::yield();
             }
             smoother->setTargetParameter(0, 0.25f);

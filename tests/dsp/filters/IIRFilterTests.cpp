@@ -71,9 +71,9 @@ struct CountingListener : BaseIIRFilter<double>::CoefficentsChangeListener
 
 std::vector<double> testSignal(int count)
 {
-    std::vector<double> x((size_t)count);
+    std::vector<double> x(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        x[(size_t)i] = std::sin(0.01 * i * i) + (i == 3 ? 1.0 : 0.0);
+        x[static_cast<size_t>(i)] = std::sin(0.01 * i * i) + (i == 3 ? 1.0 : 0.0);
     return x;
 }
 
@@ -152,7 +152,8 @@ void expectBlocksGiveTheSampleBySampleOutput()
     size_t n = 0;
     for (int length : { 1, 0, 3, 60, 36 })
     {
-        std::vector<double> expected, block(x.begin() + (long)n, x.begin() + (long)n + length);
+        std::vector<double> expected,
+            block(x.begin() + static_cast<long>(n), x.begin() + static_cast<long>(n) + length);
         for (int i = 0; i < length; ++i, ++n)
             expected.push_back(samples.processSample(x[n]));
         blocks.processBlock(block.data(), block.data(), length);

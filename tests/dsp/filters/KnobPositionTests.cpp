@@ -20,7 +20,7 @@ public:
     void computeCoefficients() override
     {
         ++computed;
-        const double w = 2.0 * M_PI * 100.0 * std::pow(10.0, (double)parameters[0]);
+        const double w = 2.0 * M_PI * 100.0 * std::pow(10.0, static_cast<double>(parameters[0]));
         analogDenominator = { w * w, w / 0.7, 1.0 };
         analogNumerator = { 0.0, (1.0 + parameters[0]) * w, 0.0 };
         updateDigitalCoefficients();

@@ -27,13 +27,13 @@ Spectrum directDFT(const std::vector<double>& x)
         long double r = 0, i = 0;
         for (std::size_t j = 0; j < n; ++j)
         {
-            const long double angle =
-                2.0L * (long double)Vantor::pi<double> * (long double)((j * k) % n) / (long double)n;
-            r += (long double)x[j] * std::cos(angle);
-            i += (long double)x[j] * std::sin(angle);
+            const long double angle = 2.0L * static_cast<long double>(Vantor::pi<double>) *
+                                      static_cast<long double>((j * k) % n) / static_cast<long double>(n);
+            r += static_cast<long double>(x[j]) * std::cos(angle);
+            i += static_cast<long double>(x[j]) * std::sin(angle);
         }
-        s.re[k] = (double)r;
-        s.im[k] = (double)i;
+        s.re[k] = static_cast<double>(r);
+        s.im[k] = static_cast<double>(i);
     }
     return s;
 }
@@ -55,9 +55,9 @@ class OouraFFTSizes : public ::testing::TestWithParam<std::size_t>
 TEST_P(OouraFFTSizes, LayoutsMatchTheDirectTransformAndInvertBack)
 {
     const std::size_t n = GetParam();
-    const auto x = randomSignal(n, (unsigned)n);
+    const auto x = randomSignal(n, static_cast<unsigned>(n));
     const auto ref = directDFT(x);
-    const double tol = 1e-12 * (double)n;
+    const double tol = 1e-12 * static_cast<double>(n);
     OouraFFTProcessor fft(n);
 
     std::vector<double> packed(n + 2), inPlace(n + 2), re(n / 2 + 1), im(n / 2 + 1);
@@ -139,7 +139,7 @@ TEST(OouraFFTProcessor, SineShowsOppositeImaginarySignsInPackedAndSplitLayouts)
     const std::size_t n = 64;
     std::vector<double> x(n), packed(n + 2), re(n / 2 + 1), im(n / 2 + 1);
     for (std::size_t j = 0; j < n; ++j)
-        x[j] = std::sin(2.0 * Vantor::pi<double> * (double)j / (double)n);
+        x[j] = std::sin(2.0 * Vantor::pi<double> * static_cast<double>(j) / static_cast<double>(n));
     OouraFFTProcessor fft(n);
     fft.performRealForward(x.data(), packed.data());
     fft.performRealForwardSplit(x.data(), re.data(), im.data());
@@ -197,7 +197,7 @@ TEST(OouraRealDFT, PiecesInAnyOrderGiveTheWholeTransform)
     for (const std::size_t n : { 2u, 4u, 16u, 256u, 8192u })
     {
         const Vantor::OouraRealDFT dft(n);
-        const auto x = randomSignal(n, (unsigned)n + 1);
+        const auto x = randomSignal(n, static_cast<unsigned>(n) + 1);
         auto inPieces = [&](std::size_t items, const std::function<void(std::size_t, std::size_t)>& piece)
         {
             std::vector<std::size_t> cuts{ 0, items };
@@ -255,8 +255,10 @@ Spectrum longDoubleTransform(const std::vector<double>& x)
         for (std::size_t k = 0; k < length / 2; ++k)
         {
             // e^(+i 2 pi k / length): R[k] sums x cos, I[k] sums x sin.
-            const long double c = cosl(Vantor::twoPi<long double> * (long double)k / (long double)length);
-            const long double s = sinl(Vantor::twoPi<long double> * (long double)k / (long double)length);
+            const long double c =
+                cosl(Vantor::twoPi<long double> * static_cast<long double>(k) / static_cast<long double>(length));
+            const long double s =
+                sinl(Vantor::twoPi<long double> * static_cast<long double>(k) / static_cast<long double>(length));
             for (std::size_t start = 0; start < n; start += length)
             {
                 const std::size_t a = start + k, b = a + length / 2;
@@ -270,8 +272,8 @@ Spectrum longDoubleTransform(const std::vector<double>& x)
     Spectrum s{ std::vector<double>(n / 2 + 1), std::vector<double>(n / 2 + 1) };
     for (std::size_t k = 0; k <= n / 2; ++k)
     {
-        s.re[k] = (double)re[k];
-        s.im[k] = (double)im[k];
+        s.re[k] = static_cast<double>(re[k]);
+        s.im[k] = static_cast<double>(im[k]);
     }
     return s;
 }
@@ -281,7 +283,8 @@ Spectrum longDoubleTransform(const std::vector<double>& x)
 // transform, relative to the spectrum's largest magnitude, and back again within 1e-14 of the input (both measure near 1e-15).
 TEST(OouraFFTProcessor, LargeSizesMatchALongDoubleTransform)
 {
-    for (const std::size_t n : { std::size_t(4096), std::size_t(65536), std::size_t(1) << 20 })
+    for (const std::size_t n :
+         { static_cast<std::size_t>(4096), static_cast<std::size_t>(65536), static_cast<std::size_t>(1) << 20 })
     {
         SCOPED_TRACE(n);
         const auto x = randomSignal(n, 11u);

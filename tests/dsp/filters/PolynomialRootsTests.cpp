@@ -20,14 +20,14 @@ using Roots = std::vector<std::complex<double>>;
 
 Roots solve(std::vector<double> coefficients, int* result = nullptr)
 {
-    const int degree = int(coefficients.size()) - 1;
-    std::vector<double> raw(2 * (size_t)std::max(degree, 1), 99.0);
+    const int degree = static_cast<int>(coefficients.size()) - 1;
+    std::vector<double> raw(2 * static_cast<size_t>(std::max(degree, 1)), 99.0);
     const int found = solvePolynomialRoots(coefficients.data(), raw.data(), degree);
     if (result != nullptr)
         *result = found;
     Roots roots;
     for (int i = 0; i < std::max(found, 0); ++i)
-        roots.emplace_back(raw[2 * (size_t)i], raw[2 * (size_t)i + 1]);
+        roots.emplace_back(raw[2 * static_cast<size_t>(i)], raw[2 * static_cast<size_t>(i) + 1]);
     return roots;
 }
 
@@ -49,10 +49,10 @@ Roots randomRoots(std::mt19937& random, int degree)
     std::uniform_real_distribution<double> logMagnitude(std::log(6.3), std::log(3.1e5));
     std::uniform_real_distribution<double> angle(0.05, 1.55);
     Roots roots;
-    while ((int)roots.size() < degree)
+    while (static_cast<int>(roots.size()) < degree)
     {
         const double magnitude = std::exp(logMagnitude(random));
-        if ((int)roots.size() + 2 <= degree && random() % 2 == 0)
+        if (static_cast<int>(roots.size()) + 2 <= degree && random() % 2 == 0)
         {
             const auto r = std::polar(magnitude, Vantor::pi<double> - angle(random));
             roots.push_back(r);
@@ -95,11 +95,11 @@ TEST(PolynomialRoots, ClosedFormsAndRootsAtZero)
         EXPECT_EQ(c.roots, roots);
 
         // At most two roots after those at zero: the array is left alone.
-        const int degree = int(coefficients.size()) - 1;
-        std::vector<double> raw(2 * (size_t)std::max(degree, 1), 99.0);
+        const int degree = static_cast<int>(coefficients.size()) - 1;
+        std::vector<double> raw(2 * static_cast<size_t>(std::max(degree, 1)), 99.0);
         solvePolynomialRoots(coefficients.data(), raw.data(), degree);
         EXPECT_EQ(c.coefficients, coefficients);
-        for (size_t i = 2 * (size_t)c.result; i < raw.size(); ++i)
+        for (size_t i = 2 * static_cast<size_t>(c.result); i < raw.size(); ++i)
             EXPECT_EQ(99.0, raw[i]);
     }
 }

@@ -38,7 +38,7 @@ std::complex<double> evaluate(const Coefficients& c, int order, std::complex<dou
 {
     std::complex<double> sum = 0.0;
     for (int i = order; i >= 0; --i)
-        sum = sum * x + (double)c[i];
+        sum = sum * x + static_cast<double>(c[i]);
     return sum;
 }
 

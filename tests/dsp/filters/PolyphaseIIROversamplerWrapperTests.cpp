@@ -70,8 +70,9 @@ struct Fixture
     std::vector<double> mono(const std::vector<double>& in, int piece)
     {
         std::vector<double> out(in.size());
-        for (size_t start = 0; start < in.size(); start += (size_t)piece)
-            wrapper.processMono(in.data() + start, out.data() + start, std::min(piece, (int)(in.size() - start)));
+        for (size_t start = 0; start < in.size(); start += static_cast<size_t>(piece))
+            wrapper.processMono(in.data() + start, out.data() + start,
+                                std::min(piece, static_cast<int>(in.size() - start)));
         return out;
     }
 
@@ -84,7 +85,8 @@ std::vector<double> testSignal(size_t length)
 {
     std::vector<double> x(length);
     for (size_t t = 0; t < length; ++t)
-        x[t] = 0.6 * std::sin(0.05 * (double)t) + 0.3 * std::sin(0.9 * (double)t) + (t == 7 ? 1.0 : 0.0);
+        x[t] = 0.6 * std::sin(0.05 * static_cast<double>(t)) + 0.3 * std::sin(0.9 * static_cast<double>(t)) +
+               (t == 7 ? 1.0 : 0.0);
     return x;
 }
 

@@ -25,7 +25,8 @@ struct Design
     std::vector<double> path0, path1;
 
     Design(double tb, int n, double delay)
-        : transitionBand(tb), perPath(n), groupDelay(delay), path0((size_t)n), path1((size_t)n)
+        : transitionBand(tb), perPath(n), groupDelay(delay), path0(static_cast<size_t>(n)),
+          path1(static_cast<size_t>(n))
     {
         designHalfBandCoefficients(n, path0.data(), path1.data(), tb);
     }
@@ -61,7 +62,7 @@ std::vector<double> roundTrip(const Design& d, const std::vector<double>& in, st
     {
         up.processBlock(in.data() + start, high.data(), n);
         down.processBlock(high.data(), out.data() + start, 2 * n);
-        start += (size_t)n;
+        start += static_cast<size_t>(n);
     }
     return out;
 }
@@ -81,7 +82,7 @@ TEST(PolyphaseIIRDesign, CoefficientsLieInUnitIntervalAndRise)
     {
         double previous = 0.0;
         for (int i = 0; i < d.perPath; ++i)
-            for (const double c : { d.path0[(size_t)i], d.path1[(size_t)i] })
+            for (const double c : { d.path0[static_cast<size_t>(i)], d.path1[static_cast<size_t>(i)] })
             {
                 EXPECT_GT(c, previous) << d.transitionBand << " #" << i;
                 EXPECT_LT(c, 1.0) << d.transitionBand << " #" << i;
@@ -118,8 +119,8 @@ std::complex<double> halfBandResponse(const Design& d, double f)
     std::complex<double> a0 = 1.0, a1 = z1;
     for (int i = 0; i < d.perPath; ++i)
     {
-        a0 *= (d.path0[(size_t)i] + z2) / (1.0 + d.path0[(size_t)i] * z2);
-        a1 *= (d.path1[(size_t)i] + z2) / (1.0 + d.path1[(size_t)i] * z2);
+        a0 *= (d.path0[static_cast<size_t>(i)] + z2) / (1.0 + d.path0[static_cast<size_t>(i)] * z2);
+        a1 *= (d.path1[static_cast<size_t>(i)] + z2) / (1.0 + d.path1[static_cast<size_t>(i)] * z2);
     }
     return (a0 + a1) / 2.0;
 }
@@ -148,7 +149,7 @@ TEST(PolyphaseIIRDesign, ExpandedTransferFunctionMatchesFactors)
     for (const auto& d : stageDesigns())
     {
         const int size = 4 * d.perPath + 2;
-        std::vector<double> den((size_t)size), num((size_t)size);
+        std::vector<double> den(static_cast<size_t>(size)), num(static_cast<size_t>(size));
         BasePolyphaseIIR2XResampler<double>::buildTransferFunction(d.perPath, d.path0.data(), d.path1.data(),
                                                                    den.data(), num.data());
         EXPECT_EQ(den[0], 1.0);
@@ -206,7 +207,7 @@ TEST(PolyphaseIIRResampler, SplitBlocksGiveSameOutput)
 {
     std::vector<double> in(600);
     for (size_t t = 0; t < in.size(); ++t)
-        in[t] = std::sin(0.37 * (double)t) + (t % 17 == 0 ? 0.5 : 0.0);
+        in[t] = std::sin(0.37 * static_cast<double>(t)) + (t % 17 == 0 ? 0.5 : 0.0);
     for (const auto& d : stageDesigns())
     {
         const auto whole = roundTrip(d, in, { 600 });
@@ -230,8 +231,8 @@ TEST(PolyphaseIIRResampler, DownsamplerStopBandOnSineSweep)
             Downsampler down(d.path0.data(), d.path1.data(), d.perPath);
             const int settle = 20000, measure = 8000;
             auto high = sineWave(1.0, f, 1.0, 2 * (settle + measure));
-            std::vector<double> low((size_t)(settle + measure));
-            down.processBlock(high.data(), low.data(), (int)high.size());
+            std::vector<double> low(static_cast<size_t>(settle + measure));
+            down.processBlock(high.data(), low.data(), static_cast<int>(high.size()));
             const double db =
                 decibels(std::sqrt(2.0) * rms(low, settle, settle + measure)); // against the input's level
             EXPECT_LT(db, -limitDb + 0.2) << d.transitionBand << " at " << f;
@@ -247,7 +248,7 @@ TEST(PolyphaseIIRResampler, ChannelsAreIndependent)
     std::vector<double> left(64), right(64);
     for (size_t t = 0; t < left.size(); ++t)
     {
-        left[t] = std::sin(0.1 * (double)t);
+        left[t] = std::sin(0.1 * static_cast<double>(t));
         right[t] = t == 3 ? 1.0 : 0.0;
     }
 

@@ -31,8 +31,8 @@ struct Factoriser : SectionFactorisation<double, N>
     {
         for (int i = 0; i <= N; ++i)
         {
-            this->numerator[i] = i < (int)num.size() ? num[(size_t)i] : 0.0;
-            this->denominator[i] = i < (int)den.size() ? den[(size_t)i] : 0.0;
+            this->numerator[i] = i < static_cast<int>(num.size()) ? num[static_cast<size_t>(i)] : 0.0;
+            this->denominator[i] = i < static_cast<int>(den.size()) ? den[static_cast<size_t>(i)] : 0.0;
         }
         leadingZeros = this->numerator;
         this->findRoots();
@@ -103,10 +103,10 @@ void expectPolynomialNear(const std::vector<double>& expected, const std::vector
 // Zeros over poles are proportional to the wanted quadratics: compare after scaling to a monic top.
 std::vector<double> monic(std::vector<double> p)
 {
-    int top = (int)p.size() - 1;
-    while (top > 0 && p[(size_t)top] == 0.0)
+    int top = static_cast<int>(p.size()) - 1;
+    while (top > 0 && p[static_cast<size_t>(top)] == 0.0)
         --top;
-    const double lead = p[(size_t)top];
+    const double lead = p[static_cast<size_t>(top)];
     for (auto& c : p)
         c /= lead;
     return p;
@@ -252,10 +252,10 @@ TEST(SectionFactorisation, ProductOfSectionsIsTheTransferFunctionForRandomStable
     auto randomRoots = [&](int count, bool stable)
     {
         Roots roots;
-        while ((int)roots.size() < count)
+        while (static_cast<int>(roots.size()) < count)
         {
             const double m = std::exp(logMagnitude(random));
-            if ((int)roots.size() + 2 <= count && uniform(random) < 0.5)
+            if (static_cast<int>(roots.size()) + 2 <= count && uniform(random) < 0.5)
             {
                 const double angle = stable ? Vantor::pi<double> * (0.51 + 0.48 * uniform(random))
                                             : Vantor::pi<double> * (0.02 + 0.96 * uniform(random));
@@ -273,7 +273,7 @@ TEST(SectionFactorisation, ProductOfSectionsIsTheTransferFunctionForRandomStable
     for (int trial = 0; trial < 280; ++trial)
     {
         const int order = 3 + trial % 14;
-        const int zeroCount = (int)(uniform(random) * (order + 1));
+        const int zeroCount = static_cast<int>(uniform(random) * (order + 1));
         const auto poles = randomRoots(order, true);
         const auto zeros = randomRoots(zeroCount, false);
 
@@ -358,8 +358,8 @@ TEST(SectionFactorisation, FloatSectionsFollowTheTransferFunction)
         SectionFactorisation<float, 4> f(1, 0);
         for (int i = 0; i <= 4; ++i)
         {
-            f.numerator[i] = i < (int)num.size() ? float(num[(size_t)i]) : 0.0f;
-            f.denominator[i] = float(den[(size_t)i]);
+            f.numerator[i] = i < static_cast<int>(num.size()) ? static_cast<float>(num[static_cast<size_t>(i)]) : 0.0f;
+            f.denominator[i] = static_cast<float>(den[static_cast<size_t>(i)]);
         }
         f.findRoots();
         f.recordRootMagnitudes();
@@ -375,7 +375,7 @@ TEST(SectionFactorisation, FloatSectionsFollowTheTransferFunction)
             Complex h = 1.0;
             for (int s = 0; s < f.currentSectionCount; ++s)
             {
-                const auto* section = f.currentSections[(size_t)s];
+                const auto* section = f.currentSections[static_cast<size_t>(s)];
                 h *= evaluate(section->digitalNumerator.get(), section->order, zInverse) /
                      evaluate(section->digitalDenominator.get(), section->order, zInverse);
             }

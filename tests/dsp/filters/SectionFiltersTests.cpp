@@ -18,8 +18,8 @@ void load(Section& section, std::vector<double> numerator, std::vector<double> d
 {
     for (int i = 0; i <= section.order; ++i)
     {
-        section.analogNumerator[i] = numerator[(size_t)i];
-        section.analogDenominator[i] = denominator[(size_t)i];
+        section.analogNumerator[i] = numerator[static_cast<size_t>(i)];
+        section.analogDenominator[i] = denominator[static_cast<size_t>(i)];
     }
     bilinearTransform<double>(rate, section.analogDenominator.get(), section.analogNumerator.get(),
                               section.digitalDenominator.get(), section.digitalNumerator.get(), section.order);
@@ -27,9 +27,9 @@ void load(Section& section, std::vector<double> numerator, std::vector<double> d
 
 std::vector<double> signal(int count)
 {
-    std::vector<double> x((size_t)count);
+    std::vector<double> x(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        x[(size_t)i] = std::cos(0.37 * i) + 0.25 * std::sin(1.3 * i * i);
+        x[static_cast<size_t>(i)] = std::cos(0.37 * i) + 0.25 * std::sin(1.3 * i * i);
     return x;
 }
 
@@ -106,7 +106,8 @@ TEST(SectionFilters, MagnitudeAtDcIsTheRatioOfCoefficientSums)
         return std::abs(b) / std::abs(a);
     };
 
-    for (const TBaseFilter<double>* s : { (const TBaseFilter<double>*)&first, (const TBaseFilter<double>*)&second })
+    for (const TBaseFilter<double>* s :
+         { static_cast<const TBaseFilter<double>*>(&first), static_cast<const TBaseFilter<double>*>(&second) })
     {
         EXPECT_NEAR(ratio(*s), s->getMagnitude(0.0, false), 1e-12);
         EXPECT_NEAR(20 * std::log10(ratio(*s)), s->getMagnitude(0.0, true), 1e-9);
@@ -121,7 +122,8 @@ TEST(SectionFilters, MagnitudeMatchesTheFrequencyResponse)
     load(second, { 0.5, 1e-4, 2e-8 }, { 1, 3e-5, 4e-9 });
 
     for (double omega : { 0.01, 0.3, 1.5, 3.0 })
-        for (const TBaseFilter<double>* s : { (const TBaseFilter<double>*)&first, (const TBaseFilter<double>*)&second })
+        for (const TBaseFilter<double>* s :
+             { static_cast<const TBaseFilter<double>*>(&first), static_cast<const TBaseFilter<double>*>(&second) })
         {
             std::complex<double> b = 0, a = 0;
             for (int i = 0; i <= s->order; ++i)
@@ -195,7 +197,8 @@ void expectBlocksGiveTheSampleBySampleOutputAndHistories(const std::vector<doubl
     size_t n = 0;
     for (int length : { 1, 0, 2, 30, 7 })
     {
-        std::vector<double> expected, block(x.begin() + (long)n, x.begin() + (long)n + length);
+        std::vector<double> expected,
+            block(x.begin() + static_cast<long>(n), x.begin() + static_cast<long>(n) + length);
         for (int i = 0; i < length; ++i, ++n)
             expected.push_back(samples.processSample(x[n]));
         blocks.processBlock(block.data(), block.data(), length);

@@ -25,7 +25,7 @@ Filter design(int type, float rate, float frequency, float q, float gain = 1.0f)
 
 double magnitudeAt(const Filter& f, double hz)
 {
-    const auto z1 = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / (double)f.sampleRate);
+    const auto z1 = std::polar(1.0, -2.0 * Vantor::pi<double> * hz / static_cast<double>(f.sampleRate));
     return std::abs((f.b0 + f.b1 * z1 + f.b2 * z1 * z1) / (1.0 + f.a1 * z1 + f.a2 * z1 * z1));
 }
 
@@ -77,7 +77,7 @@ TEST(VicanekFilter, FollowsAnalogLowPassNearNyquist)
 {
     // The point of matching: the bilinear transform would pull the response to zero at Nyquist.
     const double f0 = 8000.0, q = 0.7071;
-    const auto f = design(Filter::lowPass, 44100.0f, (float)f0, (float)q);
+    const auto f = design(Filter::lowPass, 44100.0f, static_cast<float>(f0), static_cast<float>(q));
     const auto analogAt = [&](double hz)
     {
         const std::complex<double> s(0.0, hz / f0);

@@ -33,7 +33,7 @@ TEST(ResamplerBlockConvolver, PresetUpsamplerByTwoHasItsWorkedFigures)
     EXPECT_EQ(convolver.getFractionalLatency(), 0.0);
 
     const auto x = noise(1694 + 5000, 1u);
-    std::vector<double> out((std::size_t)convolver.getMaxOutputLength(5000));
+    std::vector<double> out(static_cast<std::size_t>(convolver.getMaxOutputLength(5000)));
     double* p = out.data();
     EXPECT_EQ(convolver.process(x.data(), 1694, p), 0);
     EXPECT_EQ(convolver.process(x.data() + 1694, 1, p), 2);
@@ -114,9 +114,9 @@ TEST(ResamplerBlockConvolver, UpsamplingFiltersTheZeroStuffedInput)
     {
         CDSPBlockConvolver upsampler(filterFor(1.0 / up, up), up, 1, 0.0);
         CDSPBlockConvolver plain(filterFor(1.0 / up, up), 1, 1, 0.0);
-        std::vector<double> stuffed(x.size() * (std::size_t)up, 0.0);
+        std::vector<double> stuffed(x.size() * static_cast<std::size_t>(up), 0.0);
         for (std::size_t j = 0; j < x.size(); ++j)
-            stuffed[j * (std::size_t)up] = x[j];
+            stuffed[j * static_cast<std::size_t>(up)] = x[j];
         const auto y = run(upsampler, x, { 333, 1 });
         const auto z = run(plain, stuffed, { 15000 });
         ASSERT_EQ(y.size(), z.size());

@@ -28,7 +28,7 @@ std::string describe(const CDSPProcessor& stage)
         text << "BC " << bc->getUpFactor() << "/" << bc->getDownFactor() << " cutoff " << f.normalisedFrequency
              << " gain " << f.gain;
         if (f.transitionBand != 2.0)
-            text << " tb " << (int)(f.transitionBand * 100 + 0.5) / 100.0;
+            text << " tb " << static_cast<int>(f.transitionBand * 100 + 0.5) / 100.0;
     }
     else if (auto* fi = dynamic_cast<const CDSPFracInterpolator*>(&stage))
         text << "FI " << fi->getSourceRate() << "->" << fi->getDestinationRate();
@@ -124,7 +124,7 @@ TEST(ResamplerChain, PresetRoundTripStartsAtInputTimeZero)
         double* out = nullptr;
         int produced = resampler.process(input.data(), n, out);
         output.assign(out, out + produced);
-        while ((int)output.size() < 3000)
+        while (static_cast<int>(output.size()) < 3000)
         {
             produced = resampler.process(zeros.data(), n, out);
             output.insert(output.end(), out, out + produced);

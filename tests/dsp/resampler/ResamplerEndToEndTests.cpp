@@ -17,16 +17,17 @@ using Vantor::r8b::CDSPResampler24;
 // Converts the whole signal the way the cabinet does: once, then zeros until enough output.
 std::vector<double> convert(const std::vector<double>& input, double s, double d, std::size_t wanted)
 {
-    const int n = (int)input.size();
+    const int n = static_cast<int>(input.size());
     CDSPResampler24 resampler(s, d, n);
     std::vector<double> zeros(input.size(), 0.0), output;
     double* out = nullptr;
     int produced = resampler.process(input.data(), n, out);
-    output.assign(out, out + std::min<std::size_t>((std::size_t)produced, wanted));
+    output.assign(out, out + std::min<std::size_t>(static_cast<std::size_t>(produced), wanted));
     while (output.size() < wanted)
     {
         produced = resampler.process(zeros.data(), n, out);
-        output.insert(output.end(), out, out + std::min<std::size_t>((std::size_t)produced, wanted - output.size()));
+        output.insert(output.end(), out,
+                      out + std::min<std::size_t>(static_cast<std::size_t>(produced), wanted - output.size()));
     }
     return output;
 }
@@ -35,7 +36,7 @@ std::vector<double> sample(const std::function<double(double)>& signal, double r
 {
     std::vector<double> x(length);
     for (std::size_t j = 0; j < length; ++j)
-        x[j] = signal((double)j / rate);
+        x[j] = signal(static_cast<double>(j) / rate);
     return x;
 }
 
@@ -53,8 +54,8 @@ SineFit fitSine(const std::vector<double>& y, double frequency, double rate, std
     double cc = 0, ss = 0, cs = 0, yc = 0, ys = 0;
     for (std::size_t k = begin; k < end; ++k)
     {
-        const double c = std::cos(2 * Vantor::pi<double> * frequency * (double)k / rate),
-                     s = std::sin(2 * Vantor::pi<double> * frequency * (double)k / rate);
+        const double c = std::cos(2 * Vantor::pi<double> * frequency * static_cast<double>(k) / rate),
+                     s = std::sin(2 * Vantor::pi<double> * frequency * static_cast<double>(k) / rate);
         cc += c * c, ss += s * s, cs += c * s, yc += y[k] * c, ys += y[k] * s;
     }
     const double det = cc * ss - cs * cs;
@@ -62,8 +63,8 @@ SineFit fitSine(const std::vector<double>& y, double frequency, double rate, std
     double residual = 0, power = 0;
     for (std::size_t k = begin; k < end; ++k)
     {
-        const double fit = a * std::cos(2 * Vantor::pi<double> * frequency * (double)k / rate) +
-                           b * std::sin(2 * Vantor::pi<double> * frequency * (double)k / rate);
+        const double fit = a * std::cos(2 * Vantor::pi<double> * frequency * static_cast<double>(k) / rate) +
+                           b * std::sin(2 * Vantor::pi<double> * frequency * static_cast<double>(k) / rate);
         residual += (y[k] - fit) * (y[k] - fit);
         power += fit * fit;
     }
@@ -108,7 +109,8 @@ TEST(ResamplerEndToEnd, SinesKeepFrequencyAndLevelWithImagesAndAliasesFarDown)
             const auto input =
                 sample([&](double t) { return amplitude * std::sin(2 * Vantor::pi<double> * frequency * t); },
                        pair.source, inputLength);
-            const std::size_t outputLength = (std::size_t)((double)inputLength * pair.destination / pair.source);
+            const std::size_t outputLength =
+                static_cast<std::size_t>(static_cast<double>(inputLength) * pair.destination / pair.source);
             const auto output = convert(input, pair.source, pair.destination, outputLength);
 
             // Away from the abrupt start and end of the input.
@@ -133,7 +135,8 @@ TEST(ResamplerEndToEnd, SineAboveTheLowerNyquistFrequencyIsRemoved)
         const double frequency = 0.54 * pair.destination; // above the output's Nyquist frequency
         const auto input = sample([&](double t) { return std::sin(2 * Vantor::pi<double> * frequency * t); },
                                   pair.source, inputLength);
-        const std::size_t outputLength = (std::size_t)((double)inputLength * pair.destination / pair.source);
+        const std::size_t outputLength =
+            static_cast<std::size_t>(static_cast<double>(inputLength) * pair.destination / pair.source);
         const auto output = convert(input, pair.source, pair.destination, outputLength);
         const std::size_t margin = outputLength / 4;
         const double aliasDb = decibels(rms(output, margin, outputLength - margin) * std::sqrt(2.0));
@@ -149,7 +152,7 @@ TEST(ResamplerEndToEnd, SweptSineFollowsTheIdealSweepInThePassBand)
     for (const auto& pair : ratePairs())
     {
         const double low = std::min(pair.source, pair.destination);
-        const double duration = (double)inputLength / pair.source;
+        const double duration = static_cast<double>(inputLength) / pair.source;
         const double f0 = 20.0, f1 = 0.45 * low;
         // Linear sweep, faded in and out over its first and last eighth so that its spectrum stays in band.
         auto sweep = [&](double t)
@@ -160,7 +163,8 @@ TEST(ResamplerEndToEnd, SweptSineFollowsTheIdealSweepInThePassBand)
             return 0.5 * envelope * std::sin(2 * Vantor::pi<double> * (f0 * t + 0.5 * (f1 - f0) * t * t / duration));
         };
         const auto input = sample(sweep, pair.source, inputLength);
-        const std::size_t outputLength = (std::size_t)((double)inputLength * pair.destination / pair.source);
+        const std::size_t outputLength =
+            static_cast<std::size_t>(static_cast<double>(inputLength) * pair.destination / pair.source);
         const auto output = convert(input, pair.source, pair.destination, outputLength);
         const auto ideal = sample(sweep, pair.destination, outputLength);
 
@@ -193,13 +197,13 @@ TEST(ResamplerEndToEnd, MinimumPhaseChainKeepsFrequencyAndLevel)
     for (const auto& pair :
          { RatePair{ 44100, 48000 }, RatePair{ 48000, 44100 }, RatePair{ 44100, 88200 }, RatePair{ 192000, 44100 } })
     {
-        Vantor::r8b::CDSPResampler resampler(pair.source, pair.destination, (int)inputLength, 2.0, 180.15,
+        Vantor::r8b::CDSPResampler resampler(pair.source, pair.destination, static_cast<int>(inputLength), 2.0, 180.15,
                                              Vantor::r8b::minimumPhase);
         const double frequency = 5000.0;
         const auto input = sample([&](double t) { return std::sin(2 * Vantor::pi<double> * frequency * t); },
                                   pair.source, inputLength);
         double* out = nullptr;
-        const int produced = resampler.process(input.data(), (int)inputLength, out);
+        const int produced = resampler.process(input.data(), static_cast<int>(inputLength), out);
         const std::vector<double> output(out, out + produced);
         const auto fit = fitSine(output, frequency, pair.destination, output.size() / 4, output.size() * 3 / 4, 1.0);
         std::printf("%6.0f -> %6.0f Hz, minimum phase, sine %.1f Hz: level %+.2e dB, images and aliases %.1f dB\n",

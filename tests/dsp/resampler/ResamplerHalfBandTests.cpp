@@ -25,10 +25,10 @@ double stopBandAttenuation(const double* c, int pairs, int passbandDivisor)
         const long double phi = edge * i / 8000;
         long double h = 1;
         for (int k = 0; k < pairs; ++k)
-            h -= 2 * (long double)c[k] * std::cos((long double)(2 * k + 1) * phi);
+            h -= 2 * static_cast<long double>(c[k]) * std::cos(static_cast<long double>(2 * k + 1) * phi);
         largest = std::max(largest, std::fabs(h) / 2);
     }
-    return (double)(-20 * std::log10(largest));
+    return static_cast<double>(-20 * std::log10(largest));
 }
 
 TEST(ResamplerHalfBand, EveryKernelReachesItsGroupsAttenuation)
@@ -79,12 +79,12 @@ std::vector<double> run(Stage& stage, const std::vector<double>& input, const st
     std::size_t at = 0;
     for (std::size_t i = 0; at < input.size(); ++i)
     {
-        const int n = std::min<int>(pieces[i % pieces.size()], (int)(input.size() - at));
+        const int n = std::min<int>(pieces[i % pieces.size()], static_cast<int>(input.size() - at));
         double* out = buffer.data();
         const int produced = stage.process(input.data() + at, n, out);
         EXPECT_LE(produced, stage.getMaxOutputLength(n));
         output.insert(output.end(), out, out + produced);
-        at += (std::size_t)n;
+        at += static_cast<std::size_t>(n);
     }
     return output;
 }
@@ -93,7 +93,7 @@ TEST(ResamplerHalfBand, UpsamplerInterleavesInputAndHalfwayValues)
 {
     std::vector<double> ramp(600);
     for (std::size_t j = 0; j < ramp.size(); ++j)
-        ramp[j] = 0.5 * (double)j;
+        ramp[j] = 0.5 * static_cast<double>(j);
     CDSPHBUpsampler up(180.15, 0, false, 0.0);
     const auto y = run(up, ramp, { 600 });
     ASSERT_EQ(y.size(), 2 * (600 - (std::size_t)up.getPairCount()));
@@ -109,7 +109,7 @@ TEST(ResamplerHalfBand, DownsamplerCentresOutputOnEvenInputsAtGainTwo)
 {
     std::vector<double> ramp(600);
     for (std::size_t j = 0; j < ramp.size(); ++j)
-        ramp[j] = 0.25 * (double)j - 3.0;
+        ramp[j] = 0.25 * static_cast<double>(j) - 3.0;
     CDSPHBDownsampler down(180.15, 0, true, 0.0);
     const auto y = run(down, ramp, { 600 });
     for (std::size_t i = 20; i < y.size(); ++i)
@@ -120,7 +120,7 @@ TEST(ResamplerHalfBand, PiecesGiveTheSameOutputAsOneCall)
 {
     std::vector<double> x(3000);
     for (std::size_t j = 0; j < x.size(); ++j)
-        x[j] = std::sin(0.01 * (double)(j * j % 1000)) + 0.1 * std::cos(0.3 * (double)j);
+        x[j] = std::sin(0.01 * static_cast<double>(j * j % 1000)) + 0.1 * std::cos(0.3 * static_cast<double>(j));
     for (int flag = 0; flag < 2; ++flag)
     {
         CDSPHBUpsampler upWhole(150, 1, flag == 1, 0.0), upPieces(150, 1, flag == 1, 0.0);

@@ -46,7 +46,7 @@ TEST(ResamplerFFTPool, TransformUsesThePackedLayoutWithAnUnscaledInverse)
 
     std::vector<double> x(16), y;
     for (int j = 0; j < 16; ++j)
-        x[(std::size_t)j] = std::cos(0.7 * j) + 0.1 * j;
+        x[static_cast<std::size_t>(j)] = std::cos(0.7 * j) + 0.1 * j;
     y = x;
     fft->forward(y.data());
     fft->inverse(y.data());
@@ -60,7 +60,8 @@ double magnitudeDb(const std::vector<double>& kernel, double omega)
 {
     double re = 0, im = 0;
     for (std::size_t i = 0; i < kernel.size(); ++i)
-        re += kernel[i] * std::cos(omega * (double)i), im -= kernel[i] * std::sin(omega * (double)i);
+        re += kernel[i] * std::cos(omega * static_cast<double>(i)),
+            im -= kernel[i] * std::sin(omega * static_cast<double>(i));
     return 20 * std::log10(std::hypot(re, im));
 }
 
@@ -117,7 +118,7 @@ TEST(ResamplerLowPassFilter, MinimumPhaseKeepsTheMagnitudeWithLessDelay)
     const auto a = kernelOf(linear), b = kernelOf(minimum);
     for (double omega : { 0.0, 0.3, 1.0, 1.4 })
         EXPECT_NEAR(magnitudeDb(b, omega), magnitudeDb(a, omega), 1e-3) << omega;
-    const double delay = groupDelay(b.data(), (int)b.size(), 0.0);
+    const double delay = groupDelay(b.data(), static_cast<int>(b.size()), 0.0);
     EXPECT_NEAR(minimum.latency + minimum.latencyFraction, delay, 1e-3);
     releaseLowPassFilter(linear);
     releaseLowPassFilter(minimum);

@@ -16,13 +16,13 @@ inline std::vector<double> kernelOf(const Vantor::r8b::LowPassFilter& filter)
     std::vector<double> s(filter.spectrum.get(), filter.spectrum.get() + n);
     if (filter.zeroPhase)
         for (int k = 1; k < n / 2; ++k)
-            s[(std::size_t)(2 * k + 1)] = 0.0;
+            s[static_cast<std::size_t>(2 * k + 1)] = 0.0;
     Vantor::r8b::FFTHolder fft(filter.blockSizeBits + 1);
     fft->inverse(s.data());
-    std::vector<double> kernel((std::size_t)filter.kernelLength);
+    std::vector<double> kernel(static_cast<std::size_t>(filter.kernelLength));
     const int h = filter.zeroPhase ? filter.kernelLength / 2 : 0;
     for (int k = 0; k < filter.kernelLength; ++k)
-        kernel[(std::size_t)k] = s[(std::size_t)((k - h + n) % n)];
+        kernel[static_cast<std::size_t>(k)] = s[static_cast<std::size_t>((k - h + n) % n)];
     return kernel;
 }
 

@@ -37,8 +37,8 @@ inline std::vector<double> run(Vantor::r8b::CDSPProcessor& stage, const std::vec
     std::size_t at = 0;
     for (std::size_t i = 0; at < input.size(); ++i)
     {
-        const int n = std::min<int>(pieces[i % pieces.size()], (int)(input.size() - at));
-        std::vector<double> buffer((std::size_t)stage.getMaxOutputLength(n));
+        const int n = std::min<int>(pieces[i % pieces.size()], static_cast<int>(input.size() - at));
+        std::vector<double> buffer(static_cast<std::size_t>(stage.getMaxOutputLength(n)));
         double* out = buffer.data();
         const int produced = stage.process(input.data() + at, n, out);
         EXPECT_LE(produced, stage.getMaxOutputLength(n));
@@ -47,7 +47,7 @@ inline std::vector<double> run(Vantor::r8b::CDSPProcessor& stage, const std::vec
             EXPECT_EQ(out, buffer.data());
         }
         output.insert(output.end(), out, out + produced);
-        at += (std::size_t)n;
+        at += static_cast<std::size_t>(n);
     }
     return output;
 }

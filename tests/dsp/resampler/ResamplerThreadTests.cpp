@@ -10,9 +10,9 @@ namespace
 {
 std::vector<double> convert(double source, double destination, const std::vector<double>& input)
 {
-    Vantor::r8b::CDSPResampler24 resampler(source, destination, (int)input.size());
+    Vantor::r8b::CDSPResampler24 resampler(source, destination, static_cast<int>(input.size()));
     double* out = nullptr;
-    const int produced = resampler.process(input.data(), (int)input.size(), out);
+    const int produced = resampler.process(input.data(), static_cast<int>(input.size()), out);
     return std::vector<double>(out, out + produced);
 }
 } // namespace

@@ -212,7 +212,7 @@ TEST(PushPullPentodeStages, BlocksGiveTheSampleBySampleOutput)
     {
         for (auto* stages : { samples.get(), blocks.get() })
             if (step.parameter == 3)
-                stages->setTubeType((int)(7.0f * step.value));
+                stages->setTubeType(static_cast<int>(7.0f * step.value));
             else if (step.parameter >= 0)
                 stages->setParameter(step.parameter, step.value);
         std::vector<double> expected, block;

@@ -112,7 +112,7 @@ TEST(TransferCurve, TheHeldFormGivesTheSameValuesBitForBit)
     for (double v : inputs)
         ASSERT_TRUE(sameBits(sharedEvaluated(v), evaluated(v))) << v;
 
-    for (int i = 0; i < (int)x.size(); ++i)
+    for (int i = 0; i < static_cast<int>(x.size()); ++i)
         for (const double point : { evaluated.getY(i), held.getY(i), shared.getY(i), sharedEvaluated.getY(i) })
             ASSERT_TRUE(sameBits(point, y[(size_t)i]) && sameBits(shared.getX(i), x[(size_t)i])) << i;
 }

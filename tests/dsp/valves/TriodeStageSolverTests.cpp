@@ -323,9 +323,10 @@ TEST(TriodeStageSolvers, SideBySideEachSolverGetsItsOwnBlock)
         std::vector<double> a(2000), b(2000);
         for (size_t n = 0; n < a.size(); ++n)
         {
-            a[n] = (int)n == c.nanAt ? std::numeric_limits<double>::quiet_NaN()
-                                     : c.firstLevel * std::sin((double)n * 0.031) * std::sin((double)n * 0.0021);
-            b[n] = c.secondLevel * std::sin((double)n * 0.017) * (n % 500 < 250 ? 1.0 : 0.0);
+            a[n] = static_cast<int>(n) == c.nanAt ? std::numeric_limits<double>::quiet_NaN()
+                                                  : c.firstLevel * std::sin(static_cast<double>(n) * 0.031) *
+                                                        std::sin(static_cast<double>(n) * 0.0021);
+            b[n] = c.secondLevel * std::sin(static_cast<double>(n) * 0.017) * (n % 500 < 250 ? 1.0 : 0.0);
         }
         std::vector<double> expectedA(a.size()), expectedB(b.size()), actualA(a.size()), actualB = b;
         for (size_t start = 0; start < a.size(); start += 100)
@@ -414,8 +415,8 @@ TEST(TriodeStageSolvers, LoadedSolverRestartsEachRoundFromTheLastSample)
     const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1.0 + std::abs(b)); };
     const auto startsAt = [&](int iteration, const double(&x)[6])
     {
-        const auto& working = noting.calls[(size_t)(2 * iteration)];
-        const auto& idle = noting.calls[(size_t)(2 * iteration + 1)];
+        const auto& working = noting.calls[static_cast<size_t>(2 * iteration)];
+        const auto& idle = noting.calls[static_cast<size_t>(2 * iteration + 1)];
         return near(working[0] - working[1], x[0] - x[2]) && near(working[2] - working[1], x[1] - x[2]) &&
                near(idle[0] - idle[1], -x[2]) && near(idle[2] - idle[1], x[4] - x[2]);
     };

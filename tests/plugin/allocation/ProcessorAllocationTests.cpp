@@ -118,8 +118,9 @@ TEST(ProcessorAllocation, HostBlocksAndAutomationAllocateNothingOnTheAudioThread
                     const int n = lengths[blockIndex % 6];
                     for (int i = 0; i < n; ++i)
                     {
-                        left[(size_t)i] = 0.3f * (float)std::sin(0.02 * (blockIndex * 128 + i));
-                        right[(size_t)i] = 0.5f * left[(size_t)i];
+                        left[static_cast<size_t>(i)] =
+                            0.3f * static_cast<float>(std::sin(0.02 * (blockIndex * 128 + i)));
+                        right[static_cast<size_t>(i)] = 0.5f * left[static_cast<size_t>(i)];
                     }
                     juce::AudioBuffer<float> block(channels, 2, n);
                     processor->processBlock(block, midi);
@@ -172,7 +173,8 @@ TEST(ProcessorAllocation, ImpulseResponsesChangingWhileAudioRunsAllocateNothingO
             for (int block = 0; swapping || block % 2000 != 0; ++block)
             {
                 for (int i = 0; i < 128; ++i)
-                    left[(size_t)i] = right[(size_t)i] = 0.3f * (float)std::sin(0.05 * (block * 128 + i));
+                    left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] =
+                        0.3f * static_cast<float>(std::sin(0.05 * (block * 128 + i)));
                 juce::AudioBuffer<float> buffer(channels, 2, 128);
                 processor->processBlock(buffer, midi);
                 for (float x : left)
@@ -223,7 +225,8 @@ TEST(ProcessorAllocation, MovingTheMicrophoneWhileAudioRunsAllocatesNothingOnThe
                     processor->getHostParameter(microphone[block / 16 % 4])
                         .setValueNotifyingHost(0.05f * static_cast<float>(block / 64 % 20));
                 for (int i = 0; i < 128; ++i)
-                    left[(size_t)i] = right[(size_t)i] = 0.3f * (float)std::sin(0.05 * (block * 128 + i));
+                    left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] =
+                        0.3f * static_cast<float>(std::sin(0.05 * (block * 128 + i)));
                 juce::AudioBuffer<float> buffer(channels, 2, 128);
                 processor->processBlock(buffer, midi);
                 for (float x : left)

@@ -59,8 +59,9 @@ TEST(ProcessorAllocation, SwitchesAndTheirFadesAllocateNothingOnTheAudioThread)
                     const int n = 32 + (blockIndex * 37) % 65;
                     for (int i = 0; i < n; ++i)
                     {
-                        left[(size_t)i] = 0.3f * (float)std::sin(0.02 * (blockIndex * 96 + i));
-                        right[(size_t)i] = 0.5f * left[(size_t)i];
+                        left[static_cast<size_t>(i)] =
+                            0.3f * static_cast<float>(std::sin(0.02 * (blockIndex * 96 + i)));
+                        right[static_cast<size_t>(i)] = 0.5f * left[static_cast<size_t>(i)];
                     }
                     juce::AudioBuffer<float> block(channels, 2, n);
                     if (bypassed)

@@ -175,7 +175,7 @@ TEST_F(BanksFolderTest, FailedSyncsReportAFailedWrite)
     write(path("A.bank"), "old content");
     NotedSyncs::begin(path("A.bank"));
     ASSERT_TRUE(writeBankFile(file("A.bank"), String("new content")));
-    const int syncs = (int)NotedSyncs::end().size();
+    const int syncs = static_cast<int>(NotedSyncs::end().size());
     ASSERT_GE(syncs, 2);
 
     const struct

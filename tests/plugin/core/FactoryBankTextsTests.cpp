@@ -189,7 +189,7 @@ TEST(FactoryBankTexts, AreOneLineOfPlainAscii)
         const std::string text = bank.text;
         ASSERT_FALSE(text.empty());
         for (char c : text)
-            ASSERT_TRUE(c >= 0x20 && c <= 0x7e) << bank.name << " holds character " << int(c);
+            ASSERT_TRUE(c >= 0x20 && c <= 0x7e) << bank.name << " holds character " << static_cast<int>(c);
         EXPECT_EQ(text.front(), '{');
         EXPECT_EQ(text.back(), '}');
     }
@@ -282,9 +282,9 @@ TEST(FactoryBankTexts, ProgramsHaveTheirFixedMembers)
                 ASSERT_TRUE(parameters[p].isObject()) << where;
                 EXPECT_EQ(memberNames(parameters[p]), (std::vector<std::string>{ parameterNames[size_t(p)] })) << where;
                 const Variant& value = parameters[p].getObjectRef()[0].getValue();
-                ASSERT_TRUE(value.isNumber()) << where << " " << parameterNames[size_t(p)];
-                EXPECT_GE(number(value), 0.0) << where << " " << parameterNames[size_t(p)];
-                EXPECT_LE(number(value), 1.0) << where << " " << parameterNames[size_t(p)];
+                ASSERT_TRUE(value.isNumber()) << where << " " << parameterNames[static_cast<size_t>(p)];
+                EXPECT_GE(number(value), 0.0) << where << " " << parameterNames[static_cast<size_t>(p)];
+                EXPECT_LE(number(value), 1.0) << where << " " << parameterNames[static_cast<size_t>(p)];
             }
 
             const Variant& metadata = member(program, "Metadata");
@@ -311,7 +311,7 @@ TEST(FactoryBankTexts, FirstProgramsHoldTheirValues)
             Vantor::Array<Variant> single;
             single.add(parameters[p].getObjectRef()[0].getValue());
             EXPECT_EQ(JSON::toString(Variant(single)).toStdString(), "[ " + bank.firstProgram[size_t(p)] + " ]")
-                << bank.name << " " << parameterNames[size_t(p)];
+                << bank.name << " " << parameterNames[static_cast<size_t>(p)];
         }
     }
 }
@@ -356,7 +356,7 @@ TEST(FactoryBankTexts, ValuesKeepTheirFixedValuesAndSets)
                 EXPECT_EQ(builtInCabinets.count(values["Cab Model"]), 1u) << where;
             }
 
-            if (bank.lockedPrograms.count(int(i) + 1) > 0)
+            if (bank.lockedPrograms.count(static_cast<int>(i) + 1) > 0)
             {
                 EXPECT_EQ(cabinetChoice(values["Cab Model"]), ampSlot(values["Amp Model"])) << where;
             }

@@ -24,7 +24,7 @@ struct HostBypassFixture : ::testing::Test
         bypass.prepare(1000.0, 3, 16);
     }
 
-    static float input(long i, int channel) { return channel == 0 ? 0.01f * (float)(i + 1) : -0.5f; }
+    static float input(long i, int channel) { return channel == 0 ? 0.01f * static_cast<float>(i + 1) : -0.5f; }
 
     // n samples; with one input channel the right one holds what a host leaves there: silence.
     StereoBlock run(int n, bool bypassed, int numInputChannels = 2)
@@ -32,8 +32,8 @@ struct HostBypassFixture : ::testing::Test
         StereoBlock block(n, 0.0f, 0.0f);
         for (int i = 0; i < n; ++i)
         {
-            block.left[(size_t)i] = input(position + i, 0);
-            block.right[(size_t)i] = numInputChannels == 2 ? input(position + i, 1) : 0.0f;
+            block.left[static_cast<size_t>(i)] = input(position + i, 0);
+            block.right[static_cast<size_t>(i)] = numInputChannels == 2 ? input(position + i, 1) : 0.0f;
         }
         bypass.process(rig.block, controls, block.left.data(), block.right.data(), numInputChannels, 2, n, bypassed);
         position += n;
@@ -43,11 +43,11 @@ struct HostBypassFixture : ::testing::Test
     // Sample i of the last block of n, faded from weight `from` by `step` per sample (limited to 0 .. 1).
     void expectFade(const StereoBlock& out, double from, double step, int numInputChannels = 2) const
     {
-        const long start = position - (long)out.left.size();
+        const long start = position - static_cast<long>(out.left.size());
         for (size_t i = 0; i < out.left.size(); ++i)
         {
-            const long at = start + (long)i;
-            const double w = std::clamp(from + step * (double)(i + 1), 0.0, 1.0);
+            const long at = start + static_cast<long>(i);
+            const double w = std::clamp(from + step * static_cast<double>(i + 1), 0.0, 1.0);
             const double wet = 2.0 * input(at, 0);
             const double dryLeft = at >= 3 ? input(at - 3, 0) : 0.0;
             const double dryRight = at < 3 ? 0.0 : numInputChannels == 2 ? input(at - 3, 1) : dryLeft;

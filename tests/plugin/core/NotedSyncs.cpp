@@ -30,7 +30,7 @@ std::string pathOf(int fd)
 {
     char link[PATH_MAX];
     const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof(link));
-    return length > 0 ? std::string(link, (size_t)length) : std::string();
+    return length > 0 ? std::string(link, static_cast<size_t>(length)) : std::string();
 }
 } // namespace
 

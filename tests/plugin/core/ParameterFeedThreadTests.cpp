@@ -49,14 +49,16 @@ struct FedChain
         for (int b = 0; running.load() > 0; ++b)
         {
             for (int i = 0; i < 64; ++i)
-                left[(size_t)i] = right[(size_t)i] = 0.3f * (float)std::sin(0.03 * (b * 64 + i));
+                left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] =
+                    0.3f * static_cast<float>(std::sin(0.03 * (b * 64 + i)));
             feed.runPendingSwitches(program);
             ProcessingBlock::Controls controls;
             controls.inputGain = applier.getInputGain();
             controls.outputGain = applier.getOutputGain();
             block.process(left.data(), right.data(), 2, 64, controls);
             for (int i = 0; i < 64; ++i)
-                finite = finite && std::isfinite(left[(size_t)i]) && std::isfinite(right[(size_t)i]);
+                finite = finite && std::isfinite(left[static_cast<size_t>(i)]) &&
+                         std::isfinite(right[static_cast<size_t>(i)]);
         }
         for (std::thread& thread : threads)
             thread.join();
@@ -70,7 +72,7 @@ constexpr int sweeps = 200;
 
 float sweepValue(int sweep, int offset)
 {
-    return (float)((sweep * 7 + offset) % 17) / 16.0f;
+    return static_cast<float>((sweep * 7 + offset) % 17) / 16.0f;
 }
 } // namespace
 
@@ -87,7 +89,7 @@ TEST(ParameterFeedThreads, TwoThreadsTurningKnobsOfOneNetworkWhileAudioRuns)
         {
             for (int sweep = 0; sweep < sweeps; ++sweep)
                 chain.feed.apply(index, sweepValue(sweep, offset), chain.program);
-            chain.feed.apply(index, 0.25f + 0.5f * (float)offset, chain.program);
+            chain.feed.apply(index, 0.25f + 0.5f * static_cast<float>(offset), chain.program);
         };
     };
     EXPECT_TRUE(chain.playWhile({ turn(bass, 0), turn(treble, 1) }));

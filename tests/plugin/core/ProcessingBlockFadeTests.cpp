@@ -23,7 +23,7 @@ TEST(GainRamp, MovesLinearlyOverTenMillisecondsAndTurnsBackFromWhereItIs)
     ramp.apply(down.data(), downRight.data(), 12, 0.1f);
     for (int i = 0; i < 12; ++i)
     {
-        const float gain = i < 9 ? 1.1f - 0.1f * (float)(i + 1) : 0.1f;
+        const float gain = i < 9 ? 1.1f - 0.1f * static_cast<float>(i + 1) : 0.1f;
         EXPECT_NEAR(down[(size_t)i], gain, 1e-6f) << i;
         EXPECT_NEAR(downRight[(size_t)i], 2.0f * gain, 1e-6f) << i;
     }
@@ -50,7 +50,7 @@ struct RoutingFadeFixture : ::testing::Test
 
     int resetsOf(const BlockLog& log, const std::string& tag)
     {
-        return (int)std::count(log.begin(), log.end(), tag + " reset");
+        return static_cast<int>(std::count(log.begin(), log.end(), tag + " reset"));
     }
 };
 } // namespace
@@ -66,7 +66,7 @@ TEST_F(RoutingFadeFixture, IntoAndOutOfTheDualRoutingTheRightChannelFadesAndItsC
         const StereoBlock out = run(1.0f);
         for (int i = 0; i < 256; ++i, ++at)
         {
-            const float w = std::min(1.0f, (float)(at + 1) / 1920.0f);
+            const float w = std::min(1.0f, static_cast<float>(at + 1) / 1920.0f);
             ASSERT_EQ(out.left[(size_t)i], 0.5f);
             ASSERT_NEAR(out.right[(size_t)i], 0.5f + w * w * (1.5f - 0.5f), 1e-4f) << "sample " << at;
         }
@@ -83,7 +83,7 @@ TEST_F(RoutingFadeFixture, IntoAndOutOfTheDualRoutingTheRightChannelFadesAndItsC
         const StereoBlock out = run(0.0f);
         for (int i = 0; i < 256; ++i, ++at)
         {
-            const float w = std::max(0.0f, 1.0f - (float)(at + 1) / 1920.0f);
+            const float w = std::max(0.0f, 1.0f - static_cast<float>(at + 1) / 1920.0f);
             ASSERT_NEAR(out.right[(size_t)i], 0.5f + w * w * (1.5f - 0.5f), 1e-4f) << "sample " << at;
         }
     }

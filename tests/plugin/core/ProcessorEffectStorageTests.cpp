@@ -46,7 +46,7 @@ struct EffectChain
         {
             applier.runPendingSwitches();
             block.process(left.data() + start, right.data() + start, 2,
-                          (int)std::min<size_t>(blockSize, left.size() - start), controls);
+                          static_cast<int>(std::min<size_t>(blockSize, left.size() - start)), controls);
         }
         return std::vector<double>(left.begin(), left.end());
     }
@@ -118,7 +118,7 @@ TEST(ProcessorEffectStorage, FollowsTheRateUpAndDown)
     for (const double hostRate : { 192000.0, 48000.0, 44100.0 })
     {
         chain.block.prepare(hostRate, blockSize);
-        const std::size_t longestDelay = (std::size_t)std::ceil(6.0 * hostRate);
+        const std::size_t longestDelay = static_cast<std::size_t>(std::ceil(6.0 * hostRate));
         EXPECT_EQ(chain.units.delayLines.getSetSize(), longestDelay + 1) << hostRate;
         EXPECT_EQ(chain.units.reverbNetworks.getSetSize(), chain.units.reverbs[2].getStorageSize()) << hostRate;
         EXPECT_EQ(chain.units.delayLines.getNumSets(), 2);

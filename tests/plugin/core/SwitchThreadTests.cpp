@@ -35,8 +35,8 @@ TEST(SwitchThreads, SwitchingEverythingWhileAudioRuns)
             while (!audioDone.load())
             {
                 for (const int index : switches)
-                    applier.applyParameter(index, (float)((sweep + index) % 3) * 0.45f, program);
-                routingValue.store((float)(sweep % 3) * 0.5f);
+                    applier.applyParameter(index, static_cast<float>((sweep + index) % 3) * 0.45f, program);
+                routingValue.store(static_cast<float>(sweep % 3) * 0.5f);
                 sweeps.fetch_add(1);
                 ++sweep;
                 std::this_thread::yield();
@@ -48,7 +48,8 @@ TEST(SwitchThreads, SwitchingEverythingWhileAudioRuns)
     for (int b = 0; b < 100 || sweeps.load() < 10; ++b)
     {
         for (int i = 0; i < 64; ++i)
-            left[(size_t)i] = right[(size_t)i] = 0.3f * (float)std::sin(0.03 * (b * 64 + i));
+            left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] =
+                0.3f * static_cast<float>(std::sin(0.03 * (b * 64 + i)));
         applier.runPendingSwitches();
         ProcessingBlock::Controls controls;
         controls.inputGain = applier.getInputGain();
@@ -56,7 +57,8 @@ TEST(SwitchThreads, SwitchingEverythingWhileAudioRuns)
         controls.routing = routingValue.load();
         block.process(left.data(), right.data(), 2, 64, controls);
         for (int i = 0; i < 64; ++i)
-            finite = finite && std::isfinite(left[(size_t)i]) && std::isfinite(right[(size_t)i]);
+            finite =
+                finite && std::isfinite(left[static_cast<size_t>(i)]) && std::isfinite(right[static_cast<size_t>(i)]);
     }
     audioDone.store(true);
     automation.join();
