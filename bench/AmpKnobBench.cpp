@@ -9,6 +9,7 @@
 // its row, instead of timing; bench/block_dumps.py reads them:
 //   valgrind --tool=callgrind --collect-atstart=no build/bench/AmpKnobBench --dump-steps=2
 
+#include "bench/BenchArguments.h"
 #include "bench/StrummedChords.h"
 #include "dsp/amps/AmpSimulator.h"
 #include "dsp/amps/AmpSlotTable.h"
@@ -177,15 +178,8 @@ std::vector<Row> makeRows()
 int main(int argc, char** argv)
 {
     std::vector<char*> arguments(argv, argv + argc);
-    const std::string flag = "--dump-steps=";
-    for (auto a = arguments.begin() + 1; a != arguments.end();)
-        if (std::string(*a).rfind(flag, 0) == 0)
-        {
-            dumpSteps = std::stoi(std::string(*a).substr(flag.size()));
-            a = arguments.erase(a);
-        }
-        else
-            ++a;
+    Vantor::Bench::takeOwnFlags(arguments,
+                                { { "--dump-steps=", [](const std::string& v) { dumpSteps = std::stoi(v); } } });
     static const std::vector<Row> rows = makeRows();
     for (const Row& row : rows)
     {

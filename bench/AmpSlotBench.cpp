@@ -8,6 +8,7 @@
 // --iterations=N (instruction counts under callgrind: divide the oversampler's processMonoImpl or processStereoImpl
 // by its calls).
 
+#include "bench/BenchArguments.h"
 #include "bench/AudioBench.h"
 #include "bench/StrummedChords.h"
 #include "dsp/amps/AmpSimulator.h"
@@ -159,15 +160,8 @@ int main(int argc, char** argv)
     char shortRun[] = "--benchmark_min_time=0.05";
     arguments.insert(arguments.begin() + 1, shortRun);
     int iterations = 0;
-    const std::string iterationsFlag = "--iterations=";
-    for (auto a = arguments.begin() + 1; a != arguments.end();)
-        if (std::string(*a).rfind(iterationsFlag, 0) == 0)
-        {
-            iterations = std::stoi(std::string(*a).substr(iterationsFlag.size()));
-            a = arguments.erase(a);
-        }
-        else
-            ++a;
+    Vantor::Bench::takeOwnFlags(
+        arguments, { { "--iterations=", [&iterations](const std::string& v) { iterations = std::stoi(v); } } });
     int count = static_cast<int>(arguments.size());
     registerRows(iterations);
     benchmark::Initialize(&count, arguments.data());

@@ -19,6 +19,7 @@
 //   valgrind --tool=callgrind --collect-atstart=no build/bench/ProcessorBlockBench
 //       --benchmark_filter='^program/block:32/rate:48000/' --dump-blocks=320
 
+#include "bench/BenchArguments.h"
 #include "bench/AudioBench.h"
 #include "bench/StrummedChords.h"
 #include "dsp/amps/AmpSlotTable.h"
@@ -376,36 +377,15 @@ std::vector<Row> makeRows()
     return rows;
 }
 
-// Takes this program's own flags out of the arguments.
-void readOptions(std::vector<char*>& arguments)
-{
-    const struct
-    {
-        std::string flag;
-        std::function<void(const std::string&)> set;
-    } flags[] = { { "--runs=", [](const std::string& v) { options.runs = std::stoi(v); } },
-                  { "--seconds=", [](const std::string& v) { options.seconds = std::stod(v); } },
-                  { "--dump-blocks=", [](const std::string& v) { options.dumpBlocks = std::stoi(v); } } };
-    for (auto a = arguments.begin() + 1; a != arguments.end();)
-    {
-        const std::string argument(*a);
-        bool taken = false;
-        for (const auto& f : flags)
-            if (argument.rfind(f.flag, 0) == 0)
-            {
-                f.set(argument.substr(f.flag.size()));
-                taken = true;
-            }
-        a = taken ? arguments.erase(a) : a + 1;
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<char*> arguments(argv, argv + argc);
-    readOptions(arguments);
+    Vantor::Bench::takeOwnFlags(
+        arguments, { { "--runs=", [](const std::string& v) { options.runs = std::stoi(v); } },
+                     { "--seconds=", [](const std::string& v) { options.seconds = std::stod(v); } },
+                     { "--dump-blocks=", [](const std::string& v) { options.dumpBlocks = std::stoi(v); } } });
     static const std::vector<Row> rows = makeRows();
     for (const Row& row : rows)
         for (const int blockSize : blockSizes)
