@@ -8,7 +8,7 @@ instructions a block takes under callgrind (steady on a busy machine): the diffe
 of the amp slot's oversampler, divided by N, so that set-up and warm-up do not count.
 
     python3 tools/bench_compare.py /path/to/baseline/build/bench/AmpSlotBench
-    python3 tools/bench_compare.py BASELINE --rounds 5 --filter 'clean2|lead'
+    python3 tools/bench_compare.py BASELINE --rounds 5 --filter 'clean2|lead' --cpu 3
     python3 tools/bench_compare.py BASELINE --filter '/mono/block:128/rate:48000$' --instructions
 """
 
@@ -23,8 +23,10 @@ import tempfile
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def timings(program, pattern):
-    out = subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_format=json"], check=True,
+def timings(program, pattern, cpu):
+    # Pinned to one processor, both programs meet the same core, its caches and its sibling's load.
+    pinned = ["taskset", "-c", str(cpu)] if cpu is not None else []
+    out = subprocess.run(pinned + [program, "--benchmark_filter=" + pattern, "--benchmark_format=json"], check=True,
                          capture_output=True, text=True).stdout
     return {run["name"]: 1e3 * run["CPU/audio"] for run in json.loads(out)["benchmarks"] if "CPU/audio" in run}
 
@@ -64,6 +66,7 @@ def main():
     parser.add_argument("--filter", default=".", help="rows to run, a regular expression (default all)")
     parser.add_argument("--instructions", action="store_true", help="also count instructions a block (slow)")
     parser.add_argument("--blocks", type=int, default=50, help="blocks a count runs (default 50)")
+    parser.add_argument("--cpu", type=int, help="run both programs on this processor alone (the steadiest times)")
     args = parser.parse_args()
 
     least = {}
@@ -72,7 +75,7 @@ def main():
     for n in range(args.rounds):
         for group in groups:
             for which, program in programs if n % 2 == 0 else reversed(programs):
-                for row, value in timings(program, group).items():
+                for row, value in timings(program, group, args.cpu).items():
                     entry = least.setdefault(row, {})
                     entry[which] = min(entry.get(which, value), value)
 
