@@ -1,5 +1,6 @@
 #include "dsp/amps/Plexi1987.h"
 
+#include "dsp/amps/StaggeredStretches.h"
 #include "dsp/valves/ValveConstants.h"
 
 namespace Vantor
@@ -110,17 +111,24 @@ void Plexi1987::storeSettledState()
 
 void Plexi1987::processChain(const double* input, double* output, int numSamples, int path) noexcept
 {
+    // Stage by stage, except that the input's triode and the second stage solve in one loop, staggered by a stretch
+    // across the input's network.
+    const auto firstStages = [&](TriodeStageSolver& triode, auto& network)
+    {
+        runStaggered<64>(
+            numSamples, [&](int at, int length) { triode.processBlock(input + at, output + at, length); },
+            [&](int at, int length) { network.processBlock(output + at, output + at, length); },
+            [&](int firstAt, int secondAt, int length)
+            {
+                triode.processBlockBeside(input + firstAt, output + firstAt, secondStage, output + secondAt,
+                                          output + secondAt, length);
+            },
+            [&](int at, int length) { secondStage.processBlockSolved(output + at, output + at, length); });
+    };
     if (path == brightPath)
-    {
-        brightTriode.processBlock(input, output, numSamples);
-        brightInput.processBlock(output, output, numSamples);
-    }
+        firstStages(brightTriode, brightInput);
     else
-    {
-        normalTriode.processBlock(input, output, numSamples);
-        normalInput.processBlock(output, output, numSamples);
-    }
-    secondStage.processBlockSolved(output, output, numSamples);
+        firstStages(normalTriode, normalInput);
     tonestack.processBlockAsSamplesThen(powerAmp, output, output, numSamples);
     powerStage().processBlock(output, output, numSamples);
 }

@@ -1,8 +1,7 @@
 #include "dsp/amps/SuperReverb.h"
 
+#include "dsp/amps/StaggeredStretches.h"
 #include "dsp/valves/ValveConstants.h"
-
-#include <algorithm>
 
 namespace Vantor
 {
@@ -97,24 +96,16 @@ void SuperReverb::storeSettledState()
 
 void SuperReverb::processChain(const double* input, double* output, int numSamples, int) noexcept
 {
-    // Stage by stage, except that the two triodes solve side by side: the first takes one stretch of the block while
-    // the second takes the stretch before it, which has been through the tone stack by then.
-    constexpr int stretch = 16;
-    int firstDone = std::min(stretch, numSamples), secondDone = 0;
-    firstTriode.processBlock(input, output, firstDone);
-    tonestack.processBlockAsSamples(output, output, firstDone);
-    while (firstDone < numSamples)
-    {
-        const int length = std::min(stretch, numSamples - firstDone);
-        TriodeStageSolver::processBlocksSideBySide(firstTriode, input + firstDone, output + firstDone, secondTriode,
-                                                   output + secondDone, output + secondDone, length);
-        secondDone += length;
-        secondTriode.processBlock(output + secondDone, output + secondDone, firstDone - secondDone);
-        secondDone = firstDone;
-        tonestack.processBlockAsSamples(output + firstDone, output + firstDone, length);
-        firstDone += length;
-    }
-    secondTriode.processBlock(output + secondDone, output + secondDone, numSamples - secondDone);
+    // Stage by stage, except that the two triodes solve side by side, staggered by a stretch across the tone stack.
+    runStaggered<16>(
+        numSamples, [&](int at, int length) { firstTriode.processBlock(input + at, output + at, length); },
+        [&](int at, int length) { tonestack.processBlockAsSamples(output + at, output + at, length); },
+        [&](int firstAt, int secondAt, int length)
+        {
+            TriodeStageSolver::processBlocksSideBySide(firstTriode, input + firstAt, output + firstAt, secondTriode,
+                                                       output + secondAt, output + secondAt, length);
+        },
+        [&](int at, int length) { secondTriode.processBlock(output + at, output + at, length); });
     powerAmp.processBlockAsSamples(output, output, numSamples);
     powerStage().processBlock(output, output, numSamples);
 }

@@ -177,7 +177,7 @@ public:
         const double ip = (*plateCurrentCurve)(v - vk);
         state.first.plateCurrent = ip;
         state.first.gridVoltage = v;
-        vk = cathodeStep(vk, ig, ip);
+        vk = cathodeStep(vk, ig, ip, samplePeriod, inverseGainCathodeResistance, inverseCathodeCapacitance);
         state.first.cathodeVoltage = vk;
         return finishSample((*outputCurve)(v - vk));
     }
@@ -186,10 +186,48 @@ public:
     // same array.
     void processBlockSolved(const double* input, double* output, int numSamples) noexcept
     {
+        withSolvedRun(
+            [&](auto run)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    output[i] = run(input[i]);
+                return run;
+            });
+    }
+
+    // processSampleSolved with the state, both curves, the output filter and the circuit's values in fields, for a
+    // loop that runs it beside other work.
+    template <typename GridLaw>
+    struct SolvedRun
+    {
+        const GridLaw& grid;
+        TransferCurve::Reader plateCurrentAt, outputAt;
+        RCHighPassFilter::Run highPass;
+        TriodeStageState s;
+        double gridResistance, inverseGridResistance, samplePeriod, inverseGainCathodeResistance;
+        double inverseCathodeCapacitance, outputScale;
+
+        double operator()(double v) noexcept
+        {
+            const double ig = grid.solveGridNode(v, s.cathodeVoltage, gridResistance, inverseGridResistance);
+            const double ip = plateCurrentAt(v - s.cathodeVoltage);
+            s.gridCurrent = ig;
+            s.plateCurrent = ip;
+            s.gridVoltage = v;
+            s.cathodeVoltage = cathodeStep(s.cathodeVoltage, ig, ip, samplePeriod, inverseGainCathodeResistance,
+                                           inverseCathodeCapacitance);
+            return highPass(outputAt(v - s.cathodeVoltage)) * outputScale;
+        }
+    };
+    // Calls body with a run, the grid law as its final type where it is the softplus one; body returns the run
+    // after its samples, and the stage takes its state back from it.
+    template <typename Body>
+    void withSolvedRun(Body&& body) noexcept
+    {
         if (zoelzerGrid != nullptr)
-            runSolvedBlock(*zoelzerGrid, input, output, numSamples);
+            endSolvedRun(body(startSolvedRun(*zoelzerGrid)));
         else
-            runSolvedBlock(*triode->gridCurrentModel, input, output, numSamples);
+            endSolvedRun(body(startSolvedRun(*triode->gridCurrentModel)));
     }
 
     const TransferCurve& getOutputCurve() const noexcept { return *outputCurve; }
@@ -204,30 +242,32 @@ private:
     void tabulate(double lower, double upper, double step);
 
     // One Euler step of the gain stage's bypass capacitor.
-    double cathodeStep(double vk, double ig, double ip) const noexcept
+    static double cathodeStep(double vk, double ig, double ip, double samplePeriod, double inverseGainCathodeResistance,
+                              double inverseCathodeCapacitance) noexcept
     {
         return vk + samplePeriod * (ig + ip - vk * inverseGainCathodeResistance) * inverseCathodeCapacitance;
     }
 
     template <typename GridLaw>
-    void runSolvedBlock(const GridLaw& grid, const double* input, double* output, int numSamples) noexcept
+    SolvedRun<GridLaw> startSolvedRun(const GridLaw& grid) noexcept
     {
-        const TransferCurve::Reader plateCurrentAt = plateCurrentCurve->reader(), outputAt = outputCurve->reader();
-        RCHighPassFilter::Run highPass = outputFilter.startRun();
-        TriodeStageState s = state.first;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            double v = input[i];
-            const double ig = grid.solveGridNode(v, s.cathodeVoltage, gridResistance, inverseGridResistance);
-            const double ip = plateCurrentAt(v - s.cathodeVoltage);
-            s.gridCurrent = ig;
-            s.plateCurrent = ip;
-            s.gridVoltage = v;
-            s.cathodeVoltage = cathodeStep(s.cathodeVoltage, ig, ip);
-            output[i] = highPass(outputAt(v - s.cathodeVoltage)) * outputScale;
-        }
-        state.first = s;
-        outputFilter.endRun(highPass);
+        return { grid,
+                 plateCurrentCurve->reader(),
+                 outputCurve->reader(),
+                 outputFilter.startRun(),
+                 state.first,
+                 gridResistance,
+                 inverseGridResistance,
+                 samplePeriod,
+                 inverseGainCathodeResistance,
+                 inverseCathodeCapacitance,
+                 outputScale };
+    }
+    template <typename GridLaw>
+    void endSolvedRun(const SolvedRun<GridLaw>& run) noexcept
+    {
+        state.first = run.s;
+        outputFilter.endRun(run.highPass);
     }
 
     std::unique_ptr<TransferCurve> outputCurve, plateCurrentCurve;

@@ -1,5 +1,6 @@
 #include "dsp/valves/TriodeStageSolvers.h"
 
+#include "dsp/valves/CathodeFollowerInputStages.h"
 #include "dsp/valves/NewtonSolver.h"
 #include "foundation/CpuDispatch.h"
 
@@ -310,19 +311,46 @@ TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& sta
     return state.present[3] * n.outputScale;
 }
 
-template <typename GridLaw, typename PlateLaw>
-__attribute__((always_inline)) inline void TriodeStageSolver::runBlock(const double* input, double* output,
-                                                                       int numSamples, const GridLaw& grid,
-                                                                       const PlateLaw& plate) noexcept
+template <typename GridLaw, typename PlateLaw, typename Beside>
+__attribute__((always_inline)) inline Beside TriodeStageSolver::runBlock(const double* input, double* output,
+                                                                         int numSamples, const GridLaw& grid,
+                                                                         const PlateLaw& plate, Beside beside) noexcept
 {
     TriodeStageSolver* const solvers[1] = { this };
     const LaneCircuit<double> circuit = circuitOf<double>(solvers);
     LaneNodes<double> state = nodesOf<double>(solvers);
     double iterations = lastIterations;
     for (int i = 0; i < numSamples; ++i)
+    {
         output[i] = solveLanes(circuit, state, input[i], grid, plate, iterations);
+        beside(i);
+    }
     storeNodes(solvers, state, iterations);
+    return beside;
 }
+
+template <typename Beside>
+__attribute__((always_inline)) inline Beside TriodeStageSolver::runBlockBeside(const double* input, double* output,
+                                                                               int numSamples, Beside beside) noexcept
+{
+    if (quadraticGrid != nullptr && vantorPlate != nullptr)
+        return runBlock(input, output, numSamples, *quadraticGrid, *vantorPlate, beside);
+    return runBlock(input, output, numSamples, *triode->gridCurrentModel, *triode->plateCurrentModel, beside);
+}
+
+namespace
+{
+// A stage's run taking a sample of its own arrays after each of the solver's.
+template <typename Run>
+struct SamplesBeside
+{
+    Run run;
+    const double* input;
+    double* output;
+
+    void operator()(int i) noexcept { output[i] = run(input[i]); }
+};
+} // namespace
 
 double TriodeStageSolver::processSample(double u) noexcept
 {
@@ -333,10 +361,21 @@ double TriodeStageSolver::processSample(double u) noexcept
 
 VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlock(const double* input, double* output, int numSamples) noexcept
 {
-    if (quadraticGrid != nullptr && vantorPlate != nullptr)
-        runBlock(input, output, numSamples, *quadraticGrid, *vantorPlate);
-    else
-        runBlock(input, output, numSamples, *triode->gridCurrentModel, *triode->plateCurrentModel);
+    runBlockBeside(input, output, numSamples, [](int) {});
+}
+
+VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlockBeside(const double* input, double* output,
+                                                                CathodeFollowerBypassedCathodeInputStage& stage,
+                                                                const double* stageInput, double* stageOutput,
+                                                                int numSamples) noexcept
+{
+    stage.withSolvedRun(
+        [&](auto run)
+        {
+            return runBlockBeside(input, output, numSamples,
+                                  SamplesBeside<decltype(run)>{ run, stageInput, stageOutput })
+                .run;
+        });
 }
 
 bool TriodeStageSolver::canSolveBesides(const TriodeStageSolver& other) const noexcept

@@ -10,6 +10,8 @@
 namespace Vantor
 {
 
+class CathodeFollowerBypassedCathodeInputStage;
+
 // The node record of a per-sample solver: the node voltages of the present and the
 // previous sample, the capacitor currents, and the start state that resets return to.
 template <int numNodes, int numCurrents>
@@ -99,6 +101,11 @@ public:
     static void processBlocksSideBySide(TriodeStageSolver& first, const double* firstInput, double* firstOutput,
                                         TriodeStageSolver& second, const double* secondInput, double* secondOutput,
                                         int numSamples) noexcept;
+    // processBlock of this solver while the stage takes its own samples in the same loop, a sample of each in turn:
+    // each gets what its own block loop gives, bit for bit, and its chain of dependent arithmetic overlaps the other's.
+    // The stage's input and output may be one array, apart from this solver's.
+    void processBlockBeside(const double* input, double* output, CathodeFollowerBypassedCathodeInputStage& stage,
+                            const double* stageInput, double* stageOutput, int numSamples) noexcept;
 
     // Node voltages in the order grid, plate, cathode, output.
     const double* getVoltages() const noexcept { return nodes.present; }
@@ -145,9 +152,13 @@ private:
     template <typename Value, typename GridLaw, typename PlateLaw>
     static Value solveLanes(const LaneCircuit<Value>& circuit, LaneNodes<Value>& nodes, Value u, const GridLaw& grid,
                             const PlateLaw& plate, Value& iterations) noexcept;
-    template <typename GridLaw, typename PlateLaw>
-    void runBlock(const double* input, double* output, int numSamples, const GridLaw& grid,
-                  const PlateLaw& plate) noexcept;
+    // The solves of a block, with beside(i) after each sample's; returns beside as it is after the block.
+    template <typename GridLaw, typename PlateLaw, typename Beside>
+    Beside runBlock(const double* input, double* output, int numSamples, const GridLaw& grid, const PlateLaw& plate,
+                    Beside beside) noexcept;
+    // runBlock with the laws as their final types where they are the usual pair.
+    template <typename Beside>
+    Beside runBlockBeside(const double* input, double* output, int numSamples, Beside beside) noexcept;
 
     void formLinearNetwork() noexcept;
 

@@ -1,3 +1,4 @@
+#include "dsp/valves/CathodeFollowerInputStages.h"
 #include "dsp/valves/NewtonSolver.h"
 #include "dsp/valves/TriodeStageSolvers.h"
 #include "dsp/valves/ValveConstants.h"
@@ -352,6 +353,56 @@ TEST(TriodeStageSolvers, SideBySideEachSolverGetsItsOwnBlock)
                   first.canSolveBesides(second))
             << c.name;
     }
+}
+
+// A solver with a bypassed cathode follower pair in its loop gives each what its own block gives, bit for bit: the
+// pair driven into grid current with its softplus grid law (called as its final type) and with another, and a solver
+// whose laws are not the usual pair; the pair's input is its own output array, in blocks of several lengths.
+TEST(TriodeStageSolvers, BesideAStageEachGetsItsOwnBlock)
+{
+    const double follower[] = { 229, 100000, 100000, 820,    1e7,  1e12,  0, 0, 0, 6.8e-7,
+                                229, 100000, 0,      100000, 1e12, 50000, 0, 0, 0, 1e-5 };
+    using Stage = CathodeFollowerBypassedCathodeInputStage;
+    for (const TriodeModel* solverModel : { &quadraticVantorTriodeModel, &zoelzerKorenTriodeModel })
+        for (const TriodeModel* stageModel : { &zoelzerKorenTriodeModel, &quadraticVantorTriodeModel })
+        {
+            TriodeStageSolver solver(solverModel, plexiBright, 176400.0),
+                solverAlone(solverModel, plexiBright, 176400.0);
+            Stage stage(stageModel, follower, 176400.0), stageAlone(stageModel, follower, 176400.0);
+            std::vector<double> a(1500), b(1500);
+            for (size_t n = 0; n < a.size(); ++n)
+            {
+                a[n] = 6.0 * std::sin((double)n * 0.031) * std::sin((double)n * 0.0021);
+                b[n] = 12.0 * std::sin((double)n * 0.017) * (n % 500 < 250 ? 1.0 : 0.1);
+            }
+            std::vector<double> expectedA(a.size()), expectedB(b.size()), actualA(a.size()), actualB = b;
+            size_t start = 0;
+            for (int length : { 1, 300, 0, 7, 192, 1000 })
+            {
+                solverAlone.processBlock(a.data() + start, expectedA.data() + start, length);
+                stageAlone.processBlockSolved(b.data() + start, expectedB.data() + start, length);
+                solver.processBlockBeside(a.data() + start, actualA.data() + start, stage, actualB.data() + start,
+                                          actualB.data() + start, length);
+                ASSERT_EQ(solverAlone.getLastIterationCount(), solver.getLastIterationCount()) << start;
+                start += (size_t)length;
+            }
+            for (size_t n = 0; n < a.size(); ++n)
+            {
+                ASSERT_EQ(expectedA[n], actualA[n]) << "solver, sample " << n;
+                ASSERT_EQ(expectedB[n], actualB[n]) << "stage, sample " << n;
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(solverAlone.getVoltages()[k], solver.getVoltages()[k]);
+                EXPECT_EQ(solverAlone.getPreviousVoltages()[k], solver.getPreviousVoltages()[k]);
+                EXPECT_EQ(solverAlone.getCapacitorCurrents()[k % 3], solver.getCapacitorCurrents()[k % 3]);
+            }
+            const TriodeStageState &x = stageAlone.getState().first, &y = stage.getState().first;
+            EXPECT_EQ(x.cathodeVoltage, y.cathodeVoltage);
+            EXPECT_EQ(x.gridVoltage, y.gridVoltage);
+            EXPECT_EQ(x.gridCurrent, y.gridCurrent);
+            EXPECT_EQ(x.plateCurrent, y.plateCurrent);
+        }
 }
 
 TEST(TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)
