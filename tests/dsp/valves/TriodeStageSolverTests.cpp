@@ -372,8 +372,8 @@ TEST(TriodeStageSolvers, BesideAStageEachGetsItsOwnBlock)
             std::vector<double> a(1500), b(1500);
             for (size_t n = 0; n < a.size(); ++n)
             {
-                a[n] = 6.0 * std::sin((double)n * 0.031) * std::sin((double)n * 0.0021);
-                b[n] = 12.0 * std::sin((double)n * 0.017) * (n % 500 < 250 ? 1.0 : 0.1);
+                a[n] = 6.0 * std::sin(static_cast<double>(n) * 0.031) * std::sin(static_cast<double>(n) * 0.0021);
+                b[n] = 12.0 * std::sin(static_cast<double>(n) * 0.017) * (n % 500 < 250 ? 1.0 : 0.1);
             }
             std::vector<double> expectedA(a.size()), expectedB(b.size()), actualA(a.size()), actualB = b;
             size_t start = 0;
@@ -384,7 +384,7 @@ TEST(TriodeStageSolvers, BesideAStageEachGetsItsOwnBlock)
                 solver.processBlockBeside(a.data() + start, actualA.data() + start, stage, actualB.data() + start,
                                           actualB.data() + start, length);
                 ASSERT_EQ(solverAlone.getLastIterationCount(), solver.getLastIterationCount()) << start;
-                start += (size_t)length;
+                start += static_cast<size_t>(length);
             }
             for (size_t n = 0; n < a.size(); ++n)
             {
