@@ -81,6 +81,8 @@ Plexi1987::Plexi1987(const String& name, float sampleRate)
 {
     normalTriode.setLoadCompensation(true);
     brightTriode.setLoadCompensation(true);
+    normalTriode.setLawVoltagesFromCurrents(true);
+    brightTriode.setLawVoltagesFromCurrents(true);
     // The Normal triode's 320 uF cathode capacitor would still be creeping toward its rest when the
     // chain's output first looks quiet; both first triodes start the settle from their rest instead.
     normalTriode.solveOperatingPoint();

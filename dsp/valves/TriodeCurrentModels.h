@@ -149,6 +149,35 @@ public:
         didVk = -(didVg + didVp);
     }
 
+    // currentAndDerivatives from the grid-cathode and plate-cathode voltages, the current and both slopes each one
+    // product from the square root: they are sqrt(b) times terms free of it, worked out while the root is. The same
+    // law and branches, rounded otherwise, for a solve whose every step waits on them.
+    void currentAndSlopesAfterRoot(double vgk, double vpk, double& i, double& didVg, double& didVp) const noexcept
+    {
+        const double b = (kq * vgk + mu) * vgk + (v0 + vpk);
+        if (b <= 0.0 || vpk < 0.0)
+        {
+            i = didVg = didVp = 0.0;
+            return;
+        }
+
+        const double rootB = std::sqrt(b);
+        const double perveance = gs * vgk + g0;
+        const double inverseKnee = 1.0 / (vpk + vn);
+        const double plateFactor = vpk * inverseKnee;
+        const double current = rootB * (plateFactor * perveance * b);
+        if (current < 0.0)
+        {
+            i = didVg = didVp = 0.0;
+            return;
+        }
+
+        i = current;
+        didVg = rootB * (plateFactor * (gs * b + 1.5 * perveance * (2.0 * kq * vgk + mu)));
+        // 1 - plateFactor is vn / (vpk + vn).
+        didVp = rootB * ((perveance * inverseKnee) * (b * vn * inverseKnee + 1.5 * vpk));
+    }
+
     // Two calls as the two lanes of one register, from the grid-cathode and plate-cathode voltages: each lane's
     // current and grid and plate slopes are those of currentAndDerivatives (its cathode slope is minus their sum).
     // The square root and the division of both take one instruction each.

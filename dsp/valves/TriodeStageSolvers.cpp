@@ -220,9 +220,25 @@ __attribute__((always_inline)) inline void valveLaws(const QuadraticToLinearTrio
     igP = SolverLanes{};
     plate.currentAndDerivatives(vgk, vpk, ip, ipG, ipP);
 }
+
+// valveLaws with the plate law's slopes one product from its square root where the laws are the usual pair.
+template <typename Value, typename GridLaw, typename PlateLaw>
+__attribute__((always_inline)) inline void valveLawsAfterRoot(const GridLaw& grid, const PlateLaw& plate, Value vgk,
+                                                              Value vpk, Value& ig, Value& igG, Value& igP, Value& ip,
+                                                              Value& ipG, Value& ipP) noexcept
+{
+    if constexpr (std::is_same_v<Value, double> && std::is_same_v<PlateLaw, VantorTriodePlateCurrentModel>)
+    {
+        double cathodeSlope;
+        grid.currentAndDerivatives(vgk, 0.0, vpk, ig, igG, cathodeSlope, igP);
+        plate.currentAndSlopesAfterRoot(vgk, vpk, ip, ipG, ipP);
+    }
+    else
+        valveLaws(grid, plate, vgk, vpk, ig, igG, igP, ip, ipG, ipP);
+}
 } // namespace
 
-template <typename Value, typename GridLaw, typename PlateLaw>
+template <typename Value, typename GridLaw, typename PlateLaw, bool fromCurrents>
 __attribute__((always_inline)) inline Value
 TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& state, Value u, const GridLaw& grid,
                               const PlateLaw& plate, Value& iterations) noexcept
@@ -261,12 +277,17 @@ TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& sta
     // lane's solve; a lane also ends when every node moved by the tolerance or less, or at the cap.
     SolverMask<Value> solving = allLanes<Value>();
     Value steps = Value{};
+    Value vgk = x[0] - x[2], vpk = x[1] - x[2];
     for (int iteration = 1; iteration <= maxIterationsPerSample; ++iteration)
     {
         steps = selectLanes(solving, steps + 1.0, steps);
-        const Value vgk = x[0] - x[2], vpk = x[1] - x[2];
+        if constexpr (!fromCurrents)
+            vgk = x[0] - x[2], vpk = x[1] - x[2];
         Value ig, igG, igP, ip, ipG, ipP;
-        valveLaws(grid, plate, vgk, vpk, ig, igG, igP, ip, ipG, ipP);
+        if constexpr (fromCurrents)
+            valveLawsAfterRoot(grid, plate, vgk, vpk, ig, igG, igP, ip, ipG, ipP);
+        else
+            valveLaws(grid, plate, vgk, vpk, ig, igG, igP, ip, ipG, ipP);
 
         const Value dgk = controls[0] - vgk, dpk = controls[1] - vpk;
         const Value r0 = ip + (ipG * dgk + ipP * dpk), r1 = ig + (igG * dgk + igP * dpk);
@@ -275,8 +296,9 @@ TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& sta
         const Value m10 = -(igG * k[0][0] + igP * k[1][0]), m11 = 1.0 - (igG * k[0][1] + igP * k[1][1]);
         const Value determinant = m00 * m11 - m01 * m10;
         const Value inverseDeterminant = 1.0 / determinant;
-        const Value ipNext = (m11 * r0 - m01 * r1) * inverseDeterminant;
-        const Value igNext = (m00 * r1 - m10 * r0) * inverseDeterminant;
+        const Value ipTimesDeterminant = m11 * r0 - m01 * r1, igTimesDeterminant = m00 * r1 - m10 * r0;
+        const Value ipNext = ipTimesDeterminant * inverseDeterminant;
+        const Value igNext = igTimesDeterminant * inverseDeterminant;
 
         SolverMask<Value> taken = bothLanes(solving, determinant != 0.0);
         SolverMask<Value> settled = taken;
@@ -293,6 +315,17 @@ TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& sta
 #pragma GCC unroll 4
         for (int node = 0; node < numNodes; ++node)
             x[node] = selectLanes(taken, next[node], x[node]);
+        if constexpr (fromCurrents)
+        {
+            // The network's Vgk and Vpk at the new currents, from the currents times the determinant while the
+            // division runs.
+            const Value vgkNext =
+                controls[0] + (k[0][0] * ipTimesDeterminant + k[0][1] * igTimesDeterminant) * inverseDeterminant;
+            const Value vpkNext =
+                controls[1] + (k[1][0] * ipTimesDeterminant + k[1][1] * igTimesDeterminant) * inverseDeterminant;
+            vgk = selectLanes(taken, vgkNext, vgk);
+            vpk = selectLanes(taken, vpkNext, vpk);
+        }
         solving = bothLanes(taken, notLane(settled));
         if (!anyLane(solving))
             break;
@@ -311,7 +344,7 @@ TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& sta
     return state.present[3] * n.outputScale;
 }
 
-template <typename GridLaw, typename PlateLaw, typename Beside>
+template <typename GridLaw, typename PlateLaw, typename Beside, bool fromCurrents>
 __attribute__((always_inline)) inline Beside TriodeStageSolver::runBlock(const double* input, double* output,
                                                                          int numSamples, const GridLaw& grid,
                                                                          const PlateLaw& plate, Beside beside) noexcept
@@ -322,7 +355,8 @@ __attribute__((always_inline)) inline Beside TriodeStageSolver::runBlock(const d
     double iterations = lastIterations;
     for (int i = 0; i < numSamples; ++i)
     {
-        output[i] = solveLanes(circuit, state, input[i], grid, plate, iterations);
+        output[i] =
+            solveLanes<double, GridLaw, PlateLaw, fromCurrents>(circuit, state, input[i], grid, plate, iterations);
         beside(i);
     }
     storeNodes(solvers, state, iterations);
@@ -334,8 +368,18 @@ __attribute__((always_inline)) inline Beside TriodeStageSolver::runBlockBeside(c
                                                                                int numSamples, Beside beside) noexcept
 {
     if (quadraticGrid != nullptr && vantorPlate != nullptr)
-        return runBlock(input, output, numSamples, *quadraticGrid, *vantorPlate, beside);
-    return runBlock(input, output, numSamples, *triode->gridCurrentModel, *triode->plateCurrentModel, beside);
+        return runBlockWithLaws(input, output, numSamples, *quadraticGrid, *vantorPlate, beside);
+    return runBlockWithLaws(input, output, numSamples, *triode->gridCurrentModel, *triode->plateCurrentModel, beside);
+}
+
+template <typename GridLaw, typename PlateLaw, typename Beside>
+__attribute__((always_inline)) inline Beside
+TriodeStageSolver::runBlockWithLaws(const double* input, double* output, int numSamples, const GridLaw& grid,
+                                    const PlateLaw& plate, Beside beside) noexcept
+{
+    if (lawVoltagesFromCurrents)
+        return runBlock<GridLaw, PlateLaw, Beside, true>(input, output, numSamples, grid, plate, beside);
+    return runBlock(input, output, numSamples, grid, plate, beside);
 }
 
 namespace

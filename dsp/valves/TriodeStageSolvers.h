@@ -87,6 +87,11 @@ public:
     double getOutputResistance() const noexcept { return outputResistance; }
     double getOutputScale() const noexcept { return outputScale; }
 
+    // On: each Newton step takes the voltages its laws see next from the plate and grid currents it solves for, while
+    // the node voltages it takes follow beside, so that a sample's chain of dependent arithmetic is shorter. The same
+    // steps and stopping rule, rounded otherwise; off (as built), from the node voltages.
+    void setLawVoltagesFromCurrents(bool on) noexcept { lawVoltagesFromCurrents = on; }
+
     // u is the source voltage in front of the grid resistor.
     double processSample(double u) noexcept;
     // processSample on each sample in turn, the state held in registers across the block; input and output may be
@@ -149,16 +154,20 @@ private:
     static void storeNodes(TriodeStageSolver* const* solvers, const LaneNodes<Value>& lanes, Value iterations) noexcept;
 
     // One sample of each lane: the Newton solve and the commit; iterations becomes each lane's count of steps.
-    template <typename Value, typename GridLaw, typename PlateLaw>
+    template <typename Value, typename GridLaw, typename PlateLaw, bool fromCurrents = false>
     static Value solveLanes(const LaneCircuit<Value>& circuit, LaneNodes<Value>& nodes, Value u, const GridLaw& grid,
                             const PlateLaw& plate, Value& iterations) noexcept;
     // The solves of a block, with beside(i) after each sample's; returns beside as it is after the block.
-    template <typename GridLaw, typename PlateLaw, typename Beside>
+    template <typename GridLaw, typename PlateLaw, typename Beside, bool fromCurrents = false>
     Beside runBlock(const double* input, double* output, int numSamples, const GridLaw& grid, const PlateLaw& plate,
                     Beside beside) noexcept;
     // runBlock with the laws as their final types where they are the usual pair.
     template <typename Beside>
     Beside runBlockBeside(const double* input, double* output, int numSamples, Beside beside) noexcept;
+    // runBlock in the form setLawVoltagesFromCurrents picked.
+    template <typename GridLaw, typename PlateLaw, typename Beside>
+    Beside runBlockWithLaws(const double* input, double* output, int numSamples, const GridLaw& grid,
+                            const PlateLaw& plate, Beside beside) noexcept;
 
     void formLinearNetwork() noexcept;
 
@@ -174,6 +183,7 @@ private:
     double gridPlateCapacitance;
     double outputResistance;
     double outputScale = 1.0;
+    bool lawVoltagesFromCurrents = false;
 
     CompanionNetwork network;
 

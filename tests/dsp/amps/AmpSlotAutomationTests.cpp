@@ -2,7 +2,9 @@
 // 32, takes a new value of one of its controls before every block, and one of the next slot's controls now and then
 // while that slot is not heard; halfway the next slot is selected, so that it plays with the values it took while
 // idle; then one value before every single sample. The hashes are those of the output before the knob handlers and
-// the refactorisation were made cheaper: speed work there must not change a bit of what is heard.
+// the refactorisation were made cheaper: speed work there must not change a bit of what is heard. The lead's, and the
+// classic rhythm slot's that hands over to it, are those since the lead's first triodes round their Newton steps
+// otherwise (within its reference renders).
 
 #include "bench/StrummedChords.h"
 #include "dsp/amps/AmpSlotTable.h"
@@ -107,7 +109,7 @@ std::uint64_t automatedRender(int slot)
 
 TEST(AmpSlotAutomation, KnobChangesEveryBlockAndEverySamplePlayWhatTheyPlayedBefore)
 {
-    const std::uint64_t before[A::numAmplifiers] = { 0x4a21f70667193509u, 0x34ed8df5db5b9252u, 0x9fd1956fd48ff5e2u,
+    const std::uint64_t before[A::numAmplifiers] = { 0x4a21f70667193509u, 0x83336c0d93035eeau, 0xc08bc145171bdaf7u,
                                                      0x0269f03239ae44b4u, 0xcdfd473f7b635d40u, 0xf0ab162469985c3cu };
     for (int slot = 0; slot < A::numAmplifiers; ++slot)
         EXPECT_EQ(automatedRender(slot), before[slot]) << AmpSlotTable::slots[static_cast<size_t>(slot)].name;

@@ -164,27 +164,32 @@ struct PlainNewtonStage
     long iterations = 0;
 };
 
+// Also with the laws' voltages taken from the currents: the same steps, rounded otherwise.
 TEST(TriodeStageSolvers, StepsAsPlainNewtonOnTheNodeEquations)
 {
     // Bursts that drive the grid into conduction and the valve into cutoff, with silence between them.
-    for (double rate : { 44100.0, 176400.0, 384000.0 })
-    {
-        TriodeStageSolver solver(&quadraticVantorTriodeModel, plexiBright, rate);
-        PlainNewtonStage plain{ quadraticVantorTriodeModel, plexiBright, rate };
-        long iterations = 0;
-        for (int n = 0; n < 6000; ++n)
+    for (const bool fromCurrents : { false, true })
+        for (double rate : { 44100.0, 176400.0, 384000.0 })
         {
-            const double u = (n % 2000 < 1200 ? 6.0 : 0.0) * std::sin(n * 0.031) * std::sin(n * 0.0021);
-            const double out = solver.processSample(u);
-            plain.run(u);
-            iterations += solver.getLastIterationCount();
-            for (int k = 0; k < 4; ++k)
-                ASSERT_NEAR(plain.x[k], solver.getVoltages()[k], 1e-8) << rate << " " << n << " " << k;
-            ASSERT_EQ(solver.getVoltages()[3], out);
+            TriodeStageSolver solver(&quadraticVantorTriodeModel, plexiBright, rate);
+            solver.setLawVoltagesFromCurrents(fromCurrents);
+            PlainNewtonStage plain{ quadraticVantorTriodeModel, plexiBright, rate };
+            long iterations = 0;
+            for (int n = 0; n < 6000; ++n)
+            {
+                const double u = (n % 2000 < 1200 ? 6.0 : 0.0) * std::sin(n * 0.031) * std::sin(n * 0.0021);
+                const double out = solver.processSample(u);
+                plain.run(u);
+                iterations += solver.getLastIterationCount();
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_NEAR(plain.x[k], solver.getVoltages()[k], 1e-8)
+                        << fromCurrents << " " << rate << " " << n << " " << k;
+                ASSERT_EQ(solver.getVoltages()[3], out);
+            }
+            EXPECT_NEAR((double)plain.iterations, (double)iterations, 0.002 * (double)iterations)
+                << fromCurrents << " " << rate;
+            EXPECT_GT(iterations, 6000 * 3 / 2) << rate;
         }
-        EXPECT_NEAR((double)plain.iterations, (double)iterations, 0.002 * (double)iterations) << rate;
-        EXPECT_GT(iterations, 6000 * 3 / 2) << rate;
-    }
 }
 
 // The loaded stage's six node equations with their full Jacobian, solved by Gaussian elimination in the same damped
@@ -357,52 +362,56 @@ TEST(TriodeStageSolvers, SideBySideEachSolverGetsItsOwnBlock)
 
 // A solver with a bypassed cathode follower pair in its loop gives each what its own block gives, bit for bit: the
 // pair driven into grid current with its softplus grid law (called as its final type) and with another, and a solver
-// whose laws are not the usual pair; the pair's input is its own output array, in blocks of several lengths.
+// whose laws are not the usual pair; the pair's input is its own output array, in blocks of several lengths. Also with
+// the solver's laws' voltages taken from the currents.
 TEST(TriodeStageSolvers, BesideAStageEachGetsItsOwnBlock)
 {
     const double follower[] = { 229, 100000, 100000, 820,    1e7,  1e12,  0, 0, 0, 6.8e-7,
                                 229, 100000, 0,      100000, 1e12, 50000, 0, 0, 0, 1e-5 };
     using Stage = CathodeFollowerBypassedCathodeInputStage;
-    for (const TriodeModel* solverModel : { &quadraticVantorTriodeModel, &zoelzerKorenTriodeModel })
-        for (const TriodeModel* stageModel : { &zoelzerKorenTriodeModel, &quadraticVantorTriodeModel })
-        {
-            TriodeStageSolver solver(solverModel, plexiBright, 176400.0),
-                solverAlone(solverModel, plexiBright, 176400.0);
-            Stage stage(stageModel, follower, 176400.0), stageAlone(stageModel, follower, 176400.0);
-            std::vector<double> a(1500), b(1500);
-            for (size_t n = 0; n < a.size(); ++n)
+    for (const bool fromCurrents : { false, true })
+        for (const TriodeModel* solverModel : { &quadraticVantorTriodeModel, &zoelzerKorenTriodeModel })
+            for (const TriodeModel* stageModel : { &zoelzerKorenTriodeModel, &quadraticVantorTriodeModel })
             {
-                a[n] = 6.0 * std::sin(static_cast<double>(n) * 0.031) * std::sin(static_cast<double>(n) * 0.0021);
-                b[n] = 12.0 * std::sin(static_cast<double>(n) * 0.017) * (n % 500 < 250 ? 1.0 : 0.1);
+                TriodeStageSolver solver(solverModel, plexiBright, 176400.0),
+                    solverAlone(solverModel, plexiBright, 176400.0);
+                solver.setLawVoltagesFromCurrents(fromCurrents);
+                solverAlone.setLawVoltagesFromCurrents(fromCurrents);
+                Stage stage(stageModel, follower, 176400.0), stageAlone(stageModel, follower, 176400.0);
+                std::vector<double> a(1500), b(1500);
+                for (size_t n = 0; n < a.size(); ++n)
+                {
+                    a[n] = 6.0 * std::sin(static_cast<double>(n) * 0.031) * std::sin(static_cast<double>(n) * 0.0021);
+                    b[n] = 12.0 * std::sin(static_cast<double>(n) * 0.017) * (n % 500 < 250 ? 1.0 : 0.1);
+                }
+                std::vector<double> expectedA(a.size()), expectedB(b.size()), actualA(a.size()), actualB = b;
+                size_t start = 0;
+                for (int length : { 1, 300, 0, 7, 192, 1000 })
+                {
+                    solverAlone.processBlock(a.data() + start, expectedA.data() + start, length);
+                    stageAlone.processBlockSolved(b.data() + start, expectedB.data() + start, length);
+                    solver.processBlockBeside(a.data() + start, actualA.data() + start, stage, actualB.data() + start,
+                                              actualB.data() + start, length);
+                    ASSERT_EQ(solverAlone.getLastIterationCount(), solver.getLastIterationCount()) << start;
+                    start += static_cast<size_t>(length);
+                }
+                for (size_t n = 0; n < a.size(); ++n)
+                {
+                    ASSERT_EQ(expectedA[n], actualA[n]) << "solver, sample " << n;
+                    ASSERT_EQ(expectedB[n], actualB[n]) << "stage, sample " << n;
+                }
+                for (int k = 0; k < 4; ++k)
+                {
+                    EXPECT_EQ(solverAlone.getVoltages()[k], solver.getVoltages()[k]);
+                    EXPECT_EQ(solverAlone.getPreviousVoltages()[k], solver.getPreviousVoltages()[k]);
+                    EXPECT_EQ(solverAlone.getCapacitorCurrents()[k % 3], solver.getCapacitorCurrents()[k % 3]);
+                }
+                const TriodeStageState &x = stageAlone.getState().first, &y = stage.getState().first;
+                EXPECT_EQ(x.cathodeVoltage, y.cathodeVoltage);
+                EXPECT_EQ(x.gridVoltage, y.gridVoltage);
+                EXPECT_EQ(x.gridCurrent, y.gridCurrent);
+                EXPECT_EQ(x.plateCurrent, y.plateCurrent);
             }
-            std::vector<double> expectedA(a.size()), expectedB(b.size()), actualA(a.size()), actualB = b;
-            size_t start = 0;
-            for (int length : { 1, 300, 0, 7, 192, 1000 })
-            {
-                solverAlone.processBlock(a.data() + start, expectedA.data() + start, length);
-                stageAlone.processBlockSolved(b.data() + start, expectedB.data() + start, length);
-                solver.processBlockBeside(a.data() + start, actualA.data() + start, stage, actualB.data() + start,
-                                          actualB.data() + start, length);
-                ASSERT_EQ(solverAlone.getLastIterationCount(), solver.getLastIterationCount()) << start;
-                start += static_cast<size_t>(length);
-            }
-            for (size_t n = 0; n < a.size(); ++n)
-            {
-                ASSERT_EQ(expectedA[n], actualA[n]) << "solver, sample " << n;
-                ASSERT_EQ(expectedB[n], actualB[n]) << "stage, sample " << n;
-            }
-            for (int k = 0; k < 4; ++k)
-            {
-                EXPECT_EQ(solverAlone.getVoltages()[k], solver.getVoltages()[k]);
-                EXPECT_EQ(solverAlone.getPreviousVoltages()[k], solver.getPreviousVoltages()[k]);
-                EXPECT_EQ(solverAlone.getCapacitorCurrents()[k % 3], solver.getCapacitorCurrents()[k % 3]);
-            }
-            const TriodeStageState &x = stageAlone.getState().first, &y = stage.getState().first;
-            EXPECT_EQ(x.cathodeVoltage, y.cathodeVoltage);
-            EXPECT_EQ(x.gridVoltage, y.gridVoltage);
-            EXPECT_EQ(x.gridCurrent, y.gridCurrent);
-            EXPECT_EQ(x.plateCurrent, y.plateCurrent);
-        }
 }
 
 TEST(TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)

@@ -212,6 +212,26 @@ TEST(TriodeCurrentModels, TwoLaneCallIsTheFusedCallInEachLane)
     }
 }
 
+// The call with the slopes one product from the square root is the fused call to rounding, and off where it is off:
+// through conduction, B <= 0, a plate below its cathode and a negative perveance.
+TEST(TriodeCurrentModels, SlopesAfterTheRootAreTheFusedCallsToRounding)
+{
+    int conducting = 0;
+    for (const double gk : { -400.0, -60.0, -20.0, -5.0, -1.0, -0.3, 0.0, 0.7, 3.0 })
+        for (const double pk : { -30.0, -4.2, -1.0, 0.0, 5.0, 37.0, 120.0, 300.0 })
+        {
+            double i, dg, dk, dp, current, slopeG, slopeP;
+            vantorTriodePlate.currentAndDerivatives(gk, 0.0, pk, i, dg, dk, dp);
+            vantorTriodePlate.currentAndSlopesAfterRoot(gk, pk, current, slopeG, slopeP);
+            const std::string where = "Vgk " + std::to_string(gk) + ", Vpk " + std::to_string(pk);
+            EXPECT_NEAR(i, current, 1e-13 * std::abs(i)) << where;
+            EXPECT_NEAR(dg, slopeG, 1e-13 * std::abs(dg)) << where;
+            EXPECT_NEAR(dp, slopeP, 1e-13 * std::abs(dp)) << where;
+            conducting += current > 0.0;
+        }
+    EXPECT_GT(conducting, 15);
+}
+
 TEST(TriodeCurrentModels, KorenGuardMeetsTheExponentialAt400)
 {
     // Kp 1, Kvb 0, Vct 0, Vpk 1 and a vanishing 1/mu make the exponent h equal to Vgk.
