@@ -81,6 +81,7 @@ Jcm800::Jcm800(const String& name, float sampleRate)
       powerAmp(addFactorized(std::make_unique<Jcm800LinearizedPowerAmp>(powerAmpSourceResistance, getSampleRate())))
 {
     firstTriode.setLoadCompensation(true);
+    firstTriode.setLawVoltagesFromCurrents(true);
 
     defineParameters({ { "Status", 1.0f },
                        { "Mode", 1.0f },

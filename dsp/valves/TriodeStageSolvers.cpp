@@ -294,7 +294,11 @@ TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& sta
         const auto& k = n.controlGain;
         const Value m00 = 1.0 - (ipG * k[0][0] + ipP * k[1][0]), m01 = -(ipG * k[0][1] + ipP * k[1][1]);
         const Value m10 = -(igG * k[0][0] + igP * k[1][0]), m11 = 1.0 - (igG * k[0][1] + igP * k[1][1]);
-        const Value determinant = m00 * m11 - m01 * m10;
+        // From the currents, the determinant is m11 less the plate law's slopes times sums of the grid law's, which
+        // are ready before them, so that the division waits on the plate law through one product and two sums.
+        const Value determinant =
+            fromCurrents ? m11 - (ipG * (k[0][0] * m11 - k[0][1] * m10) + ipP * (k[1][0] * m11 - k[1][1] * m10))
+                         : m00 * m11 - m01 * m10;
         const Value inverseDeterminant = 1.0 / determinant;
         const Value ipTimesDeterminant = m11 * r0 - m01 * r1, igTimesDeterminant = m00 * r1 - m10 * r0;
         const Value ipNext = ipTimesDeterminant * inverseDeterminant;
@@ -306,9 +310,9 @@ TriodeStageSolver::solveLanes(const LaneCircuit<Value>& n, LaneNodes<Value>& sta
 #pragma GCC unroll 4
         for (int node = 0; node < numNodes; ++node)
         {
-            const Value d =
-                x[node] - (linear[node] + n.currentGain[node][0] * ipNext + n.currentGain[node][1] * igNext);
-            next[node] = x[node] - d;
+            const Value response = linear[node] + n.currentGain[node][0] * ipNext + n.currentGain[node][1] * igNext;
+            const Value d = x[node] - response;
+            next[node] = fromCurrents ? response : x[node] - d;
             taken = bothLanes(taken, finiteLanes(next[node]));
             settled = bothLanes(settled, withinLanes(d, newtonTolerance));
         }

@@ -88,8 +88,9 @@ public:
     double getOutputScale() const noexcept { return outputScale; }
 
     // On: each Newton step takes the voltages its laws see next from the plate and grid currents it solves for, while
-    // the node voltages it takes follow beside, so that a sample's chain of dependent arithmetic is shorter. The same
-    // steps and stopping rule, rounded otherwise; off (as built), from the node voltages.
+    // the node voltages it takes (the network's response to those currents) follow beside, and forms its determinant
+    // so that the division waits on the plate law through one product; a sample's chain of dependent arithmetic is
+    // then shorter. The same steps and stopping rule, rounded otherwise; off (as built), from the node voltages.
     void setLawVoltagesFromCurrents(bool on) noexcept { lawVoltagesFromCurrents = on; }
 
     // u is the source voltage in front of the grid resistor.

@@ -102,15 +102,18 @@ const TriodeModel restlessTriode{ &linearGrid, &restlessPlate, 62500.0, 2.3e-12,
 
 TEST(TriodeStageSolvers, LinearLawsConvergeInTwoIterations)
 {
-    TriodeStageSolver single(&linearTriode, plexiBright, 176400.0);
+    TriodeStageSolver single(&linearTriode, plexiBright, 176400.0), fromCurrents(&linearTriode, plexiBright, 176400.0);
+    fromCurrents.setLawVoltagesFromCurrents(true);
     LoadedTriodeStageSolver loaded(&linearTriode, bassmanLoaded, 176400.0);
 
     for (int i = 0; i < 200; ++i)
     {
         const double u = 0.5 * std::sin(i * 0.05);
         single.processSample(u);
+        fromCurrents.processSample(u);
         loaded.processSample(u);
         ASSERT_EQ(2, single.getLastIterationCount()) << i;
+        ASSERT_EQ(2, fromCurrents.getLastIterationCount()) << i;
         ASSERT_EQ(2, loaded.getLastIterationCount()) << i;
     }
 }
