@@ -96,17 +96,36 @@ void SuperReverb::storeSettledState()
 
 void SuperReverb::processChain(const double* input, double* output, int numSamples, int) noexcept
 {
-    // Stage by stage, except that the two triodes solve side by side, staggered by a stretch across the tone stack.
-    runStaggered<16>(
-        numSamples, [&](int at, int length) { firstTriode.processBlock(input + at, output + at, length); },
-        [&](int at, int length) { tonestack.processBlockAsSamples(output + at, output + at, length); },
-        [&](int firstAt, int secondAt, int length)
+    // The two triodes solve side by side in one loop that carries the tone stack between them and the power amp's
+    // response after them; a crossfading tone stack runs over stretches, the triodes staggered by one across it.
+    const bool inOneLoop = tonestack.withHeldRun(
+        [&](HeldSectionRun<double>& between)
         {
-            TriodeStageSolver::processBlocksSideBySide(firstTriode, input + firstAt, output + firstAt, secondTriode,
-                                                       output + secondAt, output + secondAt, length);
-        },
-        [&](int at, int length) { secondTriode.processBlock(output + at, output + at, length); });
-    powerAmp.processBlockAsSamples(output, output, numSamples);
+            const bool withPowerAmp = powerAmp.withHeldRun(
+                [&](HeldSectionRun<double>& after) {
+                    TriodeStageSolver::processChainSideBySide(firstTriode, input, between, secondTriode, after, output,
+                                                              numSamples);
+                });
+            if (withPowerAmp)
+                return;
+            HeldSectionRun<double> throughout;
+            TriodeStageSolver::processChainSideBySide(firstTriode, input, between, secondTriode, throughout, output,
+                                                      numSamples);
+            powerAmp.processBlockAsSamples(output, output, numSamples);
+        });
+    if (!inOneLoop)
+    {
+        runStaggered<16>(
+            numSamples, [&](int at, int length) { firstTriode.processBlock(input + at, output + at, length); },
+            [&](int at, int length) { tonestack.processBlockAsSamples(output + at, output + at, length); },
+            [&](int firstAt, int secondAt, int length)
+            {
+                TriodeStageSolver::processBlocksSideBySide(firstTriode, input + firstAt, output + firstAt, secondTriode,
+                                                           output + secondAt, output + secondAt, length);
+            },
+            [&](int at, int length) { secondTriode.processBlock(output + at, output + at, length); });
+        powerAmp.processBlockAsSamples(output, output, numSamples);
+    }
     powerStage().processBlock(output, output, numSamples);
 }
 

@@ -211,6 +211,20 @@ public:
         next.runCascadeBlock(output, output, count);
     }
 
+    // Takes a waiting set and, where the cascade runs as a held run (not crossfading, six sections or fewer), calls
+    // run with it, its histories stored back after; returns false, having run nothing, otherwise.
+    template <typename Run>
+    bool withHeldRun(Run&& run)
+    {
+        takeWaitingSet();
+        HeldSectionRun<T> held;
+        if (crossfadeActive || !held.take(this->currentSections.data(), this->currentSectionCount))
+            return false;
+        run(held);
+        held.store();
+        return true;
+    }
+
     // Splits the state of an old second-order section over two new first-order sections so that both
     // difference equations hold for the old section's last two inputs and outputs. When the second
     // section's zero sits on the first one's pole there is no such split and both stay at rest.

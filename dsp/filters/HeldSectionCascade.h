@@ -123,6 +123,80 @@ constexpr std::array<PatternRunner<T>, sizeof...(counts)> runners(std::integer_s
 
 } // namespace HeldSectionCascadeDetail
 
+// A cascade of first- and second-order sections taken one sample at a time, its coefficients and histories held in
+// the run until store() hands the histories back, so that a loop can carry it beside other work; a run of no sections
+// passes its samples through. Each section's
+// arithmetic is its own processSample's, so the output and the stored state are what those calls give.
+template <typename T>
+class HeldSectionRun
+{
+public:
+    // False, taking nothing, for more than maxHeldSections sections or a section of another order.
+    bool take(TBaseFilter<T>* const* sections, int count) noexcept
+    {
+        if (count < 1 || count > maxHeldSections)
+            return false;
+        for (int s = 0; s < count; ++s)
+            if (sections[s]->order != 1 && sections[s]->order != 2)
+                return false;
+        numSections = count;
+        for (int s = 0; s < count; ++s)
+        {
+            const TBaseFilter<T>& f = *sections[s];
+            held[s] = sections[s];
+            secondOrder[s] = f.order == 2;
+            b0[s] = f.digitalNumerator[0];
+            b1[s] = f.digitalNumerator[1];
+            a1[s] = f.digitalDenominator[1];
+            b2[s] = secondOrder[s] ? f.digitalNumerator[2] : T{};
+            a2[s] = secondOrder[s] ? f.digitalDenominator[2] : T{};
+            x1[s] = f.inputHistory[1];
+            x2[s] = f.inputHistory[2];
+            y1[s] = f.outputHistory[1];
+            y2[s] = f.outputHistory[2];
+        }
+        return true;
+    }
+
+    // Unrolled to the most sections, so that each section's values have fixed places.
+    T operator()(T x) noexcept
+    {
+#pragma GCC unroll 6
+        for (int s = 0; s < maxHeldSections; ++s)
+        {
+            if (s == numSections)
+                break;
+            const T y = secondOrder[s] ? b0[s] * x + b1[s] * x1[s] + b2[s] * x2[s] - a1[s] * y1[s] - a2[s] * y2[s]
+                                       : b0[s] * x + b1[s] * x1[s] - a1[s] * y1[s];
+            x2[s] = x1[s];
+            x1[s] = x;
+            y2[s] = y1[s];
+            y1[s] = y;
+            x = y;
+        }
+        return x;
+    }
+
+    void store() const noexcept
+    {
+        for (int s = 0; s < numSections; ++s)
+        {
+            held[s]->inputHistory[1] = x1[s];
+            held[s]->inputHistory[2] = x2[s];
+            held[s]->outputHistory[1] = y1[s];
+            held[s]->outputHistory[2] = y2[s];
+        }
+    }
+
+private:
+    int numSections = 0;
+    TBaseFilter<T>* held[maxHeldSections] = {};
+    bool secondOrder[maxHeldSections] = {};
+    T b0[maxHeldSections] = {}, b1[maxHeldSections] = {}, b2[maxHeldSections] = {};
+    T a1[maxHeldSections] = {}, a2[maxHeldSections] = {};
+    T x1[maxHeldSections] = {}, x2[maxHeldSections] = {}, y1[maxHeldSections] = {}, y2[maxHeldSections] = {};
+};
+
 // Runs a cascade of first- and second-order sections over a block with each sample through every section before the
 // next, the sections' coefficients and histories held in locals: a section's recursion waits on its own last output,
 // so the sections of successive samples overlap instead of each section's loop waiting out its chain sample by

@@ -457,6 +457,47 @@ VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlocksSideBySide(TriodeStage
     storeNodes(solvers, state, iterations);
 }
 
+VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processChainSideBySide(TriodeStageSolver& first, const double* input,
+                                                                    HeldSectionRun<double>& between,
+                                                                    TriodeStageSolver& second,
+                                                                    HeldSectionRun<double>& after, double* output,
+                                                                    int numSamples) noexcept
+{
+    // Local copies, which no store to output can reach, may stay out of memory.
+    HeldSectionRun<double> firstRun = between, secondRun = after;
+    auto throughFirstRun = [&](int i) { output[i] = firstRun(output[i]); };
+    if (!first.canSolveBesides(second))
+    {
+        first.runBlockBeside(input, output, numSamples, throughFirstRun);
+        second.runBlockBeside(output, output, numSamples, [&](int i) { output[i] = secondRun(output[i]); });
+        between = firstRun;
+        after = secondRun;
+        return;
+    }
+    const auto& grid = *first.quadraticGrid;
+    const auto& plate = *first.vantorPlate;
+    const int lag = std::min(chainLag, numSamples);
+    first.runBlock(input, output, lag, grid, plate, throughFirstRun);
+
+    TriodeStageSolver* const solvers[2] = { &first, &second };
+    const LaneCircuit<SolverLanes> circuit = circuitOf<SolverLanes>(solvers);
+    LaneNodes<SolverLanes> state = nodesOf<SolverLanes>(solvers);
+    SolverLanes iterations{ static_cast<double>(first.lastIterations), static_cast<double>(second.lastIterations) };
+    for (int i = lag; i < numSamples; ++i)
+    {
+        const SolverLanes y =
+            solveLanes(circuit, state, SolverLanes{ input[i], output[i - lag] }, grid, plate, iterations);
+        output[i - lag] = secondRun(y[1]);
+        output[i] = firstRun(y[0]);
+    }
+    storeNodes(solvers, state, iterations);
+
+    double* const tail = output + numSamples - lag;
+    second.runBlock(tail, tail, lag, grid, plate, [&](int i) { tail[i] = secondRun(tail[i]); });
+    between = firstRun;
+    after = secondRun;
+}
+
 LoadedTriodeStageSolver::LoadedTriodeStageSolver(const TriodeModel* triodeModel, const double* circuit,
                                                  double newSampleRate)
     : triode(triodeModel), sampleRate(newSampleRate), supplyVoltage(circuit[C::supplyVoltage]),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/filters/HeldSectionCascade.h"
 #include "dsp/valves/SolverLanes.h"
 #include "dsp/valves/TriodeCurrentModels.h"
 #include "dsp/valves/TriodeStageCircuit.h"
@@ -107,6 +108,13 @@ public:
     static void processBlocksSideBySide(TriodeStageSolver& first, const double* firstInput, double* firstOutput,
                                         TriodeStageSolver& second, const double* secondInput, double* secondOutput,
                                         int numSamples) noexcept;
+    // The first solver, a run of sections, the second solver and a second run as a chain in one loop: between takes
+    // each sample the first gives, the second solves between's output a few samples behind, the two solvers as the two
+    // lanes of one register where they can solve side by side, and after takes each sample the second gives. Each gets
+    // what its own block loop gives, bit for bit. input may be output.
+    static void processChainSideBySide(TriodeStageSolver& first, const double* input, HeldSectionRun<double>& between,
+                                       TriodeStageSolver& second, HeldSectionRun<double>& after, double* output,
+                                       int numSamples) noexcept;
     // processBlock of this solver while the stage takes its own samples in the same loop, a sample of each in turn:
     // each gets what its own block loop gives, bit for bit, and its chain of dependent arithmetic overlaps the other's.
     // The stage's input and output may be one array, apart from this solver's.
@@ -123,6 +131,9 @@ public:
 
 private:
     static constexpr int numNodes = 4;
+    // How far processChainSideBySide's second solver runs behind the first: enough that the run's output it takes
+    // waits on no solve still in flight.
+    static constexpr int chainLag = 4;
 
     // The linear part of the circuit at the present rate: the node voltages are the response to the
     // node currents without the valve plus currentGain times (plate current, grid current).

@@ -417,6 +417,87 @@ TEST(TriodeStageSolvers, BesideAStageEachGetsItsOwnBlock)
             }
 }
 
+// Two solvers in a chain with a run of sections between them and one after give each what its own loop gives, bit for
+// bit, and leave every section's histories (the older ones of a first-order section too) where its own samples do: a
+// pair that solves side by side and one whose laws differ, in blocks of several lengths, some shorter than the lag.
+TEST(TriodeStageSolvers, InAChainEachGetsItsOwnBlock)
+{
+    const double secondClean[] = { 410, 120000, 100000, 820, 440000, 1e12, 0, 4.7e-8, 0, 2.5e-5 };
+    struct Sections
+    {
+        TBilinearFilterExtended<double> first;
+        TBiquadraticFilter<double> second;
+        TBilinearFilterExtended<double> third;
+        TBaseFilter<double>* all[3] = { &first, &second, &third };
+
+        Sections()
+        {
+            const double numerators[][3] = { { 0.6, -0.58, 0 }, { 0.02, 0.04, 0.02 }, { 0.9, 0.3, 0 } };
+            const double denominators[][3] = { { 1, -0.98, 0 }, { 1, -1.6, 0.7 }, { 1, 0.2, 0 } };
+            for (int s = 0; s < 3; ++s)
+                for (int k = 0; k <= all[s]->order; ++k)
+                {
+                    all[s]->digitalNumerator[k] = numerators[s][k];
+                    all[s]->digitalDenominator[k] = denominators[s][k];
+                }
+        }
+        double operator()(double x)
+        {
+            for (TBaseFilter<double>* section : all)
+                x = section->processSample(x);
+            return x;
+        }
+    };
+    for (const TriodeModel* secondModel : { &quadraticVantorTriodeModelNoCapacitance, &zoelzerKorenTriodeModel })
+    {
+        TriodeStageSolver first(&quadraticVantorTriodeModel, plexiBright, 176400.0),
+            second(secondModel, secondClean, 176400.0);
+        TriodeStageSolver firstAlone(&quadraticVantorTriodeModel, plexiBright, 176400.0),
+            secondAlone(secondModel, secondClean, 176400.0);
+        Sections between, after, betweenAlone, afterAlone;
+        std::vector<double> input(1500), expected(input.size()), actual(input.size());
+        for (size_t n = 0; n < input.size(); ++n)
+            input[n] = 6.0 * std::sin(static_cast<double>(n) * 0.031) * std::sin(static_cast<double>(n) * 0.0021);
+        size_t start = 0;
+        for (int length : { 1, 3, 300, 0, 4, 7, 185, 1000 })
+        {
+            double* const out = expected.data() + start;
+            firstAlone.processBlock(input.data() + start, out, length);
+            for (int i = 0; i < length; ++i)
+                out[i] = betweenAlone(out[i]);
+            secondAlone.processBlock(out, out, length);
+            for (int i = 0; i < length; ++i)
+                out[i] = afterAlone(out[i]);
+
+            HeldSectionRun<double> betweenRun, afterRun;
+            ASSERT_TRUE(betweenRun.take(between.all, 3));
+            ASSERT_TRUE(afterRun.take(after.all, 3));
+            TriodeStageSolver::processChainSideBySide(first, input.data() + start, betweenRun, second, afterRun,
+                                                      actual.data() + start, length);
+            betweenRun.store();
+            afterRun.store();
+            ASSERT_EQ(firstAlone.getLastIterationCount(), first.getLastIterationCount()) << start;
+            ASSERT_EQ(secondAlone.getLastIterationCount(), second.getLastIterationCount()) << start;
+            start += static_cast<size_t>(length);
+        }
+        for (size_t n = 0; n < input.size(); ++n)
+            ASSERT_EQ(expected[n], actual[n]) << "sample " << n;
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(firstAlone.getVoltages()[k], first.getVoltages()[k]);
+            EXPECT_EQ(secondAlone.getPreviousVoltages()[k], second.getPreviousVoltages()[k]);
+        }
+        for (int s = 0; s < 3; ++s)
+            for (int k = 1; k <= 2; ++k)
+            {
+                EXPECT_EQ(betweenAlone.all[s]->inputHistory[k], between.all[s]->inputHistory[k]) << s << " " << k;
+                EXPECT_EQ(betweenAlone.all[s]->outputHistory[k], between.all[s]->outputHistory[k]) << s << " " << k;
+                EXPECT_EQ(afterAlone.all[s]->inputHistory[k], after.all[s]->inputHistory[k]) << s << " " << k;
+                EXPECT_EQ(afterAlone.all[s]->outputHistory[k], after.all[s]->outputHistory[k]) << s << " " << k;
+            }
+    }
+}
+
 TEST(TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)
 {
     LoadedTriodeStageSolver loaded(&restlessTriode, bassmanLoaded, 176400.0);
