@@ -66,6 +66,8 @@ SuperReverb::SuperReverb(const String& name, float sampleRate)
 {
     firstTriode.setLoadCompensation(true);
     secondTriode.setLoadCompensation(true);
+    firstTriode.setLawVoltagesFromCurrents(true);
+    secondTriode.setLawVoltagesFromCurrents(true);
 
     // Slot 3 keeps the framework's placeholder: it is declared by no name.
     defineParameters({ { "Status", 1.0f },

@@ -198,6 +198,22 @@ public:
         didVp = off ? zero : ((perveance * b32 - current) + 1.5 * vpk * perveance * rootB) * inverseKnee;
     }
 
+    // currentAndSlopesAfterRoot as the two lanes of one register: each lane's values are that call's, bit for bit.
+    void currentAndSlopesAfterRoot(Lanes vgk, Lanes vpk, Lanes& i, Lanes& didVg, Lanes& didVp) const noexcept
+    {
+        const Lanes b = (kq * vgk + mu) * vgk + (v0 + vpk);
+        const Lanes rootB = _mm_sqrt_pd(b);
+        const Lanes perveance = gs * vgk + g0;
+        const Lanes inverseKnee = 1.0 / (vpk + vn);
+        const Lanes plateFactor = vpk * inverseKnee;
+        const Lanes current = rootB * (plateFactor * perveance * b);
+        const auto off = (b <= 0.0) | (vpk < 0.0) | (current < 0.0);
+        const Lanes zero = {};
+        i = off ? zero : current;
+        didVg = off ? zero : rootB * (plateFactor * (gs * b + 1.5 * perveance * (2.0 * kq * vgk + mu)));
+        didVp = off ? zero : rootB * ((perveance * inverseKnee) * (b * vn * inverseKnee + 1.5 * vpk));
+    }
+
 private:
     double record[6];
     double mu, gs, vn, g0, v0, kq;

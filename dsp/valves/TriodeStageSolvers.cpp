@@ -233,6 +233,12 @@ __attribute__((always_inline)) inline void valveLawsAfterRoot(const GridLaw& gri
         grid.currentAndDerivatives(vgk, 0.0, vpk, ig, igG, cathodeSlope, igP);
         plate.currentAndSlopesAfterRoot(vgk, vpk, ip, ipG, ipP);
     }
+    else if constexpr (std::is_same_v<Value, SolverLanes> && std::is_same_v<PlateLaw, VantorTriodePlateCurrentModel>)
+    {
+        grid.currentAndDerivatives(vgk, ig, igG);
+        igP = SolverLanes{};
+        plate.currentAndSlopesAfterRoot(vgk, vpk, ip, ipG, ipP);
+    }
     else
         valveLaws(grid, plate, vgk, vpk, ig, igG, igP, ip, ipG, ipP);
 }
@@ -429,7 +435,7 @@ VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlockBeside(const double* in
 bool TriodeStageSolver::canSolveBesides(const TriodeStageSolver& other) const noexcept
 {
     return quadraticGrid != nullptr && vantorPlate != nullptr && quadraticGrid == other.quadraticGrid &&
-           vantorPlate == other.vantorPlate;
+           vantorPlate == other.vantorPlate && lawVoltagesFromCurrents == other.lawVoltagesFromCurrents;
 }
 
 VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlocksSideBySide(TriodeStageSolver& first, const double* firstInput,
@@ -447,13 +453,22 @@ VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlocksSideBySide(TriodeStage
     const LaneCircuit<SolverLanes> circuit = circuitOf<SolverLanes>(solvers);
     LaneNodes<SolverLanes> state = nodesOf<SolverLanes>(solvers);
     SolverLanes iterations{ static_cast<double>(first.lastIterations), static_cast<double>(second.lastIterations) };
-    for (int i = 0; i < numSamples; ++i)
+    const auto run = [&](auto fromCurrents)
     {
-        const SolverLanes y = solveLanes(circuit, state, SolverLanes{ firstInput[i], secondInput[i] },
-                                         *first.quadraticGrid, *first.vantorPlate, iterations);
-        firstOutput[i] = y[0];
-        secondOutput[i] = y[1];
-    }
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const SolverLanes y =
+                solveLanes<SolverLanes, QuadraticToLinearTriodeGridCurrentModel, VantorTriodePlateCurrentModel,
+                           decltype(fromCurrents)::value>(circuit, state, SolverLanes{ firstInput[i], secondInput[i] },
+                                                          *first.quadraticGrid, *first.vantorPlate, iterations);
+            firstOutput[i] = y[0];
+            secondOutput[i] = y[1];
+        }
+    };
+    if (first.lawVoltagesFromCurrents)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     storeNodes(solvers, state, iterations);
 }
 
@@ -477,23 +492,31 @@ VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processChainSideBySide(TriodeStageS
     const auto& grid = *first.quadraticGrid;
     const auto& plate = *first.vantorPlate;
     const int lag = std::min(chainLag, numSamples);
-    first.runBlock(input, output, lag, grid, plate, throughFirstRun);
+    first.runBlockWithLaws(input, output, lag, grid, plate, throughFirstRun);
 
     TriodeStageSolver* const solvers[2] = { &first, &second };
     const LaneCircuit<SolverLanes> circuit = circuitOf<SolverLanes>(solvers);
     LaneNodes<SolverLanes> state = nodesOf<SolverLanes>(solvers);
     SolverLanes iterations{ static_cast<double>(first.lastIterations), static_cast<double>(second.lastIterations) };
-    for (int i = lag; i < numSamples; ++i)
+    const auto run = [&](auto fromCurrents)
     {
-        const SolverLanes y =
-            solveLanes(circuit, state, SolverLanes{ input[i], output[i - lag] }, grid, plate, iterations);
-        output[i - lag] = secondRun(y[1]);
-        output[i] = firstRun(y[0]);
-    }
+        for (int i = lag; i < numSamples; ++i)
+        {
+            const SolverLanes y = solveLanes<SolverLanes, QuadraticToLinearTriodeGridCurrentModel,
+                                             VantorTriodePlateCurrentModel, decltype(fromCurrents)::value>(
+                circuit, state, SolverLanes{ input[i], output[i - lag] }, grid, plate, iterations);
+            output[i - lag] = secondRun(y[1]);
+            output[i] = firstRun(y[0]);
+        }
+    };
+    if (first.lawVoltagesFromCurrents)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     storeNodes(solvers, state, iterations);
 
     double* const tail = output + numSamples - lag;
-    second.runBlock(tail, tail, lag, grid, plate, [&](int i) { tail[i] = secondRun(tail[i]); });
+    second.runBlockWithLaws(tail, tail, lag, grid, plate, [&](int i) { tail[i] = secondRun(tail[i]); });
     between = firstRun;
     after = secondRun;
 }

@@ -2,10 +2,10 @@
 // 32, takes a new value of one of its controls before every block, and one of the next slot's controls now and then
 // while that slot is not heard; halfway the next slot is selected, so that it plays with the values it took while
 // idle; then one value before every single sample. The hashes are those of the output before the knob handlers and
-// the refactorisation were made cheaper: speed work there must not change a bit of what is heard. The first three are
-// those since the classic rhythm and lead amps' first triodes take each Newton step's law voltages from its currents,
-// which rounds them otherwise (within their reference renders); the modern rhythm render hands over to the classic
-// rhythm slot halfway, and that one to the lead.
+// the refactorisation were made cheaper: speed work there must not change a bit of what is heard. The first four are
+// those since the classic rhythm, lead and clean 1 amps' first triodes take each Newton step's law voltages from its
+// currents, which rounds them otherwise (within their reference renders); each render hands over to the next slot
+// halfway.
 
 #include "bench/StrummedChords.h"
 #include "dsp/amps/AmpSlotTable.h"
@@ -110,8 +110,8 @@ std::uint64_t automatedRender(int slot)
 
 TEST(AmpSlotAutomation, KnobChangesEveryBlockAndEverySamplePlayWhatTheyPlayedBefore)
 {
-    const std::uint64_t before[A::numAmplifiers] = { 0x7f7a51cff4120f55u, 0x750a49d797696e5du, 0xf4ff96b749556157u,
-                                                     0x0269f03239ae44b4u, 0xcdfd473f7b635d40u, 0xf0ab162469985c3cu };
+    const std::uint64_t before[A::numAmplifiers] = { 0x7f7a51cff4120f55u, 0x750a49d797696e5du, 0xb5433cf4d77cf9fau,
+                                                     0xe07b638e7a1effeau, 0xcdfd473f7b635d40u, 0xf0ab162469985c3cu };
     for (int slot = 0; slot < A::numAmplifiers; ++slot)
         EXPECT_EQ(automatedRender(slot), before[slot]) << AmpSlotTable::slots[static_cast<size_t>(slot)].name;
 }

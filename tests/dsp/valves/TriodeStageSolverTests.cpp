@@ -448,54 +448,58 @@ TEST(TriodeStageSolvers, InAChainEachGetsItsOwnBlock)
             return x;
         }
     };
-    for (const TriodeModel* secondModel : { &quadraticVantorTriodeModelNoCapacitance, &zoelzerKorenTriodeModel })
-    {
-        TriodeStageSolver first(&quadraticVantorTriodeModel, plexiBright, 176400.0),
-            second(secondModel, secondClean, 176400.0);
-        TriodeStageSolver firstAlone(&quadraticVantorTriodeModel, plexiBright, 176400.0),
-            secondAlone(secondModel, secondClean, 176400.0);
-        Sections between, after, betweenAlone, afterAlone;
-        std::vector<double> input(1500), expected(input.size()), actual(input.size());
-        for (size_t n = 0; n < input.size(); ++n)
-            input[n] = 6.0 * std::sin(static_cast<double>(n) * 0.031) * std::sin(static_cast<double>(n) * 0.0021);
-        size_t start = 0;
-        for (int length : { 1, 3, 300, 0, 4, 7, 185, 1000 })
+    // Also with the laws' voltages taken from the currents, whose two-lane solve must give each lane its own solve.
+    for (const bool fromCurrents : { false, true })
+        for (const TriodeModel* secondModel : { &quadraticVantorTriodeModelNoCapacitance, &zoelzerKorenTriodeModel })
         {
-            double* const out = expected.data() + start;
-            firstAlone.processBlock(input.data() + start, out, length);
-            for (int i = 0; i < length; ++i)
-                out[i] = betweenAlone(out[i]);
-            secondAlone.processBlock(out, out, length);
-            for (int i = 0; i < length; ++i)
-                out[i] = afterAlone(out[i]);
-
-            HeldSectionRun<double> betweenRun, afterRun;
-            ASSERT_TRUE(betweenRun.take(between.all, 3));
-            ASSERT_TRUE(afterRun.take(after.all, 3));
-            TriodeStageSolver::processChainSideBySide(first, input.data() + start, betweenRun, second, afterRun,
-                                                      actual.data() + start, length);
-            betweenRun.store();
-            afterRun.store();
-            ASSERT_EQ(firstAlone.getLastIterationCount(), first.getLastIterationCount()) << start;
-            ASSERT_EQ(secondAlone.getLastIterationCount(), second.getLastIterationCount()) << start;
-            start += static_cast<size_t>(length);
-        }
-        for (size_t n = 0; n < input.size(); ++n)
-            ASSERT_EQ(expected[n], actual[n]) << "sample " << n;
-        for (int k = 0; k < 4; ++k)
-        {
-            EXPECT_EQ(firstAlone.getVoltages()[k], first.getVoltages()[k]);
-            EXPECT_EQ(secondAlone.getPreviousVoltages()[k], second.getPreviousVoltages()[k]);
-        }
-        for (int s = 0; s < 3; ++s)
-            for (int k = 1; k <= 2; ++k)
+            TriodeStageSolver first(&quadraticVantorTriodeModel, plexiBright, 176400.0),
+                second(secondModel, secondClean, 176400.0);
+            TriodeStageSolver firstAlone(&quadraticVantorTriodeModel, plexiBright, 176400.0),
+                secondAlone(secondModel, secondClean, 176400.0);
+            for (TriodeStageSolver* solver : { &first, &second, &firstAlone, &secondAlone })
+                solver->setLawVoltagesFromCurrents(fromCurrents);
+            Sections between, after, betweenAlone, afterAlone;
+            std::vector<double> input(1500), expected(input.size()), actual(input.size());
+            for (size_t n = 0; n < input.size(); ++n)
+                input[n] = 6.0 * std::sin(static_cast<double>(n) * 0.031) * std::sin(static_cast<double>(n) * 0.0021);
+            size_t start = 0;
+            for (int length : { 1, 3, 300, 0, 4, 7, 185, 1000 })
             {
-                EXPECT_EQ(betweenAlone.all[s]->inputHistory[k], between.all[s]->inputHistory[k]) << s << " " << k;
-                EXPECT_EQ(betweenAlone.all[s]->outputHistory[k], between.all[s]->outputHistory[k]) << s << " " << k;
-                EXPECT_EQ(afterAlone.all[s]->inputHistory[k], after.all[s]->inputHistory[k]) << s << " " << k;
-                EXPECT_EQ(afterAlone.all[s]->outputHistory[k], after.all[s]->outputHistory[k]) << s << " " << k;
+                double* const out = expected.data() + start;
+                firstAlone.processBlock(input.data() + start, out, length);
+                for (int i = 0; i < length; ++i)
+                    out[i] = betweenAlone(out[i]);
+                secondAlone.processBlock(out, out, length);
+                for (int i = 0; i < length; ++i)
+                    out[i] = afterAlone(out[i]);
+
+                HeldSectionRun<double> betweenRun, afterRun;
+                ASSERT_TRUE(betweenRun.take(between.all, 3));
+                ASSERT_TRUE(afterRun.take(after.all, 3));
+                TriodeStageSolver::processChainSideBySide(first, input.data() + start, betweenRun, second, afterRun,
+                                                          actual.data() + start, length);
+                betweenRun.store();
+                afterRun.store();
+                ASSERT_EQ(firstAlone.getLastIterationCount(), first.getLastIterationCount()) << start;
+                ASSERT_EQ(secondAlone.getLastIterationCount(), second.getLastIterationCount()) << start;
+                start += static_cast<size_t>(length);
             }
-    }
+            for (size_t n = 0; n < input.size(); ++n)
+                ASSERT_EQ(expected[n], actual[n]) << "sample " << n;
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ(firstAlone.getVoltages()[k], first.getVoltages()[k]);
+                EXPECT_EQ(secondAlone.getPreviousVoltages()[k], second.getPreviousVoltages()[k]);
+            }
+            for (int s = 0; s < 3; ++s)
+                for (int k = 1; k <= 2; ++k)
+                {
+                    EXPECT_EQ(betweenAlone.all[s]->inputHistory[k], between.all[s]->inputHistory[k]) << s << " " << k;
+                    EXPECT_EQ(betweenAlone.all[s]->outputHistory[k], between.all[s]->outputHistory[k]) << s << " " << k;
+                    EXPECT_EQ(afterAlone.all[s]->inputHistory[k], after.all[s]->inputHistory[k]) << s << " " << k;
+                    EXPECT_EQ(afterAlone.all[s]->outputHistory[k], after.all[s]->outputHistory[k]) << s << " " << k;
+                }
+        }
 }
 
 TEST(TriodeStageSolvers, LoadedSolverGivesUpAfterItsLastRound)

@@ -173,20 +173,26 @@ TEST(TriodeCurrentModels, TwoLaneCallIsTheFusedCallInEachLane)
     {
         const auto [gk0, pk0] = points[a];
         const auto [gk1, pk1] = points[(a * 5 + 3) % points.size()];
-        VantorTriodePlateCurrentModel::Lanes i, dg, dp;
-        vantorTriodePlate.currentAndDerivatives(VantorTriodePlateCurrentModel::Lanes{ gk0, gk1 },
-                                                VantorTriodePlateCurrentModel::Lanes{ pk0, pk1 }, i, dg, dp);
+        const VantorTriodePlateCurrentModel::Lanes vgk{ gk0, gk1 }, vpk{ pk0, pk1 };
+        VantorTriodePlateCurrentModel::Lanes i, dg, dp, iAfterRoot, dgAfterRoot, dpAfterRoot;
+        vantorTriodePlate.currentAndDerivatives(vgk, vpk, i, dg, dp);
+        vantorTriodePlate.currentAndSlopesAfterRoot(vgk, vpk, iAfterRoot, dgAfterRoot, dpAfterRoot);
         const double lanes[2][2] = { { gk0, pk0 }, { gk1, pk1 } };
         for (int lane = 0; lane < 2; ++lane)
         {
-            double current, slopeG, slopeK, slopeP;
+            double current, slopeG, slopeK, slopeP, currentAfterRoot, slopeGAfterRoot, slopePAfterRoot;
             vantorTriodePlate.currentAndDerivatives(lanes[lane][0], 0.0, lanes[lane][1], current, slopeG, slopeK,
                                                     slopeP);
+            vantorTriodePlate.currentAndSlopesAfterRoot(lanes[lane][0], lanes[lane][1], currentAfterRoot,
+                                                        slopeGAfterRoot, slopePAfterRoot);
             const std::string where = "lane " + std::to_string(lane) + " at Vgk " + std::to_string(lanes[lane][0]) +
                                       ", Vpk " + std::to_string(lanes[lane][1]);
             EXPECT_EQ(current, i[lane]) << where;
             EXPECT_EQ(slopeG, dg[lane]) << where;
             EXPECT_EQ(slopeP, dp[lane]) << where;
+            EXPECT_EQ(currentAfterRoot, iAfterRoot[lane]) << where;
+            EXPECT_EQ(slopeGAfterRoot, dgAfterRoot[lane]) << where;
+            EXPECT_EQ(slopePAfterRoot, dpAfterRoot[lane]) << where;
             conducting += current > 0.0;
         }
     }
