@@ -453,7 +453,7 @@ VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processBlocksSideBySide(TriodeStage
     const LaneCircuit<SolverLanes> circuit = circuitOf<SolverLanes>(solvers);
     LaneNodes<SolverLanes> state = nodesOf<SolverLanes>(solvers);
     SolverLanes iterations{ static_cast<double>(first.lastIterations), static_cast<double>(second.lastIterations) };
-    const auto run = [&](auto fromCurrents)
+    const auto run = [&](auto fromCurrents) __attribute__((always_inline))
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -498,7 +498,7 @@ VANTOR_ALSO_FOR_AVX2 void TriodeStageSolver::processChainSideBySide(TriodeStageS
     const LaneCircuit<SolverLanes> circuit = circuitOf<SolverLanes>(solvers);
     LaneNodes<SolverLanes> state = nodesOf<SolverLanes>(solvers);
     SolverLanes iterations{ static_cast<double>(first.lastIterations), static_cast<double>(second.lastIterations) };
-    const auto run = [&](auto fromCurrents)
+    const auto run = [&](auto fromCurrents) __attribute__((always_inline))
     {
         for (int i = lag; i < numSamples; ++i)
         {
