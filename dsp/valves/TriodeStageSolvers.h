@@ -100,7 +100,7 @@ public:
     // the same array.
     void processBlock(const double* input, double* output, int numSamples) noexcept;
 
-    // Whether this solver and another run the same inlined laws, so that they can solve side by side.
+    // Whether this solver and another run the same inlined laws in the same form, so that they can solve side by side.
     bool canSolveBesides(const TriodeStageSolver& other) const noexcept;
     // processBlock of two solvers at once, their samples as the two lanes of one register where they can solve side
     // by side (otherwise one after the other): each gets what its own processBlock gives, bit for bit, and its chain
