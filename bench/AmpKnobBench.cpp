@@ -187,11 +187,5 @@ int main(int argc, char** argv)
         benchmark->Unit(benchmark::kMicrosecond);
         benchmark->Iterations(dumpSteps > 0 ? 1 : 200);
     }
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Vantor::Bench::runBenchmarks(arguments);
 }

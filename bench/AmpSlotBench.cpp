@@ -162,12 +162,6 @@ int main(int argc, char** argv)
     int iterations = 0;
     Vantor::Bench::takeOwnFlags(
         arguments, { { "--iterations=", [&iterations](const std::string& v) { iterations = std::stoi(v); } } });
-    int count = static_cast<int>(arguments.size());
     registerRows(iterations);
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Vantor::Bench::runBenchmarks(arguments);
 }

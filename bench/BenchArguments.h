@@ -1,7 +1,9 @@
 #pragma once
 
 // A benchmark program's own "--name=value" flags, taken out of the arguments before Google Benchmark reads the rest
-// (it refuses flags it does not know).
+// (it refuses flags it does not know), and the run of the registered benchmarks on what is left.
+
+#include <benchmark/benchmark.h>
 
 #include <functional>
 #include <initializer_list>
@@ -31,6 +33,18 @@ inline void takeOwnFlags(std::vector<char*>& arguments, std::initializer_list<Ow
             }
         a = taken ? arguments.erase(a) : a + 1;
     }
+}
+
+// Google Benchmark's run of the registered benchmarks on the arguments left; the program's exit code.
+inline int runBenchmarks(std::vector<char*>& arguments)
+{
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace Vantor::Bench

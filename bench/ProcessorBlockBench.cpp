@@ -396,10 +396,5 @@ int main(int argc, char** argv)
                                              runRow, &row, rate, blockSize)
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    return Vantor::Bench::runBenchmarks(arguments);
 }
